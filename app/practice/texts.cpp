@@ -1,5 +1,6 @@
 #include "app/practice/texts.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <map>
@@ -11,6 +12,8 @@
 #include "core/interpret/interpret.hpp"
 #include "core/lines/lines.hpp"
 #include "core/notation/notation.hpp"
+#include "core/reading/characters.hpp"
+#include "core/reading/points.hpp"
 #include "core/reading/reading.hpp"
 
 namespace lumaro::service::marking {
@@ -58,13 +61,14 @@ const Table& table() {
       const std::optional<slips::Slip> kind = slips::slip_of(slip);
       if (!kind) broken(slip);
       exercise.slip = *kind;
-      exercise.name = text_of(row, "exercise");
-      exercise.practice = json::Value::object();
-      for (const char* key : {"slip", "exercise", "point", "points", "system", "equation", "facts"})
-        if (row.contains(key)) exercise.practice[key] = row[key];
-      if (row.contains("problem")) exercise.problem = text_of(row, "problem");
+      exercise.name = text_of(row, "id");
+      exercise.ask = text_of(row, "ask");
+      exercise.line = text_of(row, "line");
+      if (exercise.name.empty() || exercise.line.empty()) broken(slip);
+      exercise.practice = practice_reference(row);
+      if (!problem_in(exercise.practice)) exercise.problem = exercise.line;
       exercise.answer = text_of(row, "answer");
-      exercise.task = wording_of(row, "task");
+      exercise.row = row;
       table.exercises.push_back(std::move(exercise));
     }
     const json::Value lessons = parsed->value("lessons", json::Value::array());
@@ -117,13 +121,104 @@ bool same_sets(std::string_view problem, std::string_view answer) {
   return compared && std::holds_alternative<lines::Compared::Same>(*compared);
 }
 
+constexpr std::string_view kBoth = " \u2227 ";
+// The unknown a calculation's value is given to: no exercise writes it.
+constexpr std::string_view kValue = "w";
+
+// The values "x" and "y" of a written point ("A(2;-3)").
+std::optional<lines::Values> point_values(std::string_view text) {
+  const std::optional<written::reading::Point> point =
+      written::reading::point_of_in(text, notation::Notation::portuguese());
+  if (!point) return std::nullopt;
+  return values_of("x=" + point->x + std::string(kBoth) + "y=" + point->y);
+}
+
+// Whether the text is an equation or an inequality rather than a value.
+bool is_relation(std::string_view text) {
+  const std::optional<scalar::ScalarItem> item = item_of(text);
+  return item && !std::holds_alternative<scalar::ScalarItem::Expression>(*item);
+}
+
 bool in_one_unknown(std::string_view text) {
   const std::string reading = written::reading::reading_in(text, notation::Notation::portuguese());
   const core::Result<scalar::Interpretation> read = scalar::interpret(reading, "s");
   return read && read->symbols.size() == 1;
 }
 
+// A label made of letters only ("x", "α") stands for what is asked; a number
+// or an angle in degrees ("10", "30°") is given.
+bool is_letter(const json::Value* label) {
+  if (label == nullptr || !label->is_string()) return false;
+  const std::string& text = label->get_ref<const std::string&>();
+  if (text.empty()) return false;
+  for (std::size_t at = 0; at < text.size();) {
+    const written::Character c = written::character_at(text, at);
+    if (!written::is_alphabetic(c.code)) return false;
+    at += c.size;
+  }
+  return true;
+}
+
+const json::Value* label_at(const json::Value& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found == object.end() || !found->is_string() ? nullptr : &*found;
+}
+
+bool flag(const json::Value& row, std::string_view key) {
+  const auto found = row.find(key);
+  return found != row.end() && found->is_boolean() && found->get<bool>();
+}
+
 }  // namespace
+
+std::vector<std::string> triangle_facts(const json::Value& row) {
+  constexpr std::size_t kMostFacts = 4;
+  std::vector<std::string> facts{text_of(row, "line")};
+  const auto triangle = row.find("triangle");
+  if (triangle == row.end() || !triangle->is_object()) return facts;
+  const json::Value sides = triangle->value("sides", json::Value::object());
+  const json::Value* angle = label_at(*triangle, "angle");
+  const json::Value* long_side = label_at(sides, "long");
+  const json::Value* up = label_at(sides, "up");
+  const json::Value* across = label_at(sides, "across");
+  const auto text = [](const json::Value* label) { return label->get<std::string>(); };
+  const auto letters = [](std::initializer_list<const json::Value*> labels) {
+    return std::ranges::count_if(labels, [](const json::Value* label) { return is_letter(label); });
+  };
+  // A relation is a fact only when it has exactly one thing to find.
+  if (angle != nullptr && letters({angle, long_side, up, across}) == 1) {
+    if (up != nullptr && long_side != nullptr) facts.push_back("sen" + text(angle) + "=" + text(up) + "/" + text(long_side));
+    if (across != nullptr && long_side != nullptr)
+      facts.push_back("cos" + text(angle) + "=" + text(across) + "/" + text(long_side));
+    if (up != nullptr && across != nullptr) facts.push_back("tg" + text(angle) + "=" + text(up) + "/" + text(across));
+  }
+  if (long_side != nullptr && up != nullptr && across != nullptr && letters({long_side, up, across}) == 1)
+    facts.push_back(text(long_side) + "^2=" + text(across) + "^2+" + text(up) + "^2");
+  std::vector<std::string> kept;
+  for (std::string& fact : facts)
+    if (std::ranges::find(kept, fact) == kept.end()) kept.push_back(std::move(fact));
+  if (kept.size() > kMostFacts) kept.resize(kMostFacts);
+  return kept;
+}
+
+json::Value practice_reference(const json::Value& row) {
+  json::Value reference{{"slip", text_of(row, "slip")}, {"exercise", text_of(row, "id")}};
+  const std::string line = text_of(row, "line");
+  if (flag(row, "point")) {
+    reference["point"] = line;
+  } else if (row.contains("points")) {
+    reference["points"] = row["points"];
+  } else if (row.contains("triangle")) {
+    reference["equation"] = line;
+    reference["facts"] = triangle_facts(row);
+  } else if (row.contains("system")) {
+    reference["system"] = row["system"];
+  } else if (flag(row, "graph") || flag(row, "vertex") || row.contains("words")) {
+    reference["equation"] = line;
+  }
+  return reference;
+}
 
 std::string_view language_key(Language language) { return language == Language::English ? "en" : "pt-BR"; }
 
@@ -158,20 +253,33 @@ bool answers(const PracticeExercise& exercise, std::string_view answer) {
   const std::optional<std::string> problem = problem_of(exercise);
   if (!problem) return false;
   const json::Value& practice = exercise.practice;
-  if (practice.contains("system") || practice.contains("point")) {
+  if (practice.contains("system")) {
     const std::optional<lines::Values> right = values_of(*problem);
     return right && values_of(answer) == right;
   }
-  if (exercise.problem || practice.contains("points") || in_one_unknown(*problem)) return same_sets(*problem, answer);
+  if (practice.contains("point")) {
+    const std::optional<lines::Values> right = point_values(*problem);
+    return right && point_values(answer) == right;
+  }
+  if (practice.contains("points") || is_relation(*problem)) {
+    if (practice.contains("points") || in_one_unknown(*problem)) return same_sets(*problem, answer);
+  } else {
+    // A calculation: its value against the answer's, through an unknown
+    // that neither names.
+    if (!in_one_unknown(std::string(kValue) + "=" + *problem)) return false;
+    return same_sets(std::string(kValue) + "=" + *problem, std::string(kValue) + "=" + std::string(answer));
+  }
   const std::string reading = written::reading::reading_in(*problem, notation::Notation::portuguese());
   if (const std::optional<drawing::Quadratic> quadratic = drawing::quadratic_of(reading);
       quadratic && !quadratic->a.is_zero()) {
     const std::optional<Vertex> vertex = drawing::vertex_of(*quadratic);
-    const std::optional<lines::Values> given = values_of(answer);
+    const std::optional<lines::Values> given = point_values(answer);
     return vertex && given && *given == lines::Values{{"s:x", vertex->x}, {"s:y", vertex->y}};
   }
-  if (const std::optional<drawing::Slope> slope = drawing::slope_of_line(reading)) {
-    return same_sets("m = (" + slope->m.numerator() + ")/(" + slope->m.denominator() + ")", answer);
+  // A straight line is answered by where it crosses the x axis.
+  if (drawing::slope_of_line(reading)) {
+    const std::optional<lines::Values> crossing = values_of(*problem + std::string(kBoth) + "y=0");
+    return crossing && point_values(answer) == crossing;
   }
   return false;
 }

@@ -1,11 +1,12 @@
 // The authored practice exercises and lesson texts, in English and Brazilian
 // Portuguese.
 //
-// The table is a JSON file carried inside the program. Each exercise names
-// the slip it practises and carries the practice a page sends (a point, two
-// points, a system, or an equation with its facts) or, for a problem those
-// forms cannot carry such as an inequality, the problem alone; with it come
-// the right answer and the task in both languages. Every slip has at least
+// The table is a JSON file carried inside the program, the same file the
+// corrector's screens read. Each exercise names the slip it practises, its
+// instruction, its statement line and what kind of exercise it is (a point to
+// mark, two points, a system, a graph, a vertex, a word problem or a right
+// triangle); from these comes the practice a page made for it sends, as the
+// screens build it. With it comes the right answer. Every slip has at least
 // one exercise, and `answers` lets the engine check an answer against the
 // problem, so the table's own answers are checked by the same means as a
 // learner's.
@@ -35,17 +36,33 @@ struct Wording {
 
 struct PracticeExercise {
   slips::Slip slip = slips::Slip::minus_square;
+  // The exercise's id ("P01a").
   std::string name;
+  // The instruction, in the words the screens show ("Resolve a equação").
+  std::string ask;
+  // The statement in school notation ("7-(x-2)=2x", "A(3;1)").
+  std::string line;
   // The request's practice: "slip", "exercise" and the form's keys.
   json::Value practice;
-  // The problem when the practice carries none (an inequality).
+  // The statement when the practice carries no problem (an inequality, a
+  // calculation).
   std::optional<std::string> problem;
-  // The right answer: the solution line in the unknown ("x = 2 ∨ x = −3",
-  // "x > 3"), the values of a system or a point ("x = 2 ∧ y = 1"), a slope
-  // ("m = 3") or a parabola's vertex ("V = (3; −4)").
+  // The right answer as a learner writes its last line: the solution in the
+  // unknown ("x=2 ∨ x=-3", "x>3"), a result ("-7", "x^2+6x+9"), the values of
+  // a system ("x=2 ∧ y=1"), a point ("A(2;-3)"), a slope ("m=3") or a
+  // parabola's vertex ("V(3;-4)").
   std::string answer;
-  Wording task;
+  // The table's row as written.
+  json::Value row;
 };
+
+// The practice a page made for an exercise of the table carries, from the
+// table's row: the slip and the id, and by kind the point, the two points,
+// the system, or the equation with a triangle's facts.
+json::Value practice_reference(const json::Value& row);
+// The facts of a triangle exercise: its line and the relations of the
+// triangle's labelled sides and angle that hold one letter.
+std::vector<std::string> triangle_facts(const json::Value& row);
 
 struct LessonText {
   std::string theme;

@@ -5,13 +5,13 @@ import { describe, expect, it } from "vitest";
 
 import { isDone, lessonExercise, nextExercise, pageSlip, RECENT_MS, slipsToPractise } from "../src/corrector/practice/choose.js";
 import { PRACTICE_PAGES, recordPracticePage } from "../src/corrector/practice/handoff.js";
-import { EXERCISES, exerciseRecord, exercisesOf, isOffered, keepUnits, OFFERED_AT, PRACTICE_SLIPS, practiceReference, taskIn } from "../src/corrector/practice/table.js";
+import { askIn, EXERCISES, exerciseRecord, exercisesOf, isDrawn, isOffered, keepUnits, OFFERED_AT, PRACTICE_SLIPS, practiceReference, triangleFacts, wordsIn } from "../src/corrector/practice/table.js";
 import { normaliseRoute } from "../src/corrector/common/route.js";
 import { assembleWords } from "../src/corrector/strings.js";
 import slipsEn from "../src/corrector/words/slips-en.js";
 
 // A small table: three exercises of one slip, two of another.
-const entry = (slip, exercise, more = {}) => ({ slip, exercise, equation: "x = 1", answer: "x = 1", task: { en: "Work out x.", "pt-BR": "Calcule x." }, ...more });
+const entry = (slip, id, more = {}) => ({ id, slip, ask: "Resolve a equação", line: "x+1=2", answer: "x=1", ...more });
 const TABLE = [entry("minus-square", "a"), entry("minus-square", "b"), entry("minus-square", "c"), entry("add-first", "a"), entry("add-first", "b")].map(exerciseRecord);
 
 const NOW = Date.parse("2026-12-19T12:00:00.000Z");
@@ -21,14 +21,21 @@ const page = (ago, more = {}) => ({ notebookId: `n${ago}-${Math.random()}`, upda
 const practised = (ago, slip, exercise, code = "clean") => page(ago, { practice: { slip, exercise }, verdict: { code } });
 
 describe("the table the corrector carries", () => {
-  it("has exercises for 78 slips the messages know, each with its task in both languages and a reference the page can send", () => {
+  it("has exercises for 78 slips the messages know, each with its instruction in both languages and a reference the page can send", () => {
     expect(PRACTICE_SLIPS.length).toBe(78);
+    expect(EXERCISES.length).toBe(272);
     for (const slip of PRACTICE_SLIPS) expect(slipsEn[slip]?.title, slip).toMatch(/\S/);
-    const names = new Set();
+    const [en, pt] = [assembleWords("en").practiceWords, assembleWords("pt-BR").practiceWords];
+    const ids = new Set();
     for (const exercise of EXERCISES) {
-      expect(names.has(`${exercise.slip}/${exercise.id}`), exercise.id).toBe(false);
-      names.add(`${exercise.slip}/${exercise.id}`);
-      expect(taskIn(exercise, "pt-BR")).not.toBe(taskIn(exercise, "en-US"));
+      expect(exercise.id, exercise.id).toMatch(/^P\d\d[a-f]$/);
+      expect(ids.has(exercise.id), exercise.id).toBe(false);
+      ids.add(exercise.id);
+      // The instruction is one of the practice words, in both languages.
+      expect(pt.asks[exercise.ask], exercise.id).toBe(exercise.ask);
+      expect(en.asks[exercise.ask], exercise.id).toMatch(/\S/);
+      if (exercise.words) expect(wordsIn(exercise, en), exercise.id).not.toBe(wordsIn(exercise, pt));
+      if (exercise.words) expect(pt.problems[exercise.id], exercise.id).toBe(exercise.words);
       expect(exercise.line.trim(), exercise.id).not.toBe("");
       const { slip, exercise: id, ...form } = exercise.reference;
       expect([slip, id]).toEqual([exercise.slip, exercise.id]);
@@ -39,23 +46,50 @@ describe("the table the corrector carries", () => {
     }
     // Some slips are offered, and one of them is answered on the axes.
     const offered = PRACTICE_SLIPS.filter((slip) => isOffered(slip));
-    expect(offered.length).toBeGreaterThan(0);
+    expect(offered.length).toBe(78);
     expect(offered.some((slip) => exercisesOf(slip).every((exercise) => exercise.kind === "point"))).toBe(true);
+    const drawn = EXERCISES.filter(isDrawn);
+    expect(drawn.length).toBe(18);
+    expect(new Set(drawn.map((exercise) => exercise.kind))).toEqual(new Set(["point", "graph", "parabola", "system"]));
   });
 
   it("answers the whole reference of an exercise it knows, the two names of one it does not, and nothing without them", () => {
-    expect(practiceReference({ slip: "coordinates-swapped", exercise: "coords-1" })).toEqual({ slip: "coordinates-swapped", exercise: "coords-1", point: "A = (2; −3)" });
-    expect(practiceReference({ slip: "substitution-sign", exercise: "substitute-1" })).toEqual({
+    expect(practiceReference({ slip: "coordinates-swapped", exercise: "P66a" })).toEqual({ slip: "coordinates-swapped", exercise: "P66a", point: "A(2;-3)" });
+    expect(practiceReference({ slip: "coordinates-swapped", exercise: "P67a" })).toEqual({ slip: "coordinates-swapped", exercise: "P67a", system: ["y=x+1", "y=-x+3"] });
+    expect(practiceReference({ slip: "slope-sign", exercise: "P71a" })).toEqual({ slip: "slope-sign", exercise: "P71a", points: ["A(1;5)", "B(3;1)"] });
+    expect(practiceReference({ slip: "substitution-sign", exercise: "P64a" })).toEqual({
       slip: "substitution-sign",
-      exercise: "substitute-1",
-      system: ["y = 2x − 1", "3x − y = 4"],
+      exercise: "P64a",
+      system: ["y=2x-1", "3x-y=4"],
     });
-    expect(practiceReference({ slip: "angles-to-half-turn", exercise: "angles-1" })).toMatchObject({ equation: "α + 30 = 90", facts: ["α + 30 = 90"] });
-    // An inequality carries no form: the exercise names its problem.
-    expect(practiceReference({ slip: "sign-not-turned", exercise: "ineq-turn-1" })).toEqual({ slip: "sign-not-turned", exercise: "ineq-turn-1" });
+    expect(practiceReference({ slip: "trig-swapped", exercise: "P74a" })).toEqual({
+      slip: "trig-swapped",
+      exercise: "P74a",
+      equation: "x=10·sen30°",
+      facts: ["x=10·sen30°", "sen30°=x/10"],
+    });
+    expect(practiceReference({ slip: "intercept-on-x", exercise: "P69e" })).toEqual({ slip: "intercept-on-x", exercise: "P69e", equation: "y=2x+1" });
+    expect(practiceReference({ slip: "vertex-sign", exercise: "P72a" })).toMatchObject({ equation: "y=x^2-6x+5" });
+    expect(practiceReference({ slip: "percent-as-whole", exercise: "P51a" })).toMatchObject({ equation: "x=80-25%·80" });
+    // An exercise written line by line carries no form: the page is its statement.
+    expect(practiceReference({ slip: "sign-not-turned", exercise: "P45a" })).toEqual({ slip: "sign-not-turned", exercise: "P45a" });
+    expect(practiceReference({ slip: "minus-square", exercise: "P01a" })).toEqual({ slip: "minus-square", exercise: "P01a" });
+    // A page kept from an older table names an id this one lost.
+    expect(practiceReference({ slip: "minus-square", exercise: "minus-sq-1" })).toEqual({ slip: "minus-square", exercise: "minus-sq-1" });
     expect(practiceReference({ slip: "minus-square", exercise: "gone" })).toEqual({ slip: "minus-square", exercise: "gone" });
     expect(practiceReference({ slip: "minus-square" })).toBeNull();
     expect(practiceReference(null)).toBeNull();
+  });
+
+  it.each([
+    ["the line and the angle's one ratio with both sides labelled", { long: "10", up: "x" }, "30°", ["L", "sen30°=x/10"]],
+    ["every ratio of a letter for the angle", { long: "5", up: "3", across: "4" }, "α", ["L", "senα=3/5", "cosα=4/5", "tgα=3/4"]],
+    ["the sides' relation of one letter among three sides", { long: "c", up: "3", across: "4" }, undefined, ["L", "c^2=4^2+3^2"]],
+    ["four facts at most", { long: "10", up: "x", across: "6" }, "37°", ["L", "sen37°=x/10", "cos37°=6/10", "tg37°=x/6"]],
+    ["nothing but the line with two letters", { long: "c", up: "a", across: "4" }, undefined, ["L"]],
+    ["nothing but the line without labelled sides", {}, "30°", ["L"]],
+  ])("gives a triangle's facts: %s", (_, sides, angle, facts) => {
+    expect(triangleFacts({ line: "L", triangle: { across: 4, up: 3, sides, ...(angle ? { angle } : {}) } })).toEqual(facts);
   });
 
   it("keeps a number and its unit together in a word problem, and nothing else", () => {
@@ -162,7 +196,7 @@ describe("which exercise a page answers", () => {
   it("notes a page's exercise beside the others", () => {
     const kept = new Map([[PRACTICE_PAGES, JSON.stringify({ old: { slip: "s", exercise: "e" } })]]);
     const storage = { getItem: (key) => kept.get(key) ?? null, setItem: (key, value) => kept.set(key, value), removeItem: (key) => kept.delete(key) };
-    recordPracticePage("n1", { slip: "minus-square", exercise: "b", equation: "x = 1" }, storage);
+    recordPracticePage("n1", { slip: "minus-square", exercise: "b", equation: "x=1" }, storage);
     expect(JSON.parse(kept.get(PRACTICE_PAGES))).toEqual({ old: { slip: "s", exercise: "e" }, n1: { slip: "minus-square", exercise: "b" } });
   });
 });
@@ -182,6 +216,6 @@ describe("the practice words", () => {
     expect(w.practiceWords.failedOn(1)).toBe(one);
     expect(w.practiceWords.failedOn(3)).toBe(three);
     expect(w.practiceWords.offer(3)).toBe(offer);
-    for (const way of ["point", "vertex", "written"]) expect(w.practiceWords.way[way]).toMatch(/\S/);
+    for (const way of ["point", "graph", "parabola", "drawn", "vertex", "written"]) expect(w.practiceWords.way[way]).toMatch(/\S/);
   });
 });

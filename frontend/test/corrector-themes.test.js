@@ -215,9 +215,12 @@ describe("the lesson of a slip and the paths", () => {
     expect(lessonOfSlip("difference-reversed", normalisePaths({ chosen: { algebra: "pelos-problemas" } })).screen).toBe("discover");
     expect(lessonOfSlip("collected", normalisePaths(null))).toEqual({ theme: "expressoes-algebricas", screen: "theme" });
     expect(lessonOfSlip("no-such-slip", normalisePaths(null))).toBeNull();
-    const done = ["diff-rev-1", "diff-rev-2", "diff-rev-3", "minus-neg-1", "minus-neg-2", "minus-neg-3"].map((id) => answered(id));
+    const done = ["P20a", "P20b", "P20c", "P18a", "P18b", "P18c"].map((id) => answered(id));
     expect(nextThemeAfter([], normalisePaths(null)).route).toEqual({ screen: "theme", theme: "numeros-relativos", lesson: "subtrair-um-numero-maior" });
     expect(nextThemeAfter(done, normalisePaths(null)).route.theme).toBe("prioridade-das-operacoes");
+    // Pages that answered the exercises the lessons had before still count.
+    const before = ["diff-rev-1", "diff-rev-2", "diff-rev-3", "minus-neg-1", "minus-neg-2", "minus-neg-3"].map((id) => answered(id));
+    expect(nextThemeAfter(before, normalisePaths(null)).route.theme).toBe("prioridade-das-operacoes");
     expect(nextThemeAfter(done, normalisePaths({ last: "trigonometria" })).route.theme).toBe("seno-cosseno-e-tangente");
   });
 

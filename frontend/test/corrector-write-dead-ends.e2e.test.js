@@ -88,11 +88,11 @@ describe.skipIf(!present)("the writing screen's ways out", { timeout: limit(240_
 
       // The last exercise of a practice set, done right, ends the set: it
       // says so and offers Today instead of the first exercise again.
-      await goTo(page, { screen: "write", practice: { slip: "minus-square", exercise: "minus-sq-3" } });
+      await goTo(page, { screen: "write", practice: { slip: "minus-square", exercise: "P01d" } });
       await page.getByRole("heading", { name: pt ? "Confiro enquanto escreves" : "I check as you write" }).waitFor({ timeout: limit(30_000) });
-      await typeLines(page, ["x = -4^2 + 20", "x = -16 + 20", "x = 4"]);
-      await page.getByText(pt ? "Foi o último dos 3 exercícios desta série." : "That was the last of the 3 exercises of this set.").waitFor({ timeout: limit(30_000) });
-      expect(await page.getByRole("button", { name: pt ? "Exercício seguinte · 1 de 3" : "Next exercise · 1 of 3" }).count()).toBe(0);
+      await typeLines(page, ["-2^2 + 3·(-1)", "-4 - 3", "-7"]);
+      await page.getByText(pt ? "Foi o último dos 4 exercícios desta série." : "That was the last of the 4 exercises of this set.").waitFor({ timeout: limit(30_000) });
+      expect(await page.getByRole("button", { name: pt ? "Exercício seguinte · 1 de 4" : "Next exercise · 1 of 4" }).count()).toBe(0);
       await expectDrawn(page, where("a practice set done"));
       await page.screenshot({ path: path.join(ARTIFACTS, `corrector-practice-set-done-${locale}-${scheme}-${sizeName}.png`) });
       await page.getByRole("button", { name: pt ? "Voltar a Hoje" : "Back to Today" }).click();

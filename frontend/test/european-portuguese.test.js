@@ -35,12 +35,14 @@ describe("the Portuguese texts", () => {
     expect(pt.copiesWords.nothing).toBe("Escolhe o ficheiro de uma cópia para a repores.");
   });
 
-  it("of the practice table's tasks and lessons are European Portuguese", () => {
-    const found = texts(table, "table", []).filter(([at, text]) => at.includes("pt-BR") && BRAZILIAN.test(text));
+  it("of the practice table's instructions, word problems and lessons are European Portuguese", () => {
+    const found = texts(table, "table", []).filter(([at, text]) => /pt-BR|\.ask$|\.words$/.test(at) && BRAZILIAN.test(text));
     expect(found).toEqual([]);
-    // A task of each kind, as the learner reads it beside "Escreve… e fotografa-a".
-    const tasks = new Set(table.exercises.map((exercise) => exercise.task?.["pt-BR"]));
-    expect(tasks).toContain("Resolve a equação.");
-    expect(tasks).toContain("Calcula x.");
+    expect(texts(table, "table", []).filter(([at]) => /\.words$/.test(at))).toHaveLength(17);
+    // An instruction of each kind, as the learner reads it beside "Escreve… e fotografa-a".
+    const asks = new Set(table.exercises.map((exercise) => exercise.ask));
+    expect(asks).toContain("Resolve a equação");
+    expect(asks).toContain("Calcula");
+    expect(texts(pt.practiceWords, "practiceWords", []).filter(([, text]) => BRAZILIAN.test(text))).toEqual([]);
   });
 });

@@ -77,38 +77,38 @@ describe.skipIf(!present)("practice against the real service", () => {
     // The marked page offers the same practice.
     await page.goBack();
     await page.getByRole("button", { name: "Ver a página" }).click();
-    await page.getByRole("button", { name: "Praticar isto · 3 exercícios" }).click();
+    await page.getByRole("button", { name: "Praticar isto · 4 exercícios" }).click();
     await page.getByRole("heading", { name: "Praticar · O sinal antes de uma potência" }).waitFor();
     await page.getByText("Escolhido para treinar o que falhou na tua página.").waitFor();
-    expect(await page.locator(".cx-eyebrow").first().innerText()).toBe("Exercício 1 de 3");
+    expect(await page.locator(".cx-eyebrow").first().innerText()).toBe("Exercício 1 de 4");
     expect(await page.locator(".cx-practice-mark.cx-filled").count()).toBe(1);
-    await page.getByText("Calcula x.").waitFor();
+    await page.locator(".cx-practice-card .cx-lead").getByText("Calcula", { exact: true }).waitFor();
     await page.getByRole("button", { name: "Lembrar a regra" }).click();
     await page.locator(".cx-practice-rule").waitFor();
 
     // Written and marked: the page answers the exercise.
     await page.getByRole("button", { name: "Escrever no teclado" }).click();
     await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
-    await page.locator(".cx-practice-carried").getByText("Calcula x.").waitFor();
-    await typeLines(page, ["x = -2^2 + 7", "x = -4 + 7", "x = 3"]);
-    // Its first line is compared with the exercise's own statement.
-    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Certo", "Certo", "Certo"]);
+    await page.locator(".cx-practice-carried .cx-lead").getByText("Calcula", { exact: true }).waitFor();
+    await typeLines(page, ["-2^2 + 7", "-4 + 7", "3"]);
+    // The statement copied, then each step of the calculation.
+    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Certo", "Certo"]);
     const first = await page.evaluate(() => history.state.route.notebookId);
     const marking = await call("read_page_marking", { notebookId: first });
-    expect(marking.practice).toMatchObject({ slip: "minus-square", exercise: "minus-sq-1", equation: "x = −2^2 + 7" });
+    expect(marking.practice).toEqual({ slip: "minus-square", exercise: "P01a" });
     expect(marking.verdict.code).toBe("clean");
 
     // Back on the practice screen, the next exercise.
     await page.goBack();
     await page.getByRole("heading", { name: "Praticar · O sinal antes de uma potência" }).waitFor();
-    await expect.poll(() => page.locator(".cx-eyebrow").first().innerText()).toBe("Exercício 2 de 3");
+    await expect.poll(() => page.locator(".cx-eyebrow").first().innerText()).toBe("Exercício 2 de 4");
     expect(await page.locator(".cx-practice-mark.cx-filled").count()).toBe(2);
     await page.getByRole("button", { name: "Escrever no teclado" }).click();
     await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
-    await typeLines(page, ["x = -3^2 + 10", "x = 1"]);
-    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Certo", "Certo"]);
+    await typeLines(page, ["-3^2 + 10", "1"]);
+    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Certo"]);
     const second = await page.evaluate(() => history.state.route.notebookId);
-    expect((await call("read_page_marking", { notebookId: second })).practice).toMatchObject({ exercise: "minus-sq-2" });
+    expect((await call("read_page_marking", { notebookId: second })).practice).toMatchObject({ exercise: "P01b" });
 
     // Practised cleanly after it went wrong, the slip leaves Today.
     await page.evaluate(() => history.go(-history.state.route.depth));
@@ -130,6 +130,24 @@ describe.skipIf(!present)("practice against the real service", () => {
       await page.getByText(/Marca o ponto no referencial/).waitFor();
       await page.getByRole("button", { name: "Marcar no referencial" }).click();
       await page.locator(selector).waitFor();
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+  });
+
+  it("draws a triangle exercise with its labels, and asks in the learner's language", async () => {
+    for (const locale of ["pt-BR", "en"]) {
+      const { context, page, errors } = await open({ locale });
+      const pt = locale === "pt-BR";
+      await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
+      await goTo(page, { screen: "practice", slip: "trig-swapped", from: "list", depth: 1 });
+      await page.locator(".cx-practice-card .cx-lead").getByText(pt ? "Calcula o lado x" : "Work out the side x", { exact: true }).waitFor();
+      const triangle = page.locator(".cx-practice-triangle");
+      await triangle.waitFor();
+      expect(await triangle.getAttribute("aria-label")).toBe("x, 10, 30°");
+      expect(await triangle.locator(".katex").count()).toBe(3);
+      await expectDrawn(page, "a triangle exercise");
+      await page.screenshot({ path: path.join(ARTIFACTS, `corrector-practice-triangle-${locale}.png`) });
       expect(errors).toEqual([]);
       await context.close();
     }

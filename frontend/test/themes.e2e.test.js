@@ -15,6 +15,7 @@ import path from "node:path";
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { practiceReference } from "../src/corrector/practice/table.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, typeLines, openCorrector } from "./support/corrector-checks.js";
 import { limit } from "./support/time.js";
@@ -77,11 +78,11 @@ describe.skipIf(!present)("themes and lessons against the real service", () => {
     await page.getByText("É um dos três exercícios desta regra. Confiro-o linha a linha, como as tuas páginas.").waitFor();
     await page.getByRole("button", { name: "Escrever no teclado" }).click();
     await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
-    await typeLines(page, ["x = 3 - 8", "x = -5"]);
-    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Certo", "Certo"]);
+    await typeLines(page, ["3 - 8", "-5"]);
+    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Certo"]);
     const written = await page.evaluate(() => history.state.route.notebookId);
     const marking = await call("read_page_marking", { notebookId: written });
-    expect(marking.practice).toMatchObject({ slip: "difference-reversed", exercise: "diff-rev-1" });
+    expect(marking.practice).toMatchObject({ slip: "difference-reversed", exercise: "P20a" });
     expect(marking.lesson).toMatchObject({ theme: "numeros-relativos", lesson: "subtrair-um-numero-maior" });
     expect(marking.verdict.code).toBe("clean");
 
@@ -227,23 +228,24 @@ describe.skipIf(!present)("themes and lessons against the real service", () => {
   it("marks the exercises added for the lessons: each answer is clean, and the slip it trains is found", async () => {
     const table = JSON.parse(await readFile(path.resolve(ROOT, "../app/practice/exercises.json"), "utf8"));
     const wrong = {
-      "diff-rev-2": "x = 7",
-      "diff-rev-3": "x = 10",
-      "trig-2": "x = 6·cos 30°",
-      "trig-3": "x = 10·cos 30°",
-      "exp-mult-2": "x = 3^6",
-      "exp-mult-3": "x = 2^8",
-      "neg-power-2": "x = 27",
-      "neg-power-3": "x = 1",
-      "sq-sum-2": "x^2 + 4 = x^2 + 8",
-      "sq-sum-3": "x^2 + 1 = x^2 + 7",
+      P20b: "7",
+      P20c: "7+3",
+      P74b: "x=8·sen60°",
+      P74c: "x=6·cos30°",
+      P04b: "3^6",
+      P04c: "2^8",
+      P27b: "27",
+      P27c: "1",
+      P09b: "x^2+4",
+      P09c: "4x^2+1",
     };
     for (const [id, slipped] of Object.entries(wrong)) {
-      const exercise = table.exercises.find((entry) => entry.exercise === id);
-      const practice = { slip: exercise.slip, exercise: id, equation: exercise.equation };
-      const right = await writtenPage([exercise.equation, exercise.answer], { practice });
+      const exercise = table.exercises.find((entry) => entry.id === id);
+      // The reference a page made for the exercise carries, as the practice screen sends it.
+      const practice = practiceReference({ slip: exercise.slip, exercise: id });
+      const right = await writtenPage([exercise.line, exercise.answer], { practice });
       expect(right.marking.verdict.code, id).toBe("clean");
-      const slip = await writtenPage([exercise.equation, slipped], { practice });
+      const slip = await writtenPage([exercise.line, slipped], { practice });
       expect(slip.marking.exercises[0].lines[1].mark.slip?.kind, id).toBe(exercise.slip);
     }
   });

@@ -1,8 +1,9 @@
-// Every exercise of the practice table written on a page, the way the
-// writing screen sends it with the exercise's practice reference: the
-// exercise's own answer under its statement marks clean, and a typical wrong
-// answer is marked with the slip the exercise trains. The wrong rows are kept
-// here, one entry for each exercise of the table.
+// The practice table as a whole: its ids, groups, order of slips and kinds of
+// exercise, and every exercise written on a page the way the writing screen
+// sends it with the exercise's practice reference: the exercise's own line
+// and its right answer mark clean, and a typical wrong answer is marked with
+// the slip the exercise trains. The wrong rows are kept here, one entry for
+// each exercise of the table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,246 +30,126 @@ using store::testing_support::envelope;
 using testing_support::FakePagePhotos;
 using testing_support::page_readers;
 
-// The rows a learner who makes the exercise's slip writes, statement included
-// where the learner copies it (a point or a line to draw is answered alone).
-const std::map<std::string_view, std::vector<std::string_view>>& wrong_rows() {
-  static const std::map<std::string_view, std::vector<std::string_view>> rows = {
-      {"minus-sq-1", {"x = −2^2 + 7", "x = 4 + 7"}},
-      {"minus-sq-2", {"x = −3^2 + 10", "x = 9 + 10"}},
-      {"minus-sq-3", {"x = −4^2 + 20", "x = 16 + 20"}},
-      {"add-first-1", {"x = 2 + 3·4", "x = 5·4"}},
-      {"add-first-2", {"x = 5 + 2·3", "x = 7·3"}},
-      {"add-first-3", {"x = 10 − 4·2", "x = 6·2"}},
-      {"fractions-1", {"x = 1/2 + 1/3", "x = 2/5"}},
-      {"fractions-2", {"x = 1/4 + 1/2", "x = 2/6"}},
-      {"fractions-3", {"x = 2/3 − 1/4", "x = 1/(−1)"}},
-      {"exp-mult-1", {"x = 2^3·2^2", "x = 2^6"}},
-      {"exp-mult-2", {"x = 3^2·3^3", "x = 3^6"}},
-      {"exp-mult-3", {"x = 2^4·2^2", "x = 2^8"}},
-      {"minus-first-1", {"5 − (x + 2) = 1", "5 − x + 2 = 1"}},
-      {"minus-first-2", {"10 − (x − 3) = 6", "10 − x − 3 = 6"}},
-      {"minus-first-3", {"4 − (2x + 1) = −5", "4 − 2x + 1 = −5"}},
-      {"moved-1", {"2x + 3 = 7", "2x = 7 + 3"}},
-      {"moved-2", {"3x − 5 = 10", "3x = 10 − 5"}},
-      {"moved-3", {"x + 8 = 2x + 1", "x + 2x = 1 − 8"}},
-      {"one-member-1", {"x/2 + 1 = 5", "x + 2 = 5"}},
-      {"one-member-2", {"x/3 − 2 = 1", "x − 6 = 1"}},
-      {"one-member-3", {"x/4 + 2 = 3", "x + 8 = 3"}},
-      {"proportion-1", {"x/3 = 4/6", "4x = 18"}},
-      {"proportion-2", {"x/4 = 6/8", "6x = 32"}},
-      {"proportion-3", {"x/5 = 6/10", "6x = 50"}},
-      {"sq-sum-1", {"(x + 3)^2 = x^2 + 15", "x^2 + 9 = x^2 + 15"}},
-      {"sq-sum-2", {"(x + 2)^2 = x^2 + 8", "x^2 + 4 = x^2 + 8"}},
-      {"sq-sum-3", {"(x + 1)^2 = x^2 + 7", "x^2 + 1 = x^2 + 7"}},
-      {"sq-diff-1", {"(x − 2)^2 = x^2 − 8", "x^2 − 4 = x^2 − 8"}},
-      {"sq-diff-2", {"(x − 3)^2 = x^2 − 3", "x^2 − 9 = x^2 − 3"}},
-      {"sq-diff-3", {"(x − 1)^2 = x^2 − 5", "x^2 − 1 = x^2 − 5"}},
-      {"diff-sq-1", {"x^2 − 9 = 0", "(x − 3)^2 = 0"}},
-      {"diff-sq-2", {"x^2 − 4 = 0", "(x − 2)^2 = 0"}},
-      {"diff-sq-3", {"x^2 − 25 = 0", "(x − 5)^2 = 0"}},
-      {"sq-offset-1", {"x^2 − 2x − 3 = 0", "(x − 1)^2 − 3 = 0"}},
-      {"sq-offset-2", {"x^2 + 6x + 5 = 0", "(x + 3)^2 + 5 = 0"}},
-      {"sq-offset-3", {"x^2 − 4x − 5 = 0", "(x − 2)^2 − 5 = 0"}},
-      {"root-lost-1", {"x^2 = 25", "x = 5"}},
-      {"root-lost-2", {"x^2 = 16", "x = 4"}},
-      {"root-lost-3", {"x^2 − 36 = 0", "x^2 = 36", "x = 6"}},
-      {"factor-signs-1", {"(x − 2)(x + 3) = 0", "x = −2 ∨ x = 3"}},
-      {"factor-signs-2", {"(x − 1)(x + 4) = 0", "x = −1 ∨ x = 4"}},
-      {"factor-signs-3", {"(x + 2)(x − 5) = 0", "x = 2 ∨ x = −5"}},
-      {"distribute-1", {"3(x + 2) = 18", "3x + 2 = 18"}},
-      {"distribute-2", {"2(x − 3) = 8", "2x − 3 = 8"}},
-      {"distribute-3", {"4(x + 1) = 2x + 10", "4x + 1 = 2x + 10"}},
-      {"in-fraction-1", {"(x + 4)/2 = 5", "x/2 = 5 − 4"}},
-      {"in-fraction-2", {"(x + 6)/3 = 4", "x/3 = 4 − 6"}},
-      {"in-fraction-3", {"(x − 2)/4 = 3", "x/4 = 3 + 2"}},
-      {"one-divided-1", {"(2x + 6)/2 = 7", "x + 6 = 7"}},
-      {"one-divided-2", {"(3x + 9)/3 = 5", "x + 9 = 5"}},
-      {"one-divided-3", {"(4x + 8)/4 = 6", "x + 8 = 6"}},
-      {"cancelled-1", {"(x + 5)/(2x + 5) = 2/3", "x/(2x) = 2/3"}},
-      {"cancelled-2", {"(x + 2)/(3x + 2) = 1/2", "x/(3x) = 1/2"}},
-      {"cancelled-3", {"(x + 3)/(2x + 3) = 1/3", "x/(2x) = 1/3"}},
-      {"minus-neg-1", {"x − (−3) = 8", "x − 3 = 8"}},
-      {"minus-neg-2", {"x − (−5) = 2", "x − 5 = 2"}},
-      {"minus-neg-3", {"x = 7 − (−2)", "x = 7 − 2"}},
-      {"minus-minus-1", {"x = (−2)·(−5)", "x = −10"}},
-      {"minus-minus-2", {"(x − 2)(x − 3) = x^2 + 1", "x^2 − 5x − 6 = x^2 + 1"}},
-      {"minus-minus-3", {"x = (−3)·(−4) + 2", "x = −12 + 2"}},
-      {"diff-rev-1", {"x = 3 − 8", "x = 5"}},
-      {"diff-rev-2", {"x = 2 − 9", "x = 7"}},
-      {"diff-rev-3", {"x = 5 − 12 + 3", "x = 7 + 3"}},
-      {"coef-sign-1", {"−3x = 12", "x = 4"}},
-      {"coef-sign-2", {"−5x = −20", "x = −4"}},
-      {"coef-sign-3", {"−2x = 9", "x = 9/2"}},
-      {"quot-rev-1", {"4x = 3", "x = 4/3"}},
-      {"quot-rev-2", {"6x = 3", "x = 6/3"}},
-      {"quot-rev-3", {"8x = 2", "x = 8/2"}},
-      {"coef-power-1", {"2x^2 = 18", "4x^2 = 18"}},
-      {"coef-power-2", {"3x^2 = 12", "9x^2 = 12"}},
-      {"coef-power-3", {"x = 3·2^2", "x = 6^2"}},
-      {"not-raised-1", {"x = (2·5)^2", "x = 2·5^2"}},
-      {"not-raised-2", {"x = (3·2)^2", "x = 3·2^2"}},
-      {"not-raised-3", {"x = (2·4)^2", "x = 2·4^2"}},
-      {"neg-power-1", {"x = (−2)^3", "x = 8"}},
-      {"neg-power-2", {"x = (−3)^3", "x = 27"}},
-      {"neg-power-3", {"x = (−1)^5", "x = 1"}},
-      {"unlike-1", {"3x + x^2 = x^2 + 12", "4x^2 = x^2 + 12"}},
-      {"unlike-2", {"2x + x^2 = x^2 + 6", "3x^2 = x^2 + 6"}},
-      {"unlike-3", {"x^2 + 5x = x^2 + 10", "6x^2 = x^2 + 10"}},
-      {"ends-1", {"(x + 1)(x + 2) = x^2 + 8", "x^2 + 2 = x^2 + 8"}},
-      {"ends-2", {"(x + 2)(x + 3) = x^2 + 16", "x^2 + 6 = x^2 + 16"}},
-      {"ends-3", {"(x + 3)(x + 1) = x^2 + 15", "x^2 + 3 = x^2 + 15"}},
-      {"decimal-1", {"x = 0,3·0,2", "x = 0,6"}},
-      {"decimal-2", {"x = 0,4·0,2", "x = 0,8"}},
-      {"decimal-3", {"x = 0,5·0,3", "x = 1,5"}},
-      {"sq-ends-1", {"x^2 + 5x + 4 = 0", "(x + 2)^2 = 0"}},
-      {"sq-ends-2", {"x^2 + 10x + 9 = 0", "(x + 3)^2 = 0"}},
-      {"sq-ends-3", {"x^2 − 5x + 4 = 0", "(x − 2)^2 = 0"}},
-      {"div-unknown-1", {"x^2 = 3x", "x = 3"}},
-      {"div-unknown-2", {"x^2 = 5x", "x = 5"}},
-      {"div-unknown-3", {"2x^2 = 4x", "x = 2"}},
-      {"not-zero-1", {"(x − 1)(x − 2) = 6", "x − 1 = 6 ∨ x − 2 = 6"}},
-      {"not-zero-2", {"(x − 2)(x − 3) = 2", "x − 2 = 2 ∨ x − 3 = 2"}},
-      {"not-zero-3", {"(x + 1)(x − 3) = 5", "x + 1 = 5 ∨ x − 3 = 5"}},
-      {"minus-lost-1", {"x − (2x − 5) = 1", "x + 2x − 5 = 1"}},
-      {"minus-lost-2", {"2x − (x − 3) = 5", "2x + x − 3 = 5"}},
-      {"minus-lost-3", {"3x − (x + 4) = 6", "3x + x + 4 = 6"}},
-      {"exp-div-1", {"x = 2^6/2^2", "x = 2^3"}},
-      {"exp-div-2", {"x = 3^6/3^3", "x = 3^2"}},
-      {"exp-div-3", {"x = 2^8/2^4", "x = 2^2"}},
-      {"exp-added-1", {"x = (2^2)^3", "x = 2^5"}},
-      {"exp-added-2", {"x = (2^3)^2", "x = 2^5"}},
-      {"exp-added-3", {"x = (2^4)^2", "x = 2^6"}},
-      {"zero-power-1", {"x = 5^0 + 2", "x = 0 + 2"}},
-      {"zero-power-2", {"x = 7^0 + 4", "x = 0 + 4"}},
-      {"zero-power-3", {"x = 3^0·6", "x = 0·6"}},
-      {"neg-exp-1", {"x = 2^(−2)", "x = −4"}},
-      {"neg-exp-2", {"x = 3^(−2)", "x = −9"}},
-      {"neg-exp-3", {"x = 2^(−3)", "x = −8"}},
-      {"not-rooted-1", {"x = √12", "x = 4√3"}},
-      {"not-rooted-2", {"x = √18", "x = 9√2"}},
-      {"not-rooted-3", {"x = √20", "x = 4√5"}},
-      {"root-sum-1", {"x = √(9 + 16)", "x = 3 + 4"}},
-      {"root-sum-2", {"x = √(36 + 64)", "x = 6 + 8"}},
-      {"root-sum-3", {"x = √(25 + 144)", "x = 5 + 12"}},
-      {"one-part-1", {"x = 12/20", "x = 3/20"}},
-      {"one-part-2", {"x = 14/18", "x = 7/18"}},
-      {"one-part-3", {"x = 10/15", "x = 2/15"}},
-      {"denominator-1", {"x = (2/3)·(1/3) + 1/9", "x = 2/3 + 1/9"}},
-      {"denominator-2", {"x = (3/5)·(2/5) + 4/25", "x = 6/5 + 4/25"}},
-      {"denominator-3", {"x = (1/4)·(3/4) + 1/16", "x = 3/4 + 1/16"}},
-      {"divisor-inv-1", {"x = (2/3)/(4/5)", "x = 2/3·4/5"}},
-      {"divisor-inv-2", {"x = (1/2)/(3/4)", "x = 1/2·3/4"}},
-      {"divisor-inv-3", {"x = (3/5)/(2/3)", "x = 3/5·2/3"}},
-      {"ineq-sign-1", {"2x + 1 > 7", "2x = 6"}},
-      {"ineq-sign-2", {"3x − 2 > 7", "3x = 9"}},
-      {"ineq-sign-3", {"2x + 3 < 11", "2x = 8"}},
-      {"ineq-turn-1", {"−2x < 6", "x < −3"}},
-      {"ineq-turn-2", {"−3x > 9", "x > −3"}},
-      {"ineq-turn-3", {"−5x > 10", "x > −2"}},
-      {"lcm-1", {"x = mmc(4, 6)", "x = 24"}},
-      {"lcm-2", {"x = mmc(6, 8)", "x = 48"}},
-      {"lcm-3", {"x = mmc(4, 10)", "x = 40"}},
-      {"gcd-1", {"x = mdc(12, 18)", "x = 36"}},
-      {"gcd-2", {"x = mdc(8, 12)", "x = 24"}},
-      {"gcd-3", {"x = mdc(10, 15)", "x = 30"}},
-      {"division-1", {"x = 6/0,5", "x = 3"}},
-      {"division-2", {"x = 8/0,25", "x = 2"}},
-      {"division-3", {"x = 3/0,5", "x = 1,5"}},
-      {"percent-1", {"x = 20%·50 + 5", "x = 1000 + 5"}},
-      {"percent-2", {"x = 10%·80 + 2", "x = 800 + 2"}},
-      {"percent-3", {"x = 25%·40 − 4", "x = 1000 − 4"}},
-      {"common-1", {"2x^2 + 6x = 0", "2x(x + 6) = 0"}},
-      {"common-2", {"3x^2 + 9x = 0", "3x(x + 9) = 0"}},
-      {"common-3", {"2x^2 − 8x = 0", "2x(x − 8) = 0"}},
-      {"neg-factor-1", {"−2x^2 + 6x = 0", "−2(x^2 + 3x) = 0"}},
-      {"neg-factor-2", {"−3x^2 + 6x = 0", "−3(x^2 + 2x) = 0"}},
-      {"neg-factor-3", {"−2x^2 + 8x = 0", "−2(x^2 + 4x) = 0"}},
-      {"cube-ends-1", {"(x + 1)^3 = x^3 + 7", "x^3 + 1 = x^3 + 7"}},
-      {"cube-ends-2", {"(x + 2)^3 = x^3 + 6x^2 − 4", "x^3 + 8 = x^3 + 6x^2 − 4"}},
-      {"cube-ends-3", {"(x − 1)^3 = x^3 − 3x^2 + 5", "x^3 − 1 = x^3 − 3x^2 + 5"}},
-      {"power-ends-1", {"(x + 1)^4 = x^4 + 4x^3 + 6x^2 + 5", "x^4 + 1 = x^4 + 4x^3 + 6x^2 + 5"}},
-      {"power-ends-2", {"(x − 1)^4 = x^4 − 4x^3 + 6x^2 + 5", "x^4 + 1 = x^4 − 4x^3 + 6x^2 + 5"}},
-      {"power-ends-3", {"(x + 2)^4 = x^4 + 8x^3 + 24x^2 + 48", "x^4 + 16 = x^4 + 8x^3 + 24x^2 + 48"}},
-      {"remainder-1", {"x = 17/5", "x = 3"}},
-      {"remainder-2", {"x = 23/4", "x = 5"}},
-      {"remainder-3", {"x = 20/3", "x = 6"}},
-      {"formula-1", {"x^2 − 5x + 6 = 0", "x = (−5 ± √(25 − 24))/2"}},
-      {"formula-2", {"x^2 − 7x + 10 = 0", "x = (−7 ± √(49 − 40))/2"}},
-      {"formula-3", {"x^2 − 6x + 8 = 0", "x = (−6 ± √(36 − 32))/2"}},
-      {"discriminant-1", {"x^2 + 5x + 6 = 0", "x = (−5 ± √(25 + 24))/2"}},
-      {"discriminant-2", {"x^2 − 8x + 15 = 0", "x = (8 ± √(64 + 60))/2"}},
-      {"discriminant-3", {"x^2 + 7x + 12 = 0", "x = (−7 ± √(49 + 48))/2"}},
-      {"outside-1", {"x^2 − 4 > 0", "x > −2 ∧ x < 2"}},
-      {"outside-2", {"x^2 − 9 > 0", "x > −3 ∧ x < 3"}},
-      {"outside-3", {"x^2 − 1 > 0", "x > −1 ∧ x < 1"}},
-      {"one-end-1", {"x^2 < 9", "x < 3"}},
-      {"one-end-2", {"x^2 < 16", "x < 4"}},
-      {"one-end-3", {"x^2 < 25", "x < 5"}},
-      {"excluded-1", {"(x^2 − 1)/(x − 1) = 0", "x = 1 ∨ x = −1"}},
-      {"excluded-2", {"(x^2 − 4)/(x − 2) = 0", "x = 2 ∨ x = −2"}},
-      {"excluded-3", {"(x^2 − 9)/(x + 3) = 0", "x = 3 ∨ x = −3"}},
-      {"abs-case-1", {"|x − 2| = 3", "x − 2 = 3"}},
-      {"abs-case-2", {"|x − 1| = 5", "x − 1 = 5"}},
-      {"abs-case-3", {"|x + 3| = 2", "x + 3 = 2"}},
-      {"abs-side-1", {"|x + 1| < 4", "x + 1 < 4"}},
-      {"abs-side-2", {"|x − 2| < 3", "x − 2 < 3"}},
-      {"abs-side-3", {"|x| > 4", "x > 4"}},
-      {"substitute-1", {"y = 2x − 1", "3x − y = 4", "3x − 2x − 1 = 4"}},
-      {"substitute-2", {"y = 3x − 2", "5x − y = 6", "5x − 3x − 2 = 6"}},
-      {"substitute-3", {"y = x + 3", "4x − y = 6", "4x − x + 3 = 6"}},
-      {"add-members-1", {"2x + y = 7", "x − y = 2", "3x = 7"}},
-      {"add-members-2", {"x + y = 8", "x − y = 2", "2x = 8"}},
-      {"add-members-3", {"3x + y = 11", "2x − y = 4", "5x = 11"}},
-      {"coords-1", {"A = (−3; 2)"}},
-      {"coords-2", {"C = (4; −1)"}},
-      {"coords-3", {"D = (2; 3)"}},
-      {"coord-sign-1", {"B = (4; 1)"}},
-      {"coord-sign-2", {"E = (3; 2)"}},
-      {"coord-sign-3", {"F = (2; −5)"}},
-      {"intercept-1", {"y = 2x + 8"}},
-      {"intercept-2", {"y = 3x + 18"}},
-      {"intercept-3", {"y = 2x − 12"}},
-      {"slope-ratio-1", {"m = 1/3"}},
-      {"slope-ratio-2", {"m = 1/3"}},
-      {"slope-ratio-3", {"m = 1/2"}},
-      {"slope-sign-1", {"m = 2"}},
-      {"slope-sign-2", {"m = 3"}},
-      {"slope-sign-3", {"m = 2"}},
-      {"parabola-1", {"y = −x^2 + 4x", "y = x^2 − 4x + 8"}},
-      {"parabola-2", {"y = −x^2 + 2x + 3", "y = x^2 − 2x + 5"}},
-      {"parabola-3", {"y = −x^2 − 4x", "y = x^2 + 4x + 8"}},
-      {"vertex-1", {"y = x^2 − 6x + 5", "V = (−3; −4)"}},
-      {"vertex-2", {"y = x^2 − 4x + 1", "V = (−2; −3)"}},
-      {"vertex-3", {"y = x^2 + 2x − 3", "V = (1; −4)"}},
-      {"trig-1", {"x = 2·sen 30°", "x = 2·cos 30°"}},
-      {"trig-2", {"x = 6·sen 30°", "x = 6·cos 30°"}},
-      {"trig-3", {"x = 10·sen 30°", "x = 10·cos 30°"}},
-      {"trig-value-1", {"x = 4·cos 60°", "x = 4·√3/2"}},
-      {"trig-value-2", {"x = 6·cos 60°", "x = 6·√3/2"}},
-      {"trig-value-3", {"x = 10·sen 30°", "x = 10·√3/2"}},
-      {"ratio-1", {"sen α = 3/5", "sen α = 5/3"}},
-      {"ratio-2", {"cos α = 4/5", "cos α = 5/4"}},
-      {"ratio-3", {"tg α = 3/4", "tg α = 4/3"}},
-      {"times-div-1", {"cos 60° = 4/x", "x = 4/cos 60°", "x = 4·cos 60°"}},
-      {"times-div-2", {"sen 30° = 3/x", "x = 3/sen 30°", "x = 3·sen 30°"}},
-      {"times-div-3", {"cos 60° = 5/x", "x = 5/cos 60°", "x = 5·cos 60°"}},
-      {"angles-1", {"α + 30 = 90", "α = 180 − 30"}},
-      {"angles-2", {"β + 40 = 90", "β = 180 − 40"}},
-      {"angles-3", {"α + 55 = 90", "α = 180 − 55"}},
-      {"quot-zero-1", {"x = 2045/5", "x = 49"}},
-      {"quot-zero-2", {"x = 1545/5", "x = 39"}},
-      {"quot-zero-3", {"x = 2436/6", "x = 46"}},
-      {"lost-1", {"sen x = 1/2", "x = π/6 + 2kπ"}},
-      {"lost-2", {"cos x = 1/2", "x = π/3 + 2kπ"}},
-      {"lost-3", {"sen x = √2/2", "x = π/4 + 2kπ"}},
-      {"period-1", {"sen(2x) = 1/2", "x = π/12 + 2kπ ∨ x = 5π/12 + 2kπ"}},
-      {"period-2", {"cos(2x) = 1/2", "x = π/6 + 2kπ ∨ x = −π/6 + 2kπ"}},
-      {"period-3", {"tg(3x) = √3", "x = π/9 + kπ"}},
-      {"angle-1", {"cos x = 1/2", "x = π/6 + 2kπ ∨ x = −π/6 + 2kπ"}},
-      {"angle-2", {"sen x = 1/2", "x = π/3 + 2kπ ∨ x = 2π/3 + 2kπ"}},
-      {"angle-3", {"tg x = √3", "x = π/6 + kπ"}},
-  };
-  return rows;
+// The slips the table trains, in the order the slip finder first shows them.
+constexpr std::string_view kSlipOrder[] = {
+    "minus-square",         "add-first",            "fractions-across",     "exponents-multiplied",
+    "minus-first-term",     "moved-keeps-sign",     "one-member",           "proportion-in-line",
+    "square-of-sum",        "difference-as-square", "square-not-offset",    "root-lost",
+    "factor-signs",         "square-of-difference", "term-not-multiplied",  "one-term-divided",
+    "term-cancelled",       "minus-a-negative",     "minus-times-minus",    "difference-reversed",
+    "coefficient-sign",     "quotient-reversed",    "term-inside-fraction", "coefficient-in-power",
+    "part-not-raised",      "power-of-negative",    "unlike-terms",         "product-of-ends",
+    "decimal-point",        "square-by-its-ends",   "divided-by-unknown",   "product-not-zero",
+    "minus-lost",           "exponents-divided",    "exponents-added",      "zero-power-zero",
+    "negative-power-negative", "square-not-rooted", "root-of-sum",          "simplified-one-part",
+    "denominator-kept",     "divisor-not-inverted", "sign-became-equals",   "sign-not-turned",
+    "lcm-as-product",       "lcm-gcd-swapped",      "division-as-product",  "percent-as-whole",
+    "common-factor-left",   "negative-factor-signs", "cube-by-its-ends",    "power-by-its-ends",
+    "remainder-dropped",    "formula-minus-b",      "discriminant-sign",    "inside-for-outside",
+    "one-end-lost",         "excluded-kept",        "absolute-one-case",    "absolute-one-side",
+    "substitution-sign",    "members-not-alike",    "coordinates-swapped",  "coordinate-sign",
+    "intercept-on-x",       "slope-upside-down",    "slope-sign",           "vertex-sign",
+    "parabola-upside-down", "trig-swapped",         "trig-value-swapped",   "ratio-inverted",
+    "times-for-divide",     "angles-to-half-turn",  "quotient-zero",        "solution-lost",
+    "period-not-divided",   "angle-swapped",
+};
+
+// The instructions an exercise may give, as the practice words have them.
+const std::set<std::string_view> kAsks = {
+    "Calcula", "Resolve a equação", "Simplifica", "Resolve a inequação", "Põe o problema em equação e resolve",
+    "Resolve com a fórmula resolvente", "Resolve o sistema", "Marca o ponto", "Desenha o gráfico de",
+    "Calcula o declive", "Marca o ponto onde as retas se cruzam", "Calcula o vértice da parábola",
+    "Desenha a parábola, a partir do vértice e dos zeros, de", "Calcula o lado x", "Calcula a hipotenusa c",
+    "Calcula o ângulo α", "Calcula o ângulo β", "Escreve o seno de α", "Escreve o cosseno de α",
+    "Escreve a tangente de α", "Desenvolve", "Fatoriza", "Escreve na forma", "Divide"};
+
+// The record's fields, and the kinds an exercise may be of.
+const std::set<std::string_view> kFields = {"id",     "slip",   "ask",   "line",   "form",   "words",    "system",
+                                            "point",  "points", "draw",  "graph",  "vertex", "triangle", "answer"};
+constexpr std::string_view kKinds[] = {"triangle", "draw", "words", "system", "graph", "point", "points", "form", "vertex"};
+
+TEST(PracticeTableShape, IdsGroupsOrderAndKindsAreTheTables) {
+  const std::vector<PracticeExercise>& table = practice_exercises();
+  ASSERT_EQ(table.size(), 272U);
+  std::vector<std::string> groups;
+  std::map<std::string, std::string> slip_of_group;
+  std::map<std::string, std::string> letters;
+  std::vector<std::string> first_seen;
+  std::map<std::string_view, int> kinds;
+  std::set<std::string> ids;
+  for (const PracticeExercise& exercise : table) {
+    SCOPED_TRACE(exercise.name);
+    ASSERT_EQ(exercise.name.size(), 4U);
+    ASSERT_EQ(exercise.name[0], 'P');
+    EXPECT_TRUE(ids.insert(exercise.name).second) << "named twice";
+    const std::string group = exercise.name.substr(1, 2);
+    const std::string slip(slips::id(exercise.slip));
+    if (groups.empty() || groups.back() != group) {
+      ASSERT_FALSE(slip_of_group.contains(group)) << "a group split in two";
+      groups.push_back(group);
+      slip_of_group[group] = slip;
+    }
+    EXPECT_EQ(slip_of_group[group], slip) << "one group, one slip";
+    // Each group's letters run from "a" without a gap.
+    letters[group] += exercise.name[3];
+    EXPECT_EQ(letters[group], std::string("abcdef").substr(0, letters[group].size()));
+    if (std::ranges::find(first_seen, slip) == first_seen.end()) first_seen.push_back(slip);
+
+    EXPECT_EQ(exercise.row["id"], exercise.name);
+    for (const auto& [key, value] : exercise.row.items()) EXPECT_TRUE(kFields.contains(key)) << key;
+    EXPECT_TRUE(kAsks.contains(exercise.ask)) << exercise.ask;
+    for (const std::string_view kind : kKinds)
+      if (exercise.row.contains(kind)) ++kinds[kind];
+  }
+  ASSERT_EQ(groups.size(), 88U);
+  for (std::size_t at = 0; at < groups.size(); ++at) {
+    const std::string number = std::to_string(at + 1);
+    EXPECT_EQ(groups[at], std::string(2 - number.size(), '0') + number);
+  }
+  int without_c = 0;
+  for (const auto& [group, held] : letters) {
+    EXPECT_GE(held.size(), 2U) << group;
+    if (held.size() == 2) ++without_c;
+  }
+  EXPECT_EQ(without_c, 3);
+  EXPECT_TRUE(std::ranges::equal(first_seen, kSlipOrder));
+  // Every slip the slip finder knows is trained, three times or more.
+  ASSERT_EQ(first_seen.size(), slips::kSlipKinds);
+  for (const std::string_view slip : kSlipOrder) {
+    ASSERT_TRUE(slips::slip_of(slip).has_value()) << slip;
+    EXPECT_GE(exercises_of(*slips::slip_of(slip)).size(), 3U) << slip;
+  }
+  const std::map<std::string_view, int> counted = {{"triangle", 27}, {"draw", 18},  {"words", 17},
+                                                   {"system", 9},    {"graph", 9},  {"point", 6},
+                                                   {"points", 6},    {"form", 3},   {"vertex", 3}};
+  EXPECT_EQ(kinds, counted);
+}
+
+TEST(PracticeTableShape, ATriangleCarriesItsLineAndItsRelations) {
+  const PracticeExercise* telling = exercise_named("trig-swapped", "P74a");
+  ASSERT_NE(telling, nullptr);
+  EXPECT_EQ(telling->row, json::Value::parse(R"j({"id":"P74a","slip":"trig-swapped","ask":"Calcula o lado x",
+      "line":"x=10·sen30°","triangle":{"across":8.6603,"up":5,"sides":{"long":"10","up":"x"},"angle":"30°"},
+      "answer":"x=5"})j"));
+  EXPECT_EQ(telling->practice, json::Value::parse(R"j({"slip":"trig-swapped","exercise":"P74a",
+      "equation":"x=10·sen30°","facts":["x=10·sen30°","sen30°=x/10"]})j"));
+  // Three sides given and a letter for the angle: its three ratios.
+  const json::Value ratios = json::Value::parse(R"j({"id":"Q","slip":"ratio-inverted","line":"senα=3/5",
+      "triangle":{"across":4,"up":3,"sides":{"long":"5","up":"3","across":"4"},"angle":"α"}})j");
+  EXPECT_EQ(triangle_facts(ratios), (std::vector<std::string>{"senα=3/5", "cosα=4/5", "tgα=3/4"}));
+  // A letter for one of three sides: the relation of the sides.
+  const PracticeExercise* hypotenuse = exercise_named("root-of-sum", "P40a");
+  ASSERT_NE(hypotenuse, nullptr);
+  EXPECT_EQ(hypotenuse->practice["facts"], json::Value::parse(R"j(["c=√(3^2+4^2)","c^2=4^2+3^2"])j"));
+  // With a given angle as well, its three ratios come first, and no more
+  // than four facts are kept.
+  const json::Value sides = json::Value::parse(R"j({"id":"Q","slip":"root-of-sum","line":"x=√(10^2-6^2)",
+      "triangle":{"across":6,"up":8,"sides":{"long":"10","up":"x","across":"6"},"angle":"37°"}})j");
+  EXPECT_EQ(triangle_facts(sides), (std::vector<std::string>{"x=√(10^2-6^2)", "sen37°=x/10", "cos37°=6/10", "tg37°=x/6"}));
+  // Two letters: nothing to find from one relation.
+  const json::Value two = json::Value::parse(R"j({"id":"Q","slip":"root-of-sum","line":"c=√(a^2+4^2)",
+      "triangle":{"across":4,"up":3,"sides":{"long":"c","up":"a","across":"4"}}})j");
+  EXPECT_EQ(triangle_facts(two), (std::vector<std::string>{"c=√(a^2+4^2)"}));
 }
 
 class PracticeTablePages : public testing_support::ProvidedServiceTest {
@@ -306,14 +187,285 @@ class PracticeTablePages : public testing_support::ProvidedServiceTest {
   int written_ = 0;
 };
 
-// The lines a learner copies as the statement of an exercise.
-std::vector<std::string> statement_rows(const PracticeExercise& exercise) {
-  const json::Value& practice = exercise.practice;
-  if (exercise.problem) return {*exercise.problem};
-  if (practice.contains("system")) return {practice["system"][0].get<std::string>(), practice["system"][1].get<std::string>()};
-  if (practice.contains("point")) return {practice["point"].get<std::string>()};
-  if (practice.contains("equation")) return {practice["equation"].get<std::string>()};
-  return {};
+// The rows a learner who makes the exercise's slip writes, statement included
+// where the learner copies it (a point, a slope or a line to draw is answered
+// alone: a line drawn is read as its equation).
+const std::map<std::string_view, std::vector<std::string_view>>& wrong_rows() {
+  static const std::map<std::string_view, std::vector<std::string_view>> rows = {
+      {"P01a", {"-2^2+7", "4+7"}},
+      {"P01b", {"-3^2+10", "9+10"}},
+      {"P01c", {"-4^2+20", "16+20"}},
+      {"P01d", {"-2^2+3·(-1)", "4-3"}},
+      {"P02a", {"2+3·4", "5·4"}},
+      {"P02b", {"5+2·3", "7·3"}},
+      {"P02c", {"10-4·2", "6·2"}},
+      {"P02d", {"20-3·5", "17·5"}},
+      {"P03a", {"1/2+1/3", "2/5"}},
+      {"P03b", {"1/4+1/2", "2/6"}},
+      {"P03c", {"2/3-1/4", "1/(-1)"}},
+      {"P03d", {"3/5+1/10", "4/15"}},
+      {"P04a", {"2^3·2^2", "2^6"}},
+      {"P04b", {"3^2·3^3", "3^6"}},
+      {"P04c", {"2^4·2^2", "2^8"}},
+      {"P05a", {"5-(x+2)=1", "5-x+2=1"}},
+      {"P05b", {"10-(x-3)=6", "10-x-3=6"}},
+      {"P05c", {"7-(x-2)=2x", "7-x-2=2x"}},
+      {"P06a", {"2x+3=7", "2x=7+3"}},
+      {"P06b", {"3x-5=10", "3x=10-5"}},
+      {"P06c", {"x+8=2x+1", "x+2x=1-8"}},
+      {"P07a", {"x/2+1=5", "x+2=5"}},
+      {"P07b", {"x/3-2=1", "x-6=1"}},
+      {"P07c", {"x/4+2=3", "x+8=3"}},
+      {"P08a", {"x/3=4/6", "4x=18"}},
+      {"P08b", {"x/4=6/8", "6x=32"}},
+      {"P08c", {"x/5=6/10", "6x=50"}},
+      {"P09a", {"(x+3)^2", "x^2+9"}},
+      {"P09b", {"(x+2)^2", "x^2+4"}},
+      {"P09c", {"(2x+1)^2", "4x^2+1"}},
+      {"P10a", {"x^2-9", "(x-3)^2"}},
+      {"P10b", {"x^2-4", "(x-2)^2"}},
+      {"P10c", {"x^2-25", "(x-5)^2"}},
+      {"P11a", {"x^2-2x-3", "(x-1)^2-3"}},
+      {"P11b", {"x^2+6x+5", "(x+3)^2+5"}},
+      {"P11c", {"x^2-4x-5", "(x-2)^2-5"}},
+      {"P12a", {"x^2=25", "x=5"}},
+      {"P12b", {"x^2=16", "x=4"}},
+      {"P12c", {"x^2-36=0", "x^2=36", "x=6"}},
+      {"P12d", {"x^2=49", "x=7"}},
+      {"P13a", {"(x-2)(x+3)=0", "x=-2 ∨ x=3"}},
+      {"P13b", {"(x-1)(x+4)=0", "x=-1 ∨ x=4"}},
+      {"P13c", {"(x+2)(x-5)=0", "x=2 ∨ x=-5"}},
+      {"P14a", {"(x-2)^2", "x^2-4"}},
+      {"P14b", {"(x-3)^2", "x^2-9"}},
+      {"P14c", {"(x-5)^2", "x^2-25"}},
+      {"P15a", {"3(x+2)=18", "3x+2=18"}},
+      {"P15b", {"2(x-3)=8", "2x-3=8"}},
+      {"P15c", {"4(x+1)=2x+10", "4x+1=2x+10"}},
+      {"P16a", {"(2x+6)/2=7", "x+6=7"}},
+      {"P16b", {"(3x+9)/3=5", "x+9=5"}},
+      {"P16c", {"(4x+8)/4=6", "x+8=6"}},
+      {"P17a", {"(x+5)/(2x+5)=2/3", "x/(2x)=2/3"}},
+      {"P17b", {"(x+2)/(3x+2)=1/2", "x/(3x)=1/2"}},
+      {"P17c", {"(x+3)/(2x+3)=1/3", "x/(2x)=1/3"}},
+      {"P18a", {"x-(-3)=8", "x-3=8"}},
+      {"P18b", {"x-(-5)=2", "x-5=2"}},
+      {"P18c", {"7-(-2)", "7-2"}},
+      {"P19a", {"(-2)·(-5)", "-10"}},
+      {"P19b", {"(-3)·(-4)+2", "-12+2"}},
+      {"P19c", {"-6·(-2)-5", "-12-5"}},
+      {"P20a", {"3-8", "5"}},
+      {"P20b", {"2-9", "7"}},
+      {"P20c", {"5-12+3", "7+3"}},
+      {"P21a", {"-3x=12", "x=4"}},
+      {"P21b", {"-5x=-20", "x=-4"}},
+      {"P21c", {"-2x=9", "x=9/2"}},
+      {"P22a", {"4x=3", "x=4/3"}},
+      {"P22b", {"6x=3", "x=6/3"}},
+      {"P22c", {"8x=2", "x=8/2"}},
+      {"P23a", {"4x=3", "x=4/3"}},
+      {"P23b", {"5x=2", "x=5/2"}},
+      {"P23c", {"5x=3", "x=5/3"}},
+      {"P24a", {"(x+4)/2=5", "x/2=5-4"}},
+      {"P24b", {"(x+6)/3=4", "x/3=4-6"}},
+      {"P24c", {"(x-2)/4=3", "x/4=3+2"}},
+      {"P25a", {"2x^2=18", "4x^2=18"}},
+      {"P25b", {"3x^2=12", "9x^2=12"}},
+      {"P25c", {"3·2^2", "6^2"}},
+      {"P26a", {"(2·5)^2", "2·5^2"}},
+      {"P26b", {"(3·2)^2", "3·2^2"}},
+      {"P26c", {"(2·4)^2", "2·4^2"}},
+      {"P27a", {"(-2)^3", "8"}},
+      {"P27b", {"(-3)^3", "27"}},
+      {"P27c", {"(-1)^5", "1"}},
+      {"P28a", {"3x+x^2+2x", "4x^2+2x"}},
+      {"P28b", {"2x+x^2+x", "3x^2+x"}},
+      {"P28c", {"x^2+5x+2x^2", "6x^2+2x^2"}},
+      {"P29a", {"(x+1)(x+2)", "x^2+2"}},
+      {"P29b", {"(x+2)(x+3)", "x^2+6"}},
+      {"P29c", {"(x+3)(x-1)", "x^2-3"}},
+      {"P30a", {"0,3·0,2", "0,6"}},
+      {"P30b", {"0,4·0,2", "0,8"}},
+      {"P30c", {"0,5·0,3", "1,5"}},
+      {"P31a", {"x^2+5x+4", "(x+2)^2"}},
+      {"P31b", {"x^2+10x+9", "(x+3)^2"}},
+      {"P31c", {"x^2-5x+4", "(x-2)^2"}},
+      {"P32a", {"x^2=3x", "x=3"}},
+      {"P32b", {"x^2=5x", "x=5"}},
+      {"P32c", {"2x^2=4x", "x=2"}},
+      {"P33a", {"(x-1)(x-2)=6", "x-1=6 ∨ x-2=6"}},
+      {"P33b", {"(x-2)(x-3)=2", "x-2=2 ∨ x-3=2"}},
+      {"P33c", {"(x+1)(x-3)=5", "x+1=5 ∨ x-3=5"}},
+      {"P34a", {"x-(2x-5)=1", "x+2x-5=1"}},
+      {"P34b", {"2x-(x-3)=5", "2x+x-3=5"}},
+      {"P34c", {"3x-(x+4)=6", "3x+x+4=6"}},
+      {"P35a", {"2^6/2^2", "2^3"}},
+      {"P35b", {"3^6/3^3", "3^2"}},
+      {"P35c", {"2^8/2^4", "2^2"}},
+      {"P36a", {"(2^2)^3", "2^5"}},
+      {"P36b", {"(2^3)^2", "2^5"}},
+      {"P36c", {"(2^4)^2", "2^6"}},
+      {"P37a", {"5^0+2", "0+2"}},
+      {"P37b", {"7^0+4", "0+4"}},
+      {"P37c", {"3^0·6", "0·6"}},
+      {"P38a", {"2^(-2)", "-4"}},
+      {"P38b", {"3^(-2)", "-9"}},
+      {"P38c", {"2^(-3)", "-8"}},
+      {"P39a", {"√12", "4√3"}},
+      {"P39b", {"√18", "9√2"}},
+      {"P39c", {"√20", "4√5"}},
+      {"P40a", {"c=√(3^2+4^2)", "c=3+4"}},
+      {"P40b", {"c=√(6^2+8^2)", "c=6+8"}},
+      {"P40c", {"c=√(5^2+12^2)", "c=5+12"}},
+      {"P41a", {"12/20", "3/20"}},
+      {"P41b", {"14/18", "7/18"}},
+      {"P41c", {"10/15", "2/15"}},
+      {"P42a", {"(2/3)·(1/3)+1/9", "2/3+1/9"}},
+      {"P42b", {"(3/5)·(2/5)+4/25", "6/5+4/25"}},
+      {"P42c", {"(1/4)·(3/4)+1/16", "3/4+1/16"}},
+      {"P43a", {"(2/3)/(4/5)", "(2/3)·(4/5)"}},
+      {"P43b", {"(1/2)/(3/4)", "(1/2)·(3/4)"}},
+      {"P43c", {"(3/5)/(2/3)", "(3/5)·(2/3)"}},
+      {"P44a", {"2x+1>7", "2x=6"}},
+      {"P44b", {"3x-2>7", "3x=9"}},
+      {"P44c", {"2x+3<11", "2x=8"}},
+      {"P45a", {"-2x<6", "x<-3"}},
+      {"P45b", {"-3x>9", "x>-3"}},
+      {"P45c", {"-5x>10", "x>-2"}},
+      {"P45d", {"4-2x>8", "-2x>4", "x>-2"}},
+      {"P46a", {"mmc(4;6)", "24"}},
+      {"P46b", {"mmc(6;8)", "48"}},
+      {"P46c", {"mmc(4;10)", "40"}},
+      {"P47a", {"mdc(12;18)", "36"}},
+      {"P47b", {"mdc(8;12)", "24"}},
+      {"P47c", {"mdc(10;15)", "30"}},
+      {"P48a", {"6/0,5", "3"}},
+      {"P48b", {"8/0,25", "2"}},
+      {"P49a", {"0,5x=6", "x=6/0,5", "x=3"}},
+      {"P49b", {"0,25x=3", "x=3/0,25", "x=0,75"}},
+      {"P49c", {"0,2x=2", "x=2/0,2", "x=0,4"}},
+      {"P50a", {"20%·50+5", "1000+5"}},
+      {"P50b", {"10%·80+2", "800+2"}},
+      {"P51a", {"x=80-25%·80", "x=80-2000"}},
+      {"P51b", {"x=30-40%·30", "x=30-1200"}},
+      {"P51c", {"x=500-60%·500", "x=500-30000"}},
+      {"P51d", {"x=200-15%·200", "x=200-3000"}},
+      {"P52a", {"2x^2+6x", "2x(x+6)"}},
+      {"P52b", {"3x^2+9x", "3x(x+9)"}},
+      {"P52c", {"2x^2-8x", "2x(x-8)"}},
+      {"P53a", {"-2x^2+6x", "-2x(x+3)"}},
+      {"P53b", {"-3x^2+6x", "-3x(x+2)"}},
+      {"P53c", {"-2x^2+8x", "-2x(x+4)"}},
+      {"P54a", {"(x+1)^3", "x^3+1"}},
+      {"P54b", {"(x+2)^3", "x^3+8"}},
+      {"P54c", {"(x-1)^3", "x^3-1"}},
+      {"P55a", {"(x+1)^4", "x^4+1"}},
+      {"P55b", {"(x-1)^4", "x^4+1"}},
+      {"P55c", {"(x+2)^4", "x^4+16"}},
+      {"P56a", {"17:5", "3"}},
+      {"P56b", {"23:4", "5"}},
+      {"P56c", {"20:3", "6"}},
+      {"P56d", {"29:6", "4"}},
+      {"P57a", {"x^2-5x+6=0", "x=(-5±√(25-24))/2"}},
+      {"P57b", {"x^2-7x+10=0", "x=(-7±√(49-40))/2"}},
+      {"P57c", {"x^2-6x+8=0", "x=(-6±√(36-32))/2"}},
+      {"P58a", {"x^2+5x+6=0", "x=(-5±√(25+24))/2"}},
+      {"P58b", {"x^2-8x+15=0", "x=(8±√(64+60))/2"}},
+      {"P58c", {"x^2+7x+12=0", "x=(-7±√(49+48))/2"}},
+      {"P59a", {"x^2-4>0", "x>-2 ∧ x<2"}},
+      {"P59b", {"x^2-9>0", "x>-3 ∧ x<3"}},
+      {"P59c", {"x^2-1>0", "x>-1 ∧ x<1"}},
+      {"P60a", {"x^2<9", "x<3"}},
+      {"P60b", {"x^2<16", "x<4"}},
+      {"P60c", {"x^2<25", "x<5"}},
+      {"P61a", {"(x^2-1)/(x-1)=0", "x=1 ∨ x=-1"}},
+      {"P61b", {"(x^2-4)/(x-2)=0", "x=2 ∨ x=-2"}},
+      {"P61c", {"(x^2-9)/(x+3)=0", "x=3 ∨ x=-3"}},
+      {"P62a", {"|x-2|=3", "x-2=3"}},
+      {"P62b", {"|x-1|=5", "x-1=5"}},
+      {"P62c", {"|x+3|=2", "x+3=2"}},
+      {"P63a", {"|x+1|<4", "x+1<4"}},
+      {"P63b", {"|x-2|<3", "x-2<3"}},
+      {"P63c", {"|x|>4", "x>4"}},
+      {"P64a", {"y=2x-1", "3x-y=4", "3x-2x-1=4"}},
+      {"P64b", {"y=3x-2", "5x-y=6", "5x-3x-2=6"}},
+      {"P64c", {"y=x+3", "4x-y=6", "4x-x+3=6"}},
+      {"P65a", {"2x+y=7", "x-y=2", "3x=7"}},
+      {"P65b", {"x+y=8", "x-y=2", "2x=8"}},
+      {"P65c", {"3x+y=11", "2x-y=4", "5x=11"}},
+      {"P66a", {"A(-3;2)"}},
+      {"P66b", {"C(4;-1)"}},
+      {"P66c", {"D(1;3)"}},
+      {"P67a", {"y=x+1", "y=-x+3", "P(2;1)"}},
+      {"P67b", {"y=2x-1", "y=-x+5", "P(3;2)"}},
+      {"P67c", {"y=x-2", "y=-2x+4", "P(0;2)"}},
+      {"P68a", {"B(4;1)"}},
+      {"P68b", {"E(2;-3)"}},
+      {"P68c", {"F(5;2)"}},
+      {"P69a", {"y=2x+8"}},
+      {"P69b", {"y=x-3"}},
+      {"P69c", {"y=3x+18"}},
+      {"P69d", {"y=-3x+18"}},
+      {"P69e", {"y=2x-2"}},
+      {"P69f", {"y=-2x+8"}},
+      {"P70a", {"m=1/3"}},
+      {"P70b", {"m=1/3"}},
+      {"P70c", {"m=1/2"}},
+      {"P71a", {"m=2"}},
+      {"P71b", {"m=3"}},
+      {"P71c", {"m=2"}},
+      {"P72a", {"y=x^2-6x+5", "V(-3;-4)"}},
+      {"P72b", {"y=x^2-4x+1", "V(-2;-3)"}},
+      {"P72c", {"y=x^2+2x-3", "V(1;-4)"}},
+      {"P73a", {"y=-x^2+4x", "y=x^2-4x+8"}},
+      {"P73b", {"y=-x^2+2x+3", "y=x^2-2x+5"}},
+      {"P73c", {"y=-x^2-4x", "y=x^2+4x+8"}},
+      {"P74a", {"x=10·sen30°", "x=10·cos30°"}},
+      {"P74b", {"x=8·cos60°", "x=8·sen60°"}},
+      {"P74c", {"x=6·sen30°", "x=6·cos30°"}},
+      {"P75a", {"x=20·cos60°", "x=20·sen60°"}},
+      {"P75b", {"x=14·sen30°", "x=14·cos30°"}},
+      {"P75c", {"x=16·cos60°", "x=16·sen60°"}},
+      {"P76a", {"x=4·cos60°", "x=4·√3/2"}},
+      {"P76b", {"x=6·cos60°", "x=6·√3/2"}},
+      {"P76c", {"x=12·sen30°", "x=12·√3/2"}},
+      {"P77a", {"2·cos60°+1", "2·√3/2+1"}},
+      {"P77b", {"4·sen30°-1", "4·√3/2-1"}},
+      {"P78a", {"senα=3/5", "senα=5/3"}},
+      {"P78b", {"cosα=8/10", "cosα=10/8"}},
+      {"P78c", {"tgα=5/12", "tgα=12/5"}},
+      {"P79a", {"senα=8/10", "senα=10/8"}},
+      {"P79b", {"cosα=5/13", "cosα=13/5"}},
+      {"P79c", {"tgα=4/3", "tgα=3/4"}},
+      {"P80a", {"cos60°=4/x", "x=4/cos60°", "x=4·cos60°"}},
+      {"P80b", {"sen30°=3/x", "x=3/sen30°", "x=3·sen30°"}},
+      {"P80c", {"cos60°=5/x", "x=5/cos60°", "x=5·cos60°"}},
+      {"P81a", {"sen30°=5/x", "x=5/sen30°", "x=5·sen30°"}},
+      {"P81b", {"cos60°=7/x", "x=7/cos60°", "x=7·cos60°"}},
+      {"P81c", {"sen30°=4/x", "x=4/sen30°", "x=4·sen30°"}},
+      {"P82a", {"β=90°-30°", "β=180°-30°"}},
+      {"P82b", {"β=90°-40°", "β=180°-40°"}},
+      {"P82c", {"β=90°-55°", "β=180°-55°"}},
+      {"P83a", {"α+35°=90°", "α=180°-35°"}},
+      {"P83b", {"α+70°=90°", "α=180°-70°"}},
+      {"P83c", {"2α=90°", "2α=180°"}},
+      {"P83d", {"α+2α=90°", "3α=180°"}},
+      {"P84a", {"2045:5", "49"}},
+      {"P84b", {"1545:5", "39"}},
+      {"P84c", {"2436:6", "46"}},
+      {"P85a", {"5x=3250", "x=3250/5", "x=65"}},
+      {"P85b", {"6x=1224", "x=1224/6", "x=24"}},
+      {"P85c", {"6x=2418", "x=2418/6", "x=43"}},
+      {"P86a", {"sen x=1/2", "x=π/6+2kπ"}},
+      {"P86b", {"cos x=1/2", "x=π/3+2kπ"}},
+      {"P86c", {"sen x=√2/2", "x=π/4+2kπ"}},
+      {"P87a", {"sen(2x)=1/2", "x=π/12+2kπ ∨ x=5π/12+2kπ"}},
+      {"P87b", {"cos(2x)=1/2", "x=π/6+2kπ ∨ x=-π/6+2kπ"}},
+      {"P87c", {"tg(3x)=√3", "x=π/9+kπ"}},
+      {"P88a", {"cos x=√3/2", "x=π/3+2kπ ∨ x=-π/3+2kπ"}},
+      {"P88b", {"sen x=√3/2", "x=π/6+2kπ ∨ x=5π/6+2kπ"}},
+      {"P88c", {"tg x=√3", "x=π/6+kπ"}},
+  };
+  return rows;
 }
 
 std::vector<std::string> slips_of(const json::Value& exercise) {
@@ -323,17 +475,27 @@ std::vector<std::string> slips_of(const json::Value& exercise) {
   return found;
 }
 
+// The page a learner writes for the exercise: the statement copied, then the
+// right answer. A point, or the slope through two points, is answered alone,
+// as the screens take it (the statement is not a line to copy).
+std::vector<std::string> right_rows(const PracticeExercise& exercise) {
+  const json::Value& practice = exercise.practice;
+  if (practice.contains("point") || practice.contains("points")) return {exercise.answer};
+  if (practice.contains("system"))
+    return {practice["system"][0].get<std::string>(), practice["system"][1].get<std::string>(), exercise.answer};
+  if (exercise.answer == exercise.line) return {exercise.line};
+  return {exercise.line, exercise.answer};
+}
+
 TEST_F(PracticeTablePages, EachAnswerMarksCleanAndEachWrongAnswerShowsTheExercisesSlip) {
-  const std::set<std::string> done = {"clean", "answer_holds", "result_holds", "clean_in_part"};
+  ASSERT_EQ(practice_exercises().size(), 272U);
   std::set<std::string_view> named;
   for (const PracticeExercise& exercise : practice_exercises()) {
     SCOPED_TRACE(exercise.name);
     named.insert(exercise.name);
-    std::vector<std::string> rows = statement_rows(exercise);
-    rows.push_back(exercise.answer);
-    const json::Value right = write(rows, exercise.practice);
+    const json::Value right = write(right_rows(exercise), exercise.practice);
     ASSERT_TRUE(right.contains("verdict")) << right.dump();
-    EXPECT_TRUE(done.contains(right["verdict"]["code"].get<std::string>())) << right.dump();
+    EXPECT_EQ(right["verdict"]["code"], "clean") << right.dump();
 
     const auto wrong = wrong_rows().find(exercise.name);
     ASSERT_NE(wrong, wrong_rows().end()) << "no wrong answer for the exercise";
@@ -342,6 +504,14 @@ TEST_F(PracticeTablePages, EachAnswerMarksCleanAndEachWrongAnswerShowsTheExercis
     EXPECT_TRUE(std::ranges::find(found, slips::id(exercise.slip)) != found.end()) << marked.dump();
   }
   for (const auto& [name, rows] : wrong_rows()) EXPECT_TRUE(named.contains(name)) << name << " is not in the table";
+}
+
+// A page kept from an older table names an exercise this one does not have:
+// it is still written and marked, as a page of that slip.
+TEST_F(PracticeTablePages, AnExerciseTheTableNoLongerHasIsStillAPractice) {
+  const json::Value marked = write({"-2^2+7", "3"}, json::Value{{"slip", "minus-square"}, {"exercise", "minus-sq-1"}});
+  ASSERT_TRUE(marked.contains("verdict")) << marked.dump();
+  EXPECT_EQ(marked["verdict"]["code"], "clean");
 }
 
 }  // namespace

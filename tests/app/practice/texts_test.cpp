@@ -15,16 +15,16 @@ namespace {
 
 // Every kind the slip finder knows, so that a new kind without an exercise
 // fails here.
-TEST(PracticeTable, EverySlipHasAnExerciseInBothLanguages) {
+TEST(PracticeTable, EverySlipHasExercisesWithAnInstructionAndAStatement) {
   for (std::size_t at = 0; at < slips::kSlipKinds; ++at) {
     const auto slip = static_cast<slips::Slip>(at);
     const std::vector<const PracticeExercise*> exercises = exercises_of(slip);
     // A slip is offered for practice only when it has three exercises.
     ASSERT_GE(exercises.size(), 3U) << slips::id(slip) << " has too few practice exercises to be offered";
     for (const PracticeExercise* exercise : exercises) {
-      EXPECT_FALSE(exercise->task.in(Language::English).empty()) << exercise->name;
-      EXPECT_FALSE(exercise->task.in(Language::Portuguese).empty()) << exercise->name;
-      EXPECT_NE(exercise->task.english, exercise->task.portuguese) << exercise->name;
+      EXPECT_FALSE(exercise->ask.empty()) << exercise->name;
+      EXPECT_FALSE(exercise->line.empty()) << exercise->name;
+      EXPECT_FALSE(exercise->answer.empty()) << exercise->name;
     }
   }
 }
@@ -33,7 +33,9 @@ TEST(PracticeTable, EverySlipHasAnExerciseInBothLanguages) {
 // practice, and the table's answer must be the right one by the engine.
 TEST(PracticeTable, EveryExerciseIsAPracticeWithItsRightAnswer) {
   const std::set<std::string_view> undecided = {"absolute-one-case", "absolute-one-side", "square-not-rooted",
-                                                 "solution-lost",     "period-not-divided", "angle-swapped"};
+                                                 "solution-lost",     "period-not-divided", "angle-swapped",
+                                                 "lcm-as-product",    "lcm-gcd-swapped",    "remainder-dropped",
+                                                 "quotient-zero"};
   std::set<std::pair<std::string, std::string>> names;
   for (const PracticeExercise& exercise : practice_exercises()) {
     SCOPED_TRACE(exercise.name);
@@ -46,9 +48,12 @@ TEST(PracticeTable, EveryExerciseIsAPracticeWithItsRightAnswer) {
     ASSERT_TRUE(problem_of(exercise).has_value());
     EXPECT_TRUE(exercise.problem || problem_in(**kept).has_value()) << "the practice carries no problem";
     // The engine's comparison of solution sets does not read absolute values,
-    // roots left in the answer or families of periodic solutions; those answers
+    // roots left in the answer, families of periodic solutions, divisions with
+    // their remainder or the school's mmc and mdc, and a result with a letter
+    // in it (an expansion, a factoring) is no value to compare; those answers
     // are checked through the marker in practice_table_test.cpp.
-    if (!undecided.contains(slips::id(exercise.slip))) {
+    const bool letters = exercise.line.find_first_of("=<>") == std::string::npos && exercise.line.find('x') != std::string::npos;
+    if (!undecided.contains(slips::id(exercise.slip)) && !letters) {
       EXPECT_TRUE(answers(exercise, exercise.answer)) << *problem_of(exercise) << " is not answered by " << exercise.answer;
     }
   }
@@ -57,21 +62,22 @@ TEST(PracticeTable, EveryExerciseIsAPracticeWithItsRightAnswer) {
 // The answers a learner gives when making the slip the exercise practises.
 TEST(PracticeTable, TheSlipsAnswerIsRefused) {
   const std::vector<std::pair<std::pair<const char*, const char*>, const char*>> cases = {
-      {{"moved-keeps-sign", "moved-1"}, "x = 5"},
-      {{"root-lost", "root-lost-1"}, "x = 5"},
-      {{"divided-by-unknown", "div-unknown-1"}, "x = 3"},
-      {{"sign-not-turned", "ineq-turn-1"}, "x < −3"},
-      {{"one-end-lost", "one-end-1"}, "x < 3"},
-      {{"excluded-kept", "excluded-1"}, "x = 1 ∨ x = −1"},
-      {{"substitution-sign", "substitute-1"}, "x = 5 ∧ y = 9"},
-      {{"coordinates-swapped", "coords-1"}, "x = −3 ∧ y = 2"},
-      {{"slope-sign", "slope-sign-1"}, "m = 2"},
-      {{"slope-upside-down", "slope-ratio-1"}, "m = 1/3"},
-      {{"vertex-sign", "vertex-1"}, "V = (−3; −4)"},
-      {{"decimal-point", "decimal-1"}, "x = 0,6"},
-      {{"fractions-across", "fractions-1"}, "x = 2/5"},
-      {{"angles-to-half-turn", "angles-1"}, "α = 150"},
-      {{"moved-keeps-sign", "moved-1"}, "not an answer ="},
+      {{"moved-keeps-sign", "P06a"}, "x=5"},
+      {{"root-lost", "P12a"}, "x=5"},
+      {{"divided-by-unknown", "P32a"}, "x=3"},
+      {{"sign-not-turned", "P45a"}, "x<-3"},
+      {{"one-end-lost", "P60a"}, "x<3"},
+      {{"excluded-kept", "P61a"}, "x=1 ∨ x=-1"},
+      {{"substitution-sign", "P64a"}, "x=5 ∧ y=9"},
+      {{"coordinates-swapped", "P66a"}, "A(-3;2)"},
+      {{"intercept-on-x", "P69a"}, "A(-4;0)"},
+      {{"slope-sign", "P71a"}, "m=2"},
+      {{"slope-upside-down", "P70a"}, "m=1/3"},
+      {{"vertex-sign", "P72a"}, "V(-3;-4)"},
+      {{"decimal-point", "P30a"}, "0,6"},
+      {{"fractions-across", "P03a"}, "2/5"},
+      {{"angles-to-half-turn", "P82a"}, "β=150°"},
+      {{"moved-keeps-sign", "P06a"}, "not an answer ="},
   };
   for (const auto& [names, wrong] : cases) {
     const PracticeExercise* exercise = exercise_named(names.first, names.second);
@@ -80,13 +86,14 @@ TEST(PracticeTable, TheSlipsAnswerIsRefused) {
   }
 }
 
-TEST(PracticeTable, ALineIsAnsweredByItsSlope) {
+TEST(PracticeTable, ALineIsAnsweredByWhereItCrossesTheXAxis) {
   PracticeExercise line;
   line.slip = slips::Slip::slope_sign;
   line.name = "line-1";
-  line.practice = {{"slip", "slope-sign"}, {"exercise", "line-1"}, {"equation", "y = −3x/2 + 1"}};
-  EXPECT_TRUE(answers(line, "m = −3/2"));
-  EXPECT_FALSE(answers(line, "m = 3/2"));
+  line.practice = {{"slip", "slope-sign"}, {"exercise", "line-1"}, {"equation", "y=-3x/2+3"}};
+  EXPECT_TRUE(answers(line, "A(2;0)"));
+  EXPECT_FALSE(answers(line, "A(-2;0)"));
+  EXPECT_FALSE(answers(line, "A(0;3)"));
 }
 
 TEST(LessonTexts, EachIsALessonAPageCanNameWithAnExerciseOfTheTable) {

@@ -1,14 +1,13 @@
 // The practice pieces other screens show: an exercise's statement, the slip's
 // rule unfolded, the practice a marked page offers for its slip, and the
 // "To practise" card of Today.
-import { currentLocale } from "../../frame/locale.js";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { currentNotation, localizeLatex, ruleToRemember, toLatex, words } from "../strings.js";
 import { CLEAN_CODES, usePageList } from "../pages/list.js";
 import { pageList } from "../common/shared.js";
 import { pageSlip, slipsToPractise } from "./choose.js";
-import { exercisesOf, keepUnits, taskIn } from "./table.js";
+import { askIn, exercisesOf, keepUnits, wordsIn } from "./table.js";
 
 export const slipName = (slip) => (Object.prototype.hasOwnProperty.call(words.slips, slip) ? words.slips[slip].title : "");
 
@@ -16,8 +15,51 @@ export const slipName = (slip) => (Object.prototype.hasOwnProperty.call(words.sl
 // in the learner's notation.
 const latexOf = (text, notation) => localizeLatex(toLatex(text), notation);
 
+// The right triangle of an exercise: the right angle at the bottom right,
+// the side along the bottom `across`, the upright side `up` and the
+// hypotenuse `long`, each with its label, and the angle at the bottom left.
+const FIGURE = { width: 240, height: 170, margin: 34 };
+
+export function TriangleFigure({ triangle, notation = currentNotation() }) {
+  const across = Number(triangle?.across);
+  const up = Number(triangle?.up);
+  if (!(across > 0) || !(up > 0)) return null;
+  const scale = Math.min((FIGURE.width - 2 * FIGURE.margin) / across, (FIGURE.height - 2 * FIGURE.margin) / up);
+  const [w, h] = [across * scale, up * scale];
+  const left = (FIGURE.width - w) / 2;
+  const bottom = FIGURE.height - (FIGURE.height - h) / 2;
+  const [a, b, c] = [
+    [left, bottom],
+    [left + w, bottom],
+    [left + w, bottom - h],
+  ];
+  const corner = 10;
+  const sides = triangle.sides ?? {};
+  const labels = [
+    { text: sides.across, x: left + w / 2, y: bottom + 20 },
+    { text: sides.up, x: left + w + 16, y: bottom - h / 2 + 5 },
+    { text: sides.long, x: left + w / 2 - 14, y: bottom - h / 2 - 8 },
+    { text: triangle.angle, x: left + 52, y: bottom - 3 },
+  ].filter((entry) => typeof entry.text === "string" && entry.text !== "");
+  return (
+    <svg className="cx-practice-triangle" viewBox={`0 0 ${FIGURE.width} ${FIGURE.height}`} width={FIGURE.width} height={FIGURE.height} role="img" aria-label={labels.map((entry) => entry.text).join(", ")}>
+      <polygon points={[a, b, c].map((point) => point.join(",")).join(" ")} fill="none" stroke="currentColor" strokeWidth="2" />
+      <polyline points={`${b[0] - corner},${b[1]} ${b[0] - corner},${b[1] - corner} ${b[0]},${b[1] - corner}`} fill="none" stroke="currentColor" strokeWidth="1.5" />
+      {labels.map((entry, index) => (
+        <foreignObject key={index} x={entry.x - 40} y={entry.y - 16} width="80" height="24">
+          <div style={{ textAlign: "center", lineHeight: "24px" }}>
+            <MathText latex={latexOf(entry.text, notation)} />
+          </div>
+        </foreignObject>
+      ))}
+    </svg>
+  );
+}
+
 export function Statement({ exercise, notation = currentNotation() }) {
   if (!exercise) return null;
+  if (exercise.triangle) return <TriangleFigure triangle={exercise.triangle} notation={notation} />;
+  if (exercise.words) return <p className="cx-practice-words">{keepUnits(wordsIn(exercise, words.practiceWords))}</p>;
   if (exercise.system) {
     const rows = exercise.system.map((equation) => latexOf(equation, notation)).join(" \\\\ ");
     return <MathText className="cx-practice-line" latex={`\\begin{cases} ${rows} \\end{cases}`} />;
@@ -34,12 +76,21 @@ export function Statement({ exercise, notation = currentNotation() }) {
   return <MathText className="cx-practice-line" latex={latexOf(exercise.line, notation)} />;
 }
 
-// The instruction and the statement of an exercise.
-export function ExerciseStatement({ exercise, notation }) {
+// The instruction (with the form asked for, when there is one) and the
+// statement of an exercise.
+export function ExerciseStatement({ exercise, notation = currentNotation() }) {
   if (!exercise) return null;
   return (
     <div className="cx-practice-statement">
-      <p className="cx-lead">{keepUnits(taskIn(exercise, currentLocale()))}</p>
+      <p className="cx-lead">
+        {askIn(exercise, words.practiceWords)}
+        {exercise.form ? (
+          <>
+            {" "}
+            <MathText latex={latexOf(exercise.form, notation)} />
+          </>
+        ) : null}
+      </p>
       <Statement exercise={exercise} notation={notation} />
     </div>
   );

@@ -20,6 +20,8 @@ import { SceneBeside, courseOfTheme, sceneOfCourse } from "../scenes/SceneBeside
 export function wayOf(exercise) {
   if (!exercise) return "written";
   if (exercise.kind === "point") return "point";
+  if (exercise.kind === "graph" || exercise.kind === "parabola") return exercise.kind;
+  if (exercise.drawn) return "drawn";
   if (exercise.kind === "vertex") return "vertex";
   return "written";
 }
@@ -105,7 +107,7 @@ export function Practice({ route, nav, lesson = null }) {
       <div className="cx-actions cx-practice-ways">
         {isDrawn(exercise) ? (
           <>
-            <Button onClick={() => write("hand")}>{w.markOnAxes}</Button>
+            <Button onClick={() => write("hand")}>{exercise.kind === "point" ? w.markOnAxes : w.drawOnAxes}</Button>
             <Button variant="secondary" onClick={() => write(null)}>
               {w.byKeyboard}
             </Button>

@@ -19,5 +19,10 @@ export default {
     offer: (n) => `Practise this · ${plural(n, "exercise", "exercises")}`,
     practising: (slip) => `Practising · ${slip}`,
     nextSlip: (slip) => `Practise next · ${slip}`,
+    asks: { "Calcula o declive": "Work out the gradient", Fatoriza: "Factorise" },
+    problems: {
+      P51b: "In a class of 30 pupils, 40% come by bus. How many pupils do not come by bus?",
+      P83c: "The two acute angles α of a set square are equal. How big is each one?",
+    },
   },
 };

@@ -11,8 +11,8 @@ export default {
     {
       id: "mudar-um-termo-de-membro",
       slip: "moved-keeps-sign",
-      exercises: ["moved-1", "moved-2", "moved-3"],
-      formerly: [],
+      exercises: ["P06a", "P06b", "P06c"],
+      formerly: ["moved-1", "moved-2", "moved-3"],
       discover: {
         problem: [p("Numa balança equilibrada, num prato estão uma caixa de `x` quilos e um peso de `3` quilos; no outro, `10` quilos."), p("Quanto pesa a caixa?")],
         lines: [
@@ -41,8 +41,8 @@ export default {
     {
       id: "os-dois-membros",
       slip: "one-member",
-      exercises: ["one-member-1", "one-member-2", "one-member-3"],
-      formerly: [],
+      exercises: ["P07a", "P07b", "P07c"],
+      formerly: ["one-member-1", "one-member-2", "one-member-3"],
       discover: {
         problem: [p("Metade do dinheiro da Ana são `5` euros: `x/2=5`."), p("Quanto dinheiro tem a Ana?")],
         lines: [
@@ -70,8 +70,8 @@ export default {
     {
       id: "o-sinal-do-coeficiente",
       slip: "coefficient-sign",
-      exercises: ["coef-sign-1", "coef-sign-2", "coef-sign-3"],
-      formerly: [],
+      exercises: ["P21a", "P21b", "P21c"],
+      formerly: ["coef-sign-1", "coef-sign-2", "coef-sign-3"],
       discover: {
         problem: [p("A temperatura muda `-2` graus em cada hora. Ao fim de `x` horas mudou `-8` graus: `-2x=-8`."), p("Quantas horas passaram?")],
         lines: [

@@ -11,8 +11,8 @@ export default {
     {
       id: "as-duas-raizes",
       slip: "root-lost",
-      exercises: ["root-lost-1", "root-lost-2", "root-lost-3"],
-      formerly: [],
+      exercises: ["P12a", "P12b", "P12c"],
+      formerly: ["root-lost-1", "root-lost-2", "root-lost-3"],
       discover: {
         problem: [p("Pensei num número e multipliquei-o por ele próprio. Deu `9`: `x^2=9`."), p("Em que número pensei?")],
         lines: [

@@ -11,8 +11,8 @@ export default {
     {
       id: "juntar-termos-semelhantes",
       slip: "unlike-terms",
-      exercises: ["unlike-1", "unlike-2", "unlike-3"],
-      formerly: [],
+      exercises: ["P28a", "P28b", "P28c"],
+      formerly: ["unlike-1", "unlike-2", "unlike-3"],
       discover: {
         problem: [p("Num saco há `2` caixas de lápis e `3` lápis soltos; noutro saco há mais `1` caixa. Cada caixa tem `x` lápis."), p("Quantos lápis há ao todo?")],
         lines: [
@@ -43,8 +43,8 @@ export default {
     {
       id: "multiplicar-cada-termo",
       slip: "term-not-multiplied",
-      exercises: ["distribute-1", "distribute-2", "distribute-3"],
-      formerly: [],
+      exercises: ["P15a", "P15b", "P15c"],
+      formerly: ["distribute-1", "distribute-2", "distribute-3"],
       discover: {
         problem: [p("Uma turma encomenda `3` lanches. Cada lanche tem uma sandes de `x` euros e um sumo de `2` euros."), p("Quanto custam os lanches?")],
         lines: [
@@ -72,8 +72,8 @@ export default {
     {
       id: "um-menos-antes-de-parenteses",
       slip: "minus-first-term",
-      exercises: ["minus-first-1", "minus-first-2", "minus-first-3"],
-      formerly: [],
+      exercises: ["P05a", "P05b", "P05c"],
+      formerly: ["minus-first-1", "minus-first-2", "minus-first-3"],
       discover: {
         problem: [p("Tinhas `10` cromos e deste ao teu irmão um lote de `x` cromos e mais `2`."), p("Com quantos cromos ficaste?")],
         lines: [

@@ -11,8 +11,8 @@ export default {
     {
       id: "somar-fracoes",
       slip: "fractions-across",
-      exercises: ["fractions-1", "fractions-2", "fractions-3"],
-      formerly: [],
+      exercises: ["P03a", "P03b", "P03c"],
+      formerly: ["fractions-1", "fractions-2", "fractions-3"],
       discover: {
         problem: [p("Ao almoço comeste `1/2` de uma piza, e ao jantar mais `1/4`."), p("Que parte da piza comeste?")],
         lines: [

@@ -11,8 +11,8 @@ export default {
     {
       id: "subtrair-um-numero-maior",
       slip: "difference-reversed",
-      exercises: ["diff-rev-1", "diff-rev-2", "diff-rev-3"],
-      formerly: [],
+      exercises: ["P20a", "P20b", "P20c"],
+      formerly: ["diff-rev-1", "diff-rev-2", "diff-rev-3"],
       discover: {
         problem: [p("De manhã, o termómetro marcava `3` graus. Durante a tarde, a temperatura desceu `8` graus."), p("Que temperatura marca agora o termómetro?")],
         lines: [
@@ -47,8 +47,8 @@ export default {
     {
       id: "tirar-um-numero-negativo",
       slip: "minus-a-negative",
-      exercises: ["minus-neg-1", "minus-neg-2", "minus-neg-3"],
-      formerly: [],
+      exercises: ["P18a", "P18b", "P18c"],
+      formerly: ["minus-neg-1", "minus-neg-2", "minus-neg-3"],
       discover: {
         problem: [p("Às seis da manhã estavam `-2` graus; ao meio-dia estavam `5` graus."), p("Quantos graus subiu a temperatura?")],
         lines: [

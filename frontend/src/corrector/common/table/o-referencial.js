@@ -11,8 +11,8 @@ export default {
     {
       id: "a-ordem-das-coordenadas",
       slip: "coordinates-swapped",
-      exercises: ["coords-1", "coords-2", "coords-3"],
-      formerly: [],
+      exercises: ["P66a", "P66b", "P66c"],
+      formerly: ["coords-1", "coords-2", "coords-3"],
       discover: {
         problem: [p("No mapa do tesouro, o ponto `P` fica `4` casas para a direita da origem e `1` casa para cima.")],
         lines: [

@@ -11,8 +11,8 @@ export default {
     {
       id: "multiplicar-potencias",
       slip: "exponents-multiplied",
-      exercises: ["exp-mult-1", "exp-mult-2", "exp-mult-3"],
-      formerly: [],
+      exercises: ["P04a", "P04b", "P04c"],
+      formerly: ["exp-mult-1", "exp-mult-2", "exp-mult-3"],
       discover: {
         problem: [p("Uma caixa tem `2^3` filas de berlindes, e cada fila tem `2^2` berlindes."), p("Quantos berlindes há na caixa?")],
         lines: [
@@ -44,8 +44,8 @@ export default {
     {
       id: "potencia-de-um-numero-negativo",
       slip: "power-of-negative",
-      exercises: ["neg-power-1", "neg-power-2", "neg-power-3"],
-      formerly: [],
+      exercises: ["P27a", "P27b", "P27c"],
+      formerly: ["neg-power-1", "neg-power-2", "neg-power-3"],
       discover: {
         problem: [p("Multiplica `-2` por si próprio três vezes: `(-2)^3`.")],
         lines: [

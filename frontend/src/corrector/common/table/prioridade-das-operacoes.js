@@ -11,8 +11,8 @@ export default {
     {
       id: "a-multiplicacao-primeiro",
       slip: "add-first",
-      exercises: ["add-first-1", "add-first-2", "add-first-3"],
-      formerly: [],
+      exercises: ["P02a", "P02b", "P02c"],
+      formerly: ["add-first-1", "add-first-2", "add-first-3"],
       discover: {
         problem: [p("Tens `2` euros na carteira e recebes `3` moedas de `4` euros."), p("Quanto dinheiro tens agora?")],
         lines: [
@@ -43,8 +43,8 @@ export default {
     {
       id: "o-sinal-antes-de-uma-potencia",
       slip: "minus-square",
-      exercises: ["minus-sq-1", "minus-sq-2", "minus-sq-3"],
-      formerly: [],
+      exercises: ["P01a", "P01b", "P01c"],
+      formerly: ["minus-sq-1", "minus-sq-2", "minus-sq-3"],
       discover: {
         problem: [p("A Rita e o Tomás calcularam `-3^2` e chegaram a resultados diferentes.")],
         lines: [

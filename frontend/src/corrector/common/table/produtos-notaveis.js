@@ -11,8 +11,8 @@ export default {
     {
       id: "o-quadrado-de-uma-soma",
       slip: "square-of-sum",
-      exercises: ["sq-sum-1", "sq-sum-2", "sq-sum-3"],
-      formerly: [],
+      exercises: ["P09a", "P09b", "P09c"],
+      formerly: ["sq-sum-1", "sq-sum-2", "sq-sum-3"],
       discover: {
         problem: [p("Um quadrado de lado `x` cresce `3` em cada lado: o novo lado é `x+3`."), p("Qual é a área do novo quadrado?")],
         lines: [

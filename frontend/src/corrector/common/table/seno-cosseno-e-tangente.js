@@ -11,8 +11,8 @@ export default {
     {
       id: "o-seno-e-o-cateto-oposto",
       slip: "trig-swapped",
-      exercises: ["trig-1", "trig-2", "trig-3"],
-      formerly: [],
+      exercises: ["P74a", "P74b", "P74c"],
+      formerly: ["trig-1", "trig-2", "trig-3"],
       discover: {
         problem: [p("Uma rampa de `4` metros faz um ângulo de `30°` com o chão."), p("A que altura do chão chega o cimo da rampa?")],
         lines: [
