@@ -18,16 +18,23 @@
 //                    (the original read as delimited text, every cell typed
 //                    and checked, the rows stored in content-addressed chunks
 //                    of 128 rows).
-// It prints the import's rate as a ratio of the raw rate (the target is at
-// least 0.5). The table has 4,000 observations of eight fields, 8 MiB in all.
+// After the benchmarks it times RawSqlite and ImportAndAccept alternately
+// (--rounds=N, 5 by default) and prints the medians and the import's speed as
+// a share of the raw transaction's: the upload alone (goal at least 50%) and
+// the upload with its accept (goal at least 25%). The table has 4,000
+// observations of eight fields, 8 MiB in all.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +42,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/runner.hpp"
 #include "app/service/service.hpp"
+#include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -86,16 +94,26 @@ json::Value specification() {
                      {"collectionDescription", ""}, {"originKind", "observed"}, {"columns", columns}};
 }
 
-void BM_RawSqlite(benchmark::State& state) {
+// The file's bytes written into SQLite in one transaction, as 128 blobs.
+struct RawSqlite {
   testing::TempDir folder;
   sqlite3* db = nullptr;
-  if (sqlite3_open((folder.path() / "raw.sqlite3").c_str(), &db) != SQLITE_OK) std::abort();
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; CREATE TABLE pieces(id TEXT PRIMARY KEY, data BLOB)",
-               nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO pieces VALUES(?1,?2)", -1, &insert, nullptr);
   std::size_t round = 0;
-  for (auto _ : state) {
+
+  RawSqlite() {
+    if (sqlite3_open((folder.path() / "raw.sqlite3").c_str(), &db) != SQLITE_OK) std::abort();
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; CREATE TABLE pieces(id TEXT PRIMARY KEY, data BLOB)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO pieces VALUES(?1,?2)", -1, &insert, nullptr);
+  }
+  ~RawSqlite() {
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+  }
+
+  void write() {
     ++round;
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (std::size_t at = 0; at < file().size(); at += kPiece) {
@@ -108,8 +126,11 @@ void BM_RawSqlite(benchmark::State& state) {
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
-  sqlite3_finalize(insert);
-  sqlite3_close(db);
+};
+
+void BM_RawSqlite(benchmark::State& state) {
+  RawSqlite raw;
+  for (auto _ : state) raw.write();
   state.counters["files_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -161,26 +182,35 @@ BENCHMARK(BM_PieceTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
 
-void BM_ImportAndAccept(benchmark::State& state) {
+// The file through the command runner's line protocol into fresh notebooks
+// of one service: each import and accept answers the time of its upload and
+// of its accept, in milliseconds.
+struct Importer {
   testing::TempDir folder;
   service::Runtime runtime;
-  auto opened = service::AppService::open_with_provider_file(
-      folder.path(), std::nullopt, [](const json::Value&) {},
-      service::AppService::Base{.runtime = &runtime, .environment = no_environment});
-  if (!opened) std::abort();
-  std::shared_ptr<service::AppService> app = std::move(*opened);
-  const std::string sha = digest::sha256_hex(file());
+  std::shared_ptr<service::AppService> app;
+  std::string sha;
   std::vector<json::Value> pieces;
-  for (std::size_t at = 0; at < file().size(); at += kPiece) {
-    json::Value bytes = json::Value::array();
-    for (char c : std::string_view(file()).substr(at, kPiece)) bytes.push_back(static_cast<unsigned char>(c));
-    pieces.push_back(std::move(bytes));
-  }
   std::size_t round = 0;
-  double upload_ms = 0;
-  double accept_ms = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+
+  Importer() {
+    auto opened = service::AppService::open_with_provider_file(
+        folder.path(), std::nullopt, [](const json::Value&) {},
+        service::AppService::Base{.runtime = &runtime, .environment = no_environment});
+    if (!opened) std::abort();
+    app = std::move(*opened);
+    sha = digest::sha256_hex(file());
+    for (std::size_t at = 0; at < file().size(); at += kPiece) {
+      json::Value bytes = json::Value::array();
+      for (char c : std::string_view(file()).substr(at, kPiece)) bytes.push_back(static_cast<unsigned char>(c));
+      pieces.push_back(std::move(bytes));
+    }
+  }
+  ~Importer() { app.reset(); }
+
+  // `pause` and `resume` bracket the untimed preparation of the lines.
+  std::pair<double, double> once(const std::function<void()>& pause = {}, const std::function<void()>& resume = {}) {
+    if (pause) pause();
     ++round;
     const std::string created = *service::run_line(
         *app, json::write(json::Value{{"command", "create_notebook"},
@@ -215,27 +245,73 @@ void BM_ImportAndAccept(benchmark::State& state) {
         std::abort();
       }
     };
-    state.ResumeTiming();
+    if (resume) resume();
     const auto started = std::chrono::steady_clock::now();
     for (const std::string& line : upload_lines) send(line);
     const auto uploaded = std::chrono::steady_clock::now();
     send(accept_line);
-    upload_ms += std::chrono::duration<double, std::milli>(uploaded - started).count();
-    accept_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - uploaded).count();
+    const auto accepted = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double, std::milli>(uploaded - started).count(),
+            std::chrono::duration<double, std::milli>(accepted - uploaded).count()};
+  }
+};
+
+void BM_ImportAndAccept(benchmark::State& state) {
+  Importer importer;
+  double upload_ms = 0;
+  double accept_ms = 0;
+  for (auto _ : state) {
+    const auto [upload, accept] = importer.once([&] { state.PauseTiming(); }, [&] { state.ResumeTiming(); });
+    upload_ms += upload;
+    accept_ms += accept;
   }
   state.counters["upload_ms"] = upload_ms / static_cast<double>(state.iterations());
   state.counters["accept_ms"] = accept_ms / static_cast<double>(state.iterations());
   state.counters["files_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  app.reset();
 }
 BENCHMARK(BM_ImportAndAccept)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The raw transaction and the import through the runner, alternating round
+// by round: each side's median and the import's speed as a share of the raw
+// transaction's (raw time over the import's), for the upload alone and for
+// the upload with its accept.
+void compare(int rounds) {
+  RawSqlite raw;
+  Importer importer;
+  std::vector<double> raws, uploads, accepts, wholes;
+  std::printf("\nRaw transaction against the runner's import, %d alternating rounds; load average before: %s\n", rounds,
+              bench::load_average().c_str());
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    raw.write();
+    raws.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    const auto [upload, accept] = importer.once();
+    uploads.push_back(upload);
+    accepts.push_back(accept);
+    wholes.push_back(upload + accept);
+  }
+  const double r = bench::median(raws);
+  const double u = bench::median(uploads);
+  const double a = bench::median(accepts);
+  const double w = bench::median(wholes);
+  std::printf("raw %.1f ms; upload %.1f ms (%.1f%% of the raw speed, goal 50%%); accept %.1f ms; upload and accept %.1f ms "
+              "(%.1f%%, goal 25%%)\n",
+              r, u, 100.0 * r / u, a, w, 100.0 * r / w);
+  std::printf("load average after: %s\n", bench::load_average().c_str());
+}
 
 }  // namespace
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  int rounds = 5;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view given(argv[i]);
+    if (given.starts_with("--rounds=")) rounds = std::max(0, std::atoi(argv[i] + 9));
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (rounds > 0) lumaro::compare(rounds);
   return 0;
 }

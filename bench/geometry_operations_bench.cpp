@@ -25,12 +25,22 @@
 // stops at the store, "Snapshot" the store's read alone, "OnSnapshot" the
 // operation on a snapshot already read (captured view, inputs, engine,
 // envelope), "Capture" the captured view alone.
+//
+// After the benchmarks, each operation through the service is timed against
+// its direct call alike, case by case (--rounds=N rounds, 300 by default; the
+// sides alternate, each call after the same untimed forgetting of the kept
+// answers): once with a write to the store before each call of either side,
+// once with nothing written. Each operation's medians and ratio are printed,
+// with the median and the worst ratio over the seven and the load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/base/connection.hpp"
@@ -44,6 +54,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/timing.hpp"
 #include "core/functions/parser.hpp"
 #include "core/functions/properties.hpp"
 #include "core/functions/sampling.hpp"
@@ -420,7 +431,48 @@ BENCHMARK(BM_Snapshot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OnSnapshot)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Capture)->Unit(benchmark::kMicrosecond);
 
+// Each operation through the service against its direct call, timed alike.
+void compare(int rounds) {
+  Notebook& book = notebook();
+  for (const bool after_write : {true, false}) {
+    std::vector<bench::Paired> cases;
+    for (const Operation& operation : operations()) {
+      const auto args = std::make_shared<const json::Value>(book.request(operation.item, operation.name, operation.arguments));
+      const fg::ResolvedFunction* function = &book.resolved.at(operation.item);
+      const auto direct = operation.direct;
+      cases.push_back({operation.name,
+                       [&book, after_write] {
+                         forget_answers(book);
+                         if (after_write) touch(book);
+                       },
+                       [&book, args] {
+                         service::Answer answer = book.app->run("run_math_operation", *args);
+                         if (!answer) std::abort();
+                         benchmark::DoNotOptimize(answer);
+                       },
+                       [function, direct] {
+                         algebra::Budget budget = algebra::Budget::default_();
+                         direct(*function, budget);
+                       }});
+    }
+    bench::print_paired(after_write ? "Each operation through the service, after a write, against its direct call"
+                                    : "Each operation through the service, nothing written, against its direct call",
+                        "service", "direct", cases, rounds);
+  }
+}
+
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  int rounds = 300;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view given(argv[i]);
+    if (given.starts_with("--rounds=")) rounds = std::max(0, std::atoi(argv[i] + 9));
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (rounds > 0) lumaro::compare(rounds);
+  return 0;
+}

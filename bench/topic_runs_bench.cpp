@@ -8,29 +8,35 @@
 // "Service" runs the command as the command runner does (AppService::run): the
 // routing, the notebook's snapshot, the run key, the computation permit, the
 // captured view, the key of the result cache and the copy of the answer it
-// keeps. Each timed run forgets the kept answers first, so that it computes;
-// nothing is written in between, so the store gives it the snapshot it read
-// for the run before, as it does for a learner's next question on an
-// unchanged notebook. "ServiceAfterWrite" writes to the store before each run
-// (untimed; a row of the notebook is rewritten as it was), so that the run
-// reads its snapshot from SQLite too: the first question after an edit.
-// "Cached" asks again and is answered from that cache: a counting
-// page asked a second time, as a learner paging back meets it; nothing is
-// written in between, so the run knows the answer's key without reading its
-// snapshot. "CachedAfterWrite" writes to the store before each ask (untimed;
-// a row of the notebook is rewritten as it was): the run reads its snapshot
-// and makes the key again, and finds the kept answer under it. "Direct" calls
-// the topic's operation (what the command's worker computes: the captured
-// inputs, the engine and the answer's record) on a snapshot read once
-// beforehand; "DirectAfterWrite" makes the same write before each call
-// (untimed) as "ServiceAfterWrite" does. "ReadAndDirectAfterWrite" makes
-// that write too, then reads the notebook from the store as the run reads it
-// and calls the operation on that snapshot (both timed): the work a first
-// question after a write cannot do without, so that "ServiceAfterWrite"
-// against it is what the command's road adds there. Each benchmark's label
-// names the operation.
+// keeps. Before each timed run (untimed) it forgets the kept answers, so that
+// the run computes, and writes to the store (a row of the notebook rewritten
+// as it was), so that the run reads its snapshot from SQLite as a learner's
+// question does after the page has saved anything; without that write the
+// store would hand each run the snapshot it read for the run before.
+// "ServiceUnchanged" leaves the write out: a learner's next question on a
+// notebook nothing was written to. "Cached" asks again and is answered from
+// that cache: a counting page asked a second time, as a learner paging back
+// meets it; nothing is written in between, so the run knows the answer's key
+// without reading its snapshot. "CachedAfterWrite" writes to the store before
+// each ask (untimed): the run reads its snapshot and makes the key again, and
+// finds the kept answer under it. "Direct" calls the topic's operation (what
+// the command's worker computes: the captured inputs, the engine and the
+// answer's record) on a snapshot read once beforehand, after the same untimed
+// write as "Service" (which leaves the processor's caches as it leaves them
+// for the service's run); "DirectUnchanged" without the write.
+// "ReadAndDirectAfterWrite" makes that write too, then reads the notebook
+// from the store as the run reads it and calls the operation on that snapshot
+// (both timed): the work a first question after a write cannot do without,
+// so that "Service" against it is what the command's road adds there. Each
+// benchmark's label names the operation.
+//
+// After the benchmarks, the service and the direct call are timed alike case
+// by case (the same untimed forgetting and write before each call of either
+// side, the two sides alternating, --rounds=N rounds, 300 by default): each
+// case's medians, their ratio, the median ratio and the worst, with the load.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -44,9 +50,11 @@
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
+#include "app/foundation/snapshot.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -200,7 +208,7 @@ const std::pair<std::string, json::Value>& asked(benchmark::State& state, Topic&
   return request;
 }
 
-void BM_Service(benchmark::State& state) {
+void BM_ServiceUnchanged(benchmark::State& state) {
   Topic& chosen = topic(state.range(0));
   const json::Value& args = asked(state, chosen).second;
   for (auto _ : state) {
@@ -221,7 +229,7 @@ void touch(Book& book) {
     std::abort();
 }
 
-void BM_ServiceAfterWrite(benchmark::State& state) {
+void BM_Service(benchmark::State& state) {
   Topic& chosen = topic(state.range(0));
   const json::Value& args = asked(state, chosen).second;
   for (auto _ : state) {
@@ -268,7 +276,7 @@ enum class DirectRead {
   // Read once beforehand, nothing written between the calls.
   kOnce,
   // Read once beforehand; the same write before each call (untimed) as
-  // "ServiceAfterWrite" makes, which leaves the processor's caches as it
+  // "Service" makes, which leaves the processor's caches as it
   // leaves them for the service's run.
   kOnceAfterWrite,
   // The same write before each call, then the notebook read from the store
@@ -310,8 +318,8 @@ void direct_calls(benchmark::State& state, DirectRead read) {
   }
 }
 
-void BM_Direct(benchmark::State& state) { direct_calls(state, DirectRead::kOnce); }
-void BM_DirectAfterWrite(benchmark::State& state) { direct_calls(state, DirectRead::kOnceAfterWrite); }
+void BM_Direct(benchmark::State& state) { direct_calls(state, DirectRead::kOnceAfterWrite); }
+void BM_DirectUnchanged(benchmark::State& state) { direct_calls(state, DirectRead::kOnce); }
 void BM_ReadAndDirectAfterWrite(benchmark::State& state) { direct_calls(state, DirectRead::kReadAfterWrite); }
 
 // The store's snapshot read alone, as each run takes it.
@@ -360,16 +368,77 @@ void every_operation(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Service)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ServiceAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServiceUnchanged)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Cached)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Direct)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DirectAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectUnchanged)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndDirectAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Snapshot)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnapshotInked)->Args({2, 0})->Unit(benchmark::kMicrosecond);
 
+// Every operation through the service against its direct call, and against
+// the notebook's read with the direct call, timed alike after a write.
+void compare(int rounds) {
+  std::vector<bench::Paired> direct;
+  std::vector<bench::Paired> read_and_direct;
+  for (const auto& [which, count] : {std::pair{0, 2}, std::pair{1, 4}, std::pair{2, 3}})
+    for (int at = 0; at < count; ++at) {
+      Topic& chosen = topic(which);
+      const auto& [label, args] = chosen.requests.at(static_cast<std::size_t>(at));
+      const std::string name = std::string(kTopicNames[which]) + " " + label;
+      Book* book = chosen.book.get();
+      const Operation operation = chosen.operation;
+      const json::Value* asked = &args;
+      const auto snapshot = std::make_shared<foundation::Snapshot>([&] {
+        auto guard = book->app->store();
+        if (!guard) std::abort();
+        auto read = (*guard)->foundation_snapshot(args);
+        if (!read) std::abort();
+        return std::move(*read);
+      }());
+      const auto before = [book] {
+        book->forget_answers();
+        touch(*book);
+      };
+      const auto service = [book, asked] {
+        service::Answer answer = book->app->run("run_math_operation", *asked);
+        if (!answer) std::abort();
+        benchmark::DoNotOptimize(answer);
+      };
+      const auto call = [operation, asked](const foundation::Snapshot& on) {
+        algebra::Budget budget = algebra::Budget::default_();
+        auto answer = operation(on, *asked, budget);
+        if (!answer) std::abort();
+        benchmark::DoNotOptimize(answer);
+      };
+      direct.push_back({name, before, service, [call, snapshot] { call(*snapshot); }});
+      read_and_direct.push_back({name, before, service, [call, book, asked] {
+                                   auto guard = book->app->store();
+                                   if (!guard) std::abort();
+                                   auto read = (*guard)->read_foundation_snapshot(*asked, nullptr);
+                                   if (!read) std::abort();
+                                   call(*read);
+                                 }});
+    }
+  bench::print_paired("Through the service, after a write, against the direct call on a snapshot read beforehand",
+                      "service", "direct", direct, rounds);
+  bench::print_paired("Through the service, after a write, against the notebook's read and the direct call", "service",
+                      "read+direct", read_and_direct, rounds);
+}
+
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  int rounds = 300;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view given(argv[i]);
+    if (given.starts_with("--rounds=")) rounds = std::max(0, std::atoi(argv[i] + 9));
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (rounds > 0) lumaro::compare(rounds);
+  return 0;
+}

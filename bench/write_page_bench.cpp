@@ -11,8 +11,10 @@
 // ("mark_lines"), as the corrector does while the line is written, untimed in
 // the keep: the keep then finds the page's marking in the service's memo.
 //
-// BM_WritePageOfLines keeps one page of 10, 20, 40 or 80 lines at once, each
-// in a fresh notebook, to show how the marking grows with the page.
+// BM_WritePageOfLines keeps one page of 10, 20, 25, 40, 50, 80 or 100 lines at
+// once, each in a fresh notebook, to show how the marking grows with the page;
+// after the benchmarks, the exponent of that growth from 25 to 50 lines and
+// from 50 to 100 (log of the ratio of the median times over log 2) is printed.
 //
 // Counters: the median, the 95th percentile and the longest keep in
 // milliseconds, and the keep of the fiftieth line, over every keep of every
@@ -22,8 +24,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/base/connection.hpp"
@@ -141,9 +146,15 @@ void write_pages(benchmark::State& state, bool preview) {
   }
 }
 
+// Each page size's keep times, for the growth printed after the benchmarks.
+std::map<int, std::vector<double>>& page_times() {
+  static std::map<int, std::vector<double>> times;
+  return times;
+}
+
 // One "write_page" of N typed lines in a fresh notebook (made untimed), as a
 // page that arrives whole: how the cost of a page grows with its lines.
-// "per_line" should stay about the same from 10 to 80 lines.
+// "per_line" should stay about the same from 10 to 100 lines.
 void BM_WritePageOfLines(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   json::Value rows = json::Value::array();
@@ -157,9 +168,11 @@ void BM_WritePageOfLines(benchmark::State& state) {
                      {"payload", {{"lines", rows}}}};
     const auto start = Clock::now();
     const json::Value kept = book.run("write_page", std::move(args));
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(took);
     if (!book.failure.empty()) return state.SkipWithError(book.failure.c_str());
     if (kept["exercises"][0]["lines"].size() != rows.size()) return state.SkipWithError("a line was not marked");
+    page_times()[lines].push_back(took * 1000.0);
   }
   state.counters["per_line"] =
       benchmark::Counter(lines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -168,11 +181,34 @@ void BM_WritePageOfLines(benchmark::State& state) {
 void BM_WritePageLineByLine(benchmark::State& state) { write_pages(state, false); }
 void BM_WritePageAfterLiveMark(benchmark::State& state) { write_pages(state, true); }
 
-BENCHMARK(BM_WritePageOfLines)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_WritePageOfLines)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(25)
+    ->Arg(40)
+    ->Arg(50)
+    ->Arg(80)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_WritePageLineByLine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_WritePageAfterLiveMark)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The growth exponent between two page sizes twice apart: 1 is linear.
+  auto& times = lumaro::page_times();
+  for (const auto& [small, large] : {std::pair{25, 50}, std::pair{50, 100}}) {
+    if (!times.contains(small) || !times.contains(large)) continue;
+    const double a = lumaro::percentile(times[small], 50);
+    const double b = lumaro::percentile(times[large], 50);
+    std::printf("write_page %d -> %d lines: median %.1f -> %.1f ms, exponent %.2f\n", small, large, a, b,
+                std::log(b / a) / std::log(2.0));
+  }
+  return 0;
+}

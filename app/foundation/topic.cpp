@@ -348,6 +348,15 @@ app::Status bounded(const TopicDescriptor& topic, const json::Value& response) {
   return {};
 }
 
+app::Status bounded_with_inputs(const TopicDescriptor& topic, json::Value& response, json::Value inputs,
+                                std::size_t inputs_size) {
+  response["inputs"] = nullptr;
+  const bool fits = inputs_size <= MAX_RESULT_BYTES + 4 && json::fits(response, MAX_RESULT_BYTES + 4 - inputs_size);
+  response["inputs"] = std::move(inputs);
+  if (!fits) return std::unexpected(topic.result_limit.error());
+  return {};
+}
+
 // ---- questions ----
 
 const json::Value* pointer(const json::Value& root, std::string_view path) {

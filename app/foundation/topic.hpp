@@ -197,6 +197,12 @@ app::Status final_check(const TopicDescriptor& topic, const json::Value& result,
 // The response when its compact text fits MAX_RESULT_BYTES, else the topic's
 // result limit.
 app::Status bounded(const TopicDescriptor& topic, const json::Value& response);
+// The same check for `response` with `inputs` put under its "inputs" member,
+// where `inputs_size` is the length of the inputs' compact text (known to a
+// caller that wrote it already): the rest is measured with "null" (four
+// bytes) in their place, so that the inputs are not measured again.
+app::Status bounded_with_inputs(const TopicDescriptor& topic, json::Value& response, json::Value inputs,
+                                std::size_t inputs_size);
 
 // ---- questions ----
 

@@ -75,19 +75,19 @@ app::Result<json::Value> sequence_capture(const foundation::Snapshot& s, const j
   return foundation::sequences::capture(s, a);
 }
 
-// The operations on a captured view. Only the geometry envelope checks its
-// size with the view in it, so only it takes the view's text length.
+// The operations on a captured view, with the length of the view's text the
+// key holds, so that their answers' size checks do not measure it again.
 app::Result<json::Value> counting_on_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget& b,
-                                             json::Value captured, std::size_t) {
-  return foundation::counting::operation(s, a, b, std::move(captured));
+                                             json::Value captured, std::size_t captured_size) {
+  return foundation::counting::operation(s, a, b, std::move(captured), captured_size);
 }
 app::Result<json::Value> integer_on_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget& b,
-                                            json::Value captured, std::size_t) {
-  return foundation::integers::operation(s, a, b, std::move(captured));
+                                            json::Value captured, std::size_t captured_size) {
+  return foundation::integers::operation(s, a, b, std::move(captured), captured_size);
 }
 app::Result<json::Value> sequence_on_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget& b,
-                                             json::Value captured, std::size_t) {
-  return foundation::sequences::operation(s, a, b, std::move(captured));
+                                             json::Value captured, std::size_t captured_size) {
+  return foundation::sequences::operation(s, a, b, std::move(captured), captured_size);
 }
 app::Result<json::Value> geometry_on_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget& b,
                                              json::Value captured, std::size_t captured_size) {

@@ -1,6 +1,7 @@
 #include "bench/support/timing.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace lumaro::bench {
 
@@ -16,6 +17,58 @@ double per_second(const std::function<std::size_t()>& work, std::chrono::millise
   std::size_t done = 0;
   while (std::chrono::steady_clock::now() - start < span) done += work();
   return static_cast<double>(done) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string load_average() {
+  std::FILE* file = std::fopen("/proc/loadavg", "r");
+  if (file == nullptr) return "unknown";
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  if (!read) return "unknown";
+  std::string out(line);
+  // The three averages only.
+  std::size_t at = 0;
+  for (int field = 0; field < 3 && at != std::string::npos; ++field) at = out.find(' ', at + 1);
+  return out.substr(0, at);
+}
+
+std::vector<double> print_paired(std::string_view title, std::string_view ours, std::string_view theirs,
+                                 const std::vector<Paired>& cases, int rounds) {
+  using Clock = std::chrono::steady_clock;
+  const auto timed = [](const std::function<void()>& call) {
+    const auto start = Clock::now();
+    call();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  };
+  std::printf("\n%.*s\nload average before: %s\n", static_cast<int>(title.size()), title.data(), load_average().c_str());
+  std::printf("each case: %d rounds, one call of each side per round, alternating which goes first; medians\n", rounds);
+  std::vector<std::vector<double>> mine(cases.size()), peer(cases.size());
+  for (int round = 0; round < rounds; ++round)
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+      const Paired& c = cases[at];
+      for (int side = 0; side < 2; ++side) {
+        const bool first_ours = (round + static_cast<int>(at)) % 2 == 0;
+        const bool is_ours = (side == 0) == first_ours;
+        if (c.before) c.before();
+        (is_ours ? mine : peer)[at].push_back(timed(is_ours ? c.ours : c.theirs));
+      }
+    }
+  std::printf("%-28s %12s %12s %8s\n", "case", (std::string(ours) + " us").c_str(), (std::string(theirs) + " us").c_str(),
+              "ratio");
+  std::vector<double> ratios;
+  std::size_t worst = 0;
+  for (std::size_t at = 0; at < cases.size(); ++at) {
+    const double a = median(mine[at]);
+    const double b = median(peer[at]);
+    ratios.push_back(b > 0 ? a / b : 0.0);
+    if (ratios.back() > ratios[worst]) worst = at;
+    std::printf("%-28s %12.1f %12.1f %7.2fx\n", cases[at].name.c_str(), a, b, ratios.back());
+  }
+  if (!ratios.empty())
+    std::printf("median ratio %.2fx; worst %.2fx (%s)\n", median(ratios), ratios[worst], cases[worst].name.c_str());
+  std::printf("load average after: %s\n", load_average().c_str());
+  return ratios;
 }
 
 }  // namespace lumaro::bench

@@ -45,9 +45,10 @@ app::Result<Snapshot> restore(const json::Value& view);
 // One counting operation on the item the payload names.
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget);
 // The same with `captured`, the view `capture` gives for this snapshot and
-// payload, made by the caller already.
+// payload, made by the caller already, and `captured_size`, the length of its
+// compact text.
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
-                                   json::Value captured);
+                                   json::Value captured, std::size_t captured_size);
 
 // The question object about the item, optionally about one selected value.
 app::Result<json::Value> question(const Snapshot& snapshot, const json::Value& payload,

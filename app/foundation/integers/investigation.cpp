@@ -125,9 +125,12 @@ app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& paylo
 namespace {
 
 // The operation, with the captured view given when the caller has made it
-// already (it is the same view `capture` gives), else made here.
+// already (it is the same view `capture` gives), else made here; with the
+// length of its compact text, the answer's size check takes that length
+// instead of measuring the view again.
 app::Result<json::Value> operation_on(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
-                                      std::optional<json::Value> captured) {
+                                      std::optional<json::Value> captured,
+                                      std::optional<std::size_t> captured_size = std::nullopt) {
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   LUMARO_CHECK(topic::gate(kTopic, *item));
   LUMARO_CHECK(specification(*item));
@@ -141,13 +144,18 @@ app::Result<json::Value> operation_on(const Snapshot& snapshot, const json::Valu
   LUMARO_CHECK(topic::final_check(kTopic, *computed, budget));
 
   json::Value response = json::Value::object();
-  response["inputs"] = captured ? std::move(*captured)
+  json::Value inputs = captured ? std::move(*captured)
                                 : LUMARO_TRY(topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope));
   response["profile"] = topic::profile(kTopic);
   response["operation"] = name;
   response["arguments"] = payload;
   response["result"] = std::move(*computed);
-  LUMARO_CHECK(topic::bounded(kTopic, response));
+  if (captured_size) {
+    LUMARO_CHECK(topic::bounded_with_inputs(kTopic, response, std::move(inputs), *captured_size));
+  } else {
+    response["inputs"] = std::move(inputs);
+    LUMARO_CHECK(topic::bounded(kTopic, response));
+  }
   return response;
 }
 
@@ -158,8 +166,8 @@ app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& 
 }
 
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
-                                   json::Value captured) {
-  return operation_on(snapshot, payload, budget, std::move(captured));
+                                   json::Value captured, std::size_t captured_size) {
+  return operation_on(snapshot, payload, budget, std::move(captured), captured_size);
 }
 
 app::Result<json::Value> question(const Snapshot& snapshot, const json::Value& payload,

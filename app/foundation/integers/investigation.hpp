@@ -52,9 +52,10 @@ inline constexpr std::size_t MAX_RESULT_BYTES = topic::MAX_RESULT_BYTES;
 // One integer operation on the item the payload names.
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget);
 // The same with `captured`, the view `capture` gives for this snapshot and
-// payload, made by the caller already.
+// payload, made by the caller already, and `captured_size`, the length of its
+// compact text.
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
-                                   json::Value captured);
+                                   json::Value captured, std::size_t captured_size);
 
 // The question object about the item, optionally about one selected input or
 // one value of an operation result computed again.

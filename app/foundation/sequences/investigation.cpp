@@ -102,9 +102,12 @@ app::Result<Snapshot> restore(const json::Value& view) {
 namespace {
 
 // The operation, with the captured view given when the caller has made it
-// already (it is the same view `capture` gives), else made here.
+// already (it is the same view `capture` gives), else made here; with the
+// length of its compact text, the answer's size check takes that length
+// instead of measuring the view again.
 app::Result<json::Value> operation_on(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget,
-                                      std::optional<json::Value> captured) {
+                                      std::optional<json::Value> captured,
+                                      std::optional<std::size_t> captured_size = std::nullopt) {
   const Item* item = LUMARO_TRY(item_for(snapshot, arguments));
   if (item->interpretation_diagnostic) return std::unexpected(*item->interpretation_diagnostic);
   const Specification spec = LUMARO_TRY(specification(*item));
@@ -122,10 +125,15 @@ app::Result<json::Value> operation_on(const Snapshot& snapshot, const json::Valu
   response["profile"] = profile();
   response["operation"] = name;
   response["arguments"] = arguments;
-  response["inputs"] = captured ? std::move(*captured)
+  json::Value inputs = captured ? std::move(*captured)
                                 : LUMARO_TRY(topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope));
   response["result"] = std::move(result);
-  LUMARO_CHECK(topic::bounded(kTopic, response));
+  if (captured_size) {
+    LUMARO_CHECK(topic::bounded_with_inputs(kTopic, response, std::move(inputs), *captured_size));
+  } else {
+    response["inputs"] = std::move(inputs);
+    LUMARO_CHECK(topic::bounded(kTopic, response));
+  }
   return response;
 }
 
@@ -136,8 +144,8 @@ app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& 
 }
 
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget,
-                                   json::Value captured) {
-  return operation_on(snapshot, arguments, budget, std::move(captured));
+                                   json::Value captured, std::size_t captured_size) {
+  return operation_on(snapshot, arguments, budget, std::move(captured), captured_size);
 }
 
 app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& arguments) {

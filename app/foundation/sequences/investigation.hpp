@@ -49,9 +49,10 @@ app::Result<Snapshot> restore(const json::Value& view);
 // arguments, captured inputs and profile.
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget);
 // The same with `captured`, the view `capture` gives for this snapshot and
-// arguments, made by the caller already.
+// arguments, made by the caller already, and `captured_size`, the length of its
+// compact text.
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget,
-                                   json::Value captured);
+                                   json::Value captured, std::size_t captured_size);
 
 // The read view of the item the arguments name.
 app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& arguments);

@@ -210,7 +210,8 @@ TEST(CountingOperations, OrderOfChecks) {
   EXPECT_EQ(operation(done.snapshot, payload(R"("operation":"counting_count")"), spent).error().code, "canceled");
 }
 
-// The runner hands the operation the view it captured for its cache key.
+// The runner hands the operation the view it captured for its cache key,
+// with the length of its text.
 TEST(CountingOperations, GivenItsCapturedViewAnswersAsWithout) {
   Notebook book;
   for (const char* rest : {R"("operation":"counting_count")", R"("operation":"counting_count","contextId":null)",
@@ -218,7 +219,9 @@ TEST(CountingOperations, GivenItsCapturedViewAnswersAsWithout) {
     lumaro::testing::expect_captured_view_answers_as_without(
         book.snapshot, payload(rest), [](const auto& s, const auto& p) { return capture(s, p); },
         [](const auto& s, const auto& p, algebra::Budget& b, std::optional<json::Value> view) {
-          return view ? operation(s, p, b, std::move(*view)) : operation(s, p, b);
+          if (!view) return operation(s, p, b);
+          const std::size_t size = json::write(*view).size();
+          return operation(s, p, b, std::move(*view), size);
         });
 }
 

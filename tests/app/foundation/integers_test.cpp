@@ -340,7 +340,8 @@ TEST(IntegerOperation, ACancelledBudgetFailsEvenWithAnAnswer) {
   EXPECT_EQ(result.error().code, "canceled");
 }
 
-// The runner hands the operation the view it captured for its cache key.
+// The runner hands the operation the view it captured for its cache key,
+// with the length of its text.
 TEST(IntegerOperation, GivenItsCapturedViewAnswersAsWithout) {
   Notebook book;
   for (const char* rest : {R"("operation":"integer_euclid","a":"ia","b":"ib","extra":true)", R"("operation":"integer_primality","n":"ia")",
@@ -348,7 +349,9 @@ TEST(IntegerOperation, GivenItsCapturedViewAnswersAsWithout) {
     lumaro::testing::expect_captured_view_answers_as_without(
         book.snapshot, payload(rest), [](const auto& s, const auto& p) { return capture(s, p); },
         [](const auto& s, const auto& p, algebra::Budget& b, std::optional<json::Value> view) {
-          return view ? operation(s, p, b, std::move(*view)) : operation(s, p, b);
+          if (!view) return operation(s, p, b);
+          const std::size_t size = json::write(*view).size();
+          return operation(s, p, b, std::move(*view), size);
         });
 }
 

@@ -289,7 +289,8 @@ TEST(SequenceOperations, NamesAndFailures) {
             "canceled");
 }
 
-// The runner hands the operation the view it captured for its cache key.
+// The runner hands the operation the view it captured for its cache key,
+// with the length of its text.
 TEST(SequenceOperations, GivenItsCapturedViewAnswersAsWithout) {
   Book book;
   for (const char* rest : {R"("operation":"sequence_term","index":3)", R"("operation":"sequence_terms","fromIndex":1,"count":4)",
@@ -297,7 +298,9 @@ TEST(SequenceOperations, GivenItsCapturedViewAnswersAsWithout) {
     lumaro::testing::expect_captured_view_answers_as_without(
         book.snapshot, asked(rest), [](const auto& s, const auto& p) { return capture(s, p); },
         [](const auto& s, const auto& p, algebra::Budget& b, std::optional<json::Value> view) {
-          return view ? operation(s, p, b, std::move(*view)) : operation(s, p, b);
+          if (!view) return operation(s, p, b);
+          const std::size_t size = json::write(*view).size();
+          return operation(s, p, b, std::move(*view), size);
         });
 }
 

@@ -160,6 +160,28 @@ TEST(TopicPattern, ResponsesAreBoundedAtTheLimitInclusive) {
   EXPECT_EQ(refused.error().message, "The counting result exceeds 256 KiB. Choose a smaller window.");
 }
 
+// With the inputs' text length given, the limit falls where it falls for the
+// whole response measured at once, and the inputs end up in the response.
+TEST(TopicPattern, ResponsesWithInputsOfKnownLengthAreBoundedAlike) {
+  for (const std::size_t room : {std::size_t{0}, std::size_t{1}}) {
+    // {"a":"...","inputs":…} is 18 bytes around the text and the inputs.
+    const json::Value inputs{{"b", std::string(1000, 'y')}};
+    const std::size_t inputs_size = json::write(inputs).size();
+    json::Value response{{"a", std::string(MAX_RESULT_BYTES - 18 - inputs_size + 1 - room, 'x')}};
+    json::Value whole = response;
+    whole["inputs"] = inputs;
+    const bool expected = json::write(whole).size() <= MAX_RESULT_BYTES;
+    EXPECT_EQ(expected, room == 1);
+    app::Status checked = bounded_with_inputs(counting(), response, inputs, inputs_size);
+    EXPECT_EQ(static_cast<bool>(checked), expected);
+    EXPECT_EQ(static_cast<bool>(bounded(counting(), whole)), expected);
+    if (!checked) {
+      EXPECT_EQ(checked.error().code, "result_limit");
+    }
+    EXPECT_EQ(response, whole);
+  }
+}
+
 TEST(TopicPattern, JsonPointers) {
   const json::Value doc = J(R"({"a":{"b":[10,20]},"":1,"x/y":2,"m~n":3})");
   EXPECT_EQ(pointer(doc, ""), &doc);
