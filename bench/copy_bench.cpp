@@ -140,24 +140,11 @@ void SqliteShellAndZip(benchmark::State& state) {
 }
 BENCHMARK(SqliteShellAndZip)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-std::string load_average() {
-  std::FILE* file = std::fopen("/proc/loadavg", "r");
-  if (file == nullptr) return "unknown";
-  char line[128] = {};
-  const bool read = std::fgets(line, sizeof line, file) != nullptr;
-  std::fclose(file);
-  if (!read) return "unknown";
-  std::string out(line);
-  std::size_t at = 0;
-  for (int field = 0; field < 3 && at != std::string::npos; ++field) at = out.find(' ', at + 1);
-  return out.substr(0, at);
-}
-
 // Both sides alternately, round by round, so that both meet the same load and
 // the same state of the page cache.
 void alternate(int rounds) {
   Fixture& f = fixture();
-  std::printf("load average before: %s\n", load_average().c_str());
+  std::printf("load average before: %s\n", bench::load_average().c_str());
   std::vector<double> ours, theirs, ratios;
   for (int i = 0; i < rounds; ++i) {
     const double a = make_copy(f);
@@ -172,7 +159,7 @@ void alternate(int rounds) {
               "engine median %.2f, worst round %.2f (goal at least 0.5)\n",
               rounds, bench::median(ours) * 1e3, bench::median(theirs) * 1e3, bench::median(ratios),
               *std::min_element(ratios.begin(), ratios.end()));
-  std::printf("load average after: %s\n", load_average().c_str());
+  std::printf("load average after: %s\n", bench::load_average().c_str());
 }
 
 }  // namespace

@@ -174,19 +174,6 @@ double thread_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-std::string load_average() {
-  std::FILE* file = std::fopen("/proc/loadavg", "r");
-  if (file == nullptr) return "unknown";
-  char line[128] = {};
-  const bool read = std::fgets(line, sizeof line, file) != nullptr;
-  std::fclose(file);
-  if (!read) return "unknown";
-  std::string out(line);
-  std::size_t at = 0;
-  for (int field = 0; field < 3 && at != std::string::npos; ++field) at = out.find(' ', at + 1);
-  return out.substr(0, at);
-}
-
 // Wall and CPU seconds of one call of `work`.
 std::pair<double, double> timed(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -219,7 +206,7 @@ void compare_with_python(int rounds) {
     std::printf("Python could not be run (/usr/bin/python3 with its standard library)\n");
     return;
   }
-  std::printf("load average before: %s\n", load_average().c_str());
+  std::printf("load average before: %s\n", bench::load_average().c_str());
   std::vector<double> read_wall, read_cpu, type_wall, type_cpu, rows_wall, rows_cpu, peer_wall, peer_cpu;
   std::vector<double> ratio_wall, ratio_cpu;
   for (int i = 0; i < rounds; ++i) {
@@ -258,7 +245,7 @@ void compare_with_python(int rounds) {
               "(worst round %.1fx); goal 20x\n",
               bench::median(ratio_cpu), *std::min_element(ratio_cpu.begin(), ratio_cpu.end()),
               bench::median(ratio_wall), *std::min_element(ratio_wall.begin(), ratio_wall.end()));
-  std::printf("load average after: %s\n", load_average().c_str());
+  std::printf("load average after: %s\n", bench::load_average().c_str());
 }
 
 }  // namespace

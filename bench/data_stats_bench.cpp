@@ -275,23 +275,9 @@ bool agree(Kind kind, const json::Value& python) {
   return same;
 }
 
-std::string load_average() {
-  std::FILE* file = std::fopen("/proc/loadavg", "r");
-  if (file == nullptr) return "unknown";
-  char line[128] = {};
-  const bool read = std::fgets(line, sizeof line, file) != nullptr;
-  std::fclose(file);
-  if (!read) return "unknown";
-  std::string out(line);
-  // The three averages only.
-  std::size_t at = 0;
-  for (int field = 0; field < 3 && at != std::string::npos; ++field) at = out.find(' ', at + 1);
-  return out.substr(0, at);
-}
-
 void compare_with_python(int rounds) {
   bench::SympySession python("python_stats_peer.py", "--interleaved");
-  std::printf("load average before: %s\n", load_average().c_str());
+  std::printf("load average before: %s\n", bench::load_average().c_str());
   std::printf("each case: %d alternating pairs of one engine call and one Python call; medians\n", rounds);
   std::printf("%-8s %-10s %11s %11s %12s %12s %9s %9s\n", "table", "analysis", "engine CPU", "engine wall",
               "Python CPU", "Python wall", "x by CPU", "x by wall");
@@ -352,7 +338,7 @@ void compare_with_python(int rounds) {
               bench::median(ratios_cpu), bench::median(ratios_wall));
   std::printf("worst case: %.0fx by CPU (%s), %.0fx by wall (%s)\n", worst_cpu, worst_cpu_case.c_str(), worst_wall,
               worst_wall_case.c_str());
-  std::printf("load average after: %s\n", load_average().c_str());
+  std::printf("load average after: %s\n", bench::load_average().c_str());
   std::printf("goal: 100x for every analysis on every table\n");
 }
 

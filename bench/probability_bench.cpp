@@ -105,24 +105,11 @@ double engine_seconds(const Case& c) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string load_average() {
-  std::FILE* file = std::fopen("/proc/loadavg", "r");
-  if (file == nullptr) return "unknown";
-  char line[128] = {};
-  const bool read = std::fgets(line, sizeof line, file) != nullptr;
-  std::fclose(file);
-  if (!read) return "unknown";
-  std::string out(line);
-  std::size_t at = 0;
-  for (int field = 0; field < 3 && at != std::string::npos; ++field) at = out.find(' ', at + 1);
-  return out.substr(0, at);
-}
-
 void compare_with_sympy(int rounds) {
   const std::vector<Case> cases = probability::families::generate(150);
   const std::vector<Prepared> prepared = prepare(cases);
   bench::SympySession sympy("sympy_probability.py", "--interleaved");
-  std::printf("load average before: %s\n", load_average().c_str());
+  std::printf("load average before: %s\n", bench::load_average().c_str());
   const std::size_t count = prepared.size();
   std::vector<std::vector<double>> ours(count), theirs(count);
   std::vector<bool> refused(count, false);
@@ -195,7 +182,7 @@ void compare_with_sympy(int rounds) {
   for (const auto& [family, family_ratios] : by_family)
     std::printf("  %s: %zu models, median ratio %.0fx, lowest %.1fx\n", family.c_str(), family_ratios.size(),
                 bench::median(family_ratios), *std::min_element(family_ratios.begin(), family_ratios.end()));
-  std::printf("load average after: %s\n", load_average().c_str());
+  std::printf("load average after: %s\n", bench::load_average().c_str());
 }
 
 }  // namespace
