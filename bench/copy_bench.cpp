@@ -169,15 +169,9 @@ void alternate(int rounds) {
 // alternating rounds (5 unless told).
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  bool peer_only = false;
-  int rounds = 5;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view given(argv[i]);
-    if (given == "--peer-only") peer_only = true;
-    if (given.starts_with("--rounds=")) rounds = std::max(1, std::atoi(argv[i] + 9));
-  }
-  if (!peer_only) benchmark::RunSpecifiedBenchmarks();
+  const lumaro::bench::Options given = lumaro::bench::options(argc, argv, 5);
+  if (!given.peer_only) benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  lumaro::alternate(rounds);
+  lumaro::alternate(given.rounds);
   return 0;
 }

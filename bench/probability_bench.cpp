@@ -22,10 +22,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -192,15 +190,9 @@ void compare_with_sympy(int rounds) {
 // told); --peer-only leaves out the Google Benchmark cases.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  int rounds = 3;
-  bool peer_only = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view given(argv[i]);
-    if (given == "--peer-only") peer_only = true;
-    if (given.starts_with("--rounds=")) rounds = std::max(1, std::atoi(argv[i] + 9));
-  }
-  if (!peer_only) benchmark::RunSpecifiedBenchmarks();
+  const lumaro::bench::Options given = lumaro::bench::options(argc, argv, 3);
+  if (!given.peer_only) benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  lumaro::compare_with_sympy(rounds);
+  lumaro::compare_with_sympy(given.rounds);
   return 0;
 }

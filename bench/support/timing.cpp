@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace lumaro::bench {
 
@@ -32,6 +34,17 @@ std::string load_average() {
   std::size_t at = 0;
   for (int field = 0; field < 3 && at != std::string::npos; ++field) at = out.find(' ', at + 1);
   return out.substr(0, at);
+}
+
+Options options(int argc, char** argv, int rounds) {
+  Options out{rounds};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view given(argv[i]);
+    if (given == "--peer-only") out.peer_only = true;
+    if (given == "--engine-only") out.engine_only = true;
+    if (given.starts_with("--rounds=")) out.rounds = std::max(1, std::atoi(argv[i] + 9));
+  }
+  return out;
 }
 
 }  // namespace lumaro::bench
