@@ -7,9 +7,13 @@
 // through a connection of its own, digests it and the documents (SHA-256),
 // and streams the stored archive with its CRC-32s; the peer does the snapshot
 // and the archive (CRC-32 too) without digests. The goal: at least half the
-// peer's speed (the ratio peer time / our time at least 0.5).
+// peer's speed (the ratio peer time / our time at least 0.5). After the
+// Google Benchmark cases the two sides are timed alternately, round by round
+// (--rounds=N, 5 unless told), and the median and worst round ratios are
+// printed with the load beside them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,12 +23,14 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/copy/make.hpp"
 #include "app/digest/digest.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/timing.hpp"
 
 namespace lumaro {
 namespace {
@@ -89,37 +95,83 @@ Fixture& fixture() {
   return value;
 }
 
+// Seconds of one copy made by the engine; negative when it failed.
+double make_copy(Fixture& f) {
+  const fs::path destination = f.root / "made";
+  fs::create_directories(destination);
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  const auto start = std::chrono::steady_clock::now();
+  auto made = copy::make_with(store::SnapshotSource{f.database}, json::Value::object(), copy::Made{}, copy::Values{},
+                              true, "", 0, destination, flag);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  fs::remove_all(destination);
+  return made ? seconds : -1;
+}
+
+std::string peer_command(const Fixture& f) {
+  const fs::path snapshot = f.root / "paginas.sqlite3";
+  const fs::path archive = f.root / "peer.zip";
+  return "sqlite3 '" + f.database.string() + "' \"VACUUM INTO '" + snapshot.string() + "'\" && cd '" +
+         f.root.string() + "' && zip -0 -q '" + archive.string() + "' paginas.sqlite3 a.json b.json c.json";
+}
+
+// Seconds of one run of the peer; negative when it failed.
+double peer_copy(const Fixture& f) {
+  const std::string command = peer_command(f);
+  const auto start = std::chrono::steady_clock::now();
+  const bool ran = std::system(command.c_str()) == 0;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  fs::remove(f.root / "paginas.sqlite3");
+  fs::remove(f.root / "peer.zip");
+  return ran ? seconds : -1;
+}
+
 void MakeCopy(benchmark::State& state) {
   Fixture& f = fixture();
-  for (auto _ : state) {
-    const fs::path destination = f.root / "made";
-    fs::create_directories(destination);
-    auto flag = std::make_shared<std::atomic<bool>>(false);
-    auto made = copy::make_with(store::SnapshotSource{f.database}, json::Value::object(), copy::Made{}, copy::Values{},
-                                true, "", 0, destination, flag);
-    if (!made) state.SkipWithError(made.error().message.c_str());
-    state.counters["bytes"] = made ? static_cast<double>(made->bytes) : 0;
-    fs::remove_all(destination);
-  }
+  for (auto _ : state)
+    if (make_copy(f) < 0) state.SkipWithError("the copy failed");
 }
 BENCHMARK(MakeCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void SqliteShellAndZip(benchmark::State& state) {
   Fixture& f = fixture();
-  const fs::path snapshot = f.root / "paginas.sqlite3";
-  const fs::path archive = f.root / "peer.zip";
-  const std::string command = "sqlite3 '" + f.database.string() + "' \"VACUUM INTO '" + snapshot.string() +
-                              "'\" && cd '" + f.root.string() + "' && zip -0 -q '" + archive.string() +
-                              "' paginas.sqlite3 a.json b.json c.json";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("the peer failed");
-    fs::remove(snapshot);
-    fs::remove(archive);
-  }
+  for (auto _ : state)
+    if (peer_copy(f) < 0) state.SkipWithError("the peer failed");
 }
 BENCHMARK(SqliteShellAndZip)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Both sides alternately, round by round, so that both meet the same load and
+// the same state of the page cache.
+void alternate(int rounds) {
+  Fixture& f = fixture();
+  std::printf("load average before: %s\n", bench::load_average().c_str());
+  std::vector<double> ours, theirs, ratios;
+  for (int i = 0; i < rounds; ++i) {
+    const double a = make_copy(f);
+    const double b = peer_copy(f);
+    if (a < 0 || b < 0) {
+      std::printf("a copy failed: no figures\n");
+      return;
+    }
+    ours.push_back(a), theirs.push_back(b), ratios.push_back(b / a);
+  }
+  std::printf("%d alternating rounds: engine median %.0f ms, sqlite3 VACUUM INTO + zip -0 median %.0f ms; peer / "
+              "engine median %.2f, worst round %.2f (goal at least 0.5)\n",
+              rounds, bench::median(ours) * 1e3, bench::median(theirs) * 1e3, bench::median(ratios),
+              *std::min_element(ratios.begin(), ratios.end()));
+  std::printf("load average after: %s\n", bench::load_average().c_str());
+}
 
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+// --peer-only leaves out the Google Benchmark cases; --rounds=N sets the
+// alternating rounds (5 unless told).
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const lumaro::bench::Options given = lumaro::bench::options(argc, argv, 5);
+  if (!given.peer_only) benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumaro::alternate(given.rounds);
+  return 0;
+}

@@ -15,7 +15,8 @@
 //                   the whole-table row validation.
 // The goals: reading and typing at least 20 times Python's rate, and at least
 // 50 MB/s of raw input on one core. Both sides' exact column sums are compared
-// before any figure is printed.
+// before any figure is printed. Python is handed the same bytes, decoding them
+// in each round; the two sides alternate round by round.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -24,10 +25,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/support/sympy.hpp"
@@ -165,77 +168,97 @@ std::vector<std::string> sums(const std::vector<CellValue>& values, std::size_t 
   return out;
 }
 
-struct Timing {
-  double wall = 0;  // the fastest round, seconds
-  double cpu = 0;   // the fastest round's CPU time of this thread, seconds
-};
-
 double thread_seconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The fastest of `rounds` rounds, by the wall clock and by this thread's CPU
-// time: on a loaded machine the CPU time is the steadier figure, and Python's
-// side reports the same two.
-Timing timed(const std::function<void()>& work, int rounds) {
-  Timing best{1e9, 1e9};
-  for (int i = 0; i < rounds; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpu = thread_seconds();
-    work();
-    best.cpu = std::min(best.cpu, thread_seconds() - cpu);
-    best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+// Wall and CPU seconds of one call of `work`.
+std::pair<double, double> timed(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu = thread_seconds();
+  work();
+  const double used = thread_seconds() - cpu;
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), used};
 }
 
-void compare_with_python() {
-  constexpr int kRounds = 7;
+// Python is handed the table's bytes (a file it reads once, untimed, as the
+// engine holds the table in memory) and decodes them as UTF-8 in each round,
+// as the engine's reader checks their UTF-8. The accept step (the typed rows
+// written to the store through the service) is not reachable from here: the
+// engine's rows with provenance and row validation are timed alone.
+void compare_with_python(int rounds) {
   const std::string& text = table();
-  const auto python = bench::run_sympy(
-      "python_csv_import.py", json::Value{{"text", text}, {"delimiter", ","}, {"numeric", kNumeric}, {"rounds", kRounds}});
+  const std::string path = (std::filesystem::temp_directory_path() / "lumaro-import-bench.csv").string();
+  {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) std::abort();
+    std::fclose(file);
+  }
+  bench::SympySession python("python_csv_import.py", "--interleaved");
+  const auto loaded = python.ask(json::Value{{"load", path}, {"delimiter", ","}, {"numeric", kNumeric}});
+  std::remove(path.c_str());
   const std::vector<CellValue> values = read_and_type();
   const std::vector<std::string> ours = sums(values, specification().columns.size());
   std::printf("table: %zu bytes, %zu observations, %zu cells\n", text.size(), values.size() / 10, values.size());
-  constexpr int kEngineRounds = 20;
-  const Timing reading = timed([] { benchmark::DoNotOptimize(read()); }, kEngineRounds);
-  const Timing typing = timed([] { benchmark::DoNotOptimize(read_and_type()); }, kEngineRounds);
-  const Timing rows = timed([] { benchmark::DoNotOptimize(interpret()); }, kEngineRounds / 4);
-  const double megabytes = static_cast<double>(text.size()) / 1e6;
-  const auto line = [&](const char* what, const Timing& t) {
-    std::printf("%s: %.1f ms CPU (%.0f MB/s), %.1f ms wall (%.0f MB/s)\n", what, t.cpu * 1e3, megabytes / t.cpu,
-                t.wall * 1e3, megabytes / t.wall);
-  };
-  line("engine, read", reading);
-  line("engine, read and type", typing);
-  line("engine, typed rows with provenance and row validation", rows);
-  if (!python) {
+  if (!loaded) {
     std::printf("Python could not be run (/usr/bin/python3 with its standard library)\n");
     return;
   }
-  std::vector<std::string> theirs;
-  for (const json::Value& sum : (*python)["sums"]) theirs.push_back(sum.get<std::string>());
-  if (theirs != ours || (*python)["rows"].get<std::size_t>() != kObservations) {
-    std::printf("Python and the engine disagree on the table's values: no figures\n");
-    return;
+  std::printf("load average before: %s\n", bench::load_average().c_str());
+  std::vector<double> read_wall, read_cpu, type_wall, type_cpu, rows_wall, rows_cpu, peer_wall, peer_cpu;
+  std::vector<double> ratio_wall, ratio_cpu;
+  for (int i = 0; i < rounds; ++i) {
+    const auto r = timed([] { benchmark::DoNotOptimize(read()); });
+    const auto t = timed([] { benchmark::DoNotOptimize(read_and_type()); });
+    const auto v = timed([] { benchmark::DoNotOptimize(interpret()); });
+    const auto answer = python.ask(json::Value{{"round", true}});
+    if (!answer) {
+      std::printf("Python failed on a round\n");
+      return;
+    }
+    std::vector<std::string> theirs;
+    for (const json::Value& sum : (*answer)["sums"]) theirs.push_back(sum.get<std::string>());
+    if (theirs != ours || (*answer)["rows"].get<std::size_t>() != kObservations) {
+      std::printf("Python and the engine disagree on the table's values: no figures\n");
+      return;
+    }
+    read_wall.push_back(r.first), read_cpu.push_back(r.second);
+    type_wall.push_back(t.first), type_cpu.push_back(t.second);
+    rows_wall.push_back(v.first), rows_cpu.push_back(v.second);
+    peer_wall.push_back((*answer)["seconds"].get<double>()), peer_cpu.push_back((*answer)["cpu"].get<double>());
+    ratio_wall.push_back(peer_wall.back() / t.first), ratio_cpu.push_back(peer_cpu.back() / t.second);
   }
-  const Timing peer{(*python)["seconds"].get<double>(), (*python)["cpu"].get<double>()};
-  line("Python csv + Fraction, read and type", peer);
-  std::printf("read and type, engine / Python: %.1fx by CPU time, %.1fx by the wall clock (goal 20x)\n",
-              peer.cpu / typing.cpu, peer.wall / typing.wall);
+  const double megabytes = static_cast<double>(text.size()) / 1e6;
+  const auto line = [&](const char* what, const std::vector<double>& cpu, const std::vector<double>& wall) {
+    const double c = bench::median(cpu), w = bench::median(wall);
+    std::printf("%s: %.1f ms CPU (%.0f MB/s), %.1f ms wall (%.0f MB/s)\n", what, c * 1e3, megabytes / c, w * 1e3,
+                megabytes / w);
+  };
+  std::printf("%d alternating rounds of the engine's three steps and one Python round; medians\n", rounds);
+  line("engine, read (UTF-8 checked)", read_cpu, read_wall);
+  line("engine, read and type", type_cpu, type_wall);
+  line("engine, typed rows with provenance and row validation", rows_cpu, rows_wall);
+  line("Python, UTF-8 decoding, csv + Fraction, read and type", peer_cpu, peer_wall);
+  std::printf("read and type, Python / engine: median %.1fx by CPU time (worst round %.1fx), %.1fx by the wall clock "
+              "(worst round %.1fx); goal 20x\n",
+              bench::median(ratio_cpu), *std::min_element(ratio_cpu.begin(), ratio_cpu.end()),
+              bench::median(ratio_wall), *std::min_element(ratio_wall.begin(), ratio_wall.end()));
+  std::printf("load average after: %s\n", bench::load_average().c_str());
 }
 
 }  // namespace
 }  // namespace lumaro
 
-// --engine-only leaves out the side-by-side run (for profiling).
+// --engine-only leaves out the side-by-side run (for profiling); --peer-only
+// leaves out the Google Benchmark cases; --rounds=N sets the alternating
+// rounds of the side-by-side run (7 unless told).
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const bool engine_only = argc > 1 && std::string_view(argv[1]) == "--engine-only";
-  benchmark::RunSpecifiedBenchmarks();
+  const lumaro::bench::Options given = lumaro::bench::options(argc, argv, 7);
+  if (!given.peer_only) benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!engine_only) lumaro::compare_with_python();
+  if (!given.engine_only) lumaro::compare_with_python(given.rounds);
   return 0;
 }

@@ -349,15 +349,9 @@ void compare_with_python(int rounds) {
 // sets the pairs per case of that run (15 unless told).
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  bool engine_only = false;
-  int rounds = 15;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view given(argv[i]);
-    if (given == "--engine-only") engine_only = true;
-    if (given.starts_with("--rounds=")) rounds = std::max(1, std::atoi(argv[i] + 9));
-  }
+  const lumaro::bench::Options given = lumaro::bench::options(argc, argv, 15);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!engine_only) lumaro::compare_with_python(rounds);
+  if (!given.engine_only) lumaro::compare_with_python(given.rounds);
   return 0;
 }

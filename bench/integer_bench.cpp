@@ -8,7 +8,10 @@
 //   are timed too.
 // - factorisation: 1,000 integers that trial division finishes within its
 //   100,000 steps (below 2^35, and smooth numbers of up to 200 bits times one
-//   prime below 2^32); PARI's factor (Z_factor) on the same.
+//   prime below 2^32); PARI's factor (Z_factor) on the same. Beside a plain C
+//   loop over the same candidates, 1,000 short searches as well (below 2^20,
+//   and products of primes below 2^10), each case's ratio kept: the median,
+//   the worst, and both by the floor's time.
 // - primality: 1,000 integers below 200,001², half of them primes (which
 //   trial division proves only by trying every candidate up to the square
 //   root) and half composites; PARI's isprime, which proves its answers too.
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmpxx.h>
@@ -49,6 +53,9 @@ constexpr int kCases = 1'000;
 struct Cases {
   std::vector<std::pair<mpz_class, mpz_class>> pairs;
   std::vector<mpz_class> smooth;  // factorisations trial division finishes
+  // Short searches: integers below 2^20 and products of primes below 2^10 up
+  // to 64 bits, which trial division ends within a few hundred trials.
+  std::vector<mpz_class> short_searches;
   std::vector<mpz_class> primes;  // below 200,001²
   std::vector<mpz_class> composites;
 };
@@ -90,6 +97,15 @@ const Cases& cases() {
         mpz_class n = prime_of(1 + engine() % 32);
         while (bit_length(n) < target) n *= prime_of(2 + engine() % 15);
         c.smooth.push_back(n);
+      }
+
+      if (i % 2 == 0) {
+        c.short_searches.push_back(random(2 + engine() % 19) + 2);
+      } else {
+        const unsigned long target = 8 + engine() % 57;
+        mpz_class n = prime_of(2 + engine() % 9);
+        while (bit_length(n) < target) n *= prime_of(2 + engine() % 9);
+        c.short_searches.push_back(n);
       }
 
       mpz_class p = random(2 + engine() % 34);
@@ -197,27 +213,52 @@ std::size_t plain_euclid_rows(const mpz_class& a, const mpz_class& b) {
 }
 
 // Trial division over the candidates the engine tries (2, then the odd
-// numbers), within the same 100,000 trials, the factors written as text.
-std::size_t plain_trial_division(const mpz_class& n) {
-  mpz_class m = abs(n);
+// numbers), within the same 100,000 trials: the C floor, its primes and
+// exponents kept in machine words in a fixed array and the cofactor left in
+// its GMP integer, nothing allocated.
+struct PlainFactors {
+  unsigned long base[64];
+  unsigned exponent[64];
+  int count = 0;
+  mpz_class cofactor;
+};
+
+void plain_trial_division(const mpz_class& n, PlainFactors& out) {
+  mpz_class& m = out.cofactor;
+  mpz_abs(m.get_mpz_t(), n.get_mpz_t());
+  out.count = 0;
   unsigned long d = 2;
   std::uint64_t trials = 0;
-  std::vector<std::string> factors;
   while (mpz_cmp_ui(m.get_mpz_t(), d * d) >= 0 && trials < algebra::Budget::kStepLimit) {
     ++trials;
     if (mpz_divisible_ui_p(m.get_mpz_t(), d) != 0) {
       mpz_divexact_ui(m.get_mpz_t(), m.get_mpz_t(), d);
-      factors.push_back(std::to_string(d));
+      if (out.count > 0 && out.base[out.count - 1] == d) {
+        ++out.exponent[out.count - 1];
+      } else {
+        out.base[out.count] = d;
+        out.exponent[out.count++] = 1;
+      }
     } else {
       d += d == 2 ? 1 : 2;
     }
   }
-  if (m >= 2) factors.push_back(m.get_str());
-  benchmark::DoNotOptimize(factors);
-  return factors.size();
+  benchmark::DoNotOptimize(out.count);
 }
 
-// The engine beside those floors, case by case, each case's first call.
+// The medians of `pairs` calls of each side, made alternately (a call of a
+// few hundred nanoseconds is below the clock's grain for a single reading).
+template <class F, class G>
+std::pair<double, double> alternating(int pairs, F ours, G theirs) {
+  std::vector<double> a, b;
+  for (int i = 0; i < pairs; ++i) {
+    a.push_back(first_call(ours));
+    b.push_back(first_call(theirs));
+  }
+  return {bench::median(a), bench::median(b)};
+}
+
+// The engine beside those floors, case by case.
 void compare_with_plain_loops() {
   std::vector<double> ratios;
   for (const auto& [a, b] : cases().pairs) {
@@ -227,15 +268,49 @@ void compare_with_plain_loops() {
   }
   std::printf("gcd with its trace beside a plain GMP loop writing the same rows as text: median %.2fx (goal 3x)\n",
               bench::median(ratios));
+
+  // Short and long searches, each case timed by the medians of 7 alternating
+  // pairs; the ratios are grouped by the floor's time as well.
+  std::vector<const mpz_class*> searches;
+  for (const mpz_class& n : cases().short_searches) searches.push_back(&n);
+  for (const mpz_class& n : cases().smooth) searches.push_back(&n);
+  struct Band {
+    const char* name;
+    double below;
+    std::vector<double> ratios;
+  };
+  Band bands[] = {{"floor under 1 us", 1e-6, {}},
+                  {"floor 1 to 10 us", 1e-5, {}},
+                  {"floor 10 to 100 us", 1e-4, {}},
+                  {"floor 100 us and over", 1e300, {}}};
   ratios.clear();
-  for (const mpz_class& n : cases().smooth) {
-    const double ours = first_call([&] { benchmark::DoNotOptimize(factor_of(n)); });
-    const double plain = first_call([&] { benchmark::DoNotOptimize(plain_trial_division(n)); });
-    ratios.push_back(ours / plain);
+  double worst = 0;
+  std::string worst_case;
+  PlainFactors plain;
+  for (const mpz_class* n : searches) {
+    const auto [ours, floor] = alternating(
+        7, [&] { benchmark::DoNotOptimize(factor_of(*n)); }, [&] { plain_trial_division(*n, plain); });
+    const double ratio = ours / floor;
+    ratios.push_back(ratio);
+    for (Band& band : bands)
+      if (floor < band.below) {
+        band.ratios.push_back(ratio);
+        break;
+      }
+    if (ratio > worst) {
+      worst = ratio;
+      char at[96];
+      std::snprintf(at, sizeof at, " (floor %.3f us)", floor * 1e6);
+      worst_case = n->get_str() + at;
+    }
   }
-  std::printf("factorisation beside a plain GMP trial-division loop over the same candidates: median %.2fx "
-              "(goal 2x)\n",
-              bench::median(ratios));
+  std::printf("factorisation beside a plain C trial-division loop over the same candidates (%zu cases, short and long "
+              "searches): median %.2fx, worst %.2fx at %s (goal 2x per case)\n",
+              ratios.size(), bench::median(ratios), worst, worst_case.c_str());
+  for (const Band& band : bands)
+    if (!band.ratios.empty())
+      std::printf("  %s: %zu cases, median %.2fx, worst %.2fx\n", band.name, band.ratios.size(),
+                  bench::median(band.ratios), *std::max_element(band.ratios.begin(), band.ratios.end()));
 }
 
 #ifdef LUMARO_HAVE_PARI

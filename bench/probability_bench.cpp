@@ -7,9 +7,16 @@
 // and variance ("probability_distribution") through the entry point, which
 // validates the model and builds its engine for each request, as a learner's
 // request does; SymPy answers the same questions with sympy.stats (FiniteRV, P, E,
-// variance), timed on its first call for the model after clearing its cache.
-// The two are timed model by model, interleaved, so both see the same load;
-// the figure is the median of the per-model ratios, with the answers compared.
+// variance).
+//
+// Both sides are timed alike: one answering of all of a model's questions,
+// the model read from its JSON included on the engine's side (its outcomes
+// enumerated from the description on SymPy's), timed as one call with nothing
+// kept from an earlier call (SymPy's cache is cleared before it; the engine
+// keeps nothing). The two alternate model by model, so both see the same
+// load, over a few rounds (--rounds=N, 3 unless told); each side's median per
+// model gives the model's ratio, and the median and lowest of those ratios
+// are printed with the load beside them. The answers are compared.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +24,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/support/sympy.hpp"
@@ -85,79 +93,106 @@ void BM_AllQuestions(benchmark::State& state) {
 }
 BENCHMARK(BM_AllQuestions)->Unit(benchmark::kMillisecond);
 
-// Seconds per answering of one model's questions, from runs lasting 2 ms.
-double engine_seconds(const Prepared& p) {
+// Seconds of one answering of all of a model's questions, the model read
+// from its JSON first, as a learner's first question on it meets it.
+double engine_seconds(const Case& c) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  std::size_t runs = 0;
-  do {
-    benchmark::DoNotOptimize(answer(p));
-    ++runs;
-  } while (Clock::now() - start < std::chrono::milliseconds(2));
-  return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(runs);
+  const Prepared p{&c, *probability::model::read_specification(c.model)};
+  benchmark::DoNotOptimize(answer(p));
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void compare_with_sympy() {
+void compare_with_sympy(int rounds) {
   const std::vector<Case> cases = probability::families::generate(150);
   const std::vector<Prepared> prepared = prepare(cases);
   bench::SympySession sympy("sympy_probability.py", "--interleaved");
-  std::vector<double> ratios, ours, theirs;
-  std::map<std::string, std::vector<double>> by_family;
-  std::size_t answered = 0, agreed = 0, compared = 0, asked = 0;
+  std::printf("load average before: %s\n", bench::load_average().c_str());
+  const std::size_t count = prepared.size();
+  std::vector<std::vector<double>> ours(count), theirs(count);
+  std::vector<bool> refused(count, false);
+  std::size_t agreed = 0, compared = 0, asked = 0;
   std::string ground = "?";
-  for (const Prepared& p : prepared) {
-    const double mine = engine_seconds(p);
-    const auto reply = sympy.ask(json::Value{{"case", p.source->description}});
-    if (!reply) {
-      std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
-      return;
-    }
-    ground = (*reply)["ground"].get<std::string>();
-    asked += questions(p);
-    if (reply->contains("error")) continue;
-    ++answered;
-    const double seconds = (*reply)["seconds"].get<double>();
-    ours.push_back(mine / static_cast<double>(questions(p)));
-    theirs.push_back(seconds / static_cast<double>(questions(p)));
-    ratios.push_back(seconds / mine);
-    by_family[p.source->description["family"].get<std::string>()].push_back(ratios.back());
-    const Answers a = answer(p);
-    const auto check = [&](const std::vector<std::string>& engine, const json::Value& peer) {
-      for (std::size_t i = 0; i < engine.size() && i < peer.size(); ++i) {
-        ++compared;
-        if (engine[i] == peer[i].get<std::string>()) ++agreed;
-        else
-          std::printf("  %s: engine %s, SymPy %s\n", p.source->name.c_str(), engine[i].c_str(),
-                      peer[i].get<std::string>().c_str());
+  for (int round = 0; round < rounds; ++round)
+    for (std::size_t m = 0; m < count; ++m) {
+      const Prepared& p = prepared[m];
+      ours[m].push_back(engine_seconds(*p.source));
+      const auto reply = sympy.ask(json::Value{{"case", p.source->description}});
+      if (!reply) {
+        std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
+        return;
       }
-    };
-    check(a.events, (*reply)["events"]);
-    check(a.means, (*reply)["means"]);
-    check(a.variances, (*reply)["variances"]);
+      ground = (*reply)["ground"].get<std::string>();
+      if (reply->contains("error")) {
+        refused[m] = true;
+        continue;
+      }
+      theirs[m].push_back((*reply)["seconds"].get<double>());
+      if (round != 0) continue;
+      asked += questions(p);
+      const Answers a = answer(p);
+      const auto check = [&](const std::vector<std::string>& engine, const json::Value& peer) {
+        for (std::size_t i = 0; i < engine.size() && i < peer.size(); ++i) {
+          ++compared;
+          if (engine[i] == peer[i].get<std::string>()) ++agreed;
+          else
+            std::printf("  %s: engine %s, SymPy %s\n", p.source->name.c_str(), engine[i].c_str(),
+                        peer[i].get<std::string>().c_str());
+        }
+      };
+      check(a.events, (*reply)["events"]);
+      check(a.means, (*reply)["means"]);
+      check(a.variances, (*reply)["variances"]);
+    }
+  std::vector<double> ratios, per_question_ours, per_question_theirs;
+  std::map<std::string, std::vector<double>> by_family;
+  std::vector<std::pair<double, std::string>> lowest;
+  std::size_t answered = 0;
+  for (std::size_t m = 0; m < count; ++m) {
+    if (refused[m] || theirs[m].empty()) continue;
+    ++answered;
+    const Prepared& p = prepared[m];
+    const double mine = bench::median(ours[m]), peer = bench::median(theirs[m]);
+    per_question_ours.push_back(mine / static_cast<double>(questions(p)));
+    per_question_theirs.push_back(peer / static_cast<double>(questions(p)));
+    ratios.push_back(peer / mine);
+    lowest.emplace_back(ratios.back(), p.source->name);
+    by_family[p.source->description["family"].get<std::string>()].push_back(ratios.back());
   }
   std::printf("%zu models, %zu questions (event probabilities, expectations, variances); SymPy (number backend %s) "
               "answered %zu models\n",
-              prepared.size(), asked, ground.c_str(), answered);
+              count, asked, ground.c_str(), answered);
+  std::printf("each model: %d alternating rounds of one engine answering (model read included) and one SymPy "
+              "answering (cache cleared); medians per model\n",
+              rounds);
   std::printf("answers compared with SymPy: %zu, equal: %zu\n", compared, agreed);
-  std::printf("per question, medians over the models: engine %.1f us, SymPy %.1f us\n", bench::median(ours) * 1e6,
-              bench::median(theirs) * 1e6);
-  std::vector<double> sorted = ratios;
-  std::sort(sorted.begin(), sorted.end());
-  std::printf("median of the per-model ratios (SymPy time / engine time): %.0fx (goal at least 100x); lowest %.0fx, "
-              "highest %.0fx\n",
-              bench::median(ratios), sorted.empty() ? 0.0 : sorted.front(), sorted.empty() ? 0.0 : sorted.back());
+  std::printf("per question, medians over the models: engine %.1f us, SymPy %.1f us\n",
+              bench::median(per_question_ours) * 1e6, bench::median(per_question_theirs) * 1e6);
+  std::sort(lowest.begin(), lowest.end());
+  std::printf("median of the per-model ratios (SymPy time / engine time): %.0fx (goal at least 100x); worst %.1fx "
+              "(%s; goal at least 20x), highest %.0fx\n",
+              bench::median(ratios), lowest.empty() ? 0.0 : lowest.front().first,
+              lowest.empty() ? "" : lowest.front().second.c_str(), lowest.empty() ? 0.0 : lowest.back().first);
+  std::printf("lowest models:");
+  for (std::size_t i = 0; i < lowest.size() && i < 5; ++i)
+    std::printf(" %s %.1fx", lowest[i].second.c_str(), lowest[i].first);
+  std::printf("\n");
   for (const auto& [family, family_ratios] : by_family)
-    std::printf("  %s: %zu models, median ratio %.0fx, lowest %.0fx\n", family.c_str(), family_ratios.size(),
+    std::printf("  %s: %zu models, median ratio %.0fx, lowest %.1fx\n", family.c_str(), family_ratios.size(),
                 bench::median(family_ratios), *std::min_element(family_ratios.begin(), family_ratios.end()));
+  std::printf("load average after: %s\n", bench::load_average().c_str());
 }
 
 }  // namespace
 }  // namespace lumaro
 
+// --rounds=N sets the alternating rounds of the side-by-side run (3 unless
+// told); --peer-only leaves out the Google Benchmark cases.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const lumaro::bench::Options given = lumaro::bench::options(argc, argv, 3);
+  if (!given.peer_only) benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  lumaro::compare_with_sympy();
+  lumaro::compare_with_sympy(given.rounds);
   return 0;
 }

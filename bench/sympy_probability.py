@@ -9,7 +9,8 @@ random variable, and answers
   {"ground": "gmpy" or "python", "seconds": s,
    "events": ["p/q", ...], "means": [...], "variances": [...]}
 where `seconds` times the first call for this model after
-sympy.core.cache.clear_cache(). A model SymPy cannot answer gets
+sympy.core.cache.clear_cache(), the outcomes' enumeration from the
+description included (as the engine's side includes reading its model). A model SymPy cannot answer gets
 {"error": text} instead.
 """
 import itertools
@@ -82,7 +83,10 @@ def rows(d):
 
 
 def text(value):
-    value = sp.nsimplify(value)
+    # P, E and variance answer exact Rationals on these models already: a
+    # value is simplified only when it is not one.
+    if not value.is_Rational:
+        value = sp.nsimplify(value)
     p, q = sp.fraction(value)
     return str(p) if q == 1 else "%s/%s" % (p, q)
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace lumaro::bench {
 
@@ -26,7 +29,7 @@ std::string load_average() {
   const bool read = std::fgets(line, sizeof line, file) != nullptr;
   std::fclose(file);
   if (!read) return "unknown";
-  std::string out(line);
+  const std::string out(line);
   // The three averages only.
   std::size_t at = 0;
   for (int field = 0; field < 3 && at != std::string::npos; ++field) at = out.find(' ', at + 1);
@@ -69,6 +72,17 @@ std::vector<double> print_paired(std::string_view title, std::string_view ours, 
     std::printf("median ratio %.2fx; worst %.2fx (%s)\n", median(ratios), ratios[worst], cases[worst].name.c_str());
   std::printf("load average after: %s\n", load_average().c_str());
   return ratios;
+}
+
+Options options(int argc, char** argv, int rounds) {
+  Options out{rounds};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view given(argv[i]);
+    if (given == "--peer-only") out.peer_only = true;
+    if (given == "--engine-only") out.engine_only = true;
+    if (given.starts_with("--rounds=")) out.rounds = std::max(1, std::atoi(argv[i] + 9));
+  }
+  return out;
 }
 
 }  // namespace lumaro::bench

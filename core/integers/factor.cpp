@@ -24,14 +24,14 @@ struct Found {
 json::Value entry(Found& found) {
   json::Value proof = json::Value::object();
   auto& rule = proof.get_ref<json::Value::object_t&>();
-  rule.emplace("excludedBelow", std::move(found.below));
-  rule.emplace("rule", "trial-division-v1");
+  rule.emplace_hint(rule.end(), "excludedBelow", std::move(found.below));
+  rule.emplace_hint(rule.end(), "rule", "trial-division-v1");
   json::Value written = json::Value::object();
   auto& members = written.get_ref<json::Value::object_t&>();
-  members.emplace("base", std::move(found.base));
+  members.emplace_hint(members.end(), "base", std::move(found.base));
   // A prime counted more than once has its exponent as an unsigned count.
-  members.emplace("exponent", found.exponent == 1 ? json::Value(1) : json::Value(found.exponent));
-  members.emplace("primeCertificate", std::move(proof));
+  members.emplace_hint(members.end(), "exponent", found.exponent == 1 ? json::Value(1) : json::Value(found.exponent));
+  members.emplace_hint(members.end(), "primeCertificate", std::move(proof));
   return written;
 }
 
@@ -115,16 +115,25 @@ core::Result<json::Value> factor(const mpz_class& n, algebra::Budget& budget) {
   json::Value entries = json::Value::array();
   entries.get_ref<json::Value::array_t&>().reserve(factors.size());
   for (Found& f : factors) entries.push_back(entry(f));
-  json::Value result{{"kind", "factorisation"},
-                     {"status", complete ? "exact" : "partial"},
-                     {"input", decimal(n)},
-                     {"unit", n < 0 ? -1 : 1},
-                     {"factors", std::move(entries)},
-                     {"complete", complete},
-                     {"cofactor", decimal(m)},
-                     {"verifiedProduct", decimal(whole / m)},
-                     {"search", {{"trials", trials}, {"nextCandidate", std::to_string(d)}, {"limit", algebra::Budget::kStepLimit}}}};
-  result["latex"] = std::move(latex);
+  // The members placed in their byte order, each at the end: an initializer
+  // list would copy every value once more and test whether it is a pair.
+  json::Value search = json::Value::object();
+  auto& searched = search.get_ref<json::Value::object_t&>();
+  searched.emplace_hint(searched.end(), "limit", algebra::Budget::kStepLimit);
+  searched.emplace_hint(searched.end(), "nextCandidate", std::to_string(d));
+  searched.emplace_hint(searched.end(), "trials", trials);
+  json::Value result = json::Value::object();
+  auto& members = result.get_ref<json::Value::object_t&>();
+  members.emplace_hint(members.end(), "cofactor", decimal(m));
+  members.emplace_hint(members.end(), "complete", complete);
+  members.emplace_hint(members.end(), "factors", std::move(entries));
+  members.emplace_hint(members.end(), "input", decimal(n));
+  members.emplace_hint(members.end(), "kind", "factorisation");
+  members.emplace_hint(members.end(), "latex", std::move(latex));
+  members.emplace_hint(members.end(), "search", std::move(search));
+  members.emplace_hint(members.end(), "status", complete ? "exact" : "partial");
+  members.emplace_hint(members.end(), "unit", n < 0 ? -1 : 1);
+  members.emplace_hint(members.end(), "verifiedProduct", decimal(whole / m));
   return result;
 }
 

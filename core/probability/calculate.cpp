@@ -26,7 +26,7 @@ core::Result<json::Value> calculate(const model::Specification& specification, c
   LUMARO_CHECK(specification.validate());
   if (std::find(std::begin(kOperations), std::end(kOperations), operation) == std::end(kOperations))
     return std::unexpected(invalid("Unknown probability operation."));
-  auto built = engine::Engine::new_(specification, values, budget);
+  auto built = engine::Engine::of_valid(specification, values, budget);
   if (!built) return diagnostic(std::move(built).error());
   auto result = operations::calculate(*built, operation, request, budget);
   if (!result) return diagnostic(std::move(result).error());
@@ -43,7 +43,7 @@ core::Result<json::Value> calculate(const model::Specification& specification, c
 core::Result<void> validate_values(const model::Specification& specification, const InputValues& values,
                                    algebra::Budget& budget) {
   LUMARO_CHECK(specification.validate());
-  auto built = engine::Engine::new_(specification, values, budget);
+  auto built = engine::Engine::of_valid(specification, values, budget);
   if (!built) {
     const std::string_view code = built.error().code;
     if (code == "input_limit" || code == "computation_limit" || code == "missing_input") return {};

@@ -36,6 +36,11 @@ core::Result<void> examine(algebra::Budget& budget, std::string_view limit_messa
 core::Result<Engine> Engine::new_(const model::Specification& specification, const InputValues& values,
                                   algebra::Budget& budget) {
   LUMARO_CHECK(specification.validate());
+  return of_valid(specification, values, budget);
+}
+
+core::Result<Engine> Engine::of_valid(const model::Specification& specification, const InputValues& values,
+                                      algebra::Budget& budget) {
   Engine engine(specification, values);
 
   if (const auto* counted = std::get_if<model::Space::Counting>(&specification.space)) {

@@ -48,6 +48,10 @@ class Engine {
  public:
   static core::Result<Engine> new_(const model::Specification& specification, const InputValues& values,
                                    algebra::Budget& budget);
+  // The same for a model its caller has just validated: the validation, which
+  // writes the whole model out to measure it, is not done a second time.
+  static core::Result<Engine> of_valid(const model::Specification& specification, const InputValues& values,
+                                       algebra::Budget& budget);
 
   Engine(Engine&&) noexcept = default;
   Engine& operator=(Engine&&) noexcept = default;

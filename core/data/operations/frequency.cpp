@@ -504,6 +504,9 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
     for (const CellValue* value : held) numbers.push_back(&std::get<CellValue::Numeric>(*value).value);
     std::vector<bool> starts;
     const std::vector<std::size_t> order = by_value(numbers, starts);
+    // Numbers of many denominators are mostly distinct: the entries are
+    // made in place rather than moved at each growth.
+    entries.reserve(static_cast<std::size_t>(std::count(starts.begin(), starts.end(), true)));
     for (std::size_t i = 0; i < order.size(); ++i) {
       if (starts[i]) entries.push_back(Entry{held[order[i]], 0, {}});
       if (on_page(entries.size() - 1))
@@ -650,12 +653,27 @@ core::Result<json::Value> histogram(const Selected& selection, const Column& col
       for (const std::uint32_t i : gathered.kept)
         gathered.pairs.push_back(ValuePair{selection.rows[i], slots[selection.positions[i]].number});
     }
+    // Short edges are compared with short values by cross-multiplication in
+    // 128-bit words, all of them without a branch: a binary search's
+    // branches on values in no order are mispredicted at every other step.
+    const bool short_edges =
+        std::all_of(edges.begin(), edges.end(), [](const Number& edge) { return edge.is_short(); });
     for (std::size_t j = 0; j < gathered.pairs.size(); ++j) {
       const ValuePair& pair = gathered.pairs[j];
       LUMARO_CHECK(budget.data_visit(edges.size()));
       const Number& x = pair.value;
       std::size_t bin = bins_count;
-      if (!(x < edges.front())) {
+      if (short_edges && x.is_short()) {
+        const __int128 p = x.short_numerator(), q = x.short_denominator();
+        const auto at_or_below = [&](const Number& edge) {
+          return static_cast<__int128>(edge.short_numerator()) * q <= p * edge.short_denominator();
+        };
+        if (at_or_below(edges.front())) {
+          std::size_t below = 0;
+          for (std::size_t k = 1; k <= bins_count; ++k) below += at_or_below(edges[k]) ? 1 : 0;
+          bin = below < bins_count || x == edges.back() ? std::min(below, bins_count - 1) : bins_count;
+        }
+      } else if (!(x < edges.front())) {
         // The first upper edge above x (the edges increase strictly).
         const auto above = std::upper_bound(edges.begin() + 1, edges.end(), x,
                                             [](const Number& value, const Number& edge) { return value < edge; });
