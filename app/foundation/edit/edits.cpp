@@ -1,4 +1,4 @@
-#include "app/foundation/edits.hpp"
+#include "app/foundation/edit/edits.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/foundation/choice.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/typed.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"

@@ -1,4 +1,4 @@
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include "app/foundation/geometry/review.hpp"
 #include "app/foundation/integers/review.hpp"
 #include "app/foundation/logic/prepare.hpp"
-#include "app/foundation/edits.hpp"
+#include "app/foundation/edit/edits.hpp"
 #include "app/foundation/sequences/review.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
@@ -120,12 +120,6 @@ bool sequences_follow(Owner owner) { return owner == Owner::Base || owner == Own
 constexpr std::array<Owner, 4> kFollowers{Owner::Sequences, Owner::Integers, Owner::Counting, Owner::Probability};
 
 }  // namespace
-
-const json::Value& payload_of(const json::Value& arguments) {
-  static const json::Value kNull;
-  const json::Value* payload = member(arguments, "payload");
-  return payload != nullptr ? *payload : kNull;
-}
 
 Owner route(std::string_view action, const json::Value& arguments, const Snapshot& snapshot) {
   const json::Value& payload = payload_of(arguments);

@@ -40,7 +40,4 @@ app::Status follow(const Snapshot& snapshot, Prepared& prepared);
 
 app::Result<Prepared> prepare_base(std::string_view action, const json::Value& arguments, Snapshot snapshot);
 
-// The edit's payload: the arguments' "payload", null without one.
-const json::Value& payload_of(const json::Value& arguments);
-
 }  // namespace lumaro::foundation

@@ -1,7 +1,7 @@
-#include "app/foundation/review.hpp"
+#include "app/foundation/edit/review.hpp"
 
 #include "app/foundation/choice.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/typed.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"

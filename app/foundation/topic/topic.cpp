@@ -1,4 +1,4 @@
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 
 #include <algorithm>
 #include <string>
@@ -8,6 +8,7 @@
 #include "app/digest/digest.hpp"
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/connected/review/prepare.hpp"
+#include "app/foundation/context.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/functions/expression.hpp"
 #include "core/json/members.hpp"
@@ -216,6 +217,102 @@ std::expected<lumaro::Rational, model::AppError> linked_value(const std::optiona
   const auto* exact = std::get_if<functions::expression::Expr::Rational>(&found->second);
   if (exact == nullptr) return std::unexpected(not_rational.error());
   return exact->value;
+}
+
+app::Result<json::Value> read_model(const TopicDescriptor& topic, const Snapshot& snapshot, const Item& item,
+                                    json::Value context, const model::AppError* unread,
+                                    const std::function<app::Result<json::Value>(algebra::Budget&)>& values,
+                                    const std::function<void(json::Value&)>& described,
+                                    const std::function<app::Result<json::Value>()>& inputs) {
+  json::Value shown = json::Value::object();
+  shown["item"] = item.to_value();
+  shown["context"] = std::move(context);
+  if (unread != nullptr) {
+    shown["notation"] = item.authored_text;
+    shown["capability"] = json::Value{{"status", "unavailable"}, {"diagnostic", json::to_value(*unread)}};
+    return shown;
+  }
+  algebra::Budget budget = algebra::Budget::default_();
+  std::optional<model::AppError> diagnostic;
+  app::Result<json::Value> table = values(budget);
+  if (!table)
+    diagnostic = table.error();
+  else if (item.interpretation_diagnostic)
+    diagnostic = *item.interpretation_diagnostic;
+
+  described(shown);
+  shown["values"] = table ? std::move(*table) : json::Value::object();
+  shown["inputs"] = LUMARO_TRY(inputs());
+  shown["dependenciesCurrent"] = current(snapshot, item);
+  json::Value views = json::Value::array();
+  for (std::string_view view : topic.available_views) views.push_back(std::string(view));
+  json::Value capability = json::Value::object();
+  capability["status"] = diagnostic ? "unavailable" : "ready";
+  capability["diagnostic"] = diagnostic ? json::to_value(*diagnostic) : json::Value(nullptr);
+  capability["availableViews"] = std::move(views);
+  shown["capability"] = std::move(capability);
+  return shown;
+}
+
+std::string fresh_id() { return id(); }
+
+app::Result<const Item*> named_item(const Snapshot& snapshot, const json::Value& payload) {
+  return item_for(snapshot, payload);
+}
+
+app::Result<json::Value> reviewed_base(const Snapshot& snapshot, const json::Value& proposal) {
+  json::Value current = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
+  if (const json::Value* base = member(proposal, "baseDocumentId"); base != nullptr && !json::equal(*base, current))
+    return std::unexpected(model::AppError("stale_document", "Review the current notebook."));
+  return current;
+}
+
+app::Result<std::optional<std::string>> local_literal(const json::Value& value, std::string_view refusal,
+                                                      app::Result<std::string> (*canonical)(std::string_view text)) {
+  if (value.is_null()) return std::optional<std::string>();
+  if (!value.is_string()) return std::unexpected(model::AppError("invalid_request", std::string(refusal)));
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.empty()) return std::optional<std::string>();
+  return std::optional<std::string>(LUMARO_TRY(canonical(text)));
+}
+
+app::Result<std::optional<ScopeRef>> proposed_scope(const Snapshot& snapshot, const json::Value& proposal,
+                                                    const model::AppError& not_current) {
+  const json::Value* asked = member(proposal, "scopeRef");
+  if (asked == nullptr || asked->is_null()) return std::optional<ScopeRef>();
+  json::Result<ScopeRef> ref = json::from_value<ScopeRef>(*asked);
+  if (!ref) return std::unexpected(invalid_data());
+  const bool listed = snapshot.document && std::find(snapshot.document->algebra_scopes.begin(),
+                                                     snapshot.document->algebra_scopes.end(),
+                                                     *ref) != snapshot.document->algebra_scopes.end();
+  if (!listed) return std::unexpected(not_current);
+  return std::optional<ScopeRef>(std::move(*ref));
+}
+
+app::Status check_binding(const Snapshot& snapshot, Binding& binding, const std::vector<json::Value>& sources,
+                          const std::optional<json::Value>& copied_from, const std::vector<json::Value>* sources_before,
+                          const std::optional<json::Value>* copied_before, const std::optional<ScopeRef>& scope,
+                          Canonical canonical) {
+  const auto refused = [](const char* message) { return std::unexpected(model::AppError("invalid_request", message)); };
+  const auto same = [](const std::vector<json::Value>& a, const std::vector<json::Value>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const json::Value& x, const json::Value& y) { return json::equal(x, y); });
+  };
+  if (!sources.empty() && (sources_before == nullptr || !same(*sources_before, sources)))
+    return refused("Source references are captured through the reviewed original.");
+  if (copied_from && (copied_before == nullptr || !*copied_before || !json::equal(**copied_before, *copied_from)))
+    return refused("Copy a value through its captured operation.");
+  if (const auto* linked = std::get_if<ScalarBinding>(&binding)) {
+    if (!scope) return refused("Select a shared group for this binding.");
+    const connected::Scope* group = LUMARO_TRY(connected::scope_for(snapshot, json::Value{{"scope", json::to_value(*scope)}}));
+    const Context* scalar = LUMARO_TRY(connected::context_for_scope(snapshot, *group));
+    const bool known = std::any_of(scalar->symbols.begin(), scalar->symbols.end(),
+                                   [&](const scalar::Symbol& s) { return s.id == linked->symbol_id; });
+    if (!known) return refused("Choose a symbol of this shared group.");
+  } else if (auto& own = std::get<LocalBinding>(binding); own.value) {
+    own.value = LUMARO_TRY(canonical(*own.value));
+  }
+  return {};
 }
 
 app::Result<json::Value> capture(const TopicDescriptor& topic, const Snapshot& snapshot, const Item& item,

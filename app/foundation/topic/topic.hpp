@@ -23,6 +23,7 @@
 // Snapshot that holds just that view.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -30,6 +31,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/foundation/geometry/values.hpp"
@@ -37,7 +41,9 @@
 #include "app/model/error.hpp"
 #include "core/budget/budget.hpp"
 #include "core/numbers/rational.hpp"
+#include "core/support/result.hpp"
 #include "core/json/json.hpp"
+#include "core/json/members.hpp"
 
 namespace lumaro::foundation::topic {
 
@@ -158,11 +164,51 @@ std::expected<lumaro::Rational, model::AppError> linked_value(const std::optiona
 app::Result<json::Value> capture(const TopicDescriptor& topic, const Snapshot& snapshot, const Item& item,
                                  json::Value context, const std::optional<ScopeRef>& scalar_scope);
 
+// The item version a payload's "item" names (see item_for in versions.hpp).
+app::Result<const Item*> named_item(const Snapshot& snapshot, const json::Value& payload);
+
+// The CapturedView of the item a payload names, in its context (`context`
+// finds it).
+template <class C>
+app::Result<json::Value> capture_item(const TopicDescriptor& topic, const Snapshot& snapshot, const json::Value& payload,
+                                      app::Result<const C*> (*context)(const Snapshot& snapshot, const Item& item)) {
+  const Item* item = LUMARO_TRY(named_item(snapshot, payload));
+  const C* found = LUMARO_TRY(context(snapshot, *item));
+  return capture(topic, snapshot, *item, found->to_value(), found->scalar_scope);
+}
+
 // Reads a view back into a snapshot holding just it; `context` reads the
 // view's "context" into the topic's part of the snapshot. Every failure is
 // "invalid_data".
 app::Result<Snapshot> restore(const json::Value& view,
                               const std::function<app::Status(const json::Value&, Snapshot&)>& context);
+
+// ---- read models ----
+
+// The read model of an investigation item: the item and its `context`, then,
+// when the specification did not read (`unread`, its failure), the authored
+// text and an unavailable capability; otherwise the `values` table, what
+// `described` adds (the topic's notation and specification), the captured
+// `inputs`, whether the item is current, and the capability: unavailable with
+// the values' failure or else the item's interpretation diagnostic, ready
+// without either, with the topic's views.
+app::Result<json::Value> read_model(const TopicDescriptor& topic, const Snapshot& snapshot, const Item& item,
+                                    json::Value context, const model::AppError* unread,
+                                    const std::function<app::Result<json::Value>(algebra::Budget&)>& values,
+                                    const std::function<void(json::Value&)>& described,
+                                    const std::function<app::Result<json::Value>()>& inputs);
+
+// A view read back (see restore) whose "context" is one of the topic's
+// contexts, kept in the snapshot's list that `into` gives.
+template <class C>
+app::Result<Snapshot> restore_contexts(const json::Value& view, std::vector<C>& (*into)(Snapshot& snapshot)) {
+  return restore(view, [into](const json::Value& stored, Snapshot& snapshot) -> app::Status {
+    json::Result<C> read = C::from_value(stored);
+    if (!read) return std::unexpected(invalid_data());
+    into(snapshot).push_back(std::move(*read));
+    return {};
+  });
+}
 
 // ---- fingerprints and cursors ----
 
@@ -212,6 +258,80 @@ app::Result<json::Value> question(const TopicDescriptor& topic, const json::Valu
                                   const json::Value& payload, const std::optional<json::Value>& selection,
                                   const std::function<app::Result<json::Value>(const json::Value&)>& run);
 
+// ---- reviews and edits ----
+
+// A fresh record id, as every edit draws them (see versions.hpp).
+std::string fresh_id();
+
+// The id of the snapshot's current document (null without one), which a
+// review answers as its base; a proposal whose "baseDocumentId" names another
+// is "stale_document".
+app::Result<json::Value> reviewed_base(const Snapshot& snapshot, const json::Value& proposal);
+
+// A local literal as an edit gives it: none for null or the empty text, else
+// the text as `canonical` writes it; anything else is refused with `refusal`.
+app::Result<std::optional<std::string>> local_literal(const json::Value& value, std::string_view refusal,
+                                                      app::Result<std::string> (*canonical)(std::string_view text));
+
+// ---- proposals ----
+
+// The shared group a proposal's "scopeRef" names, none without one; it must be
+// one of the current document's groups (else `not_current`).
+app::Result<std::optional<ScopeRef>> proposed_scope(const Snapshot& snapshot, const json::Value& proposal,
+                                                    const model::AppError& not_current);
+
+// A proposal's "bindings" as the topic's `read` reads them, none without the
+// member; anything else is "invalid_data".
+template <class B>
+app::Result<std::vector<B>> proposed_bindings(const json::Value& proposal,
+                                              json::Result<std::vector<B>> (*read)(const json::Value& listed)) {
+  const json::Value* listed = json::member(proposal, "bindings");
+  if (listed == nullptr) return std::vector<B>();
+  if (!listed->is_array()) return std::unexpected(invalid_data());
+  json::Result<std::vector<B>> bindings = read(*listed);
+  if (!bindings) return std::unexpected(invalid_data());
+  return std::move(*bindings);
+}
+
+// ---- proposed bindings ----
+
+// A proposed input's binding checked against the binding of the same input in
+// the item it replaces (`sources_before` and `copied_before`, none for a new
+// input) and the proposal's shared group `scope`: sources and a copied value
+// come only as the original had them, a linked input names a symbol of the
+// group, and a local literal is rewritten as `canonical` writes it.
+using Canonical = app::Result<std::string> (*)(std::string_view text);
+app::Status check_binding(const Snapshot& snapshot, Binding& binding, const std::vector<json::Value>& sources,
+                          const std::optional<json::Value>& copied_from, const std::vector<json::Value>* sources_before,
+                          const std::optional<json::Value>* copied_before, const std::optional<ScopeRef>& scope,
+                          Canonical canonical);
+
+template <class B>
+app::Status check_binding(const Snapshot& snapshot, B& proposed, const B* before, const std::optional<ScopeRef>& scope,
+                          Canonical canonical) {
+  return check_binding(snapshot, proposed.binding, proposed.sources, proposed.copied_from,
+                       before != nullptr ? &before->sources : nullptr, before != nullptr ? &before->copied_from : nullptr,
+                       scope, canonical);
+}
+
+// The binding whose input id (`id`) the copy `source`'s member `receiver`
+// names takes `copied`, the value the copy took from another result, as its
+// local literal, without sources, and keeps where it came from; "Choose the
+// receiving parameter." when no binding is named.
+template <class B>
+app::Status receive_copy(std::vector<B>& bindings, std::string B::*id, const json::Value& source,
+                         std::string_view receiver, const std::string& copied) {
+  const std::string* named = json::text_member(source, receiver);
+  auto found = named == nullptr ? bindings.end()
+                                : std::find_if(bindings.begin(), bindings.end(), [&](const B& b) { return b.*id == *named; });
+  if (found == bindings.end())
+    return std::unexpected(model::AppError("invalid_request", "Choose the receiving parameter."));
+  found->binding = LocalBinding{copied};
+  found->sources.clear();
+  found->copied_from = json::Value{{"source", source}, {"value", copied}};
+  return {};
+}
+
 // Files the working step that one topic operation's `evidence` backs: the
 // operation the payload names, run on `item` under its context `context_id`,
 // with the payload's explanation; the payload and the evidence's inputs go to
@@ -240,6 +360,112 @@ struct GroupBranch {
 };
 app::Result<GroupBranch> branch_group(const Snapshot& snapshot, const ScopeRef& linked, const json::Value& payload,
                                       std::string_view untitled);
+
+// A linked investigation moved onto a branch of its shared group (see
+// branch_group, titled `untitled` without a payload "title"): each linked
+// input follows its symbol by name onto the branch, the context reads the new
+// group version, and the group's branch becomes the change (and its document
+// the working one) that the topic's own branch is added on top of.
+template <class C>
+app::Status move_to_branch(const Snapshot& snapshot, const json::Value& payload, C& context, std::string_view untitled,
+                           Document& document, Prepared& prepared) {
+  GroupBranch group = LUMARO_TRY(branch_group(snapshot, *context.scalar_scope, payload, untitled));
+  for (auto& bound : context.bindings)
+    if (auto* scalar = std::get_if<ScalarBinding>(&bound.binding)) scalar->symbol_id = LUMARO_TRY(group.moved(scalar->symbol_id));
+  context.scalar_scope = group.scope;
+  document = *group.change.document;
+  prepared = std::move(group.change);
+  return {};
+}
+
+// Whether an accepted proposal's "sourceRole" is `role`: then the sources of
+// the item belong to its values, and every local binding of the context
+// without a copied value takes them.
+template <class C>
+bool source_role(const json::Value& payload, std::string_view role, C& context, const std::vector<json::Value>& sources) {
+  const std::string* given = json::text_member(payload, "sourceRole");
+  if (given == nullptr || *given != role) return false;
+  for (auto& b : context.bindings)
+    if (b.binding.local() && !b.copied_from) b.sources = sources;
+  return true;
+}
+
+// The item version an accepted proposal makes in its `context`: the next
+// version of `replaced` (which leaves the working document) or a new item,
+// with the authored `text`, the `meaning` and the `sources`; selected, and
+// kept within the document's item limit; the context joins the change's list
+// that `into` gives.
+template <class C>
+app::Status accept_item(const Snapshot& snapshot, const Item* replaced, std::string text, json::Value meaning,
+                        std::vector<json::Value> sources, C context, Document& document, Prepared& prepared,
+                        std::type_identity_t<std::vector<C>& (*)(Prepared& prepared)> into) {
+  Item item;
+  item.id = fresh_id();
+  item.notebook_id = snapshot.notebook_id;
+  item.item_id = replaced != nullptr ? replaced->item_id : fresh_id();
+  if (replaced != nullptr) item.parent_version_id = replaced->id;
+  item.authored_text = std::move(text);
+  item.sources = std::move(sources);
+  item.scope_id = context.scope_id;
+  item.meaning = std::move(meaning);
+  item.context_version_id = context.id;
+
+  if (replaced != nullptr)
+    std::erase_if(document.items, [&](const ItemRef& r) { return r.item_id == replaced->item_id; });
+  if (document.items.size() >= MAX_ACTIVE_ITEMS)
+    return std::unexpected(model::AppError("invalid_request", "Keep at most 100 active mathematical items."));
+  document.items.push_back(item.reference());
+  prepared.selected_item_id = item.item_id;
+  prepared.items.push_back(std::move(item));
+  into(prepared).push_back(std::move(context));
+  return {};
+}
+
+// The local values an edit gives (`given`, an object keyed by input id, the
+// binding member `id`): each names a declared input that holds its own value,
+// which becomes the literal `local` reads, without sources or a copied value.
+template <class B, class Local>
+app::Status set_locals(std::vector<B>& bindings, std::string B::*id, const json::Value& given, const Local& local) {
+  for (const auto& [name, given_value] : given.items()) {
+    auto found = std::find_if(bindings.begin(), bindings.end(), [&](const B& b) { return b.*id == name; });
+    if (found == bindings.end())
+      return std::unexpected(model::AppError("invalid_request", "Choose a declared named input."));
+    if (!found->binding.local())
+      return std::unexpected(model::AppError("invalid_request", "Edit a linked value in its shared group."));
+    found->sources.clear();
+    found->copied_from.reset();
+    found->binding = LocalBinding{LUMARO_TRY(local(given_value))};
+  }
+  return {};
+}
+
+// The branch of an investigation `item` the working document lists, with its
+// `context`: a new item and context in a new scope, parented on the item,
+// moved first onto a branch of its shared group when it reads one (see
+// move_to_branch), selected, and kept within the document's item limit; the
+// context joins the change's list that `into` gives.
+template <class C>
+app::Status branch_item(const Snapshot& snapshot, const json::Value& payload, const Item& item, C context,
+                        std::string_view untitled, Document& document, Prepared& prepared,
+                        std::type_identity_t<std::vector<C>& (*)(Prepared& prepared)> into) {
+  if (context.scalar_scope) LUMARO_CHECK(move_to_branch(snapshot, payload, context, untitled, document, prepared));
+  context.parent_id.reset();
+  context.id = fresh_id();
+  context.scope_id = fresh_id();
+  Item next = item;
+  next.parent_version_id = item.id;
+  next.id = fresh_id();
+  next.item_id = fresh_id();
+  next.scope_id = context.scope_id;
+  next.context_version_id = context.id;
+  document.items.push_back(next.reference());
+  if (document.items.size() > MAX_ACTIVE_ITEMS)
+    return std::unexpected(model::AppError("invalid_request", "The branch exceeds the 100-item limit."));
+  prepared.selected_item_id = next.item_id;
+  prepared.items.push_back(std::move(next));
+  into(prepared).push_back(std::move(context));
+  return {};
+}
 
 // The source references of the item a proposal makes. With "fromDraft" true:
 // the sources of every line of the prepared reading, each once, after

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::connected {

@@ -1,4 +1,4 @@
-#include "app/foundation/counting/context.hpp"
+#include "app/foundation/records/counting/context.hpp"
 
 #include "core/json/record.hpp"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/foundation/counting/context.hpp"
+#include "app/foundation/records/counting/context.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::counting {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/data/records.hpp"
+#include "app/foundation/records/data/records.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::data {

@@ -1,18 +1,9 @@
-#include "app/foundation/data/records.hpp"
+#include "app/foundation/records/data/records.hpp"
 
 #include "app/digest/digest.hpp"
-#include "app/foundation/data/common.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::foundation::data {
-
-model::AppError invalid_request(std::string message) { return model::AppError("invalid_request", std::move(message)); }
-
-model::AppError invalid_data() {
-  return model::AppError(std::string(model::kInvalidData), std::string(model::kInvalidDataMessage));
-}
-
-bool never() { return false; }
 
 const json::Record& DataVersion::json_record() {
   static const json::Field fields[] = {

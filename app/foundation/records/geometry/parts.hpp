@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/records/geometry/records.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::geometry {

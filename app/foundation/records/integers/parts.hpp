@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/foundation/integers/records.hpp"
+#include "app/foundation/records/integers/records.hpp"
 
 namespace lumaro::foundation::integers {
 

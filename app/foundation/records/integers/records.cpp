@@ -1,4 +1,4 @@
-#include "app/foundation/integers/records.hpp"
+#include "app/foundation/records/integers/records.hpp"
 
 #include "core/json/record.hpp"
 #include "core/sequences/expr.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/logic/records.hpp"
+#include "app/foundation/records/logic/records.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::logic {

@@ -1,10 +1,9 @@
-#include "app/foundation/logic/records.hpp"
+#include "app/foundation/records/logic/records.hpp"
 
 #include <array>
 #include <span>
 #include <utility>
 
-#include "app/foundation/logic/formulas.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/logic/syntax/validate.hpp"
 
@@ -12,6 +11,15 @@ namespace lumaro::foundation::logic {
 
 using json::field;
 using json::Presence;
+
+namespace {
+
+// A signature that does not read.
+model::AppError unreadable() {
+  return model::AppError(std::string(model::kInvalidData), std::string(model::kInvalidDataMessage));
+}
+
+}  // namespace
 
 // ---- kinds and parameters ----
 
@@ -169,15 +177,15 @@ ProofBlock* block_mut(ProofBlock& root, std::string_view id) {
 }
 
 app::Result<LogicContext> context(std::string_view notebook_id, const json::Value& signature) {
-  if (!signature.is_array()) return std::unexpected(invalid_data());
+  if (!signature.is_array()) return std::unexpected(unreadable());
   LogicContext made;
   for (const json::Value& element : signature) {
     json::Result<lumaro::logic::syntax::Symbol> symbol = json::from_value<lumaro::logic::syntax::Symbol>(element);
-    if (!symbol) return std::unexpected(invalid_data());
+    if (!symbol) return std::unexpected(unreadable());
     made.signature.push_back(std::move(*symbol));
   }
   if (auto valid = lumaro::logic::syntax::validate_signature(made.signature); !valid)
-    return std::unexpected(app_error(valid.error()));
+    return std::unexpected(model::AppError(valid.error().code, valid.error().message));
   made.id = foundation::id();
   made.notebook_id = std::string(notebook_id);
   made.scope_id = foundation::id();

@@ -1,4 +1,4 @@
-#include "app/foundation/probability/context.hpp"
+#include "app/foundation/records/probability/context.hpp"
 
 #include "core/json/record.hpp"
 

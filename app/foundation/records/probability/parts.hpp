@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/foundation/probability/context.hpp"
+#include "app/foundation/records/probability/context.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::probability {

@@ -1,4 +1,4 @@
-#include "app/foundation/sequences/context.hpp"
+#include "app/foundation/records/sequences/context.hpp"
 
 #include "core/json/record.hpp"
 

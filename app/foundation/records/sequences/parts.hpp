@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/foundation/sequences/context.hpp"
+#include "app/foundation/records/sequences/context.hpp"
 
 namespace lumaro::foundation::sequences {
 
