@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/versions.hpp"
 #include "bench/support/timing.hpp"
 #include "bench/support/sympy.hpp"

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"

@@ -45,7 +45,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/foundation/connected/publish.hpp"
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/operations/capture.hpp"
 #include "app/foundation/geometry/operations/operation.hpp"

@@ -51,7 +51,7 @@
 
 #include "app/marker/commands.hpp"
 #include "app/marker/parts.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/marker/run.hpp"
 #include "app/marker/said.hpp"
 #include "app/runtime/runtime.hpp"

@@ -4,6 +4,7 @@
 #include "app/foundation/choice.hpp"
 #include "app/foundation/typed.hpp"
 #include "core/failures/math_error.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -21,6 +22,12 @@ const std::string* text_member(const json::Value& object, std::string_view key) 
 }
 
 }  // namespace
+
+const json::Value& payload_of(const json::Value& arguments) {
+  static const json::Value kNull;
+  const json::Value* payload = json::member(arguments, "payload");
+  return payload != nullptr ? *payload : kNull;
+}
 
 std::string id() { return digest::uuid_v4(); }
 

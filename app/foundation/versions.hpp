@@ -26,6 +26,9 @@ struct Notation;
 
 namespace lumaro::foundation {
 
+// The edit's payload: the arguments' "payload", null without one.
+const json::Value& payload_of(const json::Value& arguments);
+
 // A fresh record id: a random UUID version 4, hyphenated lower case.
 std::string id();
 

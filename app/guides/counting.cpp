@@ -8,9 +8,9 @@
 
 #include "app/digest/digest.hpp"
 #include "app/foundation/counting/common.hpp"
-#include "app/foundation/counting/context.hpp"
+#include "app/foundation/records/counting/context.hpp"
 #include "app/foundation/counting/investigation.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/guides/topic_profile.hpp"
 #include "core/counting/records.hpp"
 #include "core/json/record.hpp"

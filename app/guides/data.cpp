@@ -9,7 +9,7 @@
 
 #include "app/foundation/data/capture.hpp"
 #include "app/foundation/data/operation.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/guides/topic_profile.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/foundation/integers/investigation.hpp"
-#include "app/foundation/integers/records.hpp"
+#include "app/foundation/records/integers/records.hpp"
 #include "app/guides/topic_profile.hpp"
 #include "core/integers/literal.hpp"
 #include "core/support/result.hpp"

@@ -11,9 +11,9 @@
 
 #include "app/digest/digest.hpp"
 #include "app/foundation/probability/common.hpp"
-#include "app/foundation/probability/context.hpp"
+#include "app/foundation/records/probability/context.hpp"
 #include "app/foundation/probability/investigation.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/guides/topic_profile.hpp"
 #include "core/json/record.hpp"
 #include "core/probability/calculate.hpp"

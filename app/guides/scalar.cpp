@@ -10,7 +10,7 @@
 #include "app/foundation/choice.hpp"
 #include "app/foundation/context.hpp"
 #include "app/foundation/item.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/guides/topic_profile.hpp"
 #include "core/interpret/interpret.hpp"

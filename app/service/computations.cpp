@@ -25,7 +25,7 @@
 #include "app/foundation/data/read.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/topic_runs.hpp"

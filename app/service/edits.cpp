@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "app/foundation/logic/review.hpp"
-#include "app/foundation/prepare.hpp"
-#include "app/foundation/review.hpp"
+#include "app/foundation/edit/prepare.hpp"
+#include "app/foundation/edit/review.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/store_calls.hpp"
 #include "app/store/frame/envelope.hpp"

@@ -32,7 +32,7 @@
 #include "app/foundation/geometry/review.hpp"
 #include "app/foundation/logic/checker.hpp"
 #include "app/foundation/logic/prepare.hpp"
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"

@@ -17,7 +17,7 @@
 #include "app/foundation/geometry/operations/read.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/integers/investigation.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/model/view.hpp"
 #include "app/service/arms.hpp"

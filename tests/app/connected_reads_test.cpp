@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
-#include "app/foundation/connected/parts.hpp"
+#include "app/foundation/records/connected/parts.hpp"
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/store/store.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
-#include "app/foundation/connected/parts.hpp"
+#include "app/foundation/records/connected/parts.hpp"
 #include "app/foundation/connected/publish.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/foundation/versions.hpp"

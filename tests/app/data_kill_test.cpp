@@ -22,7 +22,7 @@
 #include "app/base/connection.hpp"
 #include "app/digest/digest.hpp"
 #include "app/foundation/data/read.hpp"
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 #include "app/store/document/topics/data.hpp"
 #include "app/store/store.hpp"
 #include "tests/app/store_commands_fixture.hpp"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/foundation/choice.hpp"
-#include "app/foundation/prepare.hpp"
-#include "app/foundation/review.hpp"
+#include "app/foundation/edit/prepare.hpp"
+#include "app/foundation/edit/review.hpp"
 #include "app/foundation/typed.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/record.hpp"

@@ -20,7 +20,7 @@
 #include "app/base/connection.hpp"
 #include "app/digest/digest.hpp"
 #include "app/foundation/logic/checker.hpp"
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 #include "app/service/logic.hpp"
 #include "app/store/store.hpp"
 #include "tests/app/store_commands_fixture.hpp"

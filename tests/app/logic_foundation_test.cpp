@@ -14,7 +14,7 @@
 #include "app/foundation/logic/citations.hpp"
 #include "app/foundation/logic/formulas.hpp"
 #include "app/foundation/logic/prepare.hpp"
-#include "app/foundation/logic/records.hpp"
+#include "app/foundation/records/logic/records.hpp"
 #include "app/foundation/logic/review.hpp"
 #include "core/json/members.hpp"
 #include "core/logic/kernel/check.hpp"

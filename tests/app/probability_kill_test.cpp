@@ -20,7 +20,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/digest/digest.hpp"
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/store/store.hpp"

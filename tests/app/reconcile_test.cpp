@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
-#include "app/foundation/data/records.hpp"
+#include "app/foundation/records/data/records.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/foundation.hpp"

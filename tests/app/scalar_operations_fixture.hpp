@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/record.hpp"
 #include "core/interpret/interpret.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/base/connection.hpp"
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/store/document/topics/probability.hpp"

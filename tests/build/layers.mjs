@@ -1,10 +1,13 @@
 // The layers of the engine and the application, as their build declares them.
 //
 // Every folder of core/ and app/ is a library declared in the folder's
-// CMakeLists.txt by lumaro_<top>_library(<folder> USES <libraries>). A source
-// may include headers of its own folder and of the libraries its folder uses,
-// directly or through them; anything else is an include that runs upwards (or
-// sideways into a library the folder never said it needs), and fails here.
+// CMakeLists.txt by lumaro_<top>_library(<folder> USES <libraries>). A folder
+// inside one may be a library of its own the same way, named by its path
+// (app/foundation/counting declares foundation_counting); a folder without a
+// CMakeLists.txt belongs to the library around it. A source may include
+// headers of its own library and of the libraries it uses, directly or through
+// them; anything else is an include that runs upwards (or sideways into a
+// library that was never said to be needed), and fails here.
 // The declarations themselves must form layers: no library uses itself
 // through others.
 //
@@ -18,23 +21,47 @@ const printGraph = process.argv.includes("--graph");
 const tops = ["core", "app"];
 const faults = [];
 
-// library name -> { top, folder, uses: [library names] }
+// library name -> { top, folder (its path under the top), uses: [library names] }
 const libraries = new Map();
+// "<top>/<folder path>" -> library name
+const folders = new Map();
+function declare(top, path) {
+  const build = join(root, top, path, "CMakeLists.txt");
+  if (!existsSync(build)) return;
+  const text = readFileSync(build, "utf8");
+  const call = new RegExp(`lumaro_${top}_library\\(\\s*(\\w+)([^)]*)\\)`).exec(text);
+  if (!call) return;
+  const expected = path.split("/").join("_");
+  if (call[1] !== expected) faults.push(`${top}/${path}/CMakeLists.txt declares ${call[1]}, not ${expected}`);
+  const uses = call[2].replace(/\bUSES\b/, "").split(/\s+/).filter(Boolean);
+  const name = `lumaro_${top}_${expected}`;
+  libraries.set(name, { top, folder: path, uses });
+  folders.set(`${top}/${path}`, name);
+}
+function* subfolders(dir, path = "") {
+  for (const entry of readdirSync(dir)) {
+    const full = join(dir, entry);
+    if (!statSync(full).isDirectory()) continue;
+    const inner = path ? `${path}/${entry}` : entry;
+    yield inner;
+    yield* subfolders(full, inner);
+  }
+}
 for (const top of tops) {
   const topDir = join(root, top);
   if (!existsSync(topDir)) continue;
-  for (const entry of readdirSync(topDir)) {
-    const folder = join(topDir, entry);
-    if (!statSync(folder).isDirectory()) continue;
-    const build = join(folder, "CMakeLists.txt");
-    if (!existsSync(build)) continue;
-    const text = readFileSync(build, "utf8");
-    const call = new RegExp(`lumaro_${top}_library\\(\\s*(\\w+)([^)]*)\\)`).exec(text);
-    if (!call) continue;
-    if (call[1] !== entry) faults.push(`${top}/${entry}/CMakeLists.txt declares ${call[1]}, not ${entry}`);
-    const uses = call[2].replace(/\bUSES\b/, "").split(/\s+/).filter(Boolean);
-    libraries.set(`lumaro_${top}_${entry}`, { top, folder: entry, uses });
+  for (const path of subfolders(topDir)) declare(top, path);
+}
+
+// The library a file of the tree belongs to: that of the deepest folder around
+// it that is one (the folder under the top when none is).
+function libraryOf(file) {
+  const parts = file.split("/");
+  for (let n = parts.length - 1; n >= 2; n--) {
+    const name = folders.get(parts.slice(0, n).join("/"));
+    if (name) return name;
   }
+  return parts.length > 2 ? `lumaro_${parts[0]}_${parts[1]}` : `lumaro_${parts[0]}`;
 }
 
 // A top's umbrella (lumaro_core, lumaro_app) stands for every library of it.
@@ -62,11 +89,13 @@ function closure(name, path = []) {
 }
 for (const name of libraries.keys()) closure(name);
 
+// The sources of a library: its folder's, less those of the libraries inside it.
 function* sources(dir) {
   for (const entry of readdirSync(dir)) {
     const path = join(dir, entry);
-    if (statSync(path).isDirectory()) yield* sources(path);
-    else if (/\.(cpp|hpp|h)$/.test(entry)) yield path;
+    if (statSync(path).isDirectory()) {
+      if (!folders.has(relative(root, path).split(/[\\/]/).join("/"))) yield* sources(path);
+    } else if (/\.(cpp|hpp|h)$/.test(entry)) yield path;
   }
 }
 
@@ -79,21 +108,19 @@ for (const top of tops) {
       if (top === "core" && entry !== "CMakeLists.txt") faults.push(`core/${entry} lies loose at core's root`);
       continue;
     }
-    const own = `lumaro_${top}_${entry}`;
-    if (!libraries.has(own)) {
-      faults.push(`${top}/${entry} is not a library of its own`);
-      continue;
-    }
-    const allowed = closures.get(own);
-    for (const file of sources(path)) {
-      const text = readFileSync(file, "utf8");
-      for (const match of text.matchAll(/^\s*#\s*include\s+"((core|app|desktop)\/[^"]+)"/gm)) {
-        const [, header, headerTop] = match;
-        const parts = header.split("/");
-        const library = parts.length > 2 ? `lumaro_${headerTop}_${parts[1]}` : `lumaro_${headerTop}`;
-        if (library === own || allowed.has(library)) continue;
-        faults.push(`${relative(root, file)} includes ${header}, which ${top}/${entry} does not use`);
-      }
+    if (!libraries.has(`lumaro_${top}_${entry}`)) faults.push(`${top}/${entry} is not a library of its own`);
+  }
+}
+
+for (const [own, { top, folder }] of libraries) {
+  const allowed = closures.get(own);
+  for (const file of sources(join(root, top, folder))) {
+    const text = readFileSync(file, "utf8");
+    for (const match of text.matchAll(/^\s*#\s*include\s+"((core|app|desktop)\/[^"]+)"/gm)) {
+      const header = match[1];
+      const library = libraryOf(header);
+      if (library === own || allowed.has(library)) continue;
+      faults.push(`${relative(root, file)} includes ${header}, which ${top}/${folder} does not use`);
     }
   }
 }

@@ -7,7 +7,7 @@
 
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/connected/publish.hpp"
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/service/service.hpp"
 #include "core/algebra/rewrite.hpp"

@@ -12,7 +12,7 @@
 // "symbols": [{"id", "name", "role"}...] by id}.
 #pragma once
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/snapshot.hpp"
 
 namespace lumaro::foundation::connected {

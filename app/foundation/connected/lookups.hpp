@@ -7,7 +7,7 @@
 // "invalid_request", so the learner is asked to choose again.
 #pragma once
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "core/algebra/meaning.hpp"
 

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/snapshot.hpp"
 
 namespace lumaro::foundation::connected {

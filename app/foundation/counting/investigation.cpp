@@ -6,8 +6,9 @@
 
 #include "app/foundation/counting/common.hpp"
 #include "app/foundation/geometry/values.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/versions.hpp"
+#include "app/foundation/topic/recalculate.hpp"
 #include "core/counting/calculate.hpp"
 #include "core/counting/inputs.hpp"
 #include "core/json/members.hpp"
@@ -92,54 +93,25 @@ app::Result<json::Value> values(const Snapshot& snapshot, const CountingContext&
 }
 
 app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& payload) {
-  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
-  const CountingContext* found = LUMARO_TRY(counting::context(snapshot, *item));
-  return topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope);
+  return topic::capture_item<CountingContext>(kTopic, snapshot, payload, &counting::context);
 }
 
 app::Result<Snapshot> restore(const json::Value& view) {
-  return topic::restore(view, [](const json::Value& stored, Snapshot& snapshot) -> app::Status {
-    json::Result<CountingContext> read = CountingContext::from_value(stored);
-    if (!read) return std::unexpected(topic::invalid_data());
-    snapshot.counting.contexts.push_back(std::move(*read));
-    return {};
-  });
+  return topic::restore_contexts<CountingContext>(view, [](Snapshot& snapshot) -> std::vector<CountingContext>& { return snapshot.counting.contexts; });
 }
 
 app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& payload) {
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   const CountingContext* found = LUMARO_TRY(counting::context(snapshot, *item));
-  json::Value model = json::Value::object();
-  model["item"] = item->to_value();
-  model["context"] = found->to_value();
-
-  app::Result<Specification> spec = specification(*item);
-  if (!spec) {
-    model["notation"] = item->authored_text;
-    model["capability"] = json::Value{{"status", "unavailable"}, {"diagnostic", json::to_value(spec.error())}};
-    return model;
-  }
-  algebra::Budget budget = algebra::Budget::default_();
-  std::optional<AppError> diagnostic;
-  app::Result<json::Value> table = values(snapshot, *found, budget);
-  if (!table)
-    diagnostic = table.error();
-  else if (item->interpretation_diagnostic)
-    diagnostic = *item->interpretation_diagnostic;
-
-  model["notation"] = spec->notation();
-  model["specification"] = engine::to_value(*spec);
-  model["values"] = table ? std::move(*table) : json::Value::object();
-  model["inputs"] = LUMARO_TRY(capture(snapshot, payload));
-  model["dependenciesCurrent"] = topic::current(snapshot, *item);
-  json::Value views = json::Value::array();
-  for (std::string_view view : kTopic.available_views) views.push_back(std::string(view));
-  json::Value capability = json::Value::object();
-  capability["status"] = diagnostic ? "unavailable" : "ready";
-  capability["diagnostic"] = diagnostic ? json::to_value(*diagnostic) : json::Value(nullptr);
-  capability["availableViews"] = std::move(views);
-  model["capability"] = std::move(capability);
-  return model;
+  const app::Result<Specification> spec = specification(*item);
+  return topic::read_model(
+      kTopic, snapshot, *item, found->to_value(), spec ? nullptr : &spec.error(),
+      [&](algebra::Budget& budget) { return values(snapshot, *found, budget); },
+      [&](json::Value& shown) {
+        shown["notation"] = spec->notation();
+        shown["specification"] = engine::to_value(*spec);
+      },
+      [&] { return capture(snapshot, payload); });
 }
 
 namespace {
@@ -223,5 +195,16 @@ json::Value operation_arguments(std::string_view operation) {
                        {"memberOffset", "assignment rank"}};
   return json::Value{{"claim", "count, membership or outcomeList claim with captured IDs"}};
 }
+
+
+namespace {
+
+// The other topics copy values out of this topic's results.
+const topic::LentCalculation kCountingCalculation{
+    {topic::Rank::Counting, &is_counting, [](const Snapshot& snapshot, const json::Value& request, algebra::Budget& budget) {
+       return operation(snapshot, request, budget);
+     }}};
+
+}  // namespace
 
 }  // namespace lumaro::foundation::counting

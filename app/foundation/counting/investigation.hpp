@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/foundation/counting/context.hpp"
+#include "app/foundation/records/counting/context.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "core/budget/budget.hpp"

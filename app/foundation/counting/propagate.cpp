@@ -6,9 +6,8 @@
 
 #include "app/foundation/counting/common.hpp"
 #include "app/foundation/counting/review.hpp"
-#include "app/foundation/integers/investigation.hpp"
-#include "app/foundation/recalculate.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/recalculate.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/topic_follow.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/counting/inputs.hpp"
@@ -31,25 +30,7 @@ app::Status propagate(const Snapshot& before, Prepared& change) {
 }
 
 app::Result<std::string> copy_value(const Snapshot& snapshot, const json::Value& source) {
-  static const json::Value kNull;
-  const json::Value* named = member(source, "item");
-  const Item* item = LUMARO_TRY(item_for(snapshot, json::Value{{"item", named != nullptr ? *named : kNull}}));
-  const json::Value* arguments = member(source, "operationArguments");
-  if (arguments == nullptr || !arguments->is_object()) return refused("Supply the source operation.");
-  json::Value request = *arguments;
-  request["item"] = json::to_value(item->reference());
-  const json::Value response = LUMARO_TRY(recalculate(snapshot, *item, request, NumbersSources::Included));
-
-  const std::string path(LUMARO_TRY(value(source, "resultValuePath")));
-  if (path.size() < 8 || path.size() > 512 || path.compare(0, 8, "/result/") != 0)
-    return refused("Choose a bounded result path.");
-  const json::Value* chosen = topic::pointer(response, path);
-  if (chosen == nullptr) return refused("The selected exact value is unavailable.");
-  json::Value picked = *chosen;
-  if (const std::string* status = json::text_member(picked, "status"); status != nullptr && *status == "exact") {
-    const json::Value* inner = member(picked, "value");
-    picked = inner != nullptr ? *inner : kNull;
-  }
+  const json::Value picked = LUMARO_TRY(topic::copied_result(snapshot, source));
   if (picked.is_string()) return canonical(picked.get_ref<const std::string&>());
   json::Result<Rational> exact = json::from_value<Rational>(picked);
   if (!exact) return std::unexpected(topic::invalid_data());

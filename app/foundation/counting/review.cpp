@@ -6,8 +6,7 @@
 
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/counting/common.hpp"
-#include "app/foundation/prepare.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/topic_follow.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/counting/inputs.hpp"
@@ -39,13 +38,6 @@ const InputBinding* binding_of(const CountingContext* context, const std::string
   return nullptr;
 }
 
-bool same_values(const std::vector<json::Value>& a, const std::vector<json::Value>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!json::equal(a[i], b[i])) return false;
-  return true;
-}
-
 json::Value family() { return json::Value{{"id", std::string(kTopic.family_id)}, {"version", 1}}; }
 
 // ---- the edits ----
@@ -64,39 +56,14 @@ app::Status accept(const Snapshot& snapshot, const json::Value& payload, Documen
   if (const json::Value* replace = given(payload, "replaceItem"))
     replaced = LUMARO_TRY(item_for(snapshot, json::Value{{"item", *replace}}));
   std::vector<json::Value> sources = LUMARO_TRY(source_refs(snapshot, payload, replaced, prepared));
-  const std::string* role = json::text_member(payload, "sourceRole");
-  const bool value_role = role != nullptr && *role == "value";
-  if (value_role)
-    for (InputBinding& b : proposal.context.bindings)
-      if (b.binding.local() && !b.copied_from) b.sources = sources;
+  const bool value_role = topic::source_role(payload, "value", proposal.context, sources);
   prepared.source_checks.push_back(sources);
-
-  Item item;
-  item.id = id();
-  item.notebook_id = snapshot.notebook_id;
-  item.item_id = replaced != nullptr ? replaced->item_id : id();
-  if (replaced != nullptr) item.parent_version_id = replaced->id;
-  item.authored_text = proposal.text.empty() ? proposal.specification.name : proposal.text;
-  if (value_role)
-    item.sources = {};
-  else if (replaced != nullptr)
-    item.sources = sources;
-  else if (given(payload, "sourceValue") != nullptr)
-    item.sources = {};
-  else
-    item.sources = sources;
-  item.scope_id = proposal.context.scope_id;
-  item.meaning = json::Value{{"family", family()}, {"payload", engine::to_value(proposal.specification)}};
-  item.context_version_id = proposal.context.id;
-
-  if (replaced != nullptr)
-    std::erase_if(document.items, [&](const ItemRef& r) { return r.item_id == replaced->item_id; });
-  if (document.items.size() >= topic::MAX_ACTIVE_ITEMS) return refused("Keep at most 100 active mathematical items.");
-  document.items.push_back(item.reference());
-  prepared.selected_item_id = item.item_id;
-  prepared.items.push_back(std::move(item));
-  prepared.counting.push_back(std::move(proposal.context));
-  return {};
+  if (value_role || (replaced == nullptr && given(payload, "sourceValue") != nullptr)) sources.clear();
+  std::string text = proposal.text.empty() ? proposal.specification.name : proposal.text;
+  json::Value meaning{{"family", family()}, {"payload", engine::to_value(proposal.specification)}};
+  return topic::accept_item(snapshot, replaced, std::move(text), std::move(meaning), std::move(sources),
+                            std::move(proposal.context), document, prepared,
+                            [](Prepared& change) -> std::vector<CountingContext>& { return change.counting; });
 }
 
 app::Status set_parameters(const Snapshot& snapshot, const json::Value& payload, Document& document,
@@ -112,31 +79,11 @@ app::Status set_parameters(const Snapshot& snapshot, const json::Value& payload,
   CountingContext context = *LUMARO_TRY(counting::context(snapshot, *item));
   const json::Value& parameters = connected::member_or_null(payload, "parameters");
   if (!parameters.is_object()) return refused("Supply explicit local counting values.");
-  for (const auto& [name, given_value] : parameters.items()) {
-    auto found = std::find_if(context.bindings.begin(), context.bindings.end(),
-                              [&](const InputBinding& b) { return b.parameter_id == name; });
-    if (found == context.bindings.end()) return refused("Choose a declared named input.");
-    if (!found->binding.local()) return refused("Edit a linked value in its shared group.");
-    found->sources.clear();
-    found->copied_from.reset();
-    found->binding = LocalBinding{LUMARO_TRY(local(given_value))};
-  }
+  LUMARO_CHECK(topic::set_locals(context.bindings, &InputBinding::parameter_id, parameters, local));
   topic::continue_versions(*item, std::move(context), std::nullopt, document, prepared, prepared.counting);
   return {};
 }
 
-// Moves a linked investigation onto a branch of its shared group: the group
-// is branched first, and the counting branch is added on top of that change.
-app::Status branch_group(const Snapshot& snapshot, const json::Value& payload, CountingContext& context,
-                         Document& document, Prepared& prepared) {
-  topic::GroupBranch group = LUMARO_TRY(topic::branch_group(snapshot, *context.scalar_scope, payload, "Counting branch"));
-  for (InputBinding& bound : context.bindings)
-    if (auto* scalar = std::get_if<ScalarBinding>(&bound.binding)) scalar->symbol_id = LUMARO_TRY(group.moved(scalar->symbol_id));
-  context.scalar_scope = group.scope;
-  document = *group.change.document;
-  prepared = std::move(group.change);
-  return {};
-}
 
 app::Status branch(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared) {
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
@@ -144,22 +91,8 @@ app::Status branch(const Snapshot& snapshot, const json::Value& payload, Documen
   if (std::find(document.items.begin(), document.items.end(), reference) == document.items.end())
     return refused("Branch the current Counting item.");
   CountingContext context = *LUMARO_TRY(counting::context(snapshot, *item));
-  if (context.scalar_scope) LUMARO_CHECK(branch_group(snapshot, payload, context, document, prepared));
-  context.parent_id.reset();
-  context.id = id();
-  context.scope_id = id();
-  Item next = *item;
-  next.parent_version_id = item->id;
-  next.id = id();
-  next.item_id = id();
-  next.scope_id = context.scope_id;
-  next.context_version_id = context.id;
-  document.items.push_back(next.reference());
-  if (document.items.size() > topic::MAX_ACTIVE_ITEMS) return refused("The branch exceeds the 100-item limit.");
-  prepared.selected_item_id = next.item_id;
-  prepared.items.push_back(std::move(next));
-  prepared.counting.push_back(std::move(context));
-  return {};
+  return topic::branch_item(snapshot, payload, *item, std::move(context), "Counting branch", document, prepared,
+                            [](Prepared& change) -> std::vector<CountingContext>& { return change.counting; });
 }
 
 app::Status working_step(const Snapshot& snapshot, const json::Value& payload, Document& document,
@@ -195,24 +128,10 @@ app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& prop
     replaced = LUMARO_TRY(counting::context(snapshot, *item));
   }
 
-  std::optional<ScopeRef> scope;
-  if (const json::Value* asked = given(proposal, "scopeRef")) {
-    json::Result<ScopeRef> ref = json::from_value<ScopeRef>(*asked);
-    if (!ref) return std::unexpected(topic::invalid_data());
-    const bool listed = snapshot.document && std::find(snapshot.document->algebra_scopes.begin(),
-                                                       snapshot.document->algebra_scopes.end(),
-                                                       *ref) != snapshot.document->algebra_scopes.end();
-    if (!listed) return refused("Select a current shared group.");
-    scope = std::move(*ref);
-  }
+  const std::optional<ScopeRef> scope = LUMARO_TRY(
+      topic::proposed_scope(snapshot, proposal, AppError("invalid_request", "Select a current shared group.")));
 
-  std::vector<InputBinding> bindings;
-  if (const json::Value* listed = member(proposal, "bindings")) {
-    if (!listed->is_array()) return std::unexpected(topic::invalid_data());
-    json::Result<std::vector<InputBinding>> read_bindings = bindings_from_value(*listed);
-    if (!read_bindings) return std::unexpected(topic::invalid_data());
-    bindings = std::move(*read_bindings);
-  }
+  std::vector<InputBinding> bindings = LUMARO_TRY(topic::proposed_bindings<InputBinding>(proposal, &bindings_from_value));
   if (bindings.size() != spec.parameters.size()) return refused("Supply exactly one binding for each parameter.");
 
   std::set<std::string> seen;
@@ -220,37 +139,12 @@ app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& prop
     const bool declared = std::any_of(spec.parameters.begin(), spec.parameters.end(),
                                       [&](const engine::Parameter& p) { return p.id == b.parameter_id; });
     if (!declared || !seen.insert(b.parameter_id).second) return refused("Choose declared parameter identities.");
-    const InputBinding* before = binding_of(replaced, b.parameter_id);
-    if (!b.sources.empty() && (before == nullptr || !same_values(before->sources, b.sources)))
-      return refused("Source references are captured through the reviewed original.");
-    if (b.copied_from &&
-        (before == nullptr || !before->copied_from || !json::equal(*before->copied_from, *b.copied_from)))
-      return refused("Copy a value through its captured operation.");
-    if (const auto* linked = std::get_if<ScalarBinding>(&b.binding)) {
-      if (!scope) return refused("Select a shared group for this binding.");
-      const connected::Scope* group =
-          LUMARO_TRY(connected::scope_for(snapshot, json::Value{{"scope", json::to_value(*scope)}}));
-      const Context* scalar = LUMARO_TRY(connected::context_for_scope(snapshot, *group));
-      const bool known = std::any_of(scalar->symbols.begin(), scalar->symbols.end(),
-                                     [&](const scalar::Symbol& s) { return s.id == linked->symbol_id; });
-      if (!known) return refused("Choose a symbol of this shared group.");
-    } else if (auto& own = std::get<LocalBinding>(b.binding); own.value) {
-      own.value = LUMARO_TRY(canonical(*own.value));
-    }
+    LUMARO_CHECK(topic::check_binding(snapshot, b, binding_of(replaced, b.parameter_id), scope, &canonical));
   }
 
-  if (const json::Value* source = given(proposal, "sourceValue")) {
-    const std::string copied = LUMARO_TRY(copy_value(snapshot, *source));
-    const std::string* receiver = json::text_member(*source, "parameterId");
-    auto found = receiver == nullptr ? bindings.end()
-                                     : std::find_if(bindings.begin(), bindings.end(), [&](const InputBinding& b) {
-                                         return b.parameter_id == *receiver;
-                                       });
-    if (found == bindings.end()) return refused("Choose the receiving parameter.");
-    found->binding = LocalBinding{copied};
-    found->sources.clear();
-    found->copied_from = json::Value{{"source", *source}, {"value", copied}};
-  }
+  if (const json::Value* source = given(proposal, "sourceValue"))
+    LUMARO_CHECK(topic::receive_copy(bindings, &InputBinding::parameter_id, *source, "parameterId",
+                                     LUMARO_TRY(copy_value(snapshot, *source))));
 
   std::optional<json::Value> origin;
   if (const json::Value* model = given(proposal, "sourceModel")) {
@@ -313,19 +207,13 @@ app::Result<std::vector<json::Value>> source_refs(const Snapshot& snapshot, cons
 }
 
 app::Result<std::optional<std::string>> local(const json::Value& value) {
-  if (value.is_null()) return std::optional<std::string>();
-  if (!value.is_string()) return refused("Use exact counting text.");
-  const std::string& text = value.get_ref<const std::string&>();
-  if (text.empty()) return std::optional<std::string>();
-  return std::optional<std::string>(LUMARO_TRY(canonical(text)));
+  return topic::local_literal(value, "Use exact counting text.", &canonical);
 }
 
 // ---- the review ----
 
 app::Result<json::Value> review(const Snapshot& snapshot, const json::Value& proposal) {
-  const json::Value current = current_document_id(snapshot);
-  if (const json::Value* base = member(proposal, "baseDocumentId"); base != nullptr && !json::equal(*base, current))
-    return std::unexpected(AppError("stale_document", "Review the current notebook."));
+  const json::Value current = LUMARO_TRY(topic::reviewed_base(snapshot, proposal));
   Proposal checked = LUMARO_TRY(proposed(snapshot, proposal));
   algebra::Budget budget = algebra::Budget::default_();
   json::Value table = LUMARO_TRY(values(snapshot, checked.context, budget));

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/foundation/counting/context.hpp"
+#include "app/foundation/records/counting/context.hpp"
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"

@@ -9,7 +9,9 @@
 #include "app/foundation/data/candidate.hpp"
 #include "app/foundation/data/capture.hpp"
 #include "app/foundation/data/operation.hpp"
+#include "app/foundation/data/empirical.hpp"
 #include "app/foundation/data/read.hpp"
+#include "app/foundation/probability/review.hpp"
 #include "app/foundation/step.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/budget/budget.hpp"
@@ -257,5 +259,14 @@ app::Result<Prepared> prepare(std::string_view action, const json::Value& argume
   if (action == "append_data_import") LUMARO_CHECK(append_rows(snapshot, payload, checked, table, sources, prepared));
   return close(edit, checked, std::move(table), std::move(sources));
 }
+
+namespace {
+
+// A probability proposal's "sourceData" is estimated here. It is lent from
+// this source because every build that edits a notebook links the data edits.
+const probability::LentEstimate kEmpiricalEstimate{
+    [](const Snapshot& snapshot, const json::Value& source) { return empirical(snapshot, source); }};
+
+}  // namespace
 
 }  // namespace lumaro::foundation::data

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/connected/records.hpp"
-#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
+#include "app/foundation/records/geometry/records.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "core/budget/budget.hpp"
 

@@ -23,7 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/records/geometry/records.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "core/budget/budget.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/foundation/geometry/items.hpp"
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"

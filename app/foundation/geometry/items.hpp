@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/records/geometry/records.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "core/functions/declared.hpp"
 #include "core/geometry/object.hpp"

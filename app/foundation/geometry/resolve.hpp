@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/records/geometry/records.hpp"
 #include "app/foundation/geometry/values.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "core/budget/budget.hpp"

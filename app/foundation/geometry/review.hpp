@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/records/geometry/records.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "core/budget/budget.hpp"
 #include "core/functions/domain.hpp"

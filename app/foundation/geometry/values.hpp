@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/records/geometry/records.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "core/budget/budget.hpp"
 

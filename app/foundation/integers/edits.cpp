@@ -8,7 +8,6 @@
 #include "app/foundation/integers/common.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/integers/review.hpp"
-#include "app/foundation/prepare.hpp"
 #include "app/foundation/topic_follow.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
@@ -37,33 +36,14 @@ app::Status accept(const Snapshot& snapshot, const json::Value& payload, Documen
   if (const json::Value* replace = given(payload, "replaceItem"))
     replaced = LUMARO_TRY(item_for(snapshot, json::Value{{"item", *replace}}));
   std::vector<json::Value> sources = LUMARO_TRY(source_refs(snapshot, payload, replaced, prepared));
-  const std::string* role = json::text_member(payload, "sourceRole");
-  const bool value_role = role != nullptr && *role == "values";
-  if (value_role)
-    for (InputBinding& b : proposal.context.bindings)
-      if (b.binding.local() && !b.copied_from) b.sources = sources;
+  const bool value_role = topic::source_role(payload, "values", proposal.context, sources);
   prepared.source_checks.push_back(sources);
-
-  Item item;
-  item.id = id();
-  item.notebook_id = snapshot.notebook_id;
-  item.item_id = replaced != nullptr ? replaced->item_id : id();
-  if (replaced != nullptr) item.parent_version_id = replaced->id;
-  item.authored_text =
-      proposal.text.empty() ? proposal.specification.notation(proposal.context) : proposal.text;
-  if (!value_role && given(payload, "sourceValue") == nullptr) item.sources = std::move(sources);
-  item.scope_id = proposal.context.scope_id;
-  item.meaning = json::Value{{"family", family()}, {"payload", proposal.specification.to_value()}};
-  item.context_version_id = proposal.context.id;
-
-  if (replaced != nullptr)
-    std::erase_if(document.items, [&](const ItemRef& r) { return r.item_id == replaced->item_id; });
-  if (document.items.size() >= topic::MAX_ACTIVE_ITEMS) return refused("Keep at most 100 active mathematical items.");
-  document.items.push_back(item.reference());
-  prepared.selected_item_id = item.item_id;
-  prepared.items.push_back(std::move(item));
-  prepared.integer.contexts.push_back(std::move(proposal.context));
-  return {};
+  if (value_role || given(payload, "sourceValue") != nullptr) sources.clear();
+  std::string text = proposal.text.empty() ? proposal.specification.notation(proposal.context) : proposal.text;
+  json::Value meaning{{"family", family()}, {"payload", proposal.specification.to_value()}};
+  return topic::accept_item(snapshot, replaced, std::move(text), std::move(meaning), std::move(sources),
+                            std::move(proposal.context), document, prepared,
+                            [](Prepared& change) -> std::vector<IntegerContext>& { return change.integer.contexts; });
 }
 
 app::Status set_values(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared) {
@@ -74,30 +54,8 @@ app::Status set_values(const Snapshot& snapshot, const json::Value& payload, Doc
   IntegerContext context = *LUMARO_TRY(integers::context(snapshot, *item));
   const json::Value& values = connected::member_or_null(payload, "values");
   if (!values.is_object()) return refused("Supply explicit local integer values.");
-  for (const auto& [key, given_value] : values.items()) {
-    auto found = std::find_if(context.bindings.begin(), context.bindings.end(),
-                              [&](const InputBinding& b) { return b.input_id == key; });
-    if (found == context.bindings.end()) return refused("Choose a declared named input.");
-    if (!found->binding.local()) return refused("Edit a linked value in its shared group.");
-    found->sources.clear();
-    found->copied_from.reset();
-    found->binding = LocalBinding{LUMARO_TRY(local(given_value))};
-  }
+  LUMARO_CHECK(topic::set_locals(context.bindings, &InputBinding::input_id, values, local));
   topic::continue_versions(*item, std::move(context), std::nullopt, document, prepared, prepared.integer.contexts);
-  return {};
-}
-
-// A linked investigation moves onto a branch of its shared group: the group
-// is branched first, each linked input follows its symbol by name onto the
-// branch, and the integer branch is added on top of that change.
-app::Status branch_group(const Snapshot& snapshot, const json::Value& payload, IntegerContext& context,
-                         Document& document, Prepared& prepared) {
-  topic::GroupBranch group = LUMARO_TRY(topic::branch_group(snapshot, *context.scalar_scope, payload, "Integer branch"));
-  for (InputBinding& bound : context.bindings)
-    if (auto* scalar = std::get_if<ScalarBinding>(&bound.binding)) scalar->symbol_id = LUMARO_TRY(group.moved(scalar->symbol_id));
-  context.scalar_scope = group.scope;
-  document = *group.change.document;
-  prepared = std::move(group.change);
   return {};
 }
 
@@ -105,22 +63,8 @@ app::Status branch(const Snapshot& snapshot, const json::Value& payload, Documen
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   if (!listed(document, *item)) return refused("Branch the current Numbers item.");
   IntegerContext context = *LUMARO_TRY(integers::context(snapshot, *item));
-  if (context.scalar_scope) LUMARO_CHECK(branch_group(snapshot, payload, context, document, prepared));
-  context.parent_id.reset();
-  context.id = id();
-  context.scope_id = id();
-  Item next = *item;
-  next.parent_version_id = item->id;
-  next.id = id();
-  next.item_id = id();
-  next.scope_id = context.scope_id;
-  next.context_version_id = context.id;
-  document.items.push_back(next.reference());
-  if (document.items.size() > topic::MAX_ACTIVE_ITEMS) return refused("The branch exceeds the 100-item limit.");
-  prepared.selected_item_id = next.item_id;
-  prepared.items.push_back(std::move(next));
-  prepared.integer.contexts.push_back(std::move(context));
-  return {};
+  return topic::branch_item(snapshot, payload, *item, std::move(context), "Integer branch", document, prepared,
+                            [](Prepared& change) -> std::vector<IntegerContext>& { return change.integer.contexts; });
 }
 
 app::Status working_step(const Snapshot& snapshot, const json::Value& payload, Document& document,

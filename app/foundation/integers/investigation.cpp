@@ -6,6 +6,7 @@
 
 #include "app/foundation/geometry/values.hpp"
 #include "app/foundation/versions.hpp"
+#include "app/foundation/topic/recalculate.hpp"
 #include "core/integers/bounds.hpp"
 #include "core/integers/calculate.hpp"
 #include "core/integers/cells.hpp"
@@ -89,37 +90,15 @@ app::Result<Snapshot> restore(const json::Value& view) {
 app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& payload) {
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   const IntegerContext* found = LUMARO_TRY(integers::context(snapshot, *item));
-  json::Value model = json::Value::object();
-  model["item"] = item->to_value();
-  model["context"] = found->to_value();
-
-  app::Result<Specification> spec = specification(*item);
-  if (!spec) {
-    model["notation"] = item->authored_text;
-    model["capability"] = json::Value{{"status", "unavailable"}, {"diagnostic", json::to_value(spec.error())}};
-    return model;
-  }
-  algebra::Budget budget = algebra::Budget::default_();
-  std::optional<AppError> diagnostic;
-  app::Result<json::Value> table = values(snapshot, *found, budget);
-  if (!table)
-    diagnostic = table.error();
-  else if (item->interpretation_diagnostic)
-    diagnostic = *item->interpretation_diagnostic;
-
-  model["specification"] = spec->to_value();
-  model["notation"] = spec->notation(*found);
-  model["values"] = table ? std::move(*table) : json::Value::object();
-  model["inputs"] = LUMARO_TRY(capture(snapshot, payload));
-  model["dependenciesCurrent"] = topic::current(snapshot, *item);
-  json::Value views = json::Value::array();
-  for (std::string_view view : kTopic.available_views) views.push_back(std::string(view));
-  json::Value capability = json::Value::object();
-  capability["status"] = diagnostic ? "unavailable" : "ready";
-  capability["diagnostic"] = diagnostic ? json::to_value(*diagnostic) : json::Value(nullptr);
-  capability["availableViews"] = std::move(views);
-  model["capability"] = std::move(capability);
-  return model;
+  const app::Result<Specification> spec = specification(*item);
+  return topic::read_model(
+      kTopic, snapshot, *item, found->to_value(), spec ? nullptr : &spec.error(),
+      [&](algebra::Budget& budget) { return values(snapshot, *found, budget); },
+      [&](json::Value& shown) {
+        shown["specification"] = spec->to_value();
+        shown["notation"] = spec->notation(*found);
+      },
+      [&] { return capture(snapshot, payload); });
 }
 
 namespace {
@@ -212,5 +191,16 @@ json::Value operation_arguments(std::string_view operation) {
                       "tagged concrete integer claim: division, divisibility, factorProduct, primeFactorisation, gcd, "
                       "lcm, bezout, congruence, inverse or linearCongruenceSolutions; operands are captured input IDs"}};
 }
+
+
+namespace {
+
+// The other topics copy values out of this topic's results.
+const topic::LentCalculation kIntegerCalculation{
+    {topic::Rank::Numbers, &is_integer, [](const Snapshot& snapshot, const json::Value& request, algebra::Budget& budget) {
+       return operation(snapshot, request, budget);
+     }}};
+
+}  // namespace
 
 }  // namespace lumaro::foundation::integers

@@ -13,9 +13,9 @@
 #include <optional>
 #include <string_view>
 
-#include "app/foundation/integers/records.hpp"
+#include "app/foundation/records/integers/records.hpp"
 #include "app/foundation/snapshot.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/model/error.hpp"
 #include "core/budget/budget.hpp"
 #include "core/json/json.hpp"

@@ -8,12 +8,11 @@
 #include "app/base/text.hpp"
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/connected/operations/operation.hpp"
-#include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/integers/common.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/integers/review.hpp"
-#include "app/foundation/recalculate.hpp"
+#include "app/foundation/topic/recalculate.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/integers/bounds.hpp"
 #include "core/integers/literal.hpp"
@@ -245,9 +244,7 @@ app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& prop
 }
 
 app::Result<json::Value> review(const Snapshot& snapshot, const json::Value& proposal) {
-  const json::Value current = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
-  if (const json::Value* base = member(proposal, "baseDocumentId"); base != nullptr && !json::equal(*base, current))
-    return std::unexpected(AppError("stale_document", "Review the current notebook."));
+  const json::Value current = LUMARO_TRY(topic::reviewed_base(snapshot, proposal));
   Proposal checked = LUMARO_TRY(proposed(snapshot, proposal));
   algebra::Budget budget = algebra::Budget::default_();
   json::Value cells = LUMARO_TRY(values(snapshot, checked.context, budget));

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/foundation/integers/records.hpp"
+#include "app/foundation/records/integers/records.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "core/json/json.hpp"

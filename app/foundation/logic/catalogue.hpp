@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/foundation/item.hpp"
-#include "app/foundation/logic/records.hpp"
+#include "app/foundation/records/logic/records.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::logic {

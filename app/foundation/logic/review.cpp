@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/foundation/logic/formulas.hpp"
-#include "app/foundation/logic/records.hpp"
+#include "app/foundation/records/logic/records.hpp"
 #include "core/json/members.hpp"
 #include "core/logic/syntax/display.hpp"
 #include "core/logic/syntax/parser.hpp"

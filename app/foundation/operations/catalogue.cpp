@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/foundation/calculate.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/operations/common.hpp"
 
 namespace lumaro::foundation::operations {

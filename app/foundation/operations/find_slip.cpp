@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/operations/graphs.hpp"
 #include "core/budget/budget.hpp"
 #include "core/lines/lines.hpp"

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/operations/common.hpp"
 #include "core/lines/lines_periodic.hpp"
 #include "core/algebra/rewrite.hpp"

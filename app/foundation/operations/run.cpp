@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/foundation/calculate.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/operations/common.hpp"
 #include "app/foundation/operations/step_checks.hpp"
 #include "app/foundation/typed.hpp"

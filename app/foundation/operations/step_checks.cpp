@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/foundation/calculate.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/operations/find_slip.hpp"
 #include "app/foundation/operations/steps.hpp"
 #include "app/foundation/operations/forms.hpp"

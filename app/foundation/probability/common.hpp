@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 
 namespace lumaro::foundation::probability {
 

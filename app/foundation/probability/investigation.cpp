@@ -7,8 +7,9 @@
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/geometry/values.hpp"
 #include "app/foundation/probability/common.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/versions.hpp"
+#include "app/foundation/topic/recalculate.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/probability/calculate.hpp"
@@ -100,54 +101,25 @@ app::Result<json::Value> values(const Snapshot& snapshot, const ProbabilityConte
 }
 
 app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& payload) {
-  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
-  const ProbabilityContext* found = LUMARO_TRY(probability::context(snapshot, *item));
-  return topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope);
+  return topic::capture_item<ProbabilityContext>(kTopic, snapshot, payload, &probability::context);
 }
 
 app::Result<Snapshot> restore(const json::Value& view) {
-  return topic::restore(view, [](const json::Value& stored, Snapshot& snapshot) -> app::Status {
-    json::Result<ProbabilityContext> read = ProbabilityContext::from_value(stored);
-    if (!read) return std::unexpected(topic::invalid_data());
-    snapshot.probability.contexts.push_back(std::move(*read));
-    return {};
-  });
+  return topic::restore_contexts<ProbabilityContext>(view, [](Snapshot& snapshot) -> std::vector<ProbabilityContext>& { return snapshot.probability.contexts; });
 }
 
 app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& payload) {
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   const ProbabilityContext* found = LUMARO_TRY(probability::context(snapshot, *item));
-  json::Value model = json::Value::object();
-  model["item"] = item->to_value();
-  model["context"] = found->to_value();
-
-  app::Result<Specification> spec = specification(*item);
-  if (!spec) {
-    model["notation"] = item->authored_text;
-    model["capability"] = json::Value{{"status", "unavailable"}, {"diagnostic", json::to_value(spec.error())}};
-    return model;
-  }
-  algebra::Budget budget = algebra::Budget::default_();
-  std::optional<AppError> diagnostic;
-  app::Result<json::Value> table = values(snapshot, *found, budget);
-  if (!table)
-    diagnostic = table.error();
-  else if (item->interpretation_diagnostic)
-    diagnostic = *item->interpretation_diagnostic;
-
-  model["notation"] = spec->notation();
-  model["specification"] = engine::model::to_value(*spec);
-  model["values"] = table ? std::move(*table) : json::Value::object();
-  model["inputs"] = LUMARO_TRY(capture(snapshot, payload));
-  model["dependenciesCurrent"] = topic::current(snapshot, *item);
-  json::Value views = json::Value::array();
-  for (std::string_view view : kTopic.available_views) views.push_back(std::string(view));
-  json::Value capability = json::Value::object();
-  capability["status"] = diagnostic ? "unavailable" : "ready";
-  capability["diagnostic"] = diagnostic ? json::to_value(*diagnostic) : json::Value(nullptr);
-  capability["availableViews"] = std::move(views);
-  model["capability"] = std::move(capability);
-  return model;
+  const app::Result<Specification> spec = specification(*item);
+  return topic::read_model(
+      kTopic, snapshot, *item, found->to_value(), spec ? nullptr : &spec.error(),
+      [&](algebra::Budget& budget) { return values(snapshot, *found, budget); },
+      [&](json::Value& shown) {
+        shown["notation"] = spec->notation();
+        shown["specification"] = engine::model::to_value(*spec);
+      },
+      [&] { return capture(snapshot, payload); });
 }
 
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
@@ -235,5 +207,16 @@ json::Value operation_arguments(std::string_view operation) {
     return json::Value{{"offset", "group rank"}, {"count", "0..64"}, {"given", "optional event"}};
   return json::Value{{"claim", "typed probability, independence, expectation or variance claim"}};
 }
+
+
+namespace {
+
+// The other topics copy values out of this topic's results.
+const topic::LentCalculation kProbabilityCalculation{
+    {topic::Rank::Probability, &is_probability, [](const Snapshot& snapshot, const json::Value& request, algebra::Budget& budget) {
+       return operation(snapshot, request, budget);
+     }}};
+
+}  // namespace
 
 }  // namespace lumaro::foundation::probability

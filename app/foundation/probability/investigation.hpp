@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/foundation/probability/context.hpp"
+#include "app/foundation/records/probability/context.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "core/budget/budget.hpp"

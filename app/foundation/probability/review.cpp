@@ -6,11 +6,9 @@
 
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/counting/investigation.hpp"
-#include "app/foundation/data/empirical.hpp"
-#include "app/foundation/prepare.hpp"
-#include "app/foundation/recalculate.hpp"
+#include "app/foundation/topic/recalculate.hpp"
 #include "app/foundation/probability/common.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/topic_follow.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/counting/records.hpp"
@@ -27,6 +25,12 @@ namespace engine = ::lumaro::probability;
 using json::member;
 using model::AppError;
 
+// Set while the program starts, and only read afterwards.
+Estimate& lent_estimate() {
+  static Estimate estimate = nullptr;
+  return estimate;
+}
+
 // A member that is there and not null.
 const json::Value* given(const json::Value& object, std::string_view key) {
   const json::Value* found = member(object, key);
@@ -42,13 +46,6 @@ const InputBinding* binding_of(const ProbabilityContext* context, const std::str
   for (const InputBinding& b : context->bindings)
     if (b.input_id == input) return &b;
   return nullptr;
-}
-
-bool same_values(const std::vector<json::Value>& a, const std::vector<json::Value>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!json::equal(a[i], b[i])) return false;
-  return true;
 }
 
 bool listed(const Document& document, const Item& item) {
@@ -85,35 +82,14 @@ app::Status accept(const Snapshot& snapshot, const json::Value& payload, Documen
   if (const json::Value* replace = given(payload, "replaceItem"))
     replaced = LUMARO_TRY(item_for(snapshot, json::Value{{"item", *replace}}));
   std::vector<json::Value> sources = LUMARO_TRY(source_refs(snapshot, payload, replaced, prepared));
-  const std::string* role = json::text_member(payload, "sourceRole");
-  const bool value_role = role != nullptr && *role == "values";
-  if (value_role)
-    for (InputBinding& b : proposal.context.bindings)
-      if (b.binding.local() && !b.copied_from) b.sources = sources;
+  const bool value_role = topic::source_role(payload, "values", proposal.context, sources);
   prepared.source_checks.push_back(sources);
-
-  Item item;
-  item.id = id();
-  item.notebook_id = snapshot.notebook_id;
-  item.item_id = replaced != nullptr ? replaced->item_id : id();
-  if (replaced != nullptr) item.parent_version_id = replaced->id;
-  item.authored_text = proposal.text.empty() ? proposal.specification.name : proposal.text;
-  if (value_role || (replaced == nullptr && given(payload, "sourceValue") != nullptr))
-    item.sources = {};
-  else
-    item.sources = sources;
-  item.scope_id = proposal.context.scope_id;
-  item.meaning = json::Value{{"family", family()}, {"payload", engine::model::to_value(proposal.specification)}};
-  item.context_version_id = proposal.context.id;
-
-  if (replaced != nullptr)
-    std::erase_if(document.items, [&](const ItemRef& r) { return r.item_id == replaced->item_id; });
-  if (document.items.size() >= topic::MAX_ACTIVE_ITEMS) return refused("Keep at most 100 active mathematical items.");
-  document.items.push_back(item.reference());
-  prepared.selected_item_id = item.item_id;
-  prepared.items.push_back(std::move(item));
-  prepared.probability.push_back(std::move(proposal.context));
-  return {};
+  if (value_role || (replaced == nullptr && given(payload, "sourceValue") != nullptr)) sources.clear();
+  std::string text = proposal.text.empty() ? proposal.specification.name : proposal.text;
+  json::Value meaning{{"family", family()}, {"payload", engine::model::to_value(proposal.specification)}};
+  return topic::accept_item(snapshot, replaced, std::move(text), std::move(meaning), std::move(sources),
+                            std::move(proposal.context), document, prepared,
+                            [](Prepared& change) -> std::vector<ProbabilityContext>& { return change.probability; });
 }
 
 app::Status set_inputs(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared) {
@@ -127,33 +103,10 @@ app::Status set_inputs(const Snapshot& snapshot, const json::Value& payload, Doc
   ProbabilityContext context = *LUMARO_TRY(probability::context(snapshot, *item));
   const json::Value& inputs = or_null(payload, "inputs");
   if (!inputs.is_object()) return refused("Supply explicit local probability values.");
-  for (const auto& [name, given_value] : inputs.items()) {
-    auto found = std::find_if(context.bindings.begin(), context.bindings.end(),
-                              [&](const InputBinding& b) { return b.input_id == name; });
-    if (found == context.bindings.end()) return refused("Choose a declared named input.");
-    if (!found->binding.local()) return refused("Edit a linked value in its shared group.");
-    found->sources.clear();
-    found->copied_from.reset();
-    found->binding = LocalBinding{LUMARO_TRY(local(given_value))};
-  }
+  LUMARO_CHECK(topic::set_locals(context.bindings, &InputBinding::input_id, inputs, local));
   const Specification spec = LUMARO_TRY(specification(*item));
   LUMARO_CHECK(checked_values(snapshot, spec, context));
   topic::continue_versions(*item, std::move(context), std::nullopt, document, prepared, prepared.probability);
-  return {};
-}
-
-// Moves a linked investigation onto a branch of its shared group: the group
-// is branched first, and the probability branch is added on top of that change.
-app::Status branch_group(const Snapshot& snapshot, const json::Value& payload, ProbabilityContext& context,
-                         Document& document, Prepared& prepared) {
-  topic::GroupBranch group =
-      LUMARO_TRY(topic::branch_group(snapshot, *context.scalar_scope, payload, "Probability branch"));
-  for (InputBinding& bound : context.bindings)
-    if (auto* scalar = std::get_if<ScalarBinding>(&bound.binding))
-      scalar->symbol_id = LUMARO_TRY(group.moved(scalar->symbol_id));
-  context.scalar_scope = group.scope;
-  document = *group.change.document;
-  prepared = std::move(group.change);
   return {};
 }
 
@@ -161,22 +114,8 @@ app::Status branch(const Snapshot& snapshot, const json::Value& payload, Documen
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   if (!listed(document, *item)) return refused("Branch the current Probability item.");
   ProbabilityContext context = *LUMARO_TRY(probability::context(snapshot, *item));
-  if (context.scalar_scope) LUMARO_CHECK(branch_group(snapshot, payload, context, document, prepared));
-  context.parent_id.reset();
-  context.id = id();
-  context.scope_id = id();
-  Item next = *item;
-  next.parent_version_id = item->id;
-  next.id = id();
-  next.item_id = id();
-  next.scope_id = context.scope_id;
-  next.context_version_id = context.id;
-  document.items.push_back(next.reference());
-  if (document.items.size() > topic::MAX_ACTIVE_ITEMS) return refused("The branch exceeds the 100-item limit.");
-  prepared.selected_item_id = next.item_id;
-  prepared.items.push_back(std::move(next));
-  prepared.probability.push_back(std::move(context));
-  return {};
+  return topic::branch_item(snapshot, payload, *item, std::move(context), "Probability branch", document, prepared,
+                            [](Prepared& change) -> std::vector<ProbabilityContext>& { return change.probability; });
 }
 
 // The evidence of a kept trial run: the saved record, unchanged.
@@ -294,24 +233,10 @@ app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& prop
     replaced = LUMARO_TRY(probability::context(snapshot, *item));
   }
 
-  std::optional<ScopeRef> scope;
-  if (const json::Value* asked = given(proposal, "scopeRef")) {
-    json::Result<ScopeRef> ref = json::from_value<ScopeRef>(*asked);
-    if (!ref) return std::unexpected(topic::invalid_data());
-    const bool current = snapshot.document && std::find(snapshot.document->algebra_scopes.begin(),
-                                                        snapshot.document->algebra_scopes.end(),
-                                                        *ref) != snapshot.document->algebra_scopes.end();
-    if (!current) return refused("Select a current shared group.");
-    scope = std::move(*ref);
-  }
+  const std::optional<ScopeRef> scope = LUMARO_TRY(
+      topic::proposed_scope(snapshot, proposal, AppError("invalid_request", "Select a current shared group.")));
 
-  std::vector<InputBinding> bindings;
-  if (const json::Value* listed_bindings = member(proposal, "bindings")) {
-    if (!listed_bindings->is_array()) return std::unexpected(topic::invalid_data());
-    json::Result<std::vector<InputBinding>> read_bindings = bindings_from_value(*listed_bindings);
-    if (!read_bindings) return std::unexpected(topic::invalid_data());
-    bindings = std::move(*read_bindings);
-  }
+  std::vector<InputBinding> bindings = LUMARO_TRY(topic::proposed_bindings<InputBinding>(proposal, &bindings_from_value));
   const std::set<std::string> inputs = spec.input_ids();
   if (bindings.size() != inputs.size()) return refused("Supply exactly one binding for each parameter.");
 
@@ -319,43 +244,20 @@ app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& prop
   for (InputBinding& b : bindings) {
     if (!inputs.contains(b.input_id) || !seen.insert(b.input_id).second)
       return refused("Choose declared parameter identities.");
-    const InputBinding* before = binding_of(replaced, b.input_id);
-    if (!b.sources.empty() && (before == nullptr || !same_values(before->sources, b.sources)))
-      return refused("Source references are captured through the reviewed original.");
-    if (b.copied_from &&
-        (before == nullptr || !before->copied_from || !json::equal(*before->copied_from, *b.copied_from)))
-      return refused("Copy a value through its captured operation.");
-    if (const auto* linked = std::get_if<ScalarBinding>(&b.binding)) {
-      if (!scope) return refused("Select a shared group for this binding.");
-      const connected::Scope* group =
-          LUMARO_TRY(connected::scope_for(snapshot, json::Value{{"scope", json::to_value(*scope)}}));
-      const Context* scalar = LUMARO_TRY(connected::context_for_scope(snapshot, *group));
-      const bool known = std::any_of(scalar->symbols.begin(), scalar->symbols.end(),
-                                     [&](const scalar::Symbol& s) { return s.id == linked->symbol_id; });
-      if (!known) return refused("Choose a symbol of this shared group.");
-    } else if (auto& own = std::get<LocalBinding>(b.binding); own.value) {
-      own.value = LUMARO_TRY(canonical(*own.value));
-    }
+    LUMARO_CHECK(topic::check_binding(snapshot, b, binding_of(replaced, b.input_id), scope, &canonical));
   }
 
-  if (const json::Value* source = given(proposal, "sourceValue")) {
-    const std::string copied = LUMARO_TRY(copy_value(snapshot, *source));
-    const std::string* receiver = json::text_member(*source, "inputId");
-    auto found = receiver == nullptr ? bindings.end()
-                                     : std::find_if(bindings.begin(), bindings.end(), [&](const InputBinding& b) {
-                                         return b.input_id == *receiver;
-                                       });
-    if (found == bindings.end()) return refused("Choose the receiving parameter.");
-    found->binding = LocalBinding{copied};
-    found->sources.clear();
-    found->copied_from = json::Value{{"source", *source}, {"value", copied}};
-  }
+  if (const json::Value* source = given(proposal, "sourceValue"))
+    LUMARO_CHECK(topic::receive_copy(bindings, &InputBinding::input_id, *source, "inputId",
+                                     LUMARO_TRY(copy_value(snapshot, *source))));
 
   std::optional<json::Value> origin;
   if (const json::Value* source = given(proposal, "sourceData")) {
     // A model estimated from data is accepted only as the data give it now:
     // the learner edits the independent model after acceptance.
-    const json::Value estimated = LUMARO_TRY(foundation::data::empirical(snapshot, *source));
+    const Estimate estimate = lent_estimate();
+    if (estimate == nullptr) return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+    const json::Value estimated = LUMARO_TRY(estimate(snapshot, *source));
     json::Value written = json::Value::array();
     for (const InputBinding& b : bindings) {
       json::Value one = json::to_value(b);
@@ -418,19 +320,13 @@ app::Result<std::vector<json::Value>> source_refs(const Snapshot& snapshot, cons
 }
 
 app::Result<std::optional<std::string>> local(const json::Value& value) {
-  if (value.is_null()) return std::optional<std::string>();
-  if (!value.is_string()) return refused("Use exact probability text.");
-  const std::string& text = value.get_ref<const std::string&>();
-  if (text.empty()) return std::optional<std::string>();
-  return std::optional<std::string>(LUMARO_TRY(canonical(text)));
+  return topic::local_literal(value, "Use exact probability text.", &canonical);
 }
 
 // ---- the review ----
 
 app::Result<json::Value> review(const Snapshot& snapshot, const json::Value& proposal) {
-  const json::Value current = current_document_id(snapshot);
-  if (const json::Value* base = member(proposal, "baseDocumentId"); base != nullptr && !json::equal(*base, current))
-    return std::unexpected(AppError("stale_document", "Review the current notebook."));
+  const json::Value current = LUMARO_TRY(topic::reviewed_base(snapshot, proposal));
   Proposal checked = LUMARO_TRY(proposed(snapshot, proposal));
   algebra::Budget budget = algebra::Budget::default_();
   json::Value table = LUMARO_TRY(values(snapshot, checked.context, budget));
@@ -485,25 +381,10 @@ app::Status propagate(const Snapshot& before, Prepared& change) {
                                                   "The probability's shared group was removed. Review its bindings.");
 }
 
-app::Result<std::string> copy_value(const Snapshot& snapshot, const json::Value& source) {
-  static const json::Value kNull;
-  const Item* item = LUMARO_TRY(item_for(snapshot, json::Value{{"item", or_null(source, "item")}}));
-  const json::Value* arguments = member(source, "operationArguments");
-  if (arguments == nullptr || !arguments->is_object()) return refused("Supply the source operation.");
-  json::Value request = *arguments;
-  request["item"] = json::to_value(item->reference());
-  const json::Value response = LUMARO_TRY(recalculate(snapshot, *item, request, NumbersSources::Included));
+LentEstimate::LentEstimate(Estimate estimate) { lent_estimate() = estimate; }
 
-  const std::string path(LUMARO_TRY(value(source, "resultValuePath")));
-  if (path.size() < 8 || path.size() > 512 || path.compare(0, 8, "/result/") != 0)
-    return refused("Choose a bounded result path.");
-  const json::Value* chosen = topic::pointer(response, path);
-  if (chosen == nullptr) return refused("The selected exact value is unavailable.");
-  json::Value picked = *chosen;
-  if (const std::string* status = json::text_member(picked, "status"); status != nullptr && *status == "exact") {
-    const json::Value* inner = member(picked, "value");
-    picked = inner != nullptr ? *inner : kNull;
-  }
+app::Result<std::string> copy_value(const Snapshot& snapshot, const json::Value& source) {
+  const json::Value picked = LUMARO_TRY(topic::copied_result(snapshot, source));
   if (picked.is_string()) return canonical(picked.get_ref<const std::string&>());
   json::Result<Rational> exact = json::from_value<Rational>(picked);
   if (!exact) return std::unexpected(topic::invalid_data());

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/foundation/probability/context.hpp"
+#include "app/foundation/records/probability/context.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
@@ -60,5 +60,14 @@ app::Status propagate(const Snapshot& before, Prepared& change);
 // One exact rational copied out of another item's operation result, as its
 // canonical text.
 app::Result<std::string> copy_value(const Snapshot& snapshot, const json::Value& source);
+
+// The model a data investigation's exact frequencies give, for a proposal's
+// "sourceData". The data foundation answers it; it stands above this one (its
+// comparisons read probability models), so it lends the estimate here, once,
+// before `main` (a LentEstimate at namespace scope), instead of being named.
+using Estimate = app::Result<json::Value> (*)(const Snapshot& snapshot, const json::Value& source);
+struct LentEstimate {
+  explicit LentEstimate(Estimate estimate);
+};
 
 }  // namespace lumaro::foundation::probability

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/model/error.hpp"
 #include "core/json/members.hpp"
 

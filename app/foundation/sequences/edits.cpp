@@ -7,10 +7,9 @@
 #include <utility>
 
 #include "app/foundation/connected/lookups.hpp"
-#include "app/foundation/prepare.hpp"
 #include "app/foundation/sequences/common.hpp"
 #include "app/foundation/sequences/review.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/topic_follow.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"

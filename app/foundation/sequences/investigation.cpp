@@ -7,8 +7,9 @@
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/sequences/common.hpp"
 #include "app/foundation/geometry/values.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/versions.hpp"
+#include "app/foundation/topic/recalculate.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/sequences/calculate.hpp"
@@ -218,5 +219,16 @@ app::Result<json::Value> question(const Snapshot& snapshot, const json::Value& a
                                     : json::Value{{"diagnostic", json::to_value(response.error())}, {"state", "unavailable"}};
   return part;
 }
+
+
+namespace {
+
+// The other topics copy values out of this topic's results.
+const topic::LentCalculation kSequenceCalculation{
+    {topic::Rank::Sequence, &is_sequence, [](const Snapshot& snapshot, const json::Value& request, algebra::Budget& budget) {
+       return operation(snapshot, request, budget);
+     }}};
+
+}  // namespace
 
 }  // namespace lumaro::foundation::sequences

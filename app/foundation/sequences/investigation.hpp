@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "app/foundation/sequences/context.hpp"
+#include "app/foundation/records/sequences/context.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "core/budget/budget.hpp"

@@ -11,7 +11,7 @@
 #include "app/foundation/geometry/values.hpp"
 #include "app/foundation/sequences/common.hpp"
 #include "app/foundation/sequences/review.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/functions/evaluate.hpp"
 #include "core/json/members.hpp"

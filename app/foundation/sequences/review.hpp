@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/foundation/sequences/context.hpp"
+#include "app/foundation/records/sequences/context.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"

@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/foundation/connected/parts.hpp"
+#include "app/foundation/records/connected/parts.hpp"
 #include "app/foundation/shared_list.hpp"
 #include "app/foundation/snapshot.hpp"
 

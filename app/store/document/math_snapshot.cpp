@@ -29,7 +29,7 @@
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
-#include "app/foundation/review.hpp"
+#include "app/foundation/edit/review.hpp"
 #include "app/model/math.hpp"
 #include "app/pages/passage.hpp"
 #include "app/store/document/document_cache.hpp"

@@ -25,7 +25,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/foundation/context.hpp"
-#include "app/foundation/data/records.hpp"
+#include "app/foundation/records/data/records.hpp"
 #include "app/foundation/document.hpp"
 #include "app/foundation/item.hpp"
 #include "app/model/notebook.hpp"

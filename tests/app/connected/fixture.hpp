@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/foundation/connected/lookups.hpp"
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "core/algebra/rewrite.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 
 #include <gtest/gtest.h>
 

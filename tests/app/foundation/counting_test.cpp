@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "app/foundation/counting/context.hpp"
+#include "app/foundation/records/counting/context.hpp"
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/counting/review.hpp"
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 #include "core/json/json.hpp"
 #include "tests/app/foundation/captured_view.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "app/foundation/data/candidate.hpp"
 #include "app/foundation/data/common.hpp"
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 #include "core/data/model/cell_value.hpp"
 #include "core/data/model/specification.hpp"
 #include "core/json/json.hpp"

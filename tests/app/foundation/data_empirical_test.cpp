@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/foundation/data/empirical.hpp"
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 #include "app/foundation/probability/review.hpp"
 #include "core/data/model/specification.hpp"
 #include "core/json/json.hpp"

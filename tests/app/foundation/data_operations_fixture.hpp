@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 #include "core/data/model/specification.hpp"
 #include "core/json/json.hpp"
 

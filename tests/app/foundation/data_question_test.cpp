@@ -12,7 +12,7 @@
 
 #include "app/foundation/data/operation.hpp"
 #include "app/foundation/data/question.hpp"
-#include "app/foundation/prepare.hpp"
+#include "app/foundation/edit/prepare.hpp"
 #include "core/data/model/specification.hpp"
 #include "core/json/json.hpp"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "app/foundation/counting/context.hpp"
+#include "app/foundation/records/counting/context.hpp"
 #include "app/foundation/integers/investigation.hpp"
-#include "app/foundation/integers/records.hpp"
+#include "app/foundation/records/integers/records.hpp"
 #include "app/foundation/integers/review.hpp"
 #include "core/json/json.hpp"
 #include "tests/app/foundation/captured_view.hpp"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/foundation/prepare.hpp"
-#include "app/foundation/probability/context.hpp"
+#include "app/foundation/edit/prepare.hpp"
+#include "app/foundation/records/probability/context.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/probability/review.hpp"
 #include "core/json/json.hpp"

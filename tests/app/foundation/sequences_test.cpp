@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "app/foundation/prepare.hpp"
-#include "app/foundation/sequences/context.hpp"
+#include "app/foundation/edit/prepare.hpp"
+#include "app/foundation/records/sequences/context.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/sequences/review.hpp"
 #include "core/functions/expression.hpp"

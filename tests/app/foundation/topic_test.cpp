@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/digest/digest.hpp"
-#include "app/foundation/topic.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::foundation::topic {

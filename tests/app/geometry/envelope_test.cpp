@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/foundation/geometry/operations.hpp"
-#include "app/foundation/geometry/parts.hpp"
+#include "app/foundation/records/geometry/parts.hpp"
 #include "core/functions/parser.hpp"
 #include "tests/app/geometry/fixture.hpp"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/foundation/geometry/items.hpp"
-#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/records/geometry/records.hpp"
 #include "core/budget/budget.hpp"
 #include "core/functions/declared.hpp"
 #include "core/geometry/constructor.hpp"

@@ -1,4 +1,4 @@
-#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/records/geometry/records.hpp"
 
 #include <gtest/gtest.h>
 

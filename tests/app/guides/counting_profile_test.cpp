@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/foundation/counting/context.hpp"
+#include "app/foundation/records/counting/context.hpp"
 #include "app/foundation/counting/investigation.hpp"
 #include "app/guides/counting.hpp"
 #include "app/guides/resolve.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/foundation/integers/investigation.hpp"
-#include "app/foundation/integers/records.hpp"
+#include "app/foundation/records/integers/records.hpp"
 #include "app/guides/integers.hpp"
 #include "app/guides/resolve.hpp"
 #include "tests/app/guides/guide_notebook.hpp"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/foundation/probability/context.hpp"
+#include "app/foundation/records/probability/context.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/guides/probability.hpp"
 #include "app/guides/resolve.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/foundation/context.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/guides/resolve.hpp"
 #include "app/guides/scalar.hpp"
 #include "core/notation/notation.hpp"

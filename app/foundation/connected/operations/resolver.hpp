@@ -30,7 +30,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "core/algebra/meaning.hpp"
 #include "core/budget/budget.hpp"

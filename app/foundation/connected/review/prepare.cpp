@@ -14,7 +14,6 @@
 #include "app/foundation/connected/review/rules.hpp"
 #include "app/foundation/connected/review/scope.hpp"
 #include "app/foundation/connected/review/system.hpp"
-#include "app/foundation/prepare.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"

@@ -7,7 +7,7 @@
 // be equations and inequations.
 #pragma once
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "core/algebra/meaning.hpp"
 

@@ -14,7 +14,7 @@
 // item keeping that item's itemId.
 #pragma once
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/snapshot.hpp"
 
 namespace lumaro::foundation::connected::review {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/support/result.hpp"
 

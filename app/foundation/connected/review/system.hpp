@@ -9,7 +9,7 @@
 // starts.
 #pragma once
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/snapshot.hpp"
 
 namespace lumaro::foundation::connected::review {

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/records/geometry/records.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "core/budget/budget.hpp"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/geometry/operations/inputs.hpp"
 #include "core/functions/numerical.hpp"
 #include "core/geometry/evaluate.hpp"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "core/functions/latex.hpp"
 #include "core/functions/numerical.hpp"
 #include "core/functions/parser.hpp"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/geometry/graph.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/operations/capture.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/merge.hpp"
 #include "app/foundation/geometry/operations/capture.hpp"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/base/text.hpp"
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/connected/review/rules.hpp"
 #include "app/foundation/geometry/graph.hpp"
 #include "app/foundation/geometry/items.hpp"

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/geometry/graph.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/merge.hpp"

@@ -11,8 +11,8 @@
 
 #include "app/base/connection.hpp"
 #include "app/foundation/connected/lookups.hpp"
-#include "app/foundation/connected/parts.hpp"
-#include "app/foundation/connected/records.hpp"
+#include "app/foundation/records/connected/parts.hpp"
+#include "app/foundation/records/connected/records.hpp"
 #include "app/foundation/context.hpp"
 #include "app/foundation/document.hpp"
 #include "app/foundation/item.hpp"

@@ -11,7 +11,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/foundation/data/read.hpp"
-#include "app/foundation/data/records.hpp"
+#include "app/foundation/records/data/records.hpp"
 #include "app/foundation/document.hpp"
 #include "app/foundation/item.hpp"
 #include "app/store/document/documents.hpp"

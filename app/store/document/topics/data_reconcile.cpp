@@ -6,7 +6,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/foundation/data/read.hpp"
-#include "app/foundation/data/records.hpp"
+#include "app/foundation/records/data/records.hpp"
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/topics/data.hpp"
 #include "app/store/ids.hpp"

@@ -11,7 +11,7 @@
 #include "app/foundation/document.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/operations/preview.hpp"
-#include "app/foundation/geometry/records.hpp"
+#include "app/foundation/records/geometry/records.hpp"
 #include "app/foundation/geometry/values.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/foundation/item.hpp"

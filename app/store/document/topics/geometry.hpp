@@ -18,7 +18,7 @@
 
 #include "app/model/error.hpp"
 #include "app/foundation/document.hpp"
-#include "app/foundation/geometry/parts.hpp"
+#include "app/foundation/records/geometry/parts.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/model/refs.hpp"
 #include "app/store/document/topics/view_state.hpp"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/foundation/calculate.hpp"
-#include "app/foundation/operations.hpp"
+#include "app/foundation/operations/operations.hpp"
 #include "app/foundation/operations/find_slip.hpp"
 
 namespace lumaro::foundation::operations::testing {

@@ -1,0 +1,181 @@
+#include "app/foundation/edit/review.hpp"
+
+#include "app/foundation/choice.hpp"
+#include "app/foundation/operations/operations.hpp"
+#include "app/foundation/typed.hpp"
+#include "app/foundation/versions.hpp"
+#include "core/json/members.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/interpret/interpret.hpp"
+
+namespace lumaro::foundation {
+namespace {
+
+constexpr std::size_t kLineLimit = 32;
+
+// Unicode white space, as UTF-8: the ASCII and Latin-1 spaces, the Ogham
+// space mark, U+2000..U+200A, the line and paragraph separators, U+202F,
+// U+205F and U+3000. Answers the byte length of the space at `at`, 0 for none.
+std::size_t space_at(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char c = byte(at);
+  if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return 1;
+  const std::size_t left = text.size() - at;
+  if (c == 0xc2 && left >= 2 && (byte(at + 1) == 0x85 || byte(at + 1) == 0xa0)) return 2;
+  if (left < 3) return 0;
+  const unsigned char d = byte(at + 1);
+  const unsigned char e = byte(at + 2);
+  if (c == 0xe1 && d == 0x9a && e == 0x80) return 3;
+  if (c == 0xe2 && d == 0x80 && (e <= 0x8a || e == 0xa8 || e == 0xa9 || e == 0xaf)) return 3;
+  if (c == 0xe2 && d == 0x81 && e == 0x9f) return 3;
+  if (c == 0xe3 && d == 0x80 && e == 0x80) return 3;
+  return 0;
+}
+
+// The length of a white space that ends just before `end`, 0 for none.
+std::size_t space_before(std::string_view text, std::size_t end) {
+  for (std::size_t length = 1; length <= 3 && length <= end; ++length)
+    if (space_at(text, end - length) == length) return length;
+  return 0;
+}
+
+std::string_view trimmed(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const std::size_t length = space_at(text, begin);
+    if (length == 0) break;
+    begin += length;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    const std::size_t length = space_before(text, end);
+    if (length == 0) break;
+    end -= length;
+  }
+  return text.substr(begin, end - begin);
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+using json::member;
+
+json::Value copy_or_null(const json::Value& object, std::string_view key) {
+  const json::Value* found = member(object, key);
+  return found != nullptr ? *found : json::Value(nullptr);
+}
+
+std::string text_or_empty(const json::Value* value) {
+  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::vector<std::string> review_lines(std::string_view draft) {
+  std::string text(trimmed(draft));
+  for (std::string_view wrapper : {"\\begin{aligned}", "\\end{aligned}", "\\begin{align}", "\\end{align}", "\\[", "\\]",
+                                   "\\(", "\\)", "\\\\"})
+    replace_all(text, wrapper, "\n");
+  std::erase(text, '&');
+  replace_all(text, "$$", "\n");
+
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line = trimmed(std::string_view(text).substr(start, end - start));
+    while (!line.empty() && line.front() == '$') line.remove_prefix(1);
+    while (!line.empty() && line.back() == '$') line.remove_suffix(1);
+    line = trimmed(line);
+    if (!line.empty()) lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+app::Result<Batch> batch(std::string_view notebook_id, std::optional<std::string> base_document_id,
+                         std::optional<std::string> draft_version_id, std::string_view text,
+                         std::vector<json::Value> sources) {
+  std::vector<std::string> lines = review_lines(text);
+  if (lines.size() > kLineLimit)
+    return std::unexpected(model::AppError(
+        "review_limit", "Select at most 32 mathematical items for one review; the complete reading stays saved."));
+  Batch made;
+  made.id = id();
+  made.notebook_id = std::string(notebook_id);
+  made.base_document_id = std::move(base_document_id);
+  made.draft_version_id = std::move(draft_version_id);
+  const json::Value shared(sources);
+  for (std::string& line : lines) {
+    json::Value entry = json::Value::object();
+    entry["scopeId"] = id();
+    entry["sources"] = shared;
+    entry["text"] = std::move(line);
+    made.items.push_back(std::move(entry));
+  }
+  return made;
+}
+
+json::Value review(const Batch& batch, std::span<const json::Value> choices, const notation::Notation* row) {
+  static const json::Value kEmpty = json::Value::object();
+  json::Value entries = json::Value::array();
+  std::string draft_text;
+  for (std::size_t i = 0; i < batch.items.size(); ++i) {
+    const json::Value& line = batch.items[i];
+    if (i > 0) draft_text += '\n';
+    draft_text += text_or_empty(member(line, "text"));
+
+    const json::Value& choice = i < choices.size() ? choices[i] : kEmpty;
+    const json::Value effective = review_choice(line, choice, row);
+    const json::Value* chosen = member(effective, "text");
+    const std::string text =
+        chosen != nullptr && chosen->is_string() ? chosen->get<std::string>() : text_or_empty(member(line, "text"));
+    const std::string scope = text_or_empty(member(line, "scopeId"));
+
+    json::Value entry = json::Value::object();
+    entry["index"] = i;
+    entry["replaceItem"] = copy_or_null(line, "replaceItem");
+    entry["sources"] = copy_or_null(line, "sources");
+    entry["text"] = text;
+
+    core::Result<scalar::Interpretation> read =
+        scalar::interpret(row != nullptr ? typed_reading(text, *row) : text, scope);
+    app::Result<Context> context = read ? context_for(batch.notebook_id, scope, *read, effective)
+                                        : app::Result<Context>(std::unexpected(model::math_error(std::move(read.error()))));
+    if (!context) {
+      entry["diagnostic"] = json::to_value(context.error());
+      entry["meaning"] = nullptr;
+      entries.push_back(std::move(entry));
+      continue;
+    }
+    Item provisional;
+    provisional.notebook_id = batch.notebook_id;
+    provisional.authored_text = text;
+    if (const json::Value* sources = member(line, "sources"); sources != nullptr && sources->is_array())
+      provisional.sources.assign(sources->begin(), sources->end());
+    provisional.scope_id = scope;
+    provisional.context_version_id = context->id;
+    provisional.meaning = scalar_meaning(*read);
+
+    entry["capability"] = operations::capabilities(provisional, &*context);
+    entry["conditions"] = json::Value(read->conditions);
+    entry["context"] = context->to_value();
+    entry["meaning"] = *provisional.meaning;
+    entry["notation"] = read->item.latex();
+    entries.push_back(std::move(entry));
+  }
+
+  json::Value answer = json::Value::object();
+  answer["baseDocumentId"] = batch.base_document_id ? json::Value(*batch.base_document_id) : json::Value(nullptr);
+  answer["batchId"] = batch.id;
+  answer["draftText"] = std::move(draft_text);
+  answer["draftVersionId"] = batch.draft_version_id ? json::Value(*batch.draft_version_id) : json::Value(nullptr);
+  answer["items"] = std::move(entries);
+  answer["segmentation"] = "Confirm the role of every line; all source text remains saved.";
+  return answer;
+}
+
+}  // namespace lumaro::foundation
