@@ -204,6 +204,7 @@ template void remember_written<MathResult>(std::string_view, const MathResult&);
 template void remember_written<model::Evaluation>(std::string_view, const model::Evaluation&);
 template void remember_written<model::DraftVersion>(std::string_view, const model::DraftVersion&);
 template void remember_written<model::NotebookAction>(std::string_view, const model::NotebookAction&);
+template void remember_written<lumaro::foundation::Document>(std::string_view, const lumaro::foundation::Document&);
 template app::Result<MathResult> read_remembered<MathResult>(std::string_view);
 template app::Result<model::Evaluation> read_remembered<model::Evaluation>(std::string_view);
 template app::Result<model::NotebookAction> read_remembered<model::NotebookAction>(std::string_view);
