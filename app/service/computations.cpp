@@ -146,12 +146,13 @@ Task<Answer> run_math_operation(AppService& service, std::string, json::Value ar
   if (const std::optional<Runner> runner = chosen_before_the_document(args))
     co_return co_await run_with(*runner, service, std::move(args));
 
-  app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
+  app::Result<std::shared_ptr<const foundation::Snapshot>> snapshot =
+      [&]() -> app::Result<std::shared_ptr<const foundation::Snapshot>> {
     auto guard = LUMARO_TRY(service.store());
-    return guard->read_foundation_snapshot(args);
+    return guard->shared_foundation_snapshot(args);
   }();
   if (!snapshot) co_return std::unexpected(std::move(snapshot.error()));
-  app::Result<const foundation::Item*> item = foundation::item_for(*snapshot, args);
+  app::Result<const foundation::Item*> item = foundation::item_for(**snapshot, args);
   if (!item) co_return std::unexpected(std::move(item.error()));
   if (logic_item(**item)) co_return co_await run_with(kLogic, service, std::move(args));
   // The topic items go to their topic runners, tested in the order sequence,
@@ -167,8 +168,8 @@ Task<Answer> run_math_operation(AppService& service, std::string, json::Value ar
   const Flag flag = run ? run->second : nullptr;
   Task<app::Result<json::Value>> work = service.compute<json::Value>(
       [snapshot = std::move(*snapshot), args = std::move(args), flag]() -> app::Result<json::Value> {
-        const notation::Notation& row = notation::Notation::of(snapshot.notation);
-        json::Value answer = LUMARO_TRY(foundation::operations::asked(snapshot, args, row, flag));
+        const notation::Notation& row = notation::Notation::of(snapshot->notation);
+        json::Value answer = LUMARO_TRY(foundation::operations::asked(*snapshot, args, row, flag));
         foundation::operations::written_in(answer, row);
         return answer;
       });

@@ -41,18 +41,18 @@ constexpr std::size_t kLongestCapture = 65'536;
 
 // ---- the runners --------------------------------------------------------------------
 
-app::Result<foundation::Snapshot> foundation_snapshot(store::Store& store, const json::Value& args,
-                                                      std::string* read_key) {
-  return store.read_foundation_snapshot(args, read_key);
+using SharedSnapshot = std::shared_ptr<const foundation::Snapshot>;
+
+app::Result<SharedSnapshot> foundation_snapshot(store::Store& store, const json::Value& args, std::string* read_key) {
+  return store.shared_foundation_snapshot(args, read_key);
 }
-app::Result<foundation::Snapshot> geometry_snapshot(store::Store& store, const json::Value& args,
-                                                    std::string* read_key) {
-  return store.read_geometry_snapshot(args, read_key);
+app::Result<SharedSnapshot> geometry_snapshot(store::Store& store, const json::Value& args, std::string* read_key) {
+  return store.shared_geometry_snapshot(args, read_key);
 }
 
-app::Result<foundation::Snapshot> data_snapshot(store::Store& store, const json::Value& args, std::string* read_key) {
+app::Result<SharedSnapshot> data_snapshot(store::Store& store, const json::Value& args, std::string* read_key) {
   if (read_key != nullptr) read_key->clear();
-  return store.data_snapshot(args);
+  return std::make_shared<const foundation::Snapshot>(LUMARO_TRY(store.data_snapshot(args)));
 }
 app::Result<json::Value> data_capture(const foundation::Snapshot& s, const json::Value& a, algebra::Budget&) {
   return foundation::data::capture(s, a);
@@ -473,12 +473,12 @@ Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Val
   Runtime::Woken woken;
   std::optional<json::Value> again;
   std::string read_key;
-  app::Result<foundation::Snapshot> snapshot = [&]() -> app::Result<foundation::Snapshot> {
+  app::Result<SharedSnapshot> snapshot = [&]() -> app::Result<SharedSnapshot> {
     auto guard = LUMARO_TRY(service.store());
     if (remembered) {
       remembered->stamp = guard->stamp();
       again = repeated(service, runner, remembered->name, remembered->stamp, args);
-      if (again) return foundation::Snapshot();
+      if (again) return nullptr;
     }
     woken = service.wake_computation();
     return runner.snapshot(*guard, args, &read_key);
@@ -524,9 +524,9 @@ Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Val
       [slot, &runner, cache = service.result_cache(), snapshot = std::move(*snapshot), args = std::move(args),
        budget = std::move(budget), permit = std::move(*permit), remembered = std::move(remembered)]() mutable {
         if (runner.key == CacheKey::None)
-          slot->emplace(runner.operation(snapshot, args, budget));
+          slot->emplace(runner.operation(*snapshot, args, budget));
         else
-          slot->emplace(cached_work(runner, *cache, snapshot, args, budget, remembered ? &*remembered : nullptr));
+          slot->emplace(cached_work(runner, *cache, *snapshot, args, budget, remembered ? &*remembered : nullptr));
         permit.release();
       },
       std::move(woken));

@@ -43,8 +43,9 @@ namespace lumaro::service::arms {
 // A runner's snapshot read; `read_key` receives the text naming the snapshot
 // among the store's kept reads, or is left empty (see
 // Store::read_geometry_snapshot).
-using TopicSnapshot = app::Result<foundation::Snapshot> (*)(store::Store& store, const json::Value& args,
-                                                            std::string* read_key);
+using TopicSnapshot = app::Result<std::shared_ptr<const foundation::Snapshot>> (*)(store::Store& store,
+                                                                                  const json::Value& args,
+                                                                                  std::string* read_key);
 using TopicWork = app::Result<json::Value> (*)(const foundation::Snapshot& snapshot, const json::Value& args,
                                                algebra::Budget& budget);
 

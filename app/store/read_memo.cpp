@@ -11,18 +11,22 @@
 //  - an entry's record and its JSON form, once made (json::to_value of the
 //    record), are never changed, so the readers that share them cannot see
 //    another text's;
-//  - the memo is bounded: one entry per slot, a new text pushes out the one in
-//    its slot;
+//  - the memo is bounded, in entries and in the bytes of the texts it holds:
+//    a new text pushes out the least recently used, so the texts a page reads
+//    again and again (its steps, its items) stay while the page is worked;
 //  - any thread may read: each kind's memo has its own mutex, held only while
-//    a slot is looked at or filled, never while a text is parsed.
+//    an entry is looked up or kept, never while a text is parsed.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "app/foundation/document.hpp"
@@ -39,40 +43,57 @@ class ReadMemo {
  public:
   std::shared_ptr<const T> find(std::string_view text, std::size_t hash) {
     std::lock_guard<std::mutex> held(mutex_);
-    const std::unique_ptr<Entry>& entry = slots_[hash % kSlots];
-    if (entry == nullptr || entry->hash != hash || entry->text != text) return nullptr;
-    return entry->record;
+    Entry* entry = look_up(text, hash);
+    return entry == nullptr ? nullptr : entry->record;
   }
 
   // The JSON form kept beside the record of this text, if one was made.
   std::shared_ptr<const json::Value> find_form(std::string_view text, std::size_t hash) {
     std::lock_guard<std::mutex> held(mutex_);
-    const std::unique_ptr<Entry>& entry = slots_[hash % kSlots];
-    if (entry == nullptr || entry->hash != hash || entry->text != text) return nullptr;
-    return entry->form;
+    Entry* entry = look_up(text, hash);
+    return entry == nullptr ? nullptr : entry->form;
   }
 
-  // Keeps the form made from the record of this text beside it, when the slot
+  // Keeps the form made from the record of this text beside it, when the memo
   // still holds that text.
   void keep_form(std::string_view text, std::size_t hash, std::shared_ptr<const json::Value> form) {
     std::lock_guard<std::mutex> held(mutex_);
-    const std::unique_ptr<Entry>& entry = slots_[hash % kSlots];
-    if (entry != nullptr && entry->hash == hash && entry->text == text && entry->form == nullptr)
-      entry->form = std::move(form);
+    Entry* entry = look_up(text, hash);
+    if (entry != nullptr && entry->form == nullptr) entry->form = std::move(form);
   }
 
   void keep(std::string_view text, std::size_t hash, std::shared_ptr<const T> record) {
+    if (text.size() > kTextBytes) return;
     // Built before the lock is taken: the copy of a text is the slow part of
     // keeping one.
-    auto entry = std::make_unique<Entry>(Entry{hash, std::string(text), std::move(record)});
-    std::unique_ptr<Entry> replaced;
+    std::list<Entry> fresh;
+    fresh.push_back(Entry{hash, std::string(text), std::move(record)});
+    // The records pushed out are freed after the lock is let go.
+    std::list<Entry> pushed_out;
     std::lock_guard<std::mutex> held(mutex_);
-    replaced = std::exchange(slots_[hash % kSlots], std::move(entry));
+    if (const auto found = index_.find(Key{hash, text}); found != index_.end()) {
+      // The same text read twice at once: the one kept stays, with its form.
+      order_.splice(order_.begin(), order_, found->second);
+      return;
+    }
+    order_.splice(order_.begin(), fresh);
+    const Entry& kept = order_.front();
+    index_.emplace(Key{kept.hash, kept.text}, order_.begin());
+    text_bytes_ += kept.text.size();
+    while (order_.size() > kEntries || text_bytes_ > kTextBytes) {
+      const Entry& oldest = order_.back();
+      index_.erase(Key{oldest.hash, oldest.text});
+      text_bytes_ -= oldest.text.size();
+      pushed_out.splice(pushed_out.begin(), order_, std::prev(order_.end()));
+    }
   }
 
  private:
-  // Enough for several notebooks' history pages and their current results.
-  static constexpr std::size_t kSlots = 512;
+  // Bounded both ways: enough entries for a long page's steps and items and
+  // several notebooks' history pages, and a cap on the texts held, which is
+  // what bounds the memory when the texts are whole documents.
+  static constexpr std::size_t kEntries = 4096;
+  static constexpr std::size_t kTextBytes = std::size_t{16} << 20;
 
   struct Entry {
     std::size_t hash;
@@ -83,8 +104,30 @@ class ReadMemo {
     std::shared_ptr<const json::Value> form = nullptr;
   };
 
+  // A text and its hash, computed once by the caller; the index's keys view
+  // the texts the entries hold.
+  struct Key {
+    std::size_t hash;
+    std::string_view text;
+    bool operator==(const Key& other) const { return hash == other.hash && text == other.text; }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const { return key.hash; }
+  };
+
+  // The entry of this text, made the most recently used; null when not held.
+  Entry* look_up(std::string_view text, std::size_t hash) {
+    const auto found = index_.find(Key{hash, text});
+    if (found == index_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, found->second);
+    return &*found->second;
+  }
+
   std::mutex mutex_;
-  std::array<std::unique_ptr<Entry>, kSlots> slots_;
+  // Most recently used first.
+  std::list<Entry> order_;
+  std::unordered_map<Key, typename std::list<Entry>::iterator, KeyHash> index_;
+  std::size_t text_bytes_ = 0;
 };
 
 template <class T>
@@ -161,6 +204,7 @@ template void remember_written<MathResult>(std::string_view, const MathResult&);
 template void remember_written<model::Evaluation>(std::string_view, const model::Evaluation&);
 template void remember_written<model::DraftVersion>(std::string_view, const model::DraftVersion&);
 template void remember_written<model::NotebookAction>(std::string_view, const model::NotebookAction&);
+template void remember_written<lumaro::foundation::Document>(std::string_view, const lumaro::foundation::Document&);
 template app::Result<MathResult> read_remembered<MathResult>(std::string_view);
 template app::Result<model::Evaluation> read_remembered<model::Evaluation>(std::string_view);
 template app::Result<model::NotebookAction> read_remembered<model::NotebookAction>(std::string_view);

@@ -142,6 +142,12 @@ class Store {
   // above.
   app::Result<lumaro::foundation::Snapshot> read_geometry_snapshot(const json::Value& arguments,
                                                                    std::string* read_key = nullptr);
+  // The same two reads, handed over shared instead of copied: a kept
+  // snapshot is shared with every run handed it, which only reads it.
+  app::Result<std::shared_ptr<const lumaro::foundation::Snapshot>> shared_foundation_snapshot(
+      const json::Value& arguments, std::string* read_key = nullptr);
+  app::Result<std::shared_ptr<const lumaro::foundation::Snapshot>> shared_geometry_snapshot(
+      const json::Value& arguments, std::string* read_key = nullptr);
   // The foundation snapshot anchored at the item version args "versionId"
   // names (when it is a text), with every construction, function and group
   // version that the document's constructions and the arguments' "item" and
@@ -354,8 +360,8 @@ class Store {
   // `identity`.
   app::Result<lumaro::foundation::Snapshot> anchored_snapshot(const json::Value& arguments, std::string_view identity);
   app::Result<bool> item_of_family(const json::Value& arguments, std::string_view family);
-  app::Result<lumaro::foundation::Snapshot> run_read(const json::Value& arguments, bool geometry,
-                                                     std::string* read_key);
+  app::Result<std::shared_ptr<lumaro::foundation::Snapshot>> run_read(const json::Value& arguments, bool geometry,
+                                                                      std::string* read_key);
 
   std::filesystem::path path_;
   std::uint64_t serial_;

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/foundation/document.hpp"
 #include "app/model/view.hpp"
 #include "app/store/math/math_cache.hpp"
 #include "app/store/math/math_context.hpp"
@@ -344,6 +348,36 @@ TEST_F(StoreExpressions, AResultThatDoesNotReadBackIsNotKeptForItsText) {
   auto read = read_json<MathResult>(written);
   ASSERT_FALSE(read.has_value());
   EXPECT_EQ(read.error().code, "invalid_data");
+}
+
+// The memo holds every record a long page reads again and again (a thousand
+// texts, read twice, give the records of their first reading, not a parse
+// each), and lets the least recently read go once many more were read.
+TEST_F(StoreExpressions, TheMemoKeepsALongPagesRecordsAndLetsTheOldestGo) {
+  const auto text_of = [](int n) {
+    lumaro::foundation::Document document;
+    document.id = "memo-document-" + std::to_string(n);
+    document.notebook_id = "memo-notebook";
+    return document.to_text();
+  };
+  constexpr int kPage = 1000;
+  std::vector<std::shared_ptr<const lumaro::foundation::Document>> first;
+  for (int n = 0; n < kPage; ++n) {
+    auto read = shared_remembered<lumaro::foundation::Document>(text_of(n));
+    ASSERT_TRUE(read.has_value());
+    first.push_back(*read);
+  }
+  for (int n = 0; n < kPage; ++n) {
+    auto again = shared_remembered<lumaro::foundation::Document>(text_of(n));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->get(), first[n].get()) << n;
+  }
+  for (int n = kPage; n < 20 * kPage; ++n)
+    ASSERT_TRUE(shared_remembered<lumaro::foundation::Document>(text_of(n)).has_value());
+  auto oldest = shared_remembered<lumaro::foundation::Document>(text_of(0));
+  ASSERT_TRUE(oldest.has_value());
+  EXPECT_NE(oldest->get(), first[0].get());
+  EXPECT_EQ(**oldest, *first[0]);
 }
 
 TEST_F(StoreExpressions, UndoAndRedoLeaveADraftThatMovedOnWhereItIs) {

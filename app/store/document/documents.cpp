@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,6 +93,11 @@ struct Listing {
   // next version of the notebook's document (which mostly lists the same
   // item versions) takes their summaries from here instead of reading them.
   std::map<std::string, std::size_t, std::less<>> at_version;
+  // What each working step of the document that was read concludes (see
+  // step_conclusions), by step id, for the next version likewise: it holds
+  // the same steps and one or two more, and reading them all again would
+  // make each line of a long page cost more than the one before.
+  std::map<std::string, std::optional<std::string>, std::less<>> concluded;
 };
 
 // The listings of the documents projected last, by their stored text.
@@ -154,8 +160,20 @@ app::Result<std::shared_ptr<const Listing>> listing(base::Connection& connection
   auto made = std::make_shared<Listing>();
   made->document = LUMARO_TRY(shared_remembered<lumaro::foundation::Document>(text));
   const lumaro::foundation::Document& document = *made->document;
-  const std::unordered_set<std::string> hidden = logic_conclusions(connection, notebook_id, document.working_step_ids);
   const std::shared_ptr<const Listing> earlier = listings().last(notebook_id);
+  const KnownConclusion known_conclusion = [&earlier](const std::string& step_id) -> const std::optional<std::string>* {
+    if (earlier == nullptr) return nullptr;
+    const auto found = earlier->concluded.find(step_id);
+    return found == earlier->concluded.end() ? nullptr : &found->second;
+  };
+  const std::vector<StepConclusion> concluded =
+      step_conclusions(connection, notebook_id, document.working_step_ids, known_conclusion);
+  std::unordered_set<std::string> hidden;
+  for (std::size_t at = 0; at < concluded.size(); ++at) {
+    if (concluded[at].item_id) hidden.insert(*concluded[at].item_id);
+    // A step not read this time is read again next time, as before.
+    if (concluded[at].read) made->concluded.emplace(document.working_step_ids[at], concluded[at].item_id);
+  }
   const KnownSummary known = [&earlier](const std::string& version_id) -> const json::Value* {
     if (earlier == nullptr) return nullptr;
     const auto found = earlier->at_version.find(version_id);

@@ -279,7 +279,12 @@ app::Status insert(base::Connection& connection, std::string_view notebook_id, s
 }
 app::Status insert(base::Connection& connection, std::string_view notebook_id, std::string_view id,
                    const Document& record) {
-  return insert_text(connection, Table::MathDocuments, notebook_id, id, record.to_text());
+  const std::string text = record.to_text();
+  LUMARO_CHECK(insert_text(connection, Table::MathDocuments, notebook_id, id, text));
+  // The receipt's projection and the next read of the notebook read this
+  // version back at once; a long page's version is a long text to parse.
+  remember_written(text, record);
+  return {};
 }
 
 app::Status checked_sources(base::Connection& connection, std::string_view notebook_id,

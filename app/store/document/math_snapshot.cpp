@@ -467,20 +467,42 @@ app::Result<Snapshot> Store::edit_snapshot(const json::Value& arguments, bool ge
   return snapshot;
 }
 
+namespace {
+
+// The snapshot itself when no one else holds it (a read the store did not
+// keep), else a copy of it.
+Snapshot taken(std::shared_ptr<Snapshot> read) {
+  if (read.use_count() == 1) return std::move(*read);
+  return *read;
+}
+
+}  // namespace
+
 app::Result<Snapshot> Store::read_foundation_snapshot(const json::Value& arguments, std::string* read_key) {
-  return run_read(arguments, false, read_key);
+  return taken(LUMARO_TRY(run_read(arguments, false, read_key)));
 }
 
 app::Result<Snapshot> Store::read_geometry_snapshot(const json::Value& arguments, std::string* read_key) {
-  return run_read(arguments, true, read_key);
+  return taken(LUMARO_TRY(run_read(arguments, true, read_key)));
 }
 
-app::Result<Snapshot> Store::run_read(const json::Value& arguments, bool geometry, std::string* read_key) {
+app::Result<std::shared_ptr<const Snapshot>> Store::shared_foundation_snapshot(const json::Value& arguments,
+                                                                               std::string* read_key) {
+  return LUMARO_TRY(run_read(arguments, false, read_key));
+}
+
+app::Result<std::shared_ptr<const Snapshot>> Store::shared_geometry_snapshot(const json::Value& arguments,
+                                                                             std::string* read_key) {
+  return LUMARO_TRY(run_read(arguments, true, read_key));
+}
+
+app::Result<std::shared_ptr<Snapshot>> Store::run_read(const json::Value& arguments, bool geometry,
+                                                       std::string* read_key) {
   if (read_key != nullptr) read_key->clear();
   std::optional<std::string> key = snapshot_key(arguments, geometry);
   const Stamp before = stamp();
   if (key)
-    if (const Snapshot* kept = run_reads_->find(before, *key)) {
+    if (const std::shared_ptr<Snapshot>* kept = run_reads_->find(before, *key)) {
       if (read_key != nullptr) *read_key = *key;
       return *kept;
     }
@@ -489,17 +511,19 @@ app::Result<Snapshot> Store::run_read(const json::Value& arguments, bool geometr
     // One file lock for every record the snapshot reads, instead of one for
     // each statement.
     base::Transaction reading = LUMARO_TRY(connection_->transaction());
-    Snapshot read = LUMARO_TRY(foundation_snapshot(arguments));
-    LUMARO_CHECK(reading.commit());
+    app::Result<Snapshot> read = foundation_snapshot(arguments);
+    if (read) LUMARO_CHECK(reading.commit());
     return read;
   }();
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  auto shared = std::make_shared<Snapshot>(std::move(*snapshot));
   // A table's rows or an import's bytes are large, and read again only by the
   // data topic's runs, which take a snapshot of their own.
-  if (snapshot && key && stamp() == before && snapshot->data.rows.empty() && !snapshot->data.original) {
+  if (key && stamp() == before && shared->data.rows.empty() && !shared->data.original) {
     if (read_key != nullptr) *read_key = *key;
-    run_reads_->keep(before, std::move(*key), *snapshot);
+    run_reads_->keep(before, std::move(*key), shared);
   }
-  return snapshot;
+  return shared;
 }
 
 app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {

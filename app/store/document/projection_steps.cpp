@@ -1,6 +1,11 @@
 #include "app/store/document/projection_steps.hpp"
 
+#include <cstddef>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/foundation/step.hpp"
 #include "app/store/document/references.hpp"
@@ -48,22 +53,38 @@ json::Value item_summary(const lumaro::foundation::Item& item) {
   return out;
 }
 
-std::unordered_set<std::string> logic_conclusions(base::Connection& connection, std::string_view notebook_id,
-                                                  const std::vector<std::string>& step_ids) {
-  std::unordered_set<std::string> concluded;
-  // One statement for all the steps; a step that cannot be read (or the
+std::vector<StepConclusion> step_conclusions(base::Connection& connection, std::string_view notebook_id,
+                                             const std::vector<std::string>& step_ids, const KnownConclusion& known) {
+  std::vector<StepConclusion> concluded(step_ids.size());
+  std::vector<std::size_t> unknown_at;
+  std::vector<std::string> unknown;
+  for (std::size_t at = 0; at < step_ids.size(); ++at) {
+    const std::optional<std::string>* given = known ? known(step_ids[at]) : nullptr;
+    if (given != nullptr) {
+      concluded[at] = StepConclusion{true, *given};
+      continue;
+    }
+    unknown_at.push_back(at);
+    unknown.push_back(step_ids[at]);
+  }
+  if (unknown.empty()) return concluded;
+  // One statement for all the steps read; a step that cannot be read (or the
   // whole read failing) concludes nothing.
   const app::Result<std::vector<std::optional<std::string>>> texts =
-      v3::object_texts(connection, Table::MathSteps, notebook_id, step_ids);
+      v3::object_texts(connection, Table::MathSteps, notebook_id, unknown);
   if (!texts) return concluded;
-  for (const std::optional<std::string>& text : *texts) {
+  for (std::size_t n = 0; n < unknown_at.size() && n < texts->size(); ++n) {
+    const std::optional<std::string>& text = (*texts)[n];
     if (!text) continue;
     const app::Result<std::shared_ptr<const lumaro::foundation::Step>> step =
         shared_remembered<lumaro::foundation::Step>(*text);
-    if (!step || !(*step)->logic || (*step)->logic->is_null()) continue;
+    if (!step) continue;
+    StepConclusion& read = concluded[unknown_at[n]];
+    read.read = true;
+    if (!(*step)->logic || (*step)->logic->is_null()) continue;
     const json::Value* ref = member((*step)->conclusion, "ref");
     const json::Value* item_id = ref != nullptr ? member(*ref, "itemId") : nullptr;
-    if (item_id != nullptr && item_id->is_string()) concluded.insert(item_id->get<std::string>());
+    if (item_id != nullptr && item_id->is_string()) read.item_id = item_id->get<std::string>();
   }
   return concluded;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -38,11 +39,22 @@ std::string first_characters(const std::string& text, std::size_t count);
 // the payload's "domain" only for the kind "functionSpec".
 json::Value item_summary(const lumaro::foundation::Item& item);
 
-// The item ids that the logic working steps among `step_ids` conclude. A step
-// that cannot be read is skipped, as is a step without a logic part or whose
-// conclusion names no item id as text. Never fails.
-std::unordered_set<std::string> logic_conclusions(base::Connection& connection, std::string_view notebook_id,
-                                                  const std::vector<std::string>& step_ids);
+// What one working step concludes: the item id, when it is a logic step
+// whose conclusion names an item id as text; `read` is false for a step that
+// could not be read (which concludes nothing).
+struct StepConclusion {
+  bool read = false;
+  std::optional<std::string> item_id;
+};
+
+// What each of `step_ids` concludes, in order. A stored step never changes,
+// so what it concludes is the same whenever it is read: the steps `known`
+// answers for (null: not known) are taken from it, and only the others are
+// read, in one statement (the whole read failing, none of them is read).
+// Never fails.
+using KnownConclusion = std::function<const std::optional<std::string>*(const std::string& step_id)>;
+std::vector<StepConclusion> step_conclusions(base::Connection& connection, std::string_view notebook_id,
+                                             const std::vector<std::string>& step_ids, const KnownConclusion& known);
 
 // The summaries of at most `count` of `references`, in order, leaving out every
 // reference whose item id is in `left_out` (those do not count). Only the

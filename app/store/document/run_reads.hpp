@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,9 @@ class KeptAtStamp {
   std::vector<std::pair<std::string, T>> kept_;
 };
 
-class RunReads : public KeptAtStamp<lumaro::foundation::Snapshot> {};
+// Shared with the runs that were handed them, which only read them: a kept
+// snapshot is never changed (Store::run_read copies one before it lets go of
+// it as a value).
+class RunReads : public KeptAtStamp<std::shared_ptr<lumaro::foundation::Snapshot>> {};
 
 }  // namespace lumaro::store
