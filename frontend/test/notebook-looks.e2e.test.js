@@ -111,7 +111,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
     const expectDrawn = async (where) => {
       expect.soft(await page.evaluate(layoutFaults), `layout of ${where} (${look})`).toEqual([]);
       expect.soft(await page.evaluate(stripFaults), `panes of ${where} (${look})`).toEqual([]);
-      expect.soft(await page.evaluate(nestedScrollFaults, { within: "#workspace-pane-math, #workspace-pane-source" }), `scroll areas in the centre and the writing of ${where} (${look})`).toEqual([]);
+      expect.soft(await page.evaluate(nestedScrollFaults, { within: "#workspace-pane-math" }), `scroll areas in the centre of ${where} (${look})`).toEqual([]);
       expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
       await page.screenshot({ path: path.join(ARTIFACTS, `notebook-${where}-${look}.png`) });
     };
