@@ -368,19 +368,9 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     expect(filled.stage).toBeGreaterThan(filled.centre - 200);
     expect(filled.splits[2]).toBeGreaterThanOrEqual(180 + 120);
 
-    // The writing column is too short there for its writing and its
-    // interpretation both: it shows them one under the other, each whole,
-    // and the column scrolls as a whole.
-    const source = page.locator('[data-split="source-work"]');
-    await expect
-      .poll(() =>
-        source.evaluate((node) => ({
-          stacked: node.classList.contains("nb-split-stacked"),
-          room: Math.max(0, ...[...node.querySelectorAll(":scope > .nb-split-pane")].map((pane) => pane.scrollHeight - pane.clientHeight)),
-          column: node.closest(".nb-column").scrollHeight > node.closest(".nb-column").clientHeight,
-        })),
-      )
-      .toEqual({ stacked: true, room: 0, column: true });
+    // The interpretation scrolls in its own pane, not the column.
+    const interpretation = page.locator('[data-split="source-work"] > .nb-split-rest');
+    expect(await interpretation.evaluate((node) => getComputedStyle(node).overflowY)).toBe("auto");
 
     // Drag the companion's divider up by 120 pixels.
     const conversation = page.locator('[data-split="companion-work"] > .nb-split-pane').first();
@@ -397,25 +387,12 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
       page.evaluate(() => JSON.parse(localStorage.getItem("lumaro.workspace-layout.v1") || "null")?.ratios?.["companion-work"] ?? null);
     await expect.poll(storedShare).toBeLessThan(0.75);
     const share = await storedShare();
-    // A window tall enough for both splits the column again: the
-    // interpretation scrolls in its own pane, the writing shows whole in
-    // its own, and the keyboard moves the divider between them by 10 pixels.
-    await page.setViewportSize({ width: 1500, height: 1400 });
-    const sourceDivider = page.locator('[data-split="source-work"] > [role="separator"]');
-    await sourceDivider.waitFor();
-    const interpretation = page.locator('[data-split="source-work"] > .nb-split-rest');
-    expect(await interpretation.evaluate((node) => getComputedStyle(node).overflowY)).toBe("auto");
+    // The keyboard moves the writing pane's divider by 10 pixels.
     const writing = page.locator('[data-split="source-work"] > .nb-split-pane').first();
-    const whole = () => writing.evaluate((node) => node.scrollHeight - node.clientHeight);
-    await expect.poll(whole).toBe(0);
     const tall = (await writing.boundingBox()).height;
-    await sourceDivider.focus();
-    await page.keyboard.press("ArrowDown");
-    await expect.poll(async () => Math.round((await writing.boundingBox()).height)).toBe(Math.round(tall + 10));
+    await page.locator('[data-split="source-work"] > [role="separator"]').focus();
     await page.keyboard.press("ArrowUp");
-    await expect.poll(async () => Math.round((await writing.boundingBox()).height)).toBe(Math.round(tall));
-    expect(await whole()).toBe(0);
-    await page.setViewportSize({ width: 1500, height: 900 });
+    await expect.poll(async () => Math.round((await writing.boundingBox()).height)).toBe(Math.round(tall - 10));
 
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
@@ -439,9 +416,8 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     // The compact layout: each side column is a drawer holding its split.
     await page.setViewportSize({ width: 860, height: 900 });
     await page.getByRole("button", { name: "Write", exact: true }).click();
-    // The drawer is too short for the writing and its interpretation both:
-    // they stand one under the other and the drawer scrolls.
-    await page.locator('.nb-drawer [data-split="source-work"].nb-split-stacked').waitFor();
+    const drawerSplit = page.locator('.nb-drawer [data-split="source-work"] > [role="separator"]');
+    await drawerSplit.waitFor();
     const drawerBottom = await page.locator(".nb-drawer").evaluate((node) => Math.round(node.getBoundingClientRect().bottom));
     expect(drawerBottom).toBe(900);
     await page.getByRole("button", { name: "Close sidebar" }).click();

@@ -85,15 +85,14 @@ export function useInputMethodGuard() {
 export const StackedSplits = createContext(false);
 
 // Whether a vertical split should stack its panes: split, it stacks as soon as
-// a pane's content runs past the pane, unless its body is shorter than `least`
-// (both panes' minimums), where the split shows its panes as tabs; stacked, it splits again once both
+// a pane's content runs past the pane; stacked, it splits again once both
 // contents (their stacked heights) fit the height the split last had, and on
 // every change of the window's size, which may have brought the room it
 // lacked. Answers { stacked, needs }: `needs` are the panes' content heights
 // measured when stacked, which the split then keeps. A content whose height
 // followed its pane's could turn the two back and forth: after a few returns
 // to the split without a change of the window's size, the split stays stacked.
-function useShortSplit(enabled, { body, lead, rest, divider, least }) {
+function useShortSplit(enabled, { body, lead, rest, divider }) {
   const [state, setState] = useState({ stacked: false, needs: null });
   const shown = useRef(state);
   shown.current = state;
@@ -104,7 +103,7 @@ function useShortSplit(enabled, { body, lead, rest, divider, least }) {
     if (!enabled || !one || !two || !body.current) return;
     if (!shown.current.stacked) {
       const overflows = (pane) => pane.scrollHeight > pane.clientHeight + 1;
-      if (body.current.clientHeight < least || (!overflows(one) && !overflows(two))) return;
+      if (!overflows(one) && !overflows(two)) return;
       room.current = { height: body.current.clientHeight, track: divider.current?.offsetHeight ?? 0 };
       setState({ stacked: true, needs: null });
       return;
@@ -113,7 +112,7 @@ function useShortSplit(enabled, { body, lead, rest, divider, least }) {
     if (turns.current >= 4 || needs[0] + needs[1] + room.current.track > room.current.height - 2) return;
     turns.current += 1;
     setState({ stacked: false, needs });
-  }, [enabled, body, lead, rest, divider, least]);
+  }, [enabled, body, lead, rest, divider]);
   useLayoutEffect(check);
   useEffect(() => {
     if (!enabled) return undefined;
@@ -140,11 +139,10 @@ function useShortSplit(enabled, { body, lead, rest, divider, least }) {
 // With `fitSecond`, the second pane of a vertical split is never shorter than
 // its content while the first keeps its minimum: a form there (a composer with
 // its status line) shows whole instead of scrolling in a strip.
-// With `stackWhenShort`, a vertical split whose body holds both minimums but
-// not both panes' contents stacks them at their content's height, one under
-// the other, as the compact layout does, and the column around it scrolls as
-// a whole: what the learner works on is never read through two scroll areas,
-// one in the other.
+// With `stackWhenShort`, a vertical split whose body cannot hold both panes'
+// contents stacks them at their content's height, one under the other, as the
+// compact layout does, and the column around it scrolls as a whole: what the
+// learner works on is never read through two scroll areas, one in the other.
 export function Split({
   id,
   axis = "horizontal",
@@ -168,7 +166,7 @@ export function Split({
   const drag = useRef(null);
   const frame = useRef(0);
   const horizontal = axis === "horizontal";
-  const short = useShortSplit(stackWhenShort && !horizontal, { body, lead, rest, divider, least: minFirst + least });
+  const short = useShortSplit(stackWhenShort && !horizontal, { body, lead, rest, divider });
   const stacked = (useContext(StackedSplits) || short.stacked) && !horizontal;
 
   useLayoutEffect(() => {
