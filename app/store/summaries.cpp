@@ -74,9 +74,8 @@ app::Result<json::Value> selected_expression(base::Connection& connection, std::
     if (!version.is_string()) return json::Value(nullptr);
     const lumaro::foundation::Item item =
         LUMARO_TRY(foundation::item_version(connection, notebook_id, version.get_ref<const std::string&>()));
-    // A counting investigation shows its specification's notation; one whose
-    // specification does not read shows what the learner wrote, as any other
-    // line does.
+    // A counting investigation shows its model's notation; one whose model
+    // does not read shows what the learner wrote, as any other line does.
     if (lumaro::foundation::counting::is_counting(item))
       if (app::Result<lumaro::foundation::counting::Specification> specification =
               lumaro::foundation::counting::specification(item))

@@ -186,9 +186,9 @@ app::Result<Snapshot> restore(const json::Value& view,
 // ---- read models ----
 
 // The read model of an investigation item: the item and its `context`, then,
-// when the specification did not read (`unread`, its failure), the authored
+// when the item's model did not read (`unread`, its failure), the authored
 // text and an unavailable capability; otherwise the `values` table, what
-// `described` adds (the topic's notation and specification), the captured
+// `described` adds (the topic's notation and the model as stored), the captured
 // `inputs`, whether the item is current, and the capability: unavailable with
 // the values' failure or else the item's interpretation diagnostic, ready
 // without either, with the topic's views.
