@@ -125,6 +125,10 @@ describe.skipIf(!present)("a new learner's road against the real service", () =>
     const accept = page.getByRole("button", { name: "Use expression" });
     const button = await accept.boundingBox();
     expect.soft(button.y + button.height, "the accept button in view").toBeLessThanOrEqual(height);
+    // The writing pane above it shows its tools, a window on the paper, the
+    // status line and the undo buttons whole, without a scroll of its own.
+    const writingPane = page.locator('[data-split="source-work"] > .nb-split-pane').first();
+    expect.soft(await writingPane.evaluate((pane) => pane.scrollHeight - pane.clientHeight), "the writing pane whole").toBeLessThanOrEqual(1);
     await expectSound(page, "the typed draft");
     await accept.click();
     await page.getByText("Accepted a definition").waitFor();

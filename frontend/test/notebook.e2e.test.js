@@ -60,12 +60,13 @@ async function until(check, ms = limit(15_000)) {
   }
 }
 
-// Draws a short zigzag on the writing paper with pointer events.
+// Draws a short zigzag on the part of the writing paper its frame shows,
+// with pointer events.
 async function drawStroke(page, offset = 0) {
-  await page.locator("svg.nb-paper").scrollIntoViewIfNeeded();
-  const box = await page.locator("svg.nb-paper").boundingBox();
+  await page.locator(".nb-paper-frame").scrollIntoViewIfNeeded();
+  const box = await page.locator(".nb-paper-frame").boundingBox();
   const x = box.x + box.width * 0.3;
-  const y = box.y + box.height * 0.3 + offset;
+  const y = box.y + Math.min(box.height * 0.3, 20) + offset;
   await page.mouse.move(x, y);
   await page.mouse.down();
   for (let i = 1; i <= 8; i += 1) await page.mouse.move(x + i * 8, y + (i % 2) * 10);

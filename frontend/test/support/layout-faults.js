@@ -163,9 +163,10 @@ export function layoutFaults() {
     if (ruler.measureText(option.text.trim()).width > room - arrow + 1) faults.push(`${name(select)} cuts off its choice “${option.text.trim().slice(0, 50)}”`);
   }
 
-  // A text field scrolls its own text, as every field does.
+  // A text field scrolls its own text, as every field does, and the writing
+  // paper moves under its frame.
   for (const element of document.querySelectorAll("body *")) {
-    if (!shown(element) || element.matches("textarea, input, select")) continue;
+    if (!shown(element) || element.matches("textarea, input, select, .nb-paper-frame")) continue;
     for (const axis of ["x", "y"]) {
       if (!scrolls(element, axis)) continue;
       if (axis === "x") faults.push(`${name(element)} scrolls sideways`);
@@ -188,12 +189,13 @@ export function layoutFaults() {
 // whose content runs past it, drawn less than `least` pixels tall, so that
 // what it holds is read through a slit (a working pane squeezed under the
 // lines below it, a list of a few dozen pixels). A text field scrolls its own
-// text and is left out.
+// text and is left out, and so is the writing paper, a surface the learner
+// writes on and moves under its frame.
 export function stripFaults(least = 120) {
   const faults = [];
   const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay, .nb-drawer")].filter((element) => element.getClientRects().length > 0).at(-1) || null;
   for (const element of document.querySelectorAll("body *")) {
-    if (element.matches("textarea, input, select") || (modal && !modal.contains(element))) continue;
+    if (element.matches("textarea, input, select, .nb-paper-frame") || (modal && !modal.contains(element))) continue;
     const style = getComputedStyle(element);
     if (!["auto", "scroll"].includes(style.overflowY) || style.visibility === "hidden" || style.display === "none") continue;
     if (element.scrollHeight <= element.clientHeight + 1) continue;
@@ -262,7 +264,7 @@ export function loneControlFaults() {
 // what it holds is read through a strip of a page that itself scrolls (a
 // lens and the controls under it each in a strip of the centre column). Only
 // the boxes inside the elements `within` names count; a text field scrolls
-// its own text and is left out.
+// its own text and is left out, as is the writing paper under its frame.
 export function nestedScrollFaults({ least = 240, within = "body" } = {}) {
   const faults = [];
   const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay, .nb-drawer")].filter((element) => element.getClientRects().length > 0).at(-1) || null;
@@ -272,7 +274,7 @@ export function nestedScrollFaults({ least = 240, within = "body" } = {}) {
   };
   for (const area of document.querySelectorAll(within)) {
     for (const element of area.querySelectorAll("*")) {
-      if (element.matches("textarea, input, select") || (modal && !modal.contains(element)) || !scrollable(element)) continue;
+      if (element.matches("textarea, input, select, .nb-paper-frame") || (modal && !modal.contains(element)) || !scrollable(element)) continue;
       if (element.scrollHeight <= element.clientHeight + 1) continue;
       const rect = element.getBoundingClientRect();
       if (rect.width < 1 || rect.height < 1 || rect.height >= least || element.parentElement?.closest("details:not([open])")) continue;
