@@ -18,7 +18,13 @@ namespace lumaro::testing {
 
 class FakeService {
  public:
-  FakeService() { port_ = server_.bind_to_any_port("127.0.0.1"); }
+  // Each answer closes its connection: stop() then ends at once, where a
+  // connection kept alive for the client's next request would hold it for
+  // the server's keep-alive time (5 s).
+  FakeService() {
+    server_.set_keep_alive_max_count(1);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+  }
   ~FakeService() { stop(); }
   FakeService(const FakeService&) = delete;
   FakeService& operator=(const FakeService&) = delete;
