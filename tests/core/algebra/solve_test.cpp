@@ -6,6 +6,7 @@
 #include "tests/core/algebra/trees.hpp"
 
 namespace lumaro::algebra::solve {
+namespace solve_test {
 namespace {
 
 using namespace trees;
@@ -150,4 +151,5 @@ TEST(Inequality, Refusals) {
 }
 
 }  // namespace
+}  // namespace solve_test
 }  // namespace lumaro::algebra::solve

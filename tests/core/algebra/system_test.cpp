@@ -6,9 +6,21 @@
 #include "tests/core/algebra/trees.hpp"
 
 namespace lumaro::algebra::solve {
+namespace system_test {
 namespace {
 
-using namespace trees;
+// Declared one by one: in a unity batch a using-directive would set these
+// beside other tests' helpers of the same names.
+using trees::add;
+using trees::div;
+using trees::mul;
+using trees::neg;
+using trees::num;
+using trees::pow;
+using trees::q;
+using trees::var;
+using trees::x;
+using trees::y;
 using polynomial::Form;
 
 // The form of left − right.
@@ -108,4 +120,5 @@ TEST(System, EightByEightWithinTheBudget) {
 }
 
 }  // namespace
+}  // namespace system_test
 }  // namespace lumaro::algebra::solve

@@ -7,6 +7,7 @@
 #include "tests/core/algebra/trees.hpp"
 
 namespace lumaro::algebra::lines::periodic {
+namespace lines_periodic_slips_test {
 namespace {
 
 using slips::Slip;
@@ -121,4 +122,5 @@ TEST(AngleSlips, NoneWhereNoSlipApplies) {
 }
 
 }  // namespace
+}  // namespace lines_periodic_slips_test
 }  // namespace lumaro::algebra::lines::periodic

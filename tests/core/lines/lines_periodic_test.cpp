@@ -9,6 +9,7 @@
 #include "tests/core/algebra/trees.hpp"
 
 namespace lumaro::algebra::lines::periodic {
+namespace lines_periodic_test {
 namespace {
 
 using trees::q;
@@ -261,4 +262,5 @@ TEST(PeriodicLines, AsLettersReplacesTheCommonCall) {
 }
 
 }  // namespace
+}  // namespace lines_periodic_test
 }  // namespace lumaro::algebra::lines::periodic

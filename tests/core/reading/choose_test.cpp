@@ -10,6 +10,7 @@
 #include "tests/support/cases.hpp"
 
 namespace lumaro::marking::choice {
+namespace choose_test {
 namespace {
 
 json::Value math(std::string_view text) { return {{"type", "math"}, {"text", text}, {"included", true}}; }
@@ -280,4 +281,5 @@ TEST(ReadingChoice, ChoosesTheExercisesOfWholePages) {
 }
 
 }  // namespace
+}  // namespace choose_test
 }  // namespace lumaro::marking::choice

@@ -9,6 +9,7 @@
 #include "core/reading/pattern.hpp"
 
 namespace lumaro::marking::choice {
+namespace tokens_test {
 namespace {
 
 struct Seen {
@@ -133,4 +134,5 @@ TEST(ReadingTokens, SmallPatternsMatchAndMiss) {
 }
 
 }  // namespace
+}  // namespace tokens_test
 }  // namespace lumaro::marking::choice

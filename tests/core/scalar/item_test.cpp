@@ -12,6 +12,7 @@
 #include "core/compute/result.hpp"
 
 namespace lumaro::scalar {
+namespace item_test {
 namespace {
 
 Expr num(std::string_view n) { return Expr::Rational{Rational::make(n, "1").value()}; }
@@ -216,4 +217,5 @@ TEST(ScalarBudget, ChargesUpToTheLimit) {
 }
 
 }  // namespace
+}  // namespace item_test
 }  // namespace lumaro::scalar

@@ -10,9 +10,21 @@
 #include "tests/support/scalar_build.hpp"
 
 namespace lumaro::scalar {
+namespace polynomial_test {
 namespace {
 
-using namespace build;
+// Declared one by one: in a unity batch a using-directive would set these
+// beside other tests' helpers of the same names.
+using build::add;
+using build::div;
+using build::ipow;
+using build::mul;
+using build::neg;
+using build::num;
+using build::real;
+using build::root;
+using build::trig;
+using build::var;
 
 Rational q(std::string_view n, std::string_view d = "1") { return Rational::make(n, d).value(); }
 
@@ -129,9 +141,11 @@ TEST(Slips, NumberExpressions) {
 }
 
 }  // namespace
+}  // namespace polynomial_test
 }  // namespace lumaro::scalar
 
 namespace lumaro::scalar {
+namespace polynomial_test {
 namespace {
 
 // The deepest tree the JSON reader admits goes through every walker of the
@@ -159,4 +173,5 @@ TEST(Walkers, DeepestTreeTheReaderAdmits) {
 }
 
 }  // namespace
+}  // namespace polynomial_test
 }  // namespace lumaro::scalar

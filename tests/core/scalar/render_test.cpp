@@ -7,9 +7,21 @@
 #include "tests/support/scalar_build.hpp"
 
 namespace lumaro::scalar {
+namespace render_test {
 namespace {
 
-using namespace build;
+// Declared one by one: in a unity batch a using-directive would set these
+// beside other tests' helpers of the same names.
+using build::add;
+using build::div;
+using build::ipow;
+using build::mul;
+using build::neg;
+using build::num;
+using build::real;
+using build::root;
+using build::trig;
+using build::var;
 
 struct Rendered {
   Expr expr;
@@ -160,4 +172,5 @@ TEST(Render, DeepestTreeTheReaderAdmits) {
 }
 
 }  // namespace
+}  // namespace render_test
 }  // namespace lumaro::scalar

@@ -5,9 +5,16 @@
 #include "tests/support/scalar_build.hpp"
 
 namespace lumaro::scalar {
+namespace symbols_test {
 namespace {
 
-using namespace build;
+// Declared one by one: in a unity batch a using-directive would set these
+// beside other tests' helpers of the same names.
+using build::add;
+using build::num;
+using build::real;
+using build::trig;
+using build::var;
 
 std::set<std::string> ids(const Expr& e) {
   std::set<std::string> out;
@@ -42,4 +49,5 @@ TEST(Symbols, PolyText) {
 }
 
 }  // namespace
+}  // namespace symbols_test
 }  // namespace lumaro::scalar

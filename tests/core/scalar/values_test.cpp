@@ -6,9 +6,18 @@
 #include "tests/support/scalar_build.hpp"
 
 namespace lumaro::scalar {
+namespace values_test {
 namespace {
 
-using namespace build;
+// Declared one by one: in a unity batch a using-directive would set these
+// beside other tests' helpers of the same names.
+using build::add;
+using build::div;
+using build::mul;
+using build::neg;
+using build::num;
+using build::root;
+using build::var;
 
 Rational q(std::string_view n, std::string_view d = "1") { return Rational::make(n, d).value(); }
 
@@ -113,4 +122,5 @@ TEST(CountArgument, BracesSingleCharactersAndNothing) {
 }
 
 }  // namespace
+}  // namespace values_test
 }  // namespace lumaro::scalar

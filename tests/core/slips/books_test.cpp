@@ -9,6 +9,7 @@
 #include "tests/core/slips/books_support.hpp"
 
 namespace lumaro::slips {
+namespace books_test {
 namespace {
 
 using namespace testing;
@@ -335,4 +336,5 @@ TEST(BasicBookEquation, ProductsAndTheUnknownDividedOut) {
 }
 
 }  // namespace
+}  // namespace books_test
 }  // namespace lumaro::slips

@@ -13,6 +13,7 @@
 #include "tests/core/slips/support.hpp"
 
 namespace lumaro::slips {
+namespace candidates_test {
 namespace {
 
 using namespace testing;
@@ -222,4 +223,5 @@ TEST(SlipCandidates, CapInAllCutsTheHighestKinds) {
 }
 
 }  // namespace
+}  // namespace candidates_test
 }  // namespace lumaro::slips

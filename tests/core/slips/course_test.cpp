@@ -11,6 +11,7 @@
 #include "tests/core/slips/books_support.hpp"
 
 namespace lumaro::slips {
+namespace course_test {
 namespace {
 
 using namespace testing;
@@ -360,4 +361,5 @@ TEST(CourseBookFinders, MembersNotAlike) {
 }
 
 }  // namespace
+}  // namespace course_test
 }  // namespace lumaro::slips

@@ -9,6 +9,7 @@
 #include "tests/core/slips/support.hpp"
 
 namespace lumaro::slips {
+namespace places_test {
 namespace {
 
 using namespace testing;
@@ -207,4 +208,5 @@ TEST(SlipPlaces, HereRunsTheRulesInOrderAtOnePlace) {
 }
 
 }  // namespace
+}  // namespace places_test
 }  // namespace lumaro::slips

@@ -9,6 +9,7 @@
 #include "tests/core/slips/books_support.hpp"
 
 namespace lumaro::slips {
+namespace prealgebra_test {
 namespace {
 
 using namespace testing;
@@ -191,4 +192,5 @@ TEST(PreAlgebraInequality, SignHelpers) {
 }
 
 }  // namespace
+}  // namespace prealgebra_test
 }  // namespace lumaro::slips

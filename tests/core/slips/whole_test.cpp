@@ -7,6 +7,7 @@
 #include "tests/core/slips/support.hpp"
 
 namespace lumaro::slips {
+namespace whole_test {
 namespace {
 
 using namespace testing;
@@ -130,4 +131,5 @@ TEST(SlipWhole, MinusLostStopsAtSix) {
 }
 
 }  // namespace
+}  // namespace whole_test
 }  // namespace lumaro::slips

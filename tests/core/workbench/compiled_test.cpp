@@ -13,6 +13,7 @@
 #include "core/parser/parser.hpp"
 
 namespace lumaro {
+namespace compiled_test {
 namespace {
 
 Rational q(std::string_view numerator, std::string_view denominator = "1") {
@@ -353,4 +354,5 @@ TEST(ReadBack, WithoutTheTextChargesAndFailsAsReadingIt) {
 }
 
 }  // namespace
+}  // namespace compiled_test
 }  // namespace lumaro

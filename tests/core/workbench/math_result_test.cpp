@@ -11,6 +11,7 @@
 #include "core/failures/math_error.hpp"
 
 namespace lumaro {
+namespace math_result_test {
 namespace {
 
 Rational q(std::string_view numerator, std::string_view denominator = "1") {
@@ -220,4 +221,5 @@ TEST(MathError, DisplaysItsMessageAlone) {
 }
 
 }  // namespace
+}  // namespace math_result_test
 }  // namespace lumaro

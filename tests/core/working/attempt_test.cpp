@@ -5,6 +5,7 @@
 #include "core/working/lines.hpp"
 
 namespace lumaro::working::book {
+namespace attempt_test {
 namespace {
 
 std::vector<std::string> texts_of(const std::vector<Shown>& lines) {
@@ -170,4 +171,5 @@ TEST(WorkingHints, EveryOfferedMoveIsAccepted) {
 }
 
 }  // namespace
+}  // namespace attempt_test
 }  // namespace lumaro::working::book

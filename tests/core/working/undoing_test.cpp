@@ -5,6 +5,7 @@
 #include "core/working/remainder.hpp"
 
 namespace lumaro::working::undoing {
+namespace undoing_test {
 namespace {
 
 Rational Q(long long n, long long d = 1) { return Rational::make(std::to_string(n), std::to_string(d)).value(); }
@@ -140,4 +141,5 @@ TEST(WorkingUndoing, NumbersAsALearnerWritesThem) {
 }
 
 }  // namespace
+}  // namespace undoing_test
 }  // namespace lumaro::working::undoing
