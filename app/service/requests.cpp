@@ -219,6 +219,8 @@ Task<app::Result<json::Value>> tutor_context(AppService& service, std::string na
 // Ends a request that failed: the store first, then the one event it earns.
 void fail_request(AppService& service, const RequestTask& task, const model::AppError& error) {
   const bool canceled = error.code == "canceled";
+  // Stopped by the application's end: shutdown() records it as interrupted.
+  if (canceled && service.stopping()) return;
   json::Value metadata = json::Value::object();
   metadata["error"] = json::to_value(error);
   metadata["terminalReason"] = std::string(terminal_reason(error.code));

@@ -325,6 +325,7 @@ void AppService::tidy_once() {
 std::vector<Interrupted> AppService::shutdown() {
   std::vector<Interrupted> noted;
   std::vector<std::function<void()>> saves;
+  stopping_.store(true);
   if (auto active = active_.lock()) {
     const Clock::Monotonic now = clock_->monotonic();
     for (const auto& [id, request] : **active) {

@@ -225,6 +225,9 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // interrupted with its duration; never waits for the stopped tasks. Answers
   // what it recorded, in map order.
   std::vector<Interrupted> shutdown();
+  // True once shutdown() has begun: a request task stopped by it leaves its
+  // ending to shutdown(), which records it as interrupted, not canceled.
+  bool stopping() const { return stopping_.load(); }
 
   // True while a received guide or page-extraction result waits in memory to
   // be saved, and when either holding place is unusable.
@@ -319,6 +322,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   std::atomic<bool> offline_{false};
   std::atomic<bool> carrying_{false};
   std::atomic<bool> tidied_{false};
+  std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> computations_started_{0};
   HeldResults held_guide_results_;
   HeldResults held_page_results_;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <iostream>
 #include <map>
@@ -217,7 +218,11 @@ TEST_P(DataKill, AcknowledgedUploadsAndEditsSurviveAKill) {
       apply_until_killed(dir.path(), notebook, next, report[1]);
     }
     ::close(report[1]);
-    const std::string received = testing::run_child_until(child, report[0], std::chrono::milliseconds(delay_ms(random)));
+    // The last round, if none before it got a command done, waits for one
+    // before its kill: the test must see progress, however slow the machine.
+    const std::size_t progress = round == kRounds - 1 && next == 0 ? 1 : 0;
+    const std::string received =
+        testing::run_child_until(child, report[0], std::chrono::milliseconds(delay_ms(random)), true, progress);
     ::close(report[0]);
     ASSERT_EQ(received.find("failed"), std::string::npos) << received.substr(received.find("failed"));
 

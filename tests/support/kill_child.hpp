@@ -22,15 +22,31 @@ namespace lumaro::testing {
 
 // Reads the child's report until `delay` has passed (counted from its "ready"
 // line when `after_ready`, from now otherwise), then kills it, reaps it and
-// drains what it had written.
-inline std::string run_child_until(pid_t child, int report, std::chrono::milliseconds delay, bool after_ready = true) {
+// drains what it had written. With `acknowledged_first`, the delay starts only
+// once the report acknowledges that many commands after "ready": a round that
+// must see progress waits for it instead of hoping the machine is quick
+// enough, and is killed anyway a minute after "ready" if none comes.
+inline std::string run_child_until(pid_t child, int report, std::chrono::milliseconds delay, bool after_ready = true,
+                                   std::size_t acknowledged_first = 0) {
   std::string received;
   char buffer[65536];
-  auto deadline = std::chrono::steady_clock::now() + (after_ready ? std::chrono::milliseconds(20000) : delay);
+  const bool waits = after_ready;
+  auto deadline = std::chrono::steady_clock::now() + (waits ? std::chrono::milliseconds(20000) : delay);
+  bool ready = !waits;
   for (;;) {
-    if (after_ready && received.find("ready\n") != std::string::npos) {
-      deadline = std::chrono::steady_clock::now() + delay;
-      after_ready = false;
+    const std::size_t at = received.find("ready\n");
+    if (!ready && at != std::string::npos) {
+      ready = true;
+      deadline = std::chrono::steady_clock::now() +
+                 (acknowledged_first > 0 ? std::chrono::milliseconds(60000) : delay);
+    }
+    if (ready && waits && acknowledged_first > 0) {
+      std::size_t lines = 0;
+      for (std::size_t i = at + 6; i < received.size(); ++i) lines += received[i] == '\n';
+      if (lines >= acknowledged_first) {
+        deadline = std::chrono::steady_clock::now() + delay;
+        acknowledged_first = 0;
+      }
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;

@@ -4,6 +4,7 @@
 // clips, the live tutoring commands and the live session listener.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -503,7 +504,9 @@ class Listening : public ::testing::Test {
  protected:
   void SetUp() override {
     account_ = signed_in(dir_.path() / "data", live_.base(), dir_.path() / "data" / "accounts" / "a");
-    account_->set_listen_limits({.peer = std::chrono::milliseconds(800), .page = std::chrono::minutes(5), .streams = 2});
+    // A peer slow on a busy machine is not one that stopped answering: the
+    // test of a silent peer shortens this itself.
+    account_->set_listen_limits({.peer = std::chrono::seconds(30), .page = std::chrono::minutes(5), .streams = 2});
   }
   json::Value run(std::string_view name, const json::Value& args) {
     auto answer = account_->command(name, args);
@@ -513,10 +516,12 @@ class Listening : public ::testing::Test {
     }
     return *answer;
   }
-  // Polls until the heard values (gathered over the polls) hold `count`.
+  // Polls until the heard values (gathered over the polls) hold `count`, for
+  // a minute at most.
   json::Value gather(const std::string& stream, std::size_t count) {
     json::Value all = json::Value::array();
-    for (int i = 0; i < 200 && all.size() < count; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (all.size() < count && std::chrono::steady_clock::now() < until) {
       const json::Value answer = run("account_live_listen_send", {{"stream", stream}, {"take", true}});
       for (const auto& v : answer["heard"]) all.push_back(v);
       if (all.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -562,6 +567,7 @@ TEST_F(Listening, OpenSendHearAndClose) {
 }
 
 TEST_F(Listening, APeerThatStopsAnsweringIsGivenUp) {
+  account_->set_listen_limits({.peer = std::chrono::milliseconds(800), .page = std::chrono::minutes(5), .streams = 2});
   live_.set_silent(true);
   const json::Value opened = run("account_live_listen_open", {{"session", std::string(kId)}});
   ASSERT_EQ(opened["ok"], true);

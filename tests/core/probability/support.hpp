@@ -12,6 +12,7 @@
 #include "core/json/json.hpp"
 #include "core/probability/model.hpp"
 #include "core/support/clock.hpp"
+#include "tests/support/counted_budget.hpp"
 
 namespace lumaro::probability::testing {
 
@@ -86,7 +87,8 @@ void expect_failure(const core::Result<T>& result, std::string_view code, std::s
   EXPECT_EQ(result.error().message, message);
 }
 
-inline algebra::Budget budget() { return algebra::Budget::default_(); }
+// Only the counted limits stop these tests' calculations, never the clock.
+inline algebra::Budget budget() { return lumaro::testing::counted_budget(); }
 
 // A clock that never moves: a budget on it never reaches its deadline, so
 // the counted limits are what a long enumeration meets.

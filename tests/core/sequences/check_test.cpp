@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/sequences/checking_support.hpp"
+#include "tests/support/counted_budget.hpp"
 
 namespace lumaro::sequences::checking {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 using namespace sequences::testing;
 
 core::Result<json::Value> checked(const Specification& s, const Values& values, const json::Value& arguments) {
-  auto budget = algebra::Budget::default_();
+  auto budget = lumaro::testing::counted_budget();
   return check_formula(s, values, arguments, budget);
 }
 
