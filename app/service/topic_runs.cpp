@@ -20,6 +20,7 @@
 #include "app/foundation/geometry/operations/preview.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/runtime/task.hpp"
 #include "app/store/store.hpp"
@@ -206,7 +207,8 @@ const TopicRunner& empirical_run() {
 const TopicRunner& counting_run() {
   static const TopicRunner runner{foundation_snapshot, counting_capture, foundation::counting::operation,
                                   CacheKey::Topic, "finite-counting-v1", false, kCalculationRunning,
-                                  "The counting calculation could not finish.", counting_on_capture};
+                                  "The counting calculation could not finish.", counting_on_capture,
+                                  foundation::topic::capture_members};
   return runner;
 }
 
@@ -220,14 +222,16 @@ const TopicRunner& probability_run() {
 const TopicRunner& integer_run() {
   static const TopicRunner runner{foundation_snapshot, integer_capture, foundation::integers::operation,
                                   CacheKey::Topic, "integer-number-theory-v1", false, kCalculationRunning,
-                                  "The integer calculation could not finish.", integer_on_capture};
+                                  "The integer calculation could not finish.", integer_on_capture,
+                                  foundation::topic::capture_members};
   return runner;
 }
 
 const TopicRunner& sequence_run() {
   static const TopicRunner runner{foundation_snapshot, sequence_capture, foundation::sequences::operation,
                                   CacheKey::Topic, "rational-sequences-v1", true, kCalculationRunning,
-                                  "The sequence calculation could not finish.", sequence_on_capture};
+                                  "The sequence calculation could not finish.", sequence_on_capture,
+                                  foundation::topic::capture_members};
   return runner;
 }
 

@@ -20,10 +20,11 @@
 // written to the store is answered from that cache at once, before any
 // snapshot is read: it would read the same snapshot and so make the same key.
 // Such an answer needs no permit; its run key is still registered, so that
-// an equal request is still refused while one runs. A functions and geometry
-// run on a snapshot the store kept takes the view captured from that snapshot
-// by a run before on the same item, construction and object, with its text,
-// instead of capturing it again (AppService::captured_views).
+// an equal request is still refused while one runs. A counting, integer,
+// sequence or functions and geometry run on a snapshot the store kept takes
+// the view captured from that snapshot by a run before on the same item (and
+// construction and object), with its text, instead of capturing it again
+// (AppService::captured_views).
 #pragma once
 
 #include <atomic>

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/foundation/geometry/operations/capture.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/runtime/permits.hpp"
 #include "app/service/service.hpp"
@@ -235,6 +236,32 @@ TEST(CapturedViews, AFunctionOrConstructionViewIsNamedByTheRequestMembersItsCapt
   EXPECT_FALSE(capture_members({{"operation", "measure"}, {"constructionId", "k"}, {"versionId", "k-1"}}));
   EXPECT_FALSE(capture_members({{"item", nullptr}, {"constructionId", "k"}, {"versionId", "k-1"}}));
   EXPECT_TRUE(capture_members({{"item", nullptr}, {"constructionRef", construction}}));
+  EXPECT_FALSE(capture_members(json::Value::array()));
+}
+
+TEST(CapturedViews, ATopicItemsViewIsNamedByTheRequestMembersItsCaptureReads) {
+  using foundation::topic::capture_members;
+  const json::Value base = {{"notebookId", "n"}, {"requestId", "r"}, {"profile", "integer-number-theory-v1"},
+                            {"item", {{"itemId", "i"}, {"versionId", "i-1"}}}, {"operation", "integer_primality"},
+                            {"n", "a"}};
+  const std::optional<std::string> named = capture_members(base);
+  ASSERT_TRUE(named);
+  const std::vector<std::pair<std::string, json::Value>> unread = {
+      {"operation", "integer_euclid"}, {"requestId", "s"}, {"n", "b"}, {"count", 20}, {"nodeId", "w"}};
+  for (const auto& [name, value] : unread) {
+    json::Value asked = base;
+    asked[name] = value;
+    EXPECT_EQ(capture_members(asked), named) << name;
+  }
+  const std::vector<std::pair<std::string, json::Value>> read = {
+      {"item", {{"itemId", "j"}, {"versionId", "j-1"}}}, {"item", {{"itemId", "i"}, {"versionId", "i-2"}}},
+      {"contextVersionId", "c-1"}, {"contextVersionId", nullptr}};
+  for (const auto& [name, value] : read) {
+    json::Value asked = base;
+    asked[name] = value;
+    const std::optional<std::string> other = capture_members(asked);
+    EXPECT_TRUE(other && other != named) << name << " " << json::write(value);
+  }
   EXPECT_FALSE(capture_members(json::Value::array()));
 }
 
