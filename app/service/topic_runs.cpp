@@ -208,7 +208,7 @@ const TopicRunner& counting_run() {
   static const TopicRunner runner{foundation_snapshot, counting_capture, foundation::counting::operation,
                                   CacheKey::Topic, "finite-counting-v1", false, kCalculationRunning,
                                   "The counting calculation could not finish.", counting_on_capture,
-                                  foundation::topic::capture_members};
+                                  foundation::topic::capture_members, true};
   return runner;
 }
 
@@ -223,7 +223,7 @@ const TopicRunner& integer_run() {
   static const TopicRunner runner{foundation_snapshot, integer_capture, foundation::integers::operation,
                                   CacheKey::Topic, "integer-number-theory-v1", false, kCalculationRunning,
                                   "The integer calculation could not finish.", integer_on_capture,
-                                  foundation::topic::capture_members};
+                                  foundation::topic::capture_members, true};
   return runner;
 }
 
@@ -231,7 +231,7 @@ const TopicRunner& sequence_run() {
   static const TopicRunner runner{foundation_snapshot, sequence_capture, foundation::sequences::operation,
                                   CacheKey::Topic, "rational-sequences-v1", true, kCalculationRunning,
                                   "The sequence calculation could not finish.", sequence_on_capture,
-                                  foundation::topic::capture_members};
+                                  foundation::topic::capture_members, true};
   return runner;
 }
 
@@ -419,10 +419,10 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
   if (keeps_capture)
     if (auto held = remembered->captures->lock())
       if (const AppService::KeptCapture* found = (*held)->find(remembered->stamp, remembered->capture_name)) {
-        captured = found->view.thaw();
+        if (!runner.recaptures) captured = found->view.thaw();
         known_text = found->text;
       }
-  if (!known_text) captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
+  if (!known_text || runner.recaptures) captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
   std::size_t captured_size = 0;
   std::size_t captured_start = 0;
   const std::optional<std::string> key =
@@ -431,7 +431,8 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
                             : cache_key_text(runner, args, captured, &captured_size);
   if (!key) return std::unexpected(AppError("invalid_data", "The notebook command or stored record is invalid."));
   if (keeps_capture && !known_text && captured_size <= kLongestCapture) {
-    AppService::KeptCapture kept{json::Frozen(captured), key->substr(captured_start, captured_size)};
+    AppService::KeptCapture kept{runner.recaptures ? json::Frozen() : json::Frozen(captured),
+                                 key->substr(captured_start, captured_size)};
     if (auto held = remembered->captures->lock())
       (*held)->keep(remembered->stamp, remembered->capture_name, std::move(kept));
   }

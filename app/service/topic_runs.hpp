@@ -76,6 +76,11 @@ struct TopicRunner {
   // could be kept under); with it, a view captured from a kept snapshot is
   // kept for the next run on that snapshot (AppService::captured_views).
   std::optional<std::string> (*capture_members)(const json::Value& args) = nullptr;
+  // With capture_members: what is kept is the view's text alone, and the view
+  // is captured again for the operation. For a view that capturing makes as
+  // fast as thawing a kept copy would, this spares the key's writing of it
+  // without a copy of the view kept on every run after a write.
+  bool recaptures = false;
 };
 
 // The runners, each with its settings.

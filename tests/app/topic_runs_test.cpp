@@ -160,52 +160,67 @@ app::Result<json::Value> counted_capture(const foundation::Snapshot& snapshot, c
 
 // A view captured from a kept snapshot is taken again, with its text, by a
 // run under the same stamp and name; another stamp or another name captures
-// afresh, and every key is the one a fresh capture makes.
+// afresh, and every key is the one a fresh capture makes. A runner that
+// captures again keeps the text alone and captures on every run, its key
+// still the fresh capture's.
 TEST(CapturedViews, AViewIsTakenAgainOnlyUnderItsStampAndNameAndKeysAsAFreshCapture) {
-  for (const arms::CacheKey key : {arms::CacheKey::Topic, arms::CacheKey::Geometry}) {
-    AppService::ResultCache cache;
-    const auto views = std::make_shared<AppService::CapturedViews>();
-    const foundation::Snapshot snapshot;
-    algebra::Budget budget = algebra::Budget::default_();
-    arms::TopicRunner topic = runner(key, false);
-    topic.capture = counted_capture;
-    topic.on_capture = sized_operation;
-    captures_made = 0;
-    int asked = 0;
-    const auto run = [&](const store::Store::Stamp& stamp, const std::string& name) {
-      // Each ask differs in a member the capture does not read, so that it
-      // computes rather than finds its answer.
-      json::Value args = request("r" + std::to_string(asked), {{"text", "\u00e9 \"quoted\""}, {"n", 5}});
-      args["ask"] = asked++;
-      json::Value written = args;
-      written.erase("requestId");
-      arms::Remembered remembered;
-      remembered.repeats = std::make_shared<AppService::Repeats>();
-      remembered.name = "runner\n" + json::write(written);
-      remembered.request = json::write(written);
-      remembered.stamp = stamp;
-      remembered.captures = views;
-      remembered.capture_name = name;
-      auto answer = arms::cached_work(topic, cache, snapshot, args, budget, &remembered);
-      ASSERT_TRUE(answer);
-      const auto fresh = arms::cache_key_text(topic, args, *echo_capture(snapshot, args, budget));
-      ASSERT_TRUE(fresh);
-      EXPECT_TRUE((*cache.lock())->contains(*fresh));
-    };
-    const store::Store::Stamp first{1, 0};
-    const store::Store::Stamp second{1, 1};
-    run(first, "a");
-    run(first, "a");
-    EXPECT_EQ(captures_made.load(), 1);
-    run(second, "a");
-    EXPECT_EQ(captures_made.load(), 2);
-    run(second, "b");
-    run(second, "a");
-    EXPECT_EQ(captures_made.load(), 3);
-    // The views of the earlier stamp were let go when the store moved on.
-    run(first, "a");
-    EXPECT_EQ(captures_made.load(), 4);
-  }
+  for (const bool recaptures : {false, true})
+    for (const arms::CacheKey key : {arms::CacheKey::Topic, arms::CacheKey::Geometry}) {
+      SCOPED_TRACE(recaptures ? "captures again" : "takes the kept view");
+      AppService::ResultCache cache;
+      const auto views = std::make_shared<AppService::CapturedViews>();
+      const foundation::Snapshot snapshot;
+      algebra::Budget budget = algebra::Budget::default_();
+      arms::TopicRunner topic = runner(key, false);
+      topic.capture = counted_capture;
+      topic.on_capture = sized_operation;
+      topic.recaptures = recaptures;
+      captures_made = 0;
+      int asked = 0;
+      const auto run = [&](const store::Store::Stamp& stamp, const std::string& name) {
+        // Each ask differs in a member the capture does not read, so that it
+        // computes rather than finds its answer.
+        json::Value args = request("r" + std::to_string(asked), {{"text", "\u00e9 \"quoted\""}, {"n", 5}});
+        args["ask"] = asked++;
+        json::Value written = args;
+        written.erase("requestId");
+        arms::Remembered remembered;
+        remembered.repeats = std::make_shared<AppService::Repeats>();
+        remembered.name = "runner\n" + json::write(written);
+        remembered.request = json::write(written);
+        remembered.stamp = stamp;
+        remembered.captures = views;
+        remembered.capture_name = name;
+        auto answer = arms::cached_work(topic, cache, snapshot, args, budget, &remembered);
+        ASSERT_TRUE(answer);
+        const auto view = echo_capture(snapshot, args, budget);
+        ASSERT_TRUE(view);
+        const auto fresh = arms::cache_key_text(topic, args, *view);
+        ASSERT_TRUE(fresh);
+        EXPECT_TRUE((*cache.lock())->contains(*fresh));
+        auto held = views->lock();
+        ASSERT_TRUE(held);
+        const AppService::KeptCapture* kept = (*held)->find(stamp, name);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->text, json::write(*view));
+        EXPECT_EQ(kept->view.thaw(), recaptures ? json::Value() : *view);
+      };
+      // With a runner that captures again, every run captures.
+      const auto made = [&](int kept_views) { return recaptures ? asked : kept_views; };
+      const store::Store::Stamp first{1, 0};
+      const store::Store::Stamp second{1, 1};
+      run(first, "a");
+      run(first, "a");
+      EXPECT_EQ(captures_made.load(), made(1));
+      run(second, "a");
+      EXPECT_EQ(captures_made.load(), made(2));
+      run(second, "b");
+      run(second, "a");
+      EXPECT_EQ(captures_made.load(), made(3));
+      // The views of the earlier stamp were let go when the store moved on.
+      run(first, "a");
+      EXPECT_EQ(captures_made.load(), made(4));
+    }
 }
 
 TEST(CapturedViews, AFunctionOrConstructionViewIsNamedByTheRequestMembersItsCaptureReads) {
