@@ -268,7 +268,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // the store: another run on the same item while nothing is written takes
   // the view, and its text for the cache key, instead of capturing again.
   struct KeptCapture {
-    json::Frozen view;
+    json::Frozen view;  // empty for a runner that captures again (TopicRunner::recaptures)
     std::string text;
   };
   using CapturedViews = Guarded<store::KeptAtStamp<KeptCapture>>;

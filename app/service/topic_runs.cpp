@@ -20,6 +20,7 @@
 #include "app/foundation/geometry/operations/preview.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/runtime/task.hpp"
 #include "app/store/store.hpp"
@@ -206,7 +207,8 @@ const TopicRunner& empirical_run() {
 const TopicRunner& counting_run() {
   static const TopicRunner runner{foundation_snapshot, counting_capture, foundation::counting::operation,
                                   CacheKey::Topic, "finite-counting-v1", false, kCalculationRunning,
-                                  "The counting calculation could not finish.", counting_on_capture};
+                                  "The counting calculation could not finish.", counting_on_capture,
+                                  foundation::topic::capture_members, true};
   return runner;
 }
 
@@ -220,14 +222,16 @@ const TopicRunner& probability_run() {
 const TopicRunner& integer_run() {
   static const TopicRunner runner{foundation_snapshot, integer_capture, foundation::integers::operation,
                                   CacheKey::Topic, "integer-number-theory-v1", false, kCalculationRunning,
-                                  "The integer calculation could not finish.", integer_on_capture};
+                                  "The integer calculation could not finish.", integer_on_capture,
+                                  foundation::topic::capture_members, true};
   return runner;
 }
 
 const TopicRunner& sequence_run() {
   static const TopicRunner runner{foundation_snapshot, sequence_capture, foundation::sequences::operation,
                                   CacheKey::Topic, "rational-sequences-v1", true, kCalculationRunning,
-                                  "The sequence calculation could not finish.", sequence_on_capture};
+                                  "The sequence calculation could not finish.", sequence_on_capture,
+                                  foundation::topic::capture_members, true};
   return runner;
 }
 
@@ -415,10 +419,10 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
   if (keeps_capture)
     if (auto held = remembered->captures->lock())
       if (const AppService::KeptCapture* found = (*held)->find(remembered->stamp, remembered->capture_name)) {
-        captured = found->view.thaw();
+        if (!runner.recaptures) captured = found->view.thaw();
         known_text = found->text;
       }
-  if (!known_text) captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
+  if (!known_text || runner.recaptures) captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
   std::size_t captured_size = 0;
   std::size_t captured_start = 0;
   const std::optional<std::string> key =
@@ -427,7 +431,8 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
                             : cache_key_text(runner, args, captured, &captured_size);
   if (!key) return std::unexpected(AppError("invalid_data", "The notebook command or stored record is invalid."));
   if (keeps_capture && !known_text && captured_size <= kLongestCapture) {
-    AppService::KeptCapture kept{json::Frozen(captured), key->substr(captured_start, captured_size)};
+    AppService::KeptCapture kept{runner.recaptures ? json::Frozen() : json::Frozen(captured),
+                                 key->substr(captured_start, captured_size)};
     if (auto held = remembered->captures->lock())
       (*held)->keep(remembered->stamp, remembered->capture_name, std::move(kept));
   }

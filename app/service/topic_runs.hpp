@@ -20,10 +20,11 @@
 // written to the store is answered from that cache at once, before any
 // snapshot is read: it would read the same snapshot and so make the same key.
 // Such an answer needs no permit; its run key is still registered, so that
-// an equal request is still refused while one runs. A functions and geometry
-// run on a snapshot the store kept takes the view captured from that snapshot
-// by a run before on the same item, construction and object, with its text,
-// instead of capturing it again (AppService::captured_views).
+// an equal request is still refused while one runs. A counting, integer,
+// sequence or functions and geometry run on a snapshot the store kept takes
+// the view captured from that snapshot by a run before on the same item (and
+// construction and object), with its text, instead of capturing it again
+// (AppService::captured_views).
 #pragma once
 
 #include <atomic>
@@ -75,6 +76,11 @@ struct TopicRunner {
   // could be kept under); with it, a view captured from a kept snapshot is
   // kept for the next run on that snapshot (AppService::captured_views).
   std::optional<std::string> (*capture_members)(const json::Value& args) = nullptr;
+  // With capture_members: what is kept is the view's text alone, and the view
+  // is captured again for the operation. For a view that capturing makes as
+  // fast as thawing a kept copy would, this spares the key's writing of it
+  // without a copy of the view kept on every run after a write.
+  bool recaptures = false;
 };
 
 // The runners, each with its settings.

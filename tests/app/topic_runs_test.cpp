@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/foundation/geometry/operations/capture.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/runtime/permits.hpp"
 #include "app/service/service.hpp"
@@ -159,52 +160,67 @@ app::Result<json::Value> counted_capture(const foundation::Snapshot& snapshot, c
 
 // A view captured from a kept snapshot is taken again, with its text, by a
 // run under the same stamp and name; another stamp or another name captures
-// afresh, and every key is the one a fresh capture makes.
+// afresh, and every key is the one a fresh capture makes. A runner that
+// captures again keeps the text alone and captures on every run, its key
+// still the fresh capture's.
 TEST(CapturedViews, AViewIsTakenAgainOnlyUnderItsStampAndNameAndKeysAsAFreshCapture) {
-  for (const arms::CacheKey key : {arms::CacheKey::Topic, arms::CacheKey::Geometry}) {
-    AppService::ResultCache cache;
-    const auto views = std::make_shared<AppService::CapturedViews>();
-    const foundation::Snapshot snapshot;
-    algebra::Budget budget = algebra::Budget::default_();
-    arms::TopicRunner topic = runner(key, false);
-    topic.capture = counted_capture;
-    topic.on_capture = sized_operation;
-    captures_made = 0;
-    int asked = 0;
-    const auto run = [&](const store::Store::Stamp& stamp, const std::string& name) {
-      // Each ask differs in a member the capture does not read, so that it
-      // computes rather than finds its answer.
-      json::Value args = request("r" + std::to_string(asked), {{"text", "\u00e9 \"quoted\""}, {"n", 5}});
-      args["ask"] = asked++;
-      json::Value written = args;
-      written.erase("requestId");
-      arms::Remembered remembered;
-      remembered.repeats = std::make_shared<AppService::Repeats>();
-      remembered.name = "runner\n" + json::write(written);
-      remembered.request = json::write(written);
-      remembered.stamp = stamp;
-      remembered.captures = views;
-      remembered.capture_name = name;
-      auto answer = arms::cached_work(topic, cache, snapshot, args, budget, &remembered);
-      ASSERT_TRUE(answer);
-      const auto fresh = arms::cache_key_text(topic, args, *echo_capture(snapshot, args, budget));
-      ASSERT_TRUE(fresh);
-      EXPECT_TRUE((*cache.lock())->contains(*fresh));
-    };
-    const store::Store::Stamp first{1, 0};
-    const store::Store::Stamp second{1, 1};
-    run(first, "a");
-    run(first, "a");
-    EXPECT_EQ(captures_made.load(), 1);
-    run(second, "a");
-    EXPECT_EQ(captures_made.load(), 2);
-    run(second, "b");
-    run(second, "a");
-    EXPECT_EQ(captures_made.load(), 3);
-    // The views of the earlier stamp were let go when the store moved on.
-    run(first, "a");
-    EXPECT_EQ(captures_made.load(), 4);
-  }
+  for (const bool recaptures : {false, true})
+    for (const arms::CacheKey key : {arms::CacheKey::Topic, arms::CacheKey::Geometry}) {
+      SCOPED_TRACE(recaptures ? "captures again" : "takes the kept view");
+      AppService::ResultCache cache;
+      const auto views = std::make_shared<AppService::CapturedViews>();
+      const foundation::Snapshot snapshot;
+      algebra::Budget budget = algebra::Budget::default_();
+      arms::TopicRunner topic = runner(key, false);
+      topic.capture = counted_capture;
+      topic.on_capture = sized_operation;
+      topic.recaptures = recaptures;
+      captures_made = 0;
+      int asked = 0;
+      const auto run = [&](const store::Store::Stamp& stamp, const std::string& name) {
+        // Each ask differs in a member the capture does not read, so that it
+        // computes rather than finds its answer.
+        json::Value args = request("r" + std::to_string(asked), {{"text", "\u00e9 \"quoted\""}, {"n", 5}});
+        args["ask"] = asked++;
+        json::Value written = args;
+        written.erase("requestId");
+        arms::Remembered remembered;
+        remembered.repeats = std::make_shared<AppService::Repeats>();
+        remembered.name = "runner\n" + json::write(written);
+        remembered.request = json::write(written);
+        remembered.stamp = stamp;
+        remembered.captures = views;
+        remembered.capture_name = name;
+        auto answer = arms::cached_work(topic, cache, snapshot, args, budget, &remembered);
+        ASSERT_TRUE(answer);
+        const auto view = echo_capture(snapshot, args, budget);
+        ASSERT_TRUE(view);
+        const auto fresh = arms::cache_key_text(topic, args, *view);
+        ASSERT_TRUE(fresh);
+        EXPECT_TRUE((*cache.lock())->contains(*fresh));
+        auto held = views->lock();
+        ASSERT_TRUE(held);
+        const AppService::KeptCapture* kept = (*held)->find(stamp, name);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->text, json::write(*view));
+        EXPECT_EQ(kept->view.thaw(), recaptures ? json::Value() : *view);
+      };
+      // With a runner that captures again, every run captures.
+      const auto made = [&](int kept_views) { return recaptures ? asked : kept_views; };
+      const store::Store::Stamp first{1, 0};
+      const store::Store::Stamp second{1, 1};
+      run(first, "a");
+      run(first, "a");
+      EXPECT_EQ(captures_made.load(), made(1));
+      run(second, "a");
+      EXPECT_EQ(captures_made.load(), made(2));
+      run(second, "b");
+      run(second, "a");
+      EXPECT_EQ(captures_made.load(), made(3));
+      // The views of the earlier stamp were let go when the store moved on.
+      run(first, "a");
+      EXPECT_EQ(captures_made.load(), made(4));
+    }
 }
 
 TEST(CapturedViews, AFunctionOrConstructionViewIsNamedByTheRequestMembersItsCaptureReads) {
@@ -235,6 +251,32 @@ TEST(CapturedViews, AFunctionOrConstructionViewIsNamedByTheRequestMembersItsCapt
   EXPECT_FALSE(capture_members({{"operation", "measure"}, {"constructionId", "k"}, {"versionId", "k-1"}}));
   EXPECT_FALSE(capture_members({{"item", nullptr}, {"constructionId", "k"}, {"versionId", "k-1"}}));
   EXPECT_TRUE(capture_members({{"item", nullptr}, {"constructionRef", construction}}));
+  EXPECT_FALSE(capture_members(json::Value::array()));
+}
+
+TEST(CapturedViews, ATopicItemsViewIsNamedByTheRequestMembersItsCaptureReads) {
+  using foundation::topic::capture_members;
+  const json::Value base = {{"notebookId", "n"}, {"requestId", "r"}, {"profile", "integer-number-theory-v1"},
+                            {"item", {{"itemId", "i"}, {"versionId", "i-1"}}}, {"operation", "integer_primality"},
+                            {"n", "a"}};
+  const std::optional<std::string> named = capture_members(base);
+  ASSERT_TRUE(named);
+  const std::vector<std::pair<std::string, json::Value>> unread = {
+      {"operation", "integer_euclid"}, {"requestId", "s"}, {"n", "b"}, {"count", 20}, {"nodeId", "w"}};
+  for (const auto& [name, value] : unread) {
+    json::Value asked = base;
+    asked[name] = value;
+    EXPECT_EQ(capture_members(asked), named) << name;
+  }
+  const std::vector<std::pair<std::string, json::Value>> read = {
+      {"item", {{"itemId", "j"}, {"versionId", "j-1"}}}, {"item", {{"itemId", "i"}, {"versionId", "i-2"}}},
+      {"contextVersionId", "c-1"}, {"contextVersionId", nullptr}};
+  for (const auto& [name, value] : read) {
+    json::Value asked = base;
+    asked[name] = value;
+    const std::optional<std::string> other = capture_members(asked);
+    EXPECT_TRUE(other && other != named) << name << " " << json::write(value);
+  }
   EXPECT_FALSE(capture_members(json::Value::array()));
 }
 

@@ -1,7 +1,9 @@
 #include "app/foundation/topic/topic.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <utility>
 
@@ -258,6 +260,20 @@ std::string fresh_id() { return id(); }
 
 app::Result<const Item*> named_item(const Snapshot& snapshot, const json::Value& payload) {
   return item_for(snapshot, payload);
+}
+
+std::optional<std::string> capture_members(const json::Value& payload) {
+  if (!payload.is_object()) return std::nullopt;
+  // The members item_for looks up, in byte order.
+  static constexpr std::string_view kRead[] = {"contextVersionId", "item"};
+  static_assert(std::ranges::is_sorted(kRead));
+  std::string text;
+  try {
+    json::write_members(text, payload, kRead);
+  } catch (...) {
+    return std::nullopt;
+  }
+  return text;
 }
 
 app::Result<json::Value> reviewed_base(const Snapshot& snapshot, const json::Value& proposal) {

@@ -167,6 +167,12 @@ app::Result<json::Value> capture(const TopicDescriptor& topic, const Snapshot& s
 // The item version a payload's "item" names (see item_for in versions.hpp).
 app::Result<const Item*> named_item(const Snapshot& snapshot, const json::Value& payload);
 
+// What a topic's capture of the item a request names reads of that request
+// (its "contextVersionId" and "item", through item_for), as text: two
+// requests with equal texts capture the same view from one snapshot. None for
+// a request that is not an object or cannot be written.
+std::optional<std::string> capture_members(const json::Value& payload);
+
 // The CapturedView of the item a payload names, in its context (`context`
 // finds it).
 template <class C>

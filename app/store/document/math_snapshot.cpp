@@ -16,6 +16,7 @@
 // parts (logic proofs and the other investigation contexts) are left empty:
 // no topic preparer in this build reads them.
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,9 +66,18 @@ using lumaro::foundation::Snapshot;
 // notation and the identifier of its current ink. A source row's id is its
 // record's id, so the record, which lists every active stroke, is not read:
 // on a page of handwriting it is the longest text the snapshot would read.
+// With it, in the same statement (each statement is a good part of a run's
+// read), the document head (null without one, as documents.cpp's `head`
+// reads it) and, unless the request names a draft, the current draft's text
+// (null without one: the draft is then read as v3::draft reads it, for the
+// same failure).
 constexpr std::string_view kNotebookRow =
-    "SELECT n.current_math_id,n.notation,s.id FROM notebooks n LEFT JOIN sources s ON s.id=n.current_source_id "
-    "WHERE n.id=?1";
+    "SELECT n.current_math_id,n.notation,s.id,(SELECT document_id FROM math_document_heads WHERE notebook_id=?1) "
+    "FROM notebooks n LEFT JOIN sources s ON s.id=n.current_source_id WHERE n.id=?1";
+constexpr std::string_view kNotebookRowAndDraft =
+    "SELECT n.current_math_id,n.notation,s.id,(SELECT document_id FROM math_document_heads WHERE notebook_id=?1),"
+    "(SELECT d.data FROM draft_versions d JOIN current_drafts h ON h.draft_id=d.id WHERE h.notebook_id=?1) "
+    "FROM notebooks n LEFT JOIN sources s ON s.id=n.current_source_id WHERE n.id=?1";
 constexpr std::string_view kOriginDraft =
     "SELECT d.data FROM draft_versions d JOIN mathematics m ON m.id=?1 WHERE d.notebook_id=?2 AND d.ordinal<=m.ordinal "
     "AND json_extract(d.data,'$.text')=?3 AND json(json_extract(d.data,'$.origin'))=json(?4) "
@@ -217,12 +227,12 @@ app::Status read_items(base::Connection& db, std::string_view notebook_id, Snaps
   return {};
 }
 
-// The notebook's current document and what it lists, into a snapshot that
-// holds none of it yet: from what the cache kept for this very document
-// version, or read and then kept.
+// The notebook's current document (its head `head`, none without one) and
+// what it lists, into a snapshot that holds none of it yet: from what the
+// cache kept for this very document version, or read and then kept.
 app::Status read_document(base::Connection& db, DocumentCache& cache, std::string_view notebook_id,
-                          Snapshot& snapshot, std::optional<std::string>& read_head) {
-  const std::optional<std::string> head = LUMARO_TRY(foundation::head(db, notebook_id));
+                          const std::optional<std::string>& head, Snapshot& snapshot,
+                          std::optional<std::string>& read_head) {
   if (!head) return {};
   read_head = *head;
   if (const std::shared_ptr<const DocumentRead> kept = cache.find(notebook_id, *head)) {
@@ -534,24 +544,34 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   const json::Value* in_payload = member(arguments, "payload");
   const json::Value& payload = in_payload != nullptr ? *in_payload : arguments;
 
+  const std::string* draft_id = text_member(payload, "draftVersionId");
   struct NotebookRow {
     std::optional<std::string> math_id;
     std::string notation;
     std::optional<std::string> source_id;
+    std::optional<std::string> head;
+    std::optional<std::string> draft;
   };
-  const std::optional<NotebookRow> row = LUMARO_TRY(optional_row(
-      db.query_row(kNotebookRow, notebook_id, [](const base::Row& found) -> base::Result<NotebookRow> {
-        return NotebookRow{LUMARO_TRY(found.get<std::optional<std::string>>(0)), LUMARO_TRY(found.get<std::string>(1)),
-                           LUMARO_TRY(found.get<std::optional<std::string>>(2))};
+  const bool with_draft = draft_id == nullptr;
+  const std::optional<NotebookRow> row = LUMARO_TRY(optional_row(db.query_row_kept(
+      with_draft ? kNotebookRowAndDraft : kNotebookRow, notebook_id,
+      [with_draft](const base::Row& found) -> base::Result<NotebookRow> {
+        NotebookRow read{LUMARO_TRY(found.get<std::optional<std::string>>(0)), LUMARO_TRY(found.get<std::string>(1)),
+                         LUMARO_TRY(found.get<std::optional<std::string>>(2)),
+                         LUMARO_TRY(found.get<std::optional<std::string>>(3)), std::nullopt};
+        if (with_draft) read.draft = LUMARO_TRY(found.get<std::optional<std::string>>(4));
+        return read;
       })));
   if (!row) return std::unexpected(model::AppError("not_found", "This notebook is unavailable."));
   const std::optional<std::optional<std::string>> math_id = row->math_id;
 
   std::optional<std::string> head;
-  LUMARO_CHECK(read_document(db, *documents_, notebook_id, snapshot, head));
+  LUMARO_CHECK(read_document(db, *documents_, notebook_id, row->head, snapshot, head));
 
-  if (const std::string* draft_id = text_member(payload, "draftVersionId"))
+  if (draft_id != nullptr)
     snapshot.draft = LUMARO_TRY(v3::object<model::DraftVersion>(db, Table::DraftVersions, notebook_id, *draft_id));
+  else if (row->draft)
+    snapshot.draft = LUMARO_TRY(read_json<model::DraftVersion>(*row->draft));
   else
     snapshot.draft = LUMARO_TRY(v3::draft(db, notebook_id));
 
@@ -586,12 +606,19 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
   LUMARO_CHECK(connected::augment_named(db, snapshot, payload));
   // A Numbers, counting or probability item keeps reading the group version it was last
   // bound to, even once the document no longer lists that group.
-  for (const lumaro::foundation::integers::IntegerContext& held : std::vector(snapshot.integer))
-    if (held.scalar_scope) LUMARO_CHECK(connected::load_scope(db, snapshot, *held.scalar_scope));
-  for (const lumaro::foundation::counting::CountingContext& held : std::vector(snapshot.counting.contexts))
-    if (held.scalar_scope) LUMARO_CHECK(connected::load_scope(db, snapshot, *held.scalar_scope));
-  for (const lumaro::foundation::probability::ProbabilityContext& held : std::vector(snapshot.probability.contexts))
-    if (held.scalar_scope) LUMARO_CHECK(connected::load_scope(db, snapshot, *held.scalar_scope));
+  // (load_scope adds groups, contexts and items, never a topic's contexts: the
+  // lists are walked where they stand, each scope copied before it is loaded.)
+  const auto load_scopes = [&](const auto& held) -> app::Status {
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      if (!held[i].scalar_scope) continue;
+      const lumaro::foundation::ScopeRef linked = *held[i].scalar_scope;
+      LUMARO_CHECK(connected::load_scope(db, snapshot, linked));
+    }
+    return {};
+  };
+  LUMARO_CHECK(load_scopes(snapshot.integer));
+  LUMARO_CHECK(load_scopes(snapshot.counting.contexts));
+  LUMARO_CHECK(load_scopes(snapshot.probability.contexts));
   // A sequence reads its values from the group version its context names,
   // also after that version has left the document.
   for (std::size_t i = 0; i < snapshot.sequence.size(); ++i) {
