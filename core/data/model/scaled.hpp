@@ -135,6 +135,8 @@ struct OrderKeys {
 // numerator times M at most 2^62 in magnitude.
 inline constexpr std::int64_t kKeyDenominator = std::int64_t{1} << 24;
 inline constexpr std::int64_t kKeyProduct = std::int64_t{1} << 62;
+// Integers below this in magnitude are exact doubles.
+inline constexpr std::int64_t kExactDouble = std::int64_t{1} << 53;
 
 // The order keys of the n numbers number_at(0), ..., number_at(n - 1), when
 // every one is short and within the bounds.
@@ -159,8 +161,20 @@ std::optional<OrderKeys> order_keys(std::size_t n, const Get& number_at) {
   for (std::size_t i = 0; i < n; ++i) {
     const Number& x = number_at(i);
     const std::int64_t t = x.short_numerator() * m, q = x.short_denominator();
-    std::int64_t k = t / q;
-    if (t % q != 0 && t < 0) --k;  // the floor, not the quotient toward zero
+    std::int64_t k = 0;
+    if (t > -kExactDouble && t < kExactDouble) {
+      // t and q are exact doubles, so their quotient is rounded once and
+      // lies within 1 of t / q: its integer part is within 2 of the floor,
+      // which the remainder then finds. A division of doubles costs a
+      // fraction of one of words.
+      k = static_cast<std::int64_t>(static_cast<double>(t) / static_cast<double>(q));
+      std::int64_t r = t - k * q;
+      while (r < 0) --k, r += q;
+      while (r >= q) ++k, r -= q;
+    } else {
+      k = t / q;
+      if (t % q != 0 && t < 0) --k;  // the floor, not the quotient toward zero
+    }
     out.keys[i] = k;
     if (i == 0 || k < low) low = k;
     if (i == 0 || k > high) high = k;

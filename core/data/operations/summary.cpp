@@ -127,25 +127,22 @@ void break_ties(std::vector<std::uint32_t>& order, const std::vector<ValuePair>&
   for (std::size_t i = 1; i < order.size(); ++i) tied += same(order[i], order[i - 1]) ? 1 : 0;
   if (tied == 0) return;
   // The key of the pair at `i`: its row's identity word in the table, else
-  // the first 16 bytes of its identity. Without a table, when most values
-  // share theirs, every row's key is taken in one pass through the rows in
-  // the pairs' order (the table's) rather than in the value order, which
-  // would jump about them.
+  // the first 16 bytes of its identity. When many values share theirs,
+  // every pair's key is taken in one pass through the pairs in their order
+  // (the table's) rather than in the value order, which would jump about
+  // the pairs and the rows.
   const Row* const first_row = table != nullptr ? table->rows().data() : nullptr;
-  std::vector<Tie> keys;
-  if (table == nullptr && tied > order.size() / 8) {
-    keys.resize(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-      const auto [high, low] = prefix(pairs[i].row->id);
-      keys[i] = Tie{high, low, static_cast<std::uint32_t>(i)};
-    }
-  }
-  const auto key_of = [&](std::uint32_t i) {
+  const auto key_at = [&](std::uint32_t i) {
     if (table != nullptr) return Tie{table->id_keys()[static_cast<std::size_t>(pairs[i].row - first_row)], 0, i};
-    if (!keys.empty()) return keys[i];
     const auto [high, low] = prefix(pairs[i].row->id);
     return Tie{high, low, i};
   };
+  std::vector<Tie> keys;
+  if (tied > order.size() / 8) {
+    keys.resize(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) keys[i] = key_at(static_cast<std::uint32_t>(i));
+  }
+  const auto key_of = [&](std::uint32_t i) { return keys.empty() ? key_at(i) : keys[i]; };
   std::vector<Tie> ties;
   for (std::size_t start = 0; start < order.size();) {
     std::size_t end = start + 1;
@@ -401,19 +398,24 @@ core::Result<json::Value> summary_of(std::vector<ValuePair>& pairs, json::Value 
   const Number step = LUMARO_TRY(tripled.div(Number::int_(2)));
   const Number lower_fence = LUMARO_TRY(q1->value.sub(step));
   const Number upper_fence = LUMARO_TRY(q3->value.add(step));
-  const ValuePair* lower_whisker = nullptr;
-  const ValuePair* upper_whisker = nullptr;
+  // The pairs are in value order: those within the fences are one run,
+  // found by two binary searches (a fence is seldom a short value, and each
+  // comparison with it is a fraction's), the outliers the pairs before and
+  // after it.
+  const auto inside_from = std::partition_point(pairs.begin(), pairs.end(),
+                                                [&](const ValuePair& pair) { return pair.value < lower_fence; });
+  const auto inside_to = std::partition_point(inside_from, pairs.end(),
+                                              [&](const ValuePair& pair) { return !(upper_fence < pair.value); });
+  const ValuePair* lower_whisker = inside_from != inside_to ? &*inside_from : nullptr;
+  const ValuePair* upper_whisker = inside_from != inside_to ? &*(inside_to - 1) : nullptr;
   json::Value outliers = json::Value::array();
-  std::uint64_t outlier_count = 0;
-  for (const ValuePair& pair : pairs) {
-    if (!(pair.value < lower_fence) && !(upper_fence < pair.value)) {
-      if (lower_whisker == nullptr) lower_whisker = &pair;
-      upper_whisker = &pair;
-      continue;
-    }
-    ++outlier_count;
-    if (outliers.size() < kMaxOutliers) outliers.push_back({{"rowId", pair.row->id}, {"value", pair.value.json_value()}});
-  }
+  const auto outlier_count = static_cast<std::uint64_t>((inside_from - pairs.begin()) + (pairs.end() - inside_to));
+  const auto list = [&](auto from, auto to) {
+    for (auto pair = from; pair != to && outliers.size() < kMaxOutliers; ++pair)
+      outliers.push_back({{"rowId", pair->row->id}, {"value", pair->value.json_value()}});
+  };
+  list(pairs.begin(), inside_from);
+  list(inside_to, pairs.end());
   json::Value box = json::Value::object();
   box["lowerFence"] = lower_fence.json_value();
   box["upperFence"] = upper_fence.json_value();

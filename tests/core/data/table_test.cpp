@@ -125,6 +125,12 @@ std::vector<std::vector<std::string>> columns() {
   });
   // The bounds of those keys: a denominator of 2^24 is within them, one of
   // 2^24 + 1 and a numerator whose product passes 2^62 are not.
+  // Keys past 2^53, found by division of words rather than of doubles.
+  make(90, [&](std::size_t i) {
+    return i % 3 == 0   ? std::string("35184372088832/97")
+           : i % 3 == 1 ? std::string("-35184372088831/89")
+                        : std::to_string(pick(-4, 4)) + (i % 2 == 0 ? "/83" : "/79");
+  });
   for (const char* past : {"1/16777215", "1/16777217", "4611686018427387903/97"})
     make(90, [&](std::size_t i) {
       return i % 3 == 0 ? std::string(past) : i % 3 == 1 ? "1/16777216" : std::to_string(pick(-4, 4)) + "/3";
