@@ -199,7 +199,7 @@ std::vector<std::string> quantiles(Kind kind) {
   recipe.missing = std::string(data::model::kExcludeWithCounts);
   auto budget = algebra::Budget::default_();
   auto gathered = data::operations::values(selection, t.specification.columns[0], recipe, budget);
-  if (!gathered || !data::operations::sorted(gathered->pairs, budget)) std::abort();
+  if (!gathered || !data::operations::sorted(*gathered, budget)) std::abort();
   std::vector<std::string> out;
   for (const unsigned k : {1U, 2U, 3U}) {
     auto q = data::operations::quantile(gathered->pairs, k, 4);

@@ -5,6 +5,9 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
 
 namespace lumaro::data::model {
 namespace {
@@ -32,25 +35,26 @@ struct Item {
   std::uint32_t position;
 };
 
-}  // namespace
-
-std::vector<std::uint32_t> approximate_order(std::span<const double> doubles) {
-  const std::size_t n = doubles.size();
-  std::vector<Item> items(n), spare(n);
-  for (std::size_t i = 0; i < n; ++i) items[i] = Item{order_key(doubles[i]), static_cast<std::uint32_t>(i)};
+// Sorts the items by key, stably; the items' positions start in ascending
+// order. `bits` is the OR of the keys: the digits above its highest bit are
+// zero in every key and are not counted.
+std::vector<std::uint32_t> ordered(std::vector<Item>& items, std::uint64_t bits) {
+  const std::size_t n = items.size();
   if (n < 256) {
     // Few values sort faster by comparison; the position breaks ties.
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
       return a.key < b.key || (a.key == b.key && a.position < b.position);
     });
   } else {
-    std::vector<std::array<std::uint32_t, kRadixDigits>> counts(kRadixPasses);
+    std::vector<Item> spare(n);
+    const unsigned passes = (static_cast<unsigned>(std::bit_width(bits)) + kRadixBits - 1) / kRadixBits;
+    std::vector<std::array<std::uint32_t, kRadixDigits>> counts(passes);
     for (auto& c : counts) c.fill(0);
     for (const Item& item : items)
-      for (unsigned pass = 0; pass < kRadixPasses; ++pass) ++counts[pass][radix_digit(item.key, pass)];
+      for (unsigned pass = 0; pass < passes; ++pass) ++counts[pass][radix_digit(item.key, pass)];
     // Each pass is stable, so after the last one equal keys keep the order
     // of their positions and the keys are in order digit by digit.
-    for (unsigned pass = 0; pass < kRadixPasses; ++pass) {
+    for (unsigned pass = 0; pass < passes; ++pass) {
       std::array<std::uint32_t, kRadixDigits>& c = counts[pass];
       if (c[radix_digit(items[0].key, pass)] == n) continue;
       std::uint32_t start = 0;
@@ -66,6 +70,24 @@ std::vector<std::uint32_t> approximate_order(std::span<const double> doubles) {
   std::vector<std::uint32_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = items[i].position;
   return order;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> approximate_order(std::span<const double> doubles) {
+  std::vector<Item> items(doubles.size());
+  for (std::size_t i = 0; i < doubles.size(); ++i) items[i] = Item{order_key(doubles[i]), static_cast<std::uint32_t>(i)};
+  return ordered(items, ~std::uint64_t{0});
+}
+
+std::vector<std::uint32_t> radix_order(std::span<const std::uint64_t> keys) {
+  std::vector<Item> items(keys.size());
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    items[i] = Item{keys[i], static_cast<std::uint32_t>(i)};
+    bits |= keys[i];
+  }
+  return ordered(items, bits);
 }
 
 }  // namespace lumaro::data::model

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <gmpxx.h>
@@ -113,10 +114,81 @@ std::optional<Scaled> scale(std::size_t n, const Get& number_at) {
 }
 
 // The positions of the numerators in ascending order, equal ones in position
-// order: a counting sort when their range is narrow, else a sort of each
-// numerator's offset and position packed in one word (a stable sort when they
-// do not fit one).
+// order: a counting sort when their range is narrow, else a radix sort of
+// their offsets from the least.
 std::vector<std::uint32_t> stable_order(const Scaled& scaled);
+// The same for integers `a` from `low` to `high` whose range fits a word.
+std::vector<std::uint32_t> stable_order(std::span<const std::int64_t> a, std::int64_t low, std::int64_t high);
+
+// Exact order keys of short numbers of small denominators, for numbers that
+// have no scaled form (fractions of many denominators). With q the greatest
+// denominator and M = q^2, two different values differ by at least 1/M, so
+// they never share the key floor(x M): equal keys are equal values, and the
+// keys' order is the values' order. Sorting and telling values apart then
+// takes integers only, without doubles or a fraction's comparison.
+struct OrderKeys {
+  std::vector<std::int64_t> keys;  // in the numbers' order
+  std::int64_t low = 0, high = 0;  // the least and the greatest key (0 for none)
+};
+
+// The bounds of order keys: the greatest denominator at most 2^24, every
+// numerator times M at most 2^62 in magnitude.
+inline constexpr std::int64_t kKeyDenominator = std::int64_t{1} << 24;
+inline constexpr std::int64_t kKeyProduct = std::int64_t{1} << 62;
+// Integers below this in magnitude are exact doubles.
+inline constexpr std::int64_t kExactDouble = std::int64_t{1} << 53;
+
+// The order keys of the n numbers number_at(0), ..., number_at(n - 1), when
+// every one is short and within the bounds.
+template <class Get>
+std::optional<OrderKeys> order_keys(std::size_t n, const Get& number_at) {
+  if (n > kScaledCount) return std::nullopt;
+  std::int64_t widest_denominator = 1;
+  std::uint64_t widest_numerator = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Number& x = number_at(i);
+    if (!x.is_short()) return std::nullopt;
+    widest_denominator = std::max(widest_denominator, x.short_denominator());
+    const std::int64_t p = x.short_numerator();
+    widest_numerator = std::max(widest_numerator, p < 0 ? ~static_cast<std::uint64_t>(p) + 1 : static_cast<std::uint64_t>(p));
+  }
+  if (widest_denominator > kKeyDenominator) return std::nullopt;
+  const std::int64_t m = widest_denominator * widest_denominator;
+  if (widest_numerator > static_cast<std::uint64_t>(kKeyProduct / m)) return std::nullopt;
+  OrderKeys out;
+  out.keys.resize(n);
+  std::int64_t low = 0, high = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Number& x = number_at(i);
+    const std::int64_t t = x.short_numerator() * m, q = x.short_denominator();
+    std::int64_t k = 0;
+    if (t > -kExactDouble && t < kExactDouble) {
+      // t and q are exact doubles, so their quotient is rounded once and
+      // lies within 1 of t / q: its integer part is within 2 of the floor,
+      // which the remainder then finds. A division of doubles costs a
+      // fraction of one of words.
+      k = static_cast<std::int64_t>(static_cast<double>(t) / static_cast<double>(q));
+      std::int64_t r = t - k * q;
+      while (r < 0) --k, r += q;
+      while (r >= q) ++k, r -= q;
+    } else {
+      k = t / q;
+      if (t % q != 0 && t < 0) --k;  // the floor, not the quotient toward zero
+    }
+    out.keys[i] = k;
+    if (i == 0 || k < low) low = k;
+    if (i == 0 || k > high) high = k;
+  }
+  out.low = low;
+  out.high = high;
+  return out;
+}
+
+// The positions of the numbers of the keys in ascending order of value,
+// equal values in position order.
+inline std::vector<std::uint32_t> stable_order(const OrderKeys& keys) {
+  return stable_order(keys.keys, keys.low, keys.high);
+}
 
 // An integer of at most 127 bits as a GMP integer.
 mpz_class wide_integer(__int128 value);

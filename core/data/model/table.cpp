@@ -2,7 +2,10 @@
 #include "core/data/model/table.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -39,6 +42,24 @@ Slot slot_of(const Column& column, const CellValue& value) {
 
 Table::Table(const Specification& specification, std::span<const Row> rows)
     : specification_(&specification), rows_(rows) {
+  // The length of the part every identity shares, then each identity's next
+  // eight bytes as a big-endian word.
+  std::size_t shared = rows.empty() ? 0 : rows.front().id.size();
+  for (const Row& row : rows) {
+    const std::string_view first = rows.front().id, id = row.id;
+    shared = static_cast<std::size_t>(
+        std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(std::min(shared, id.size())), id.begin())
+            .first -
+        first.begin());
+  }
+  id_keys_.reserve(rows.size());
+  for (const Row& row : rows) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+      key = key << 8 | (shared + i < row.id.size() ? static_cast<unsigned char>(row.id[shared + i]) : 0U);
+    id_keys_.push_back(key);
+  }
+
   columns_.reserve(specification.columns.size());
   compact_.resize(specification.columns.size());
   for (const Column& column : specification.columns) {

@@ -80,6 +80,13 @@ class Table {
 
   // The compact scaled form of a numeric column of this table's description
   // (see ScaledColumn); nullptr when it has none, and for any other column.
+  // A word per row, in row order, that orders the rows as the bytes of
+  // their identities do wherever two words differ: the eight bytes after the
+  // part every row's identity shares, zero past its end. Rows whose words are
+  // equal are compared by their identities. Sorting the rows by identity
+  // reads these words instead of the rows, which lie far apart in memory.
+  std::span<const std::uint64_t> id_keys() const { return id_keys_; }
+
   const ScaledColumn* scaled_column(const Column& column) const {
     const Column* first = specification_->columns.data();
     if (&column < first || &column >= first + columns_.size()) return nullptr;
@@ -93,6 +100,7 @@ class Table {
   std::vector<std::vector<Slot>> columns_;
   std::vector<std::int64_t> denominators_;
   std::vector<std::optional<ScaledColumn>> compact_;
+  std::vector<std::uint64_t> id_keys_;
 };
 
 }  // namespace lumaro::data::model

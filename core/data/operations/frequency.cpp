@@ -40,14 +40,23 @@ struct Entry {
 
 // The positions of `numbers` in the order of their values, equal values in
 // position order; `starts` is set to whether each place of that order holds
-// the first of its value. The nearest doubles sort first (rounding never reverses an
-// order); only runs of equal doubles compare the exact numbers.
-std::vector<std::size_t> by_value(const std::vector<const Number*>& numbers, std::vector<bool>& starts) {
+// the first of its value. Short values of small denominators are sorted on
+// their exact order keys, which also tell them apart; others on their nearest
+// doubles first (rounding never reverses an order), and only runs of equal
+// doubles compare the exact numbers.
+std::vector<std::uint32_t> by_value(const std::vector<const Number*>& numbers, std::vector<bool>& starts) {
+  starts.assign(numbers.size(), false);
+  if (const std::optional<model::OrderKeys> exact =
+          model::order_keys(numbers.size(), [&](std::size_t i) -> const Number& { return *numbers[i]; })) {
+    std::vector<std::uint32_t> order = stable_order(*exact);
+    const std::vector<std::int64_t>& k = exact->keys;
+    for (std::size_t i = 0; i < order.size(); ++i) starts[i] = i == 0 || k[order[i]] != k[order[i - 1]];
+    return order;
+  }
   std::vector<double> approximations;
   approximations.reserve(numbers.size());
   for (const Number* number : numbers) approximations.push_back(number->approximate());
   std::vector<std::uint32_t> keys = model::approximate_order(approximations);
-  starts.assign(numbers.size(), false);
   for (std::size_t start = 0; start < keys.size();) {
     std::size_t end = start + 1;
     while (end < keys.size() && approximations[keys[end]] == approximations[keys[start]]) ++end;
@@ -65,7 +74,7 @@ std::vector<std::size_t> by_value(const std::vector<const Number*>& numbers, std
     }
     start = end;
   }
-  return std::vector<std::size_t>(keys.begin(), keys.end());
+  return keys;
 }
 
 // The value key of a categorical or Boolean value, written into `out`.
@@ -87,7 +96,15 @@ json::Value identities(const std::vector<const std::string*>& ids) {
   json::Value out = json::Value::array();
   auto& elements = out.get_ref<json::Value::array_t&>();
   elements.reserve(ids.size());
-  for (const std::string* id : ids) elements.emplace_back(*id);
+  // The rows of a bin lie anywhere in the table, seldom in the cache: each
+  // identity is asked for a few places ahead, so that the reads overlap
+  // instead of waiting on memory one after another.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < ids.size() && i < kAhead; ++i) __builtin_prefetch(ids[i]);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i + kAhead < ids.size()) __builtin_prefetch(ids[i + kAhead]);
+    elements.emplace_back(*ids[i]);
+  }
   return out;
 }
 
@@ -474,46 +491,54 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
     first_entry = offset;
   } else if (scaled) {
     // Numbers with a scaled form are ordered and told apart by their scaled
-    // integers: the same order, equal values in position order.
-    // A row's place in the selection is looked up only for the first row
-    // of each value and for the rows of the entries on the page.
+    // integers: the same order, equal values in position order. Only the
+    // page's entries are made; a row's place in the selection is looked up
+    // only for the rows of those entries.
     const std::vector<std::uint32_t> order = stable_order(*scaled);
     const std::vector<std::int64_t>& a = scaled->numerators;
     std::int64_t last = 0;
-    bool page = false;  // whether the last entry is on the page
+    bool page = false;  // whether the last value is on the page
     for (std::size_t i = 0; i < order.size(); ++i) {
       const std::uint32_t at = order[i];
       const std::int64_t numerator = a[at];
       if (i == 0 || numerator != last) {
-        page = on_page(entries.size());
-        entries.push_back(Entry{(*slots)[selection.positions[kept[at]]].value, 0, {}});
+        page = on_page(total_entries++);
+        if (page) entries.push_back(Entry{(*slots)[selection.positions[kept[at]]].value, 0, {}});
         last = numerator;
       }
-      if (page)
-        admit(entries.back(), *selection.rows[kept[at]]);
-      else
-        ++entries.back().count;
+      if (page) admit(entries.back(), *selection.rows[kept[at]]);
     }
+    first_entry = offset;
   } else if (column.kind == ColumnKind::Numeric) {
-    for (const std::uint32_t place : kept) {
-      rows.push_back(selection.rows[place]);
-      held.push_back((*slots)[selection.positions[place]].value);
-    }
+    // The numbers of a table's slots are read from the slots; others (and
+    // a held value that is no number) from the cells.
+    const bool from_slots = numeric_slots && !foreign;
+    if (!from_slots)
+      for (const std::uint32_t place : kept) {
+        rows.push_back(selection.rows[place]);
+        held.push_back((*slots)[selection.positions[place]].value);
+      }
     std::vector<const Number*> numbers;
-    numbers.reserve(held.size());
-    for (const CellValue* value : held) numbers.push_back(&std::get<CellValue::Numeric>(*value).value);
+    numbers.reserve(from_slots ? kept.size() : held.size());
+    if (from_slots)
+      for (const std::uint32_t place : kept) numbers.push_back(&(*slots)[selection.positions[place]].number);
+    else
+      for (const CellValue* value : held) numbers.push_back(&std::get<CellValue::Numeric>(*value).value);
     std::vector<bool> starts;
-    const std::vector<std::size_t> order = by_value(numbers, starts);
-    // Numbers of many denominators are mostly distinct: the entries are
-    // made in place rather than moved at each growth.
-    entries.reserve(static_cast<std::size_t>(std::count(starts.begin(), starts.end(), true)));
+    const std::vector<std::uint32_t> order = by_value(numbers, starts);
+    // Numbers of many denominators are mostly distinct: only the page's
+    // entries are made.
+    bool page = false;
     for (std::size_t i = 0; i < order.size(); ++i) {
-      if (starts[i]) entries.push_back(Entry{held[order[i]], 0, {}});
-      if (on_page(entries.size() - 1))
-        admit(entries.back(), *rows[order[i]]);
-      else
-        ++entries.back().count;
+      const std::uint32_t at = order[i];
+      if (starts[i]) {
+        page = on_page(total_entries++);
+        if (page)
+          entries.push_back(Entry{from_slots ? (*slots)[selection.positions[kept[at]]].value : held[at], 0, {}});
+      }
+      if (page) admit(entries.back(), from_slots ? *selection.rows[kept[at]] : *rows[at]);
     }
+    first_entry = offset;
   } else {
     std::map<std::string, Entry, std::less<>> table;
     std::string value_key;
@@ -533,7 +558,7 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
     });
   }
 
-  if (!narrow) total_entries = entries.size();
+  if (column.kind != ColumnKind::Numeric) total_entries = entries.size();
 
   const std::uint64_t contributing = numeric_slots ? kept.size() : held.size();
   return written_page(selection, entries, first_entry, total_entries, offset, count, contributing, missing, invalid);
@@ -575,16 +600,20 @@ core::Result<HistogramValues> histogram_values(const Selected& selection, const 
   std::size_t held = 0;
   std::uint64_t missing = 0, invalid = 0;
   std::int64_t low = 0, high = 0;
+  // The column's compact form, when it has one, holds all this walk reads
+  // in a sixth of the slots' room.
+  const ScaledColumn* compact = selection.table->scaled_column(column);
   for (std::size_t i = 0; i < n; ++i) {
-    const Slot& slot = (*slots)[selection.positions[i]];
-    if (slot.kind == SlotKind::Numeric) {
-      const std::int64_t a = slot.scaled;
+    const std::uint32_t p = selection.positions[i];
+    const SlotKind kind = compact != nullptr ? compact->kinds[p] : (*slots)[p].kind;
+    if (kind == SlotKind::Numeric) {
+      const std::int64_t a = compact != nullptr ? compact->numerators[p] : (*slots)[p].scaled;
       if (held == 0 || a < low) low = a;
       if (held == 0 || a > high) high = a;
       out.kept[held] = static_cast<std::uint32_t>(i);
       scaled.numerators[held] = a;
       ++held;
-    } else if (slot.kind == SlotKind::Missing) {
+    } else if (kind == SlotKind::Missing) {
       ++missing;
     } else {
       ++invalid;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <variant>
@@ -50,6 +52,7 @@ core::Result<ColumnValues> values(const Selected& selection, const Column& colum
   out.pairs.reserve(selection.rows.size());
   std::uint64_t missing = 0, invalid = 0;
   if (const std::vector<Slot>* slots = column_slots(selection, column)) {
+    out.table = selection.table;
     const std::int64_t denominator = selection.table->scaled_denominator(column);
     if (denominator != 0) {
       out.scaled.emplace();
@@ -102,94 +105,111 @@ std::pair<std::uint64_t, std::uint64_t> prefix(std::string_view text) {
   return {high, low};
 }
 
-// Two passes. The pairs are first sorted on the nearest double of their
-// numbers: rounding never reverses an order, so different doubles are in
-// the right order already. Each run of equal doubles is then sorted on the
-// exact number, the row's identity (its first 16 bytes held in the key, the
-// rest read only when those agree) and, last, the selection position, which
-// makes the order the stable one.
-void sort_by_approximation(std::vector<ValuePair>& pairs) {
-  std::vector<double> approximations;
-  approximations.reserve(pairs.size());
-  for (const ValuePair& pair : pairs) approximations.push_back(pair.value.approximate());
-  std::vector<std::uint32_t> order = model::approximate_order(approximations);
-
+// Orders each run of equal values in `order` (places whose values `same`
+// says are equal) by the rows' identities, their first 16 bytes held in the
+// key and the rest read only when those agree, and last by the selection
+// position, which makes the order the stable one.
+template <class Same>
+void break_ties(std::vector<std::uint32_t>& order, const std::vector<ValuePair>& pairs, const Table* table,
+                const Same& same) {
   struct Tie {
     std::uint64_t high, low;
-    std::size_t index;
+    std::uint32_t index;
   };
-  std::vector<Tie> ties;
   const auto before = [&](const Tie& a, const Tie& b) {
-    const ValuePair& x = pairs[a.index];
-    const ValuePair& y = pairs[b.index];
-    if (x.value < y.value) return true;
-    if (y.value < x.value) return false;
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
-    const int order_of_ids = x.row->id.compare(y.row->id);
+    const int order_of_ids = pairs[a.index].row->id.compare(pairs[b.index].row->id);
     if (order_of_ids != 0) return order_of_ids < 0;
     return a.index < b.index;
   };
+  std::size_t tied = 0;
+  for (std::size_t i = 1; i < order.size(); ++i) tied += same(order[i], order[i - 1]) ? 1 : 0;
+  if (tied == 0) return;
+  // The key of the pair at `i`: its row's identity word in the table, else
+  // the first 16 bytes of its identity. When many values share theirs,
+  // every pair's key is taken in one pass through the pairs in their order
+  // (the table's) rather than in the value order, which would jump about
+  // the pairs and the rows.
+  const Row* const first_row = table != nullptr ? table->rows().data() : nullptr;
+  const auto key_at = [&](std::uint32_t i) {
+    if (table != nullptr) return Tie{table->id_keys()[static_cast<std::size_t>(pairs[i].row - first_row)], 0, i};
+    const auto [high, low] = prefix(pairs[i].row->id);
+    return Tie{high, low, i};
+  };
+  std::vector<Tie> keys;
+  if (tied > order.size() / 8) {
+    keys.resize(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) keys[i] = key_at(static_cast<std::uint32_t>(i));
+  }
+  const auto key_of = [&](std::uint32_t i) { return keys.empty() ? key_at(i) : keys[i]; };
+  std::vector<Tie> ties;
   for (std::size_t start = 0; start < order.size();) {
     std::size_t end = start + 1;
-    while (end < order.size() && approximations[order[end]] == approximations[order[start]]) ++end;
+    while (end < order.size() && same(order[end], order[start])) ++end;
     if (end - start > 1) {
       ties.clear();
-      for (std::size_t i = start; i < end; ++i) {
-        const auto [high, low] = prefix(pairs[order[i]].row->id);
-        ties.push_back(Tie{high, low, order[i]});
-      }
+      for (std::size_t i = start; i < end; ++i) ties.push_back(key_of(order[i]));
       std::sort(ties.begin(), ties.end(), before);
-      for (std::size_t i = start; i < end; ++i) order[i] = static_cast<std::uint32_t>(ties[i - start].index);
+      for (std::size_t i = start; i < end; ++i) order[i] = ties[i - start].index;
     }
     start = end;
   }
+}
 
+// The pairs in the given order.
+void reorder(std::vector<ValuePair>& pairs, const std::vector<std::uint32_t>& order) {
   std::vector<ValuePair> ordered;
   ordered.reserve(pairs.size());
   for (const std::uint32_t i : order) ordered.push_back(std::move(pairs[i]));
   pairs = std::move(ordered);
 }
 
+// Two passes. Short values of small denominators are first sorted on their
+// exact order keys (see OrderKeys), others on the nearest double of their
+// numbers: rounding never reverses an order, so different doubles are in the
+// right order already, and each run of equal doubles is sorted on the exact
+// number. Each run of equal values is then ordered by the rows.
+void sort_by_approximation(std::vector<ValuePair>& pairs, const Table* table) {
+  if (const std::optional<model::OrderKeys> keys =
+          model::order_keys(pairs.size(), [&](std::size_t i) -> const Number& { return pairs[i].value; })) {
+    std::vector<std::uint32_t> order = stable_order(*keys);
+    const std::vector<std::int64_t>& k = keys->keys;
+    break_ties(order, pairs, table, [&](std::uint32_t a, std::uint32_t b) { return k[a] == k[b]; });
+    reorder(pairs, order);
+    return;
+  }
+  std::vector<double> approximations;
+  approximations.reserve(pairs.size());
+  for (const ValuePair& pair : pairs) approximations.push_back(pair.value.approximate());
+  std::vector<std::uint32_t> order = model::approximate_order(approximations);
+  // Within each run of equal doubles the exact values first (a stable sort
+  // keeps the positions' order among equal ones), then the rows.
+  for (std::size_t start = 0; start < order.size();) {
+    std::size_t end = start + 1;
+    while (end < order.size() && approximations[order[end]] == approximations[order[start]]) ++end;
+    if (end - start > 1)
+      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
+                       order.begin() + static_cast<std::ptrdiff_t>(end),
+                       [&](std::uint32_t a, std::uint32_t b) { return pairs[a].value < pairs[b].value; });
+    start = end;
+  }
+  break_ties(order, pairs, table,
+             [&](std::uint32_t a, std::uint32_t b) { return pairs[a].value == pairs[b].value; });
+  reorder(pairs, order);
+}
+
 // The same order for values with a scaled form: a stable order of the scaled
 // numerators, then each run of equal values ordered by the rows' identities
 // and positions. The numerators are reordered with their pairs.
-void sort_scaled(std::vector<ValuePair>& pairs, Scaled& scaled) {
+void sort_scaled(std::vector<ValuePair>& pairs, Scaled& scaled, const Table* table) {
   std::vector<std::uint32_t> order = stable_order(scaled);
-  struct Tie {
-    std::uint64_t high, low;
-  };
-  std::vector<Tie> ties;
-  ties.reserve(pairs.size());
-  for (const ValuePair& pair : pairs) {
-    const auto [high, low] = prefix(pair.row->id);
-    ties.push_back(Tie{high, low});
-  }
-  const auto before = [&](std::uint32_t a, std::uint32_t b) {
-    if (ties[a].high != ties[b].high) return ties[a].high < ties[b].high;
-    if (ties[a].low != ties[b].low) return ties[a].low < ties[b].low;
-    const int order_of_ids = pairs[a].row->id.compare(pairs[b].row->id);
-    if (order_of_ids != 0) return order_of_ids < 0;
-    return a < b;
-  };
   const std::vector<std::int64_t>& a = scaled.numerators;
-  for (std::size_t start = 0; start < order.size();) {
-    std::size_t end = start + 1;
-    while (end < order.size() && a[order[end]] == a[order[start]]) ++end;
-    if (end - start > 1)
-      std::sort(order.begin() + static_cast<std::ptrdiff_t>(start), order.begin() + static_cast<std::ptrdiff_t>(end),
-                before);
-    start = end;
-  }
-  std::vector<ValuePair> ordered;
+  break_ties(order, pairs, table, [&](std::uint32_t x, std::uint32_t y) { return a[x] == a[y]; });
   std::vector<std::int64_t> numerators;
-  ordered.reserve(pairs.size());
   numerators.reserve(pairs.size());
-  for (const std::uint32_t i : order) {
-    ordered.push_back(std::move(pairs[i]));
-    numerators.push_back(a[i]);
-  }
-  pairs = std::move(ordered);
+  for (const std::uint32_t i : order) numerators.push_back(a[i]);
+  reorder(pairs, order);
   scaled.numerators = std::move(numerators);
 }
 
@@ -225,16 +245,19 @@ std::optional<CommonSums> sums_within_limit(const std::vector<ValuePair>& pairs)
 core::Result<void> sorted(std::vector<ValuePair>& pairs, Budget& budget) {
   LUMARO_CHECK(budget.data_visit(sort_cost(pairs.size())));
   if (std::optional<Scaled> scaled = scaled_values(pairs))
-    sort_scaled(pairs, *scaled);
+    sort_scaled(pairs, *scaled, nullptr);
   else
-    sort_by_approximation(pairs);
+    sort_by_approximation(pairs, nullptr);
   return {};
 }
 
 core::Result<void> sorted(ColumnValues& gathered, Budget& budget) {
-  if (!gathered.scaled) return sorted(gathered.pairs, budget);
   LUMARO_CHECK(budget.data_visit(sort_cost(gathered.pairs.size())));
-  sort_scaled(gathered.pairs, *gathered.scaled);
+  if (!gathered.scaled) gathered.scaled = scaled_values(gathered.pairs);
+  if (gathered.scaled)
+    sort_scaled(gathered.pairs, *gathered.scaled, gathered.table);
+  else
+    sort_by_approximation(gathered.pairs, gathered.table);
   return {};
 }
 
@@ -267,35 +290,35 @@ core::Result<std::optional<Quantile>> quantile(std::span<const ValuePair> pairs,
 namespace {
 
 core::Result<json::Value> summary_of(std::vector<ValuePair>& pairs, json::Value counts, std::string_view unit_label,
-                                     std::optional<Scaled> scaled, Budget& budget);
+                                     std::optional<Scaled> scaled, const Table* table, Budget& budget);
 
 }  // namespace
 
 core::Result<json::Value> summary(std::vector<ValuePair>& pairs, json::Value counts, std::string_view unit_label,
                                   Budget& budget) {
   std::optional<Scaled> scaled = scaled_values(pairs);
-  return summary_of(pairs, std::move(counts), unit_label, std::move(scaled), budget);
+  return summary_of(pairs, std::move(counts), unit_label, std::move(scaled), nullptr, budget);
 }
 
 core::Result<json::Value> summary(ColumnValues& gathered, std::string_view unit_label, Budget& budget) {
   std::optional<Scaled> scaled = std::move(gathered.scaled);
   if (!scaled) scaled = scaled_values(gathered.pairs);
   gathered.scaled.reset();
-  return summary_of(gathered.pairs, std::move(gathered.counts), unit_label, std::move(scaled), budget);
+  return summary_of(gathered.pairs, std::move(gathered.counts), unit_label, std::move(scaled), gathered.table, budget);
 }
 
 namespace {
 
 core::Result<json::Value> summary_of(std::vector<ValuePair>& pairs, json::Value counts, std::string_view unit_label,
-                                     std::optional<Scaled> scaled, Budget& budget) {
+                                     std::optional<Scaled> scaled, const Table* table, Budget& budget) {
   // Values with a scaled form are summed as integers: within its bounds no
   // partial sum, deviation or square comes near the 512-bit limit, so the
   // exact figures are those of the fraction arithmetic below, charged alike.
   LUMARO_CHECK(budget.data_visit(sort_cost(pairs.size())));
   if (scaled)
-    sort_scaled(pairs, *scaled);
+    sort_scaled(pairs, *scaled, table);
   else
-    sort_by_approximation(pairs);
+    sort_by_approximation(pairs, table);
   const std::size_t n = pairs.size();
   // Without a scaled form, short values whose sums over their common
   // denominator stay far enough inside the limit are summed over it.
@@ -375,19 +398,24 @@ core::Result<json::Value> summary_of(std::vector<ValuePair>& pairs, json::Value 
   const Number step = LUMARO_TRY(tripled.div(Number::int_(2)));
   const Number lower_fence = LUMARO_TRY(q1->value.sub(step));
   const Number upper_fence = LUMARO_TRY(q3->value.add(step));
-  const ValuePair* lower_whisker = nullptr;
-  const ValuePair* upper_whisker = nullptr;
+  // The pairs are in value order: those within the fences are one run,
+  // found by two binary searches (a fence is seldom a short value, and each
+  // comparison with it is a fraction's), the outliers the pairs before and
+  // after it.
+  const auto inside_from = std::partition_point(pairs.begin(), pairs.end(),
+                                                [&](const ValuePair& pair) { return pair.value < lower_fence; });
+  const auto inside_to = std::partition_point(inside_from, pairs.end(),
+                                              [&](const ValuePair& pair) { return !(upper_fence < pair.value); });
+  const ValuePair* lower_whisker = inside_from != inside_to ? &*inside_from : nullptr;
+  const ValuePair* upper_whisker = inside_from != inside_to ? &*(inside_to - 1) : nullptr;
   json::Value outliers = json::Value::array();
-  std::uint64_t outlier_count = 0;
-  for (const ValuePair& pair : pairs) {
-    if (!(pair.value < lower_fence) && !(upper_fence < pair.value)) {
-      if (lower_whisker == nullptr) lower_whisker = &pair;
-      upper_whisker = &pair;
-      continue;
-    }
-    ++outlier_count;
-    if (outliers.size() < kMaxOutliers) outliers.push_back({{"rowId", pair.row->id}, {"value", pair.value.json_value()}});
-  }
+  const auto outlier_count = static_cast<std::uint64_t>((inside_from - pairs.begin()) + (pairs.end() - inside_to));
+  const auto list = [&](auto from, auto to) {
+    for (auto pair = from; pair != to && outliers.size() < kMaxOutliers; ++pair)
+      outliers.push_back({{"rowId", pair->row->id}, {"value", pair->value.json_value()}});
+  };
+  list(pairs.begin(), inside_from);
+  list(inside_to, pairs.end());
   json::Value box = json::Value::object();
   box["lowerFence"] = lower_fence.json_value();
   box["upperFence"] = upper_fence.json_value();

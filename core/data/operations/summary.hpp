@@ -67,6 +67,9 @@ struct ColumnValues {
   // Gathered from a table whose column has scaled numerators: those of the
   // pairs, in the pairs' order, over the column's common denominator.
   std::optional<Scaled> scaled;
+  // The table the pairs' rows belong to, when they were gathered from one:
+  // sorting then tells rows apart by its identity words.
+  const Table* table = nullptr;
 };
 
 // "numeric_column_required" for a column that is not numeric (nothing

@@ -117,6 +117,24 @@ std::vector<std::vector<std::string>> columns() {
   });
   make(700, [&](std::size_t) { return pick(1, 10) == 1 ? "5/2" : "7"; });
   make(1, [&](std::size_t) { return "-9"; });
+  // Denominators 1 to 97, negative values among them and many shared ones:
+  // no scaled form, ordered by exact integer keys.
+  make(600, [&](std::size_t) {
+    const int q = pick(1, 97);
+    return std::to_string(pick(-3 * q, 3 * q)) + "/" + std::to_string(q);
+  });
+  // The bounds of those keys: a denominator of 2^24 is within them, one of
+  // 2^24 + 1 and a numerator whose product passes 2^62 are not.
+  // Keys past 2^53, found by division of words rather than of doubles.
+  make(90, [&](std::size_t i) {
+    return i % 3 == 0   ? std::string("35184372088832/97")
+           : i % 3 == 1 ? std::string("-35184372088831/89")
+                        : std::to_string(pick(-4, 4)) + (i % 2 == 0 ? "/83" : "/79");
+  });
+  for (const char* past : {"1/16777215", "1/16777217", "4611686018427387903/97"})
+    make(90, [&](std::size_t i) {
+      return i % 3 == 0 ? std::string(past) : i % 3 == 1 ? "1/16777216" : std::to_string(pick(-4, 4)) + "/3";
+    });
   return out;
 }
 
@@ -306,6 +324,49 @@ TEST(DataTable, SummariesAgreeWithExactFractionsOnEveryWay) {
     for (std::size_t i = 0; i < n; ++i) {
       EXPECT_EQ(pairs[i].row->id, present[i].id) << i;
       EXPECT_EQ(pairs[i].value.gmp(), present[i].value) << i;
+    }
+  }
+}
+
+// The frequency table of each column, page by page, against exact fractions:
+// each distinct value once, in value order, with its count and its first
+// rows in table order.
+TEST(DataTable, FrequencyPagesAgreeWithExactFractionsOnEveryWay) {
+  const Specification s = table_spec();
+  for (const std::vector<std::string>& xs : columns()) {
+    SCOPED_TRACE(xs.front());
+    const std::vector<Row> rows = rows_of(xs);
+    struct Bin {
+      mpq_class value;
+      std::uint64_t count = 0;
+      std::vector<std::string> ids;
+    };
+    std::vector<std::pair<mpq_class, std::size_t>> present;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+      if (!xs[i].empty()) present.emplace_back(value(xs[i]).exact, i);
+    std::stable_sort(present.begin(), present.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Bin> bins;
+    for (const auto& [v, i] : present) {
+      if (bins.empty() || bins.back().value != v) bins.push_back(Bin{v, 0, {}});
+      ++bins.back().count;
+      if (bins.back().ids.size() < operations::kBinRowIds) bins.back().ids.push_back(rows[i].id);
+    }
+    const Table table(s, rows);
+    for (std::size_t offset = 0; offset <= bins.size(); offset += operations::kFrequencyPage) {
+      auto budget = algebra::Budget::default_();
+      auto result = operations::calculate(
+          table, "data_frequency",
+          {{"recipe", {{"missing", "excludeWithCounts"}}}, {"columnId", "x"}, {"offset", offset}}, budget);
+      ASSERT_TRUE(result.has_value()) << result.error().message;
+      EXPECT_EQ((*result)["totalBins"], bins.size());
+      const json::Value& page = (*result)["bins"];
+      ASSERT_EQ(page.size(), std::min(bins.size() - offset, operations::kFrequencyPage)) << offset;
+      for (std::size_t k = 0; k < page.size(); ++k) {
+        const Bin& bin = bins[offset + k];
+        EXPECT_EQ(N(page[k]["value"]["value"]), bin.value.get_str()) << offset + k;
+        EXPECT_EQ(page[k]["count"], bin.count) << offset + k;
+        EXPECT_EQ(page[k]["rowIds"], json::Value(bin.ids)) << offset + k;
+      }
     }
   }
 }
