@@ -2,10 +2,14 @@
 #include "core/probability/engine.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/counting/counts.hpp"
 #include "core/counting/traversal.hpp"
@@ -327,6 +331,17 @@ core::Result<void> Engine::each(algebra::Budget& budget, const Visitor& visitor)
 }
 
 core::Result<void> Engine::each_outcome(algebra::Budget& budget, const OutcomeVisitor& visitor) const {
+  struct Walk {
+    const Engine& engine;
+    explicit Walk(const Engine& e) : engine(e) {
+      if (engine.walks_++ == 0) engine.memo_.emplace();
+    }
+    ~Walk() {
+      if (--engine.walks_ == 0) engine.memo_.reset();
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+  } walk(*this);
   if (resolved_ && resolved_->kind == counting::Resolved::Kind::Constrained) {
     if (!resolved_->base || resolved_->base->kind != counting::Resolved::Kind::Primitive)
       return std::unexpected(invalid("Unsupported filtered shape."));

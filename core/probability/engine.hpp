@@ -11,7 +11,7 @@
 // the resolved space and evaluated on single outcomes (events.cpp).
 //
 // An engine borrows the model and the input values and must not outlive
-// them. It keeps no budget: every operation takes the calculation's budget,
+// them; it is used by one thread at a time (a walk keeps its lookups in it). It keeps no budget: every operation takes the calculation's budget,
 // whose counters add up over everything one calculation does. At most
 // 100,000 outcomes are examined per calculation (the candidate counter,
 // shared with the counting engine's scans) and 1,000,000 integer operations
@@ -27,6 +27,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/budget/budget.hpp"
@@ -172,6 +174,12 @@ class Engine {
   core::Result<bool> predicate(const counting::Predicate& condition, const Located& value,
                                std::span<const Index> code, algebra::Budget& budget) const;
   core::Result<Rational> mass_of(std::span<const Index> code) const;
+  // The lookups an evaluation on an enumerated outcome repeats for every
+  // outcome, made once a walk while one runs.
+  Index member_of(const counting::Primitive& primitive, const json::Value& reference) const;
+  core::Result<std::uint64_t> bound_of(const counting::SizeRef& bound) const;
+  core::Result<Rational> threshold_of(const model::ScalarRef& value) const;
+  core::Result<void> path_checked(const model::Path& path) const;
   bool matches(const json::Value& candidate, const Enumerated& outcome) const;
   // What a member sum of the model gives each member of its primitive: the
   // input of its first value row, or nothing when no row names it.
@@ -199,6 +207,18 @@ class Engine {
   std::vector<const Rational*> row_masses_;
   // By the position of the model's variable.
   mutable std::vector<std::optional<MemberInputs>> member_inputs_;
+  // What the evaluations of the running walk have looked up, by the address
+  // of the model or request node it came from: every node a walk evaluates
+  // outlives the walk, so no address stands for two nodes. Engaged only while
+  // a walk runs, and emptied when the outermost walk begins and ends.
+  struct WalkMemo {
+    std::unordered_map<const void*, Index> members;
+    std::unordered_map<const void*, core::Result<std::uint64_t>> bounds;
+    std::unordered_map<const void*, core::Result<Rational>> thresholds;
+    std::unordered_set<const void*> paths;
+  };
+  mutable std::optional<WalkMemo> memo_;
+  mutable int walks_ = 0;
 };
 
 // Exact comparison by one of the words "eq", "ne", "lt", "le", "gt", "ge".

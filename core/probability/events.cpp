@@ -378,8 +378,36 @@ core::Result<bool> Engine::predicate(const counting::Predicate& condition, const
 // Each step mirrors the one on the outcome's JSON value above, charge for
 // charge, reading the code where the value would be read.
 
-core::Result<std::optional<Engine::Located>> Engine::locate(const model::Path& path, std::span<const Index> code) const {
+Index Engine::member_of(const counting::Primitive& primitive, const json::Value& reference) const {
+  if (!memo_) return member_index(primitive, reference);
+  const auto [at, fresh] = memo_->members.try_emplace(&reference, 0);
+  if (fresh) at->second = member_index(primitive, reference);
+  return at->second;
+}
+
+core::Result<std::uint64_t> Engine::bound_of(const counting::SizeRef& bound) const {
+  if (!memo_) return size(*values_, bound);
+  auto at = memo_->bounds.find(&bound);
+  if (at == memo_->bounds.end()) at = memo_->bounds.emplace(&bound, size(*values_, bound)).first;
+  return at->second;
+}
+
+core::Result<Rational> Engine::threshold_of(const model::ScalarRef& value) const {
+  if (!memo_) return threshold(*values_, value);
+  auto at = memo_->thresholds.find(&value);
+  if (at == memo_->thresholds.end()) at = memo_->thresholds.emplace(&value, threshold(*values_, value)).first;
+  return at->second;
+}
+
+core::Result<void> Engine::path_checked(const model::Path& path) const {
+  if (memo_ && memo_->paths.contains(&path)) return {};
   LUMARO_TRY(specification_->choice(path));
+  if (memo_) memo_->paths.insert(&path);
+  return {};
+}
+
+core::Result<std::optional<Engine::Located>> Engine::locate(const model::Path& path, std::span<const Index> code) const {
+  LUMARO_CHECK(path_checked(path));
   const counting::Resolved* at = &*resolved_;
   std::size_t position = 0;
   for (const model::PathStep& step : path) {
@@ -415,14 +443,14 @@ core::Result<bool> Engine::predicate(const counting::Predicate& condition, const
   using P = counting::Predicate;
   if (const auto* node = std::get_if<P::Occurrences>(&condition)) {
     const std::uint64_t c =
-        static_cast<std::uint64_t>(std::count(positions.begin(), positions.end(), member_index(primitive, node->member)));
-    const std::uint64_t b = LUMARO_TRY(size(*values_, node->bound));
+        static_cast<std::uint64_t>(std::count(positions.begin(), positions.end(), member_of(primitive, node->member)));
+    const std::uint64_t b = LUMARO_TRY(bound_of(node->bound));
     if (node->comparison == "eq") return c == b;
     if (node->comparison == "ge") return c >= b;
     return c <= b;
   }
   if (const auto* node = std::get_if<P::PositionIs>(&condition))
-    return node->position < positions.size() && positions[node->position] == member_index(primitive, node->member);
+    return node->position < positions.size() && positions[node->position] == member_of(primitive, node->member);
   if (const auto* node = std::get_if<P::All>(&condition)) {
     bool all = true;
     for (const P& term : node->terms) all = LUMARO_TRY(predicate(term, value, code, budget)) && all;
@@ -488,7 +516,7 @@ core::Result<bool> Engine::event(const model::EventExpr& expression, const Enume
   const auto& node = std::get<E::ValueCompare>(expression);
   const model::Variable* named = LUMARO_TRY(named_variable(node.variableId));
   const Rational value = LUMARO_TRY(variable(named->definition, outcome, budget));
-  const Rational bound = LUMARO_TRY(threshold(*values_, node.value));
+  const Rational bound = LUMARO_TRY(threshold_of(node.value));
   return compare(value, bound, node.comparison);
 }
 
@@ -537,7 +565,7 @@ core::Result<Rational> Engine::variable(const model::VariableExpr& definition, c
     const counting::Primitive& primitive = located->node->base_primitive();
     const std::span<const Index> positions = code.subspan(located->at, primitive.k);
     return rat(static_cast<std::uint64_t>(
-        std::count(positions.begin(), positions.end(), member_index(primitive, occurrences_of->member))));
+        std::count(positions.begin(), positions.end(), member_of(primitive, occurrences_of->member))));
   }
   const auto& sum = std::get<V::MemberSum>(definition);
   const auto located = LUMARO_TRY(locate(sum.path, code));
