@@ -238,7 +238,9 @@ core::Result<Engine> Engine::of_valid(const model::Specification& specification,
   Engine engine(specification, values);
 
   if (const auto* counted = std::get_if<model::Space::Counting>(&specification.space)) {
-    engine.resolved_ = LUMARO_TRY(counting::resolve(counted->specification, values));
+    // The model's validation has validated its construction.
+    const counting::Specification& construction = counted->specification;
+    engine.resolved_ = LUMARO_TRY(counting::resolve_choice(construction, construction.root, values));
     engine.cardinality_ = LUMARO_TRY(counting::exact_count(*engine.resolved_, counting::counting_ceiling(), budget));
   } else {
     engine.cardinality_ = counting::big(std::get<model::Space::Atoms>(specification.space).outcomes.size());
@@ -250,9 +252,10 @@ core::Result<Engine> Engine::of_valid(const model::Specification& specification,
 
   if (const std::vector<model::Entry>* rows = specification.law.entries()) {
     LUMARO_CHECK(engine.coverage(*rows, budget));
-    std::map<std::string, Rational, std::less<>> raw;
-    std::vector<const Rational*> row_masses;
-    row_masses.reserve(rows->size());
+    // Each row's number in the rows' order; the masses by outcome are made
+    // from them when first asked for, a repeated outcome taking its last row's.
+    std::vector<Rational> raw;
+    raw.reserve(rows->size());
     Rational total;
     std::optional<MathError> missing;
     for (const model::Entry& row : *rows) {
@@ -264,17 +267,16 @@ core::Result<Engine> Engine::of_valid(const model::Specification& specification,
       }
       if (number->is_negative()) return refuse("negative_weight", "Probabilities and weights must be nonnegative.");
       total = LUMARO_TRY(total.add(*number));
-      // The map's nodes stay where they are as the map moves into the engine.
-      row_masses.push_back(&raw.insert_or_assign(key(row.outcome), std::move(*number)).first->second);
+      raw.push_back(std::move(*number));
     }
     if (missing) return std::unexpected(std::move(*missing));
     if (total.is_zero()) return refuse("zero_total_weight", "At least one outcome needs positive mass.");
     if (std::holds_alternative<model::Law::Probabilities>(specification.law) && !total.is_one())
       return refuse("probabilities_not_normalized",
                     "The exact sum is " + total.display() + "; individual probabilities must sum to 1.");
-    for (auto& [text, number] : raw) number = LUMARO_TRY(number.div(total));
-    engine.masses_ = std::move(raw);
-    engine.row_masses_ = std::move(row_masses);
+    for (Rational& number : raw) number = LUMARO_TRY(number.div(total));
+    engine.table_ = true;
+    engine.row_masses_ = std::move(raw);
     engine.normalization_ = std::move(total);
   } else {
     engine.uniform_ = LUMARO_TRY(Rational::make("1", counting::decimal(engine.cardinality_)));
@@ -318,7 +320,12 @@ core::Result<std::optional<json::Value>> Engine::row(const BigUint& index, algeb
 }
 
 core::Result<Rational> Engine::mass(const json::Value& outcome) const {
-  if (!masses_) return uniform_;
+  if (!table_) return uniform_;
+  if (!masses_) {
+    masses_.emplace();
+    const std::vector<model::Entry>& rows = *specification_->law.entries();
+    for (std::size_t r = 0; r < rows.size(); ++r) masses_->insert_or_assign(key(rows[r].outcome), row_masses_[r]);
+  }
   const auto found = masses_->find(key(outcome));
   if (found == masses_->end()) return refuse("law_coverage_mismatch", "This outcome has no probability row.");
   return found->second;
@@ -387,7 +394,7 @@ json::Value Engine::value_of(std::span<const Index> code) const {
 }
 
 core::Result<Rational> Engine::mass_of(std::span<const Index> code) const {
-  if (!masses_) return uniform_;
+  if (!table_) return uniform_;
   if (!coded_masses_) {
     // Each row's mass under its outcome's code. A row whose outcome is
     // written otherwise than the walk writes it leaves every outcome to be
@@ -417,7 +424,7 @@ core::Result<Rational> Engine::mass_of(std::span<const Index> code) const {
         coded.reset();
         break;
       }
-      coded->insert_or_assign(std::move(c), *row_masses_[r]);
+      coded->insert_or_assign(std::move(c), row_masses_[r]);
     }
     coded_masses_ = std::move(coded);
   }

@@ -190,8 +190,11 @@ class Engine {
   const InputValues* values_;
   std::optional<counting::Resolved> resolved_;
   BigUint cardinality_;
-  // Table laws: normalised mass by outcome key.
-  std::optional<std::map<std::string, Rational, std::less<>>> masses_;
+  // Whether the law is a table; then each row's normalised mass, in the
+  // rows' order, and the same by outcome key, made when first asked for.
+  bool table_ = false;
+  std::vector<Rational> row_masses_;
+  mutable std::optional<std::map<std::string, Rational, std::less<>>> masses_;
   Rational normalization_ = Rational::one();
   Rational uniform_;  // 1/cardinality, for a uniform law
   // Table laws: normalised mass by outcome code, made on the first walk; none
@@ -203,8 +206,6 @@ class Engine {
     }
   };
   mutable std::optional<std::optional<std::map<std::vector<Index>, Rational, CodeLess>>> coded_masses_;
-  // Table laws: each row's normalised mass, in the rows' order.
-  std::vector<const Rational*> row_masses_;
   // By the position of the model's variable.
   mutable std::vector<std::optional<MemberInputs>> member_inputs_;
   // What the evaluations of the running walk have looked up, by the address
