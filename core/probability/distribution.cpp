@@ -7,6 +7,7 @@
 // 65,536 bytes of members in all); past its bound it is dropped while the
 // moments stay exact. A scan stopped by the budget or by a value that
 // cannot be found answers a partial result carrying the reason.
+#include <cstddef>
 #include <limits>
 #include <map>
 #include <vector>
@@ -26,7 +27,11 @@ constexpr std::size_t kRowBytes = 184'320;
 struct ValueEntry {
   Rational mass;
   std::vector<json::Value> members;
+  std::size_t member_bytes = 0;  // the members' compact texts, commas and brackets left out
 };
+
+// {"members":, before the rest of a row's text.
+constexpr std::size_t kMembersKey = 11;
 
 }  // namespace
 
@@ -44,8 +49,8 @@ core::Result<json::Value> distribution(const engine::Engine& engine, const model
   std::size_t member_bytes = 0;
   std::uint32_t scanned = 0;
   Rational examined, first, second;
-  std::string text;
-  auto walked = engine.each(budget, [&](const json::Value& outcome, const Rational& mass) -> core::Result<void> {
+  engine::OutcomeTexts texts(engine);
+  auto walked = engine.each_outcome(budget, [&](const engine::Enumerated& outcome, const Rational& mass) -> core::Result<void> {
     ++scanned;
     const Rational x = LUMARO_TRY(engine.variable(variable->definition, outcome, budget));
     if (!LUMARO_TRY(engine.event(given, outcome, budget))) return {};
@@ -66,11 +71,11 @@ core::Result<json::Value> distribution(const engine::Engine& engine, const model
     ValueEntry& entry = found->second;
     entry.mass = LUMARO_TRY(entry.mass.add(mass));
     if (entry.members.size() < kMaxMembers) {
-      text.clear();
-      json::write(text, outcome);
-      if (member_bytes + text.size() + 1 <= kMemberBytes) {
-        member_bytes += text.size() + 1;
-        entry.members.push_back(outcome);
+      const std::size_t size = texts.size(outcome.code());
+      if (member_bytes + size + 1 <= kMemberBytes) {
+        member_bytes += size + 1;
+        entry.member_bytes += size;
+        entry.members.push_back(outcome.take_value());
       }
     }
     return {};
@@ -94,15 +99,20 @@ core::Result<json::Value> distribution(const engine::Engine& engine, const model
   json::Value rows = json::Value::array();
   std::size_t bytes = 0;
   std::uint64_t index = 0;
-  for (const auto& [value, entry] : table) {
+  for (auto& [value, entry] : table) {
     if (index++ < skip) continue;
     if (rows.size() >= count) break;
-    json::Value row{{"members", entry.members},
-                    {"membersExtent", "prefix"},
+    json::Value row{{"membersExtent", "prefix"},
                     {"probability", LUMARO_TRY(entry.mass.div(given_mass)).json_value()},
                     {"value", value.json_value()}};
-    bytes += json::write(row).size();
+    // The row's text is the rest's with {"members":[...], in front; the
+    // members' texts were measured as they were listed.
+    const std::size_t listed = entry.members.size();
+    bytes += json::write(row).size() + kMembersKey + 2 + entry.member_bytes + (listed > 0 ? listed - 1 : 0);
     if (bytes > kRowBytes) break;
+    json::Value members(json::Value::value_t::array);
+    members.get_ref<json::Value::array_t&>() = std::move(entry.members);
+    row["members"] = std::move(members);
     rows.push_back(std::move(row));
   }
   const std::uint64_t returned = rows.size();

@@ -11,7 +11,7 @@
 // the resolved space and evaluated on single outcomes (events.cpp).
 //
 // An engine borrows the model and the input values and must not outlive
-// them. It keeps no budget: every operation takes the calculation's budget,
+// them; it is used by one thread at a time (a walk keeps its lookups in it). It keeps no budget: every operation takes the calculation's budget,
 // whose counters add up over everything one calculation does. At most
 // 100,000 outcomes are examined per calculation (the candidate counter,
 // shared with the counting engine's scans) and 1,000,000 integer operations
@@ -19,12 +19,16 @@
 // evaluation step, plus what the counting engine charges).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/budget/budget.hpp"
@@ -41,8 +45,49 @@ using counting::BigUint;
 // The most outcomes all the enumerations of one calculation examine.
 inline constexpr std::uint64_t kCandidateLimit = 100'000;
 
+using counting::Index;
+
 // Called once per outcome with its exact mass; a failure stops the walk.
 using Visitor = std::function<core::Result<void>(const json::Value& outcome, const Rational& mass)>;
+
+class Engine;
+
+// One outcome of a walk of the space, as the walk makes it: its code, and its
+// JSON value only once something asks for it. The code of an atom is its
+// position in the author's order; that of a counting outcome is its member
+// indices part by part in pre-order, each tagged union's outcome preceded by
+// the position of its alternative. Valid only during the visitor's call.
+class Enumerated {
+ public:
+  Enumerated(const Engine& engine, std::span<const Index> code) : engine_(&engine), code_(code) {}
+  std::span<const Index> code() const { return code_; }
+  // The outcome's JSON value, as `each` would give it.
+  const json::Value& value() const;
+  // The same value moved out to its caller; asked again, it is made anew.
+  json::Value take_value() const;
+
+ private:
+  const Engine* engine_;
+  std::span<const Index> code_;
+  mutable std::optional<json::Value> value_;
+};
+
+using OutcomeVisitor = std::function<core::Result<void>(const Enumerated& outcome, const Rational& mass)>;
+
+// The length of an outcome's compact JSON text told from its code, without
+// writing it. The texts of members and identities are measured once each.
+// Borrows the engine, which must stay where it is while this is used.
+class OutcomeTexts {
+ public:
+  explicit OutcomeTexts(const Engine& engine) : engine_(&engine) {}
+  std::size_t size(std::span<const Index> code);
+
+ private:
+  std::size_t node(const counting::Resolved& at, std::span<const Index> code, std::size_t& position);
+  std::size_t member(const counting::Primitive& primitive, Index i);
+  const Engine* engine_;
+  std::map<const counting::Primitive*, std::vector<std::size_t>> members_;
+};
 
 class Engine {
  public:
@@ -70,6 +115,10 @@ class Engine {
   // ---- the space (engine.cpp) ----
   // Every outcome in canonical order with its mass.
   core::Result<void> each(algebra::Budget& budget, const Visitor& visitor) const;
+  // The same walk, with the same charges and masses, each outcome by its code.
+  core::Result<void> each_outcome(algebra::Budget& budget, const OutcomeVisitor& visitor) const;
+  // The JSON value of an outcome's code.
+  json::Value value_of(std::span<const Index> code) const;
   // The outcome at an index of the canonical order; none past the end.
   core::Result<std::optional<json::Value>> row(const BigUint& index, algebra::Budget& budget) const;
   // The normalised mass of an outcome (membership is not tested).
@@ -95,6 +144,12 @@ class Engine {
   core::Result<Rational> event_mass(const model::EventExpr& expression, algebra::Budget& budget) const;
   core::Result<Rational> variable(const model::VariableExpr& definition, const json::Value& outcome,
                                   algebra::Budget& budget) const;
+  // The same on an enumerated outcome: the same answers, failures and
+  // charges, read from its code wherever the code tells them.
+  core::Result<bool> event(const model::EventExpr& expression, const Enumerated& outcome,
+                           algebra::Budget& budget) const;
+  core::Result<Rational> variable(const model::VariableExpr& definition, const Enumerated& outcome,
+                                  algebra::Budget& budget) const;
   // A counting condition on the value a path reached in an outcome.
   core::Result<bool> predicate(const counting::Predicate& condition, const json::Value& value,
                                algebra::Budget& budget) const;
@@ -109,14 +164,62 @@ class Engine {
   Engine(const model::Specification& specification, const InputValues& values)
       : specification_(&specification), values_(&values) {}
 
+  // Where a path leads in an outcome's code: the node and the position of its
+  // code. None when the outcome took another alternative on the way.
+  struct Located {
+    const counting::Resolved* node;
+    std::size_t at;
+  };
+  core::Result<std::optional<Located>> locate(const model::Path& path, std::span<const Index> code) const;
+  core::Result<bool> predicate(const counting::Predicate& condition, const Located& value,
+                               std::span<const Index> code, algebra::Budget& budget) const;
+  core::Result<Rational> mass_of(std::span<const Index> code) const;
+  // The lookups an evaluation on an enumerated outcome repeats for every
+  // outcome, made once a walk while one runs.
+  Index member_of(const counting::Primitive& primitive, const json::Value& reference) const;
+  core::Result<std::uint64_t> bound_of(const counting::SizeRef& bound) const;
+  core::Result<Rational> threshold_of(const model::ScalarRef& value) const;
+  core::Result<void> path_checked(const model::Path& path) const;
+  bool matches(const json::Value& candidate, const Enumerated& outcome) const;
+  // What a member sum of the model gives each member of its primitive: the
+  // input of its first value row, or nothing when no row names it.
+  using MemberInputs = std::vector<std::optional<core::Result<Rational>>>;
+  const MemberInputs* member_inputs(const model::VariableExpr& definition, const counting::Primitive& primitive) const;
+
   const model::Specification* specification_;
   const InputValues* values_;
   std::optional<counting::Resolved> resolved_;
   BigUint cardinality_;
-  // Table laws: normalised mass by outcome key.
-  std::optional<std::map<std::string, Rational, std::less<>>> masses_;
+  // Whether the law is a table; then each row's normalised mass, in the
+  // rows' order, and the same by outcome key, made when first asked for.
+  bool table_ = false;
+  std::vector<Rational> row_masses_;
+  mutable std::optional<std::map<std::string, Rational, std::less<>>> masses_;
   Rational normalization_ = Rational::one();
   Rational uniform_;  // 1/cardinality, for a uniform law
+  // Table laws: normalised mass by outcome code, made on the first walk; none
+  // when a row's outcome is not written as the walk writes outcomes.
+  struct CodeLess {
+    using is_transparent = void;
+    bool operator()(std::span<const Index> a, std::span<const Index> b) const {
+      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    }
+  };
+  mutable std::optional<std::optional<std::map<std::vector<Index>, Rational, CodeLess>>> coded_masses_;
+  // By the position of the model's variable.
+  mutable std::vector<std::optional<MemberInputs>> member_inputs_;
+  // What the evaluations of the running walk have looked up, by the address
+  // of the model or request node it came from: every node a walk evaluates
+  // outlives the walk, so no address stands for two nodes. Engaged only while
+  // a walk runs, and emptied when the outermost walk begins and ends.
+  struct WalkMemo {
+    std::unordered_map<const void*, Index> members;
+    std::unordered_map<const void*, core::Result<std::uint64_t>> bounds;
+    std::unordered_map<const void*, core::Result<Rational>> thresholds;
+    std::unordered_set<const void*> paths;
+  };
+  mutable std::optional<WalkMemo> memo_;
+  mutable int walks_ = 0;
 };
 
 // Exact comparison by one of the words "eq", "ne", "lt", "le", "gt", "ge".

@@ -7,6 +7,9 @@
 // holds on every path. "all" and "any" evaluate every term, so what an
 // outcome costs does not depend on which term decides it.
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,33 @@ const counting::Resolved& through_filter(const counting::Resolved& node) {
 std::uint64_t occurrences(const json::Value& list, const json::Value& member) {
   return static_cast<std::uint64_t>(
       std::count_if(list.begin(), list.end(), [&](const json::Value& e) { return json::equal(e, member); }));
+}
+
+// The length of the code of a node's outcome whose code starts at `at`.
+std::size_t width(const counting::Resolved& node, std::span<const Index> code, std::size_t at) {
+  using Kind = counting::Resolved::Kind;
+  switch (node.kind) {
+    case Kind::Primitive:
+    case Kind::Constrained: return node.base_primitive().k;
+    case Kind::Product: {
+      std::size_t total = 0;
+      for (const counting::ResolvedChild& c : node.children) total += width(c.node, code, at + total);
+      return total;
+    }
+    case Kind::TaggedUnion: break;
+  }
+  return 1 + width(node.children[code[at]].node, code, at + 1);
+}
+
+// The index of the member a reference names, or one that no member has: a
+// member's value equals the reference exactly when its index is this one.
+Index member_index(const counting::Primitive& primitive, const json::Value& reference) {
+  const auto found = primitive.index(reference);
+  return found ? *found : std::numeric_limits<Index>::max();
+}
+
+bool is_array_node(const counting::Resolved& node) {
+  return node.kind == counting::Resolved::Kind::Primitive || node.kind == counting::Resolved::Kind::Constrained;
 }
 
 core::Result<Rational> threshold(const InputValues& values, const model::ScalarRef& ref) {
@@ -278,7 +308,7 @@ core::Result<Rational> Engine::event_mass(const model::EventExpr& expression, al
   }
   if (const auto* node = std::get_if<E::Not>(at)) return Rational::one().sub(LUMARO_TRY(event_mass(*node->term, budget)));
   Rational sum;
-  LUMARO_CHECK(each(budget, [&](const json::Value& outcome, const Rational& m) -> core::Result<void> {
+  LUMARO_CHECK(each_outcome(budget, [&](const Enumerated& outcome, const Rational& m) -> core::Result<void> {
     if (LUMARO_TRY(event(*at, outcome, budget))) sum = LUMARO_TRY(sum.add(m));
     return {};
   }));
@@ -341,6 +371,223 @@ core::Result<bool> Engine::predicate(const counting::Predicate& condition, const
     return any;
   }
   return !LUMARO_TRY(predicate(*std::get<P::Not>(condition).term, value, budget));
+}
+
+// ---- evaluation on an enumerated outcome ----------------------------------------
+//
+// Each step mirrors the one on the outcome's JSON value above, charge for
+// charge, reading the code where the value would be read.
+
+Index Engine::member_of(const counting::Primitive& primitive, const json::Value& reference) const {
+  if (!memo_) return member_index(primitive, reference);
+  const auto [at, fresh] = memo_->members.try_emplace(&reference, 0);
+  if (fresh) at->second = member_index(primitive, reference);
+  return at->second;
+}
+
+core::Result<std::uint64_t> Engine::bound_of(const counting::SizeRef& bound) const {
+  if (!memo_) return size(*values_, bound);
+  auto at = memo_->bounds.find(&bound);
+  if (at == memo_->bounds.end()) at = memo_->bounds.emplace(&bound, size(*values_, bound)).first;
+  return at->second;
+}
+
+core::Result<Rational> Engine::threshold_of(const model::ScalarRef& value) const {
+  if (!memo_) return threshold(*values_, value);
+  auto at = memo_->thresholds.find(&value);
+  if (at == memo_->thresholds.end()) at = memo_->thresholds.emplace(&value, threshold(*values_, value)).first;
+  return at->second;
+}
+
+core::Result<void> Engine::path_checked(const model::Path& path) const {
+  if (memo_ && memo_->paths.contains(&path)) return {};
+  LUMARO_TRY(specification_->choice(path));
+  if (memo_) memo_->paths.insert(&path);
+  return {};
+}
+
+core::Result<std::optional<Engine::Located>> Engine::locate(const model::Path& path, std::span<const Index> code) const {
+  LUMARO_CHECK(path_checked(path));
+  const counting::Resolved* at = &*resolved_;
+  std::size_t position = 0;
+  for (const model::PathStep& step : path) {
+    if (const auto* part = std::get_if<model::PathStep::ProductPart>(&step)) {
+      const counting::Resolved* next = nullptr;
+      if (at->kind == counting::Resolved::Kind::Product)
+        for (const counting::ResolvedChild& c : at->children) {
+          if (c.id == part->partId) {
+            next = &c.node;
+            break;
+          }
+          position += width(c.node, code, position);
+        }
+      if (next == nullptr) return refuse("Missing product component.");
+      at = next;
+      continue;
+    }
+    if (at->kind != counting::Resolved::Kind::TaggedUnion) return std::nullopt;
+    const counting::ResolvedChild& chosen = at->children[code[position]];
+    if (chosen.id != std::get<model::PathStep::Alternative>(step).alternativeId) return std::nullopt;
+    ++position;
+    at = &chosen.node;
+  }
+  return Located{at, position};
+}
+
+core::Result<bool> Engine::predicate(const counting::Predicate& condition, const Located& value,
+                                     std::span<const Index> code, algebra::Budget& budget) const {
+  LUMARO_CHECK(budget.integer_visit(1));
+  if (!is_array_node(*value.node)) return refuse("Select a primitive outcome.");
+  const counting::Primitive& primitive = value.node->base_primitive();
+  const std::span<const Index> positions = code.subspan(value.at, primitive.k);
+  using P = counting::Predicate;
+  if (const auto* node = std::get_if<P::Occurrences>(&condition)) {
+    const std::uint64_t c =
+        static_cast<std::uint64_t>(std::count(positions.begin(), positions.end(), member_of(primitive, node->member)));
+    const std::uint64_t b = LUMARO_TRY(bound_of(node->bound));
+    if (node->comparison == "eq") return c == b;
+    if (node->comparison == "ge") return c >= b;
+    return c <= b;
+  }
+  if (const auto* node = std::get_if<P::PositionIs>(&condition))
+    return node->position < positions.size() && positions[node->position] == member_of(primitive, node->member);
+  if (const auto* node = std::get_if<P::All>(&condition)) {
+    bool all = true;
+    for (const P& term : node->terms) all = LUMARO_TRY(predicate(term, value, code, budget)) && all;
+    return all;
+  }
+  if (const auto* node = std::get_if<P::Any>(&condition)) {
+    bool any = false;
+    for (const P& term : node->terms) any = LUMARO_TRY(predicate(term, value, code, budget)) || any;
+    return any;
+  }
+  return !LUMARO_TRY(predicate(*std::get<P::Not>(condition).term, value, code, budget));
+}
+
+// Whether a JSON value equals the outcome's value; an atom is told by its
+// code, without making the value.
+bool Engine::matches(const json::Value& candidate, const Enumerated& outcome) const {
+  if (resolved_) return json::equal(candidate, outcome.value());
+  if (!candidate.is_object() || candidate.size() != 2) return false;
+  const auto kind = candidate.find("kind");
+  const auto id = candidate.find("id");
+  return kind != candidate.end() && id != candidate.end() && *kind == "atom" && id->is_string() &&
+         id->get_ref<const std::string&>() ==
+             std::get<model::Space::Atoms>(specification_->space).outcomes[outcome.code()[0]].id;
+}
+
+core::Result<bool> Engine::event(const model::EventExpr& expression, const Enumerated& outcome,
+                                 algebra::Budget& budget) const {
+  LUMARO_CHECK(budget.integer_visit(1));
+  using E = model::EventExpr;
+  switch (expression.index()) {
+    case 0: return false;  // empty
+    case 1: return true;   // whole
+    default: break;
+  }
+  const std::span<const Index> code = outcome.code();
+  if (const auto* node = std::get_if<E::Outcomes>(&expression))
+    return std::any_of(node->keys.begin(), node->keys.end(), [&](const json::Value& k) { return matches(k, outcome); });
+  if (const auto* node = std::get_if<E::Primitive>(&expression)) {
+    const auto located = LUMARO_TRY(locate(node->path, code));
+    if (!located) return false;
+    return predicate(node->predicate, *located, code, budget);
+  }
+  if (const auto* node = std::get_if<E::TagIs>(&expression)) {
+    const auto located = LUMARO_TRY(locate(node->path, code));
+    if (!located || located->node->kind != counting::Resolved::Kind::TaggedUnion) return false;
+    return located->node->children[code[located->at]].id == node->alternativeId;
+  }
+  if (const auto* node = std::get_if<E::Ref>(&expression)) {
+    const model::Event* named = LUMARO_TRY(named_event(node->eventId));
+    return event(named->expression, outcome, budget);
+  }
+  if (const auto* node = std::get_if<E::Not>(&expression)) return !LUMARO_TRY(event(*node->term, outcome, budget));
+  if (const auto* node = std::get_if<E::All>(&expression)) {
+    bool all = true;
+    for (const E& term : node->terms) all = LUMARO_TRY(event(term, outcome, budget)) && all;
+    return all;
+  }
+  if (const auto* node = std::get_if<E::Any>(&expression)) {
+    bool any = false;
+    for (const E& term : node->terms) any = LUMARO_TRY(event(term, outcome, budget)) || any;
+    return any;
+  }
+  const auto& node = std::get<E::ValueCompare>(expression);
+  const model::Variable* named = LUMARO_TRY(named_variable(node.variableId));
+  const Rational value = LUMARO_TRY(variable(named->definition, outcome, budget));
+  const Rational bound = LUMARO_TRY(threshold_of(node.value));
+  return compare(value, bound, node.comparison);
+}
+
+const Engine::MemberInputs* Engine::member_inputs(const model::VariableExpr& definition,
+                                                  const counting::Primitive& primitive) const {
+  const auto& variables = specification_->variables;
+  std::size_t v = 0;
+  while (v < variables.size() && &variables[v].definition != &definition) ++v;
+  if (v == variables.size()) return nullptr;
+  if (member_inputs_.size() != variables.size()) member_inputs_.resize(variables.size());
+  if (!member_inputs_[v]) {
+    const auto& values = std::get<model::VariableExpr::MemberSum>(definition).values;
+    MemberInputs inputs;
+    inputs.reserve(primitive.n);
+    for (Index i = 0; i < primitive.n; ++i) {
+      const json::Value element = primitive.member(i);
+      const auto found = std::find_if(values.begin(), values.end(),
+                                      [&](const model::MemberValue& value) { return json::equal(value.member, element); });
+      if (found == values.end())
+        inputs.emplace_back();
+      else
+        inputs.emplace_back(input(*values_, found->inputId));
+    }
+    member_inputs_[v] = std::move(inputs);
+  }
+  return &*member_inputs_[v];
+}
+
+core::Result<Rational> Engine::variable(const model::VariableExpr& definition, const Enumerated& outcome,
+                                        algebra::Budget& budget) const {
+  LUMARO_CHECK(budget.integer_visit(1));
+  using V = model::VariableExpr;
+  if (const auto* table = std::get_if<V::ValueTable>(&definition)) {
+    for (const model::Entry& row : table->entries)
+      if (matches(row.outcome, outcome)) return input(*values_, row.inputId);
+    return refuse("This variable has no value for this outcome.");
+  }
+  if (const auto* indicator = std::get_if<V::Indicator>(&definition)) {
+    const model::Event* named = LUMARO_TRY(named_event(indicator->eventId));
+    return LUMARO_TRY(event(named->expression, outcome, budget)) ? Rational::one() : Rational::zero();
+  }
+  const std::span<const Index> code = outcome.code();
+  if (const auto* occurrences_of = std::get_if<V::Occurrences>(&definition)) {
+    const auto located = LUMARO_TRY(locate(occurrences_of->path, code));
+    if (!located || !is_array_node(*located->node)) return refuse(kTotalValue);
+    const counting::Primitive& primitive = located->node->base_primitive();
+    const std::span<const Index> positions = code.subspan(located->at, primitive.k);
+    return rat(static_cast<std::uint64_t>(
+        std::count(positions.begin(), positions.end(), member_of(primitive, occurrences_of->member))));
+  }
+  const auto& sum = std::get<V::MemberSum>(definition);
+  const auto located = LUMARO_TRY(locate(sum.path, code));
+  if (!located || !is_array_node(*located->node)) return refuse(kTotalValue);
+  const counting::Primitive& primitive = located->node->base_primitive();
+  const MemberInputs* inputs = member_inputs(definition, primitive);
+  Rational total;
+  for (const Index i : code.subspan(located->at, primitive.k)) {
+    if (inputs != nullptr) {
+      const auto& given = (*inputs)[i];
+      if (!given) return refuse("A member value is missing.");
+      if (!*given) return std::unexpected(given->error());
+      total = LUMARO_TRY(total.add(**given));
+      continue;
+    }
+    const json::Value element = primitive.member(i);
+    const auto found = std::find_if(sum.values.begin(), sum.values.end(),
+                                    [&](const model::MemberValue& v) { return json::equal(v.member, element); });
+    if (found == sum.values.end()) return refuse("A member value is missing.");
+    total = LUMARO_TRY(total.add(LUMARO_TRY(input(*values_, found->inputId))));
+  }
+  return total;
 }
 
 }  // namespace lumaro::probability::engine

@@ -1,5 +1,6 @@
 #include "core/probability/inputs.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/scalar/text.hpp"
@@ -18,6 +19,8 @@ std::unexpected<MathError> refuse(std::string_view message) { return std::unexpe
 
 // The text without Unicode white space at either end, as bytes of the original.
 std::string trim(std::string_view text) {
+  // Printable ASCII alone holds no white space: the common case skips decoding.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < '\x7f'; })) return std::string(text);
   const std::u32string decoded = scalar::text::decode(text);
   return scalar::text::encode(scalar::text::trim(decoded));
 }

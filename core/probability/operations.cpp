@@ -101,7 +101,7 @@ core::Result<json::Value> event(const engine::Engine& engine, const Condition& g
   if (direct(joint)) return exact(LUMARO_TRY(engine.event_mass(joint, budget)));
   Rational running;
   std::uint64_t scanned = 0;
-  auto walked = engine.each(budget, [&](const json::Value& outcome, const Rational& mass) -> core::Result<void> {
+  auto walked = engine.each_outcome(budget, [&](const engine::Enumerated& outcome, const Rational& mass) -> core::Result<void> {
     if (LUMARO_TRY(engine.event(joint, outcome, budget))) running = LUMARO_TRY(running.add(mass));
     ++scanned;
     return {};

@@ -43,7 +43,7 @@ core::Result<json::Value> relation(const engine::Engine& engine, const model::Ev
   Rational examined;
   std::uint64_t scanned = 0;
   std::optional<json::Value> witness;
-  auto walked = engine.each(budget, [&](const json::Value& outcome, const Rational& mass) -> core::Result<void> {
+  auto walked = engine.each_outcome(budget, [&](const engine::Enumerated& outcome, const Rational& mass) -> core::Result<void> {
     ++scanned;
     examined = LUMARO_TRY(examined.add(mass));
     if (!LUMARO_TRY(engine.event(given, outcome, budget))) return {};
@@ -51,7 +51,7 @@ core::Result<json::Value> relation(const engine::Engine& engine, const model::Ev
     const bool in_right = LUMARO_TRY(engine.event(right, outcome, budget));
     const std::size_t index = in_left ? (in_right ? 0 : 1) : (in_right ? 2 : 3);
     regions[index] = LUMARO_TRY(regions[index].add(mass));
-    if (index == 0 && !witness) witness = outcome;
+    if (index == 0 && !witness) witness = outcome.value();
     return {};
   });
   if (!walked) {

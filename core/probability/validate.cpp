@@ -7,6 +7,8 @@
 // reference counted again), 256 rows or keys per list, 4,096 input
 // identities and 131,072 bytes of compact text.
 #include <algorithm>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "core/counting/text_notation.hpp"
@@ -197,13 +199,24 @@ struct Run {
   }
 };
 
+// The length of the model's compact text, written into a buffer kept
+// between validations so that measuring a model does not grow a new string.
+std::size_t text_size(const Specification& spec) {
+  thread_local std::string text;
+  text.clear();
+  json::Codec<Specification>::text(text, spec);
+  const std::size_t size = text.size();
+  if (text.capacity() > 2 * kMaxModelBytes) std::string().swap(text);
+  return size;
+}
+
 }  // namespace
 
 core::Result<void> Specification::validate() const {
   // 1. Limits.
   if (kind != "probabilityInvestigation" || blank(name) || name.size() > kMaxNameBytes ||
       experiment.size() > kMaxExperimentBytes || parameters.size() > kMaxParameters || events.size() > kMaxEvents ||
-      variables.size() > kMaxVariables || to_text(*this).size() > kMaxModelBytes)
+      variables.size() > kMaxVariables || text_size(*this) > kMaxModelBytes)
     return refuse(kLimits);
 
   // 2. One namespace for the identities of parameters, events and variables.
