@@ -65,21 +65,23 @@ bool AppService::close_store_of(const fs::path& folder) {
 }
 
 void AppService::start_carrying() {
-  if (carrying_.exchange(true)) return;
+  Carry idle = Carry::Idle;
+  if (!carrying_.compare_exchange_strong(idle, Carry::Running)) return;
   runtime_->outside([self = shared_from_this()] { self->carry_up(); });
 }
 
 void AppService::carry_up() {
-  const auto end = [this] { carrying_.store(false); };
+  const auto end = [this] { carrying_.store(Carry::Idle); };
   // After a failure the next attempt comes no sooner than a minute later.
   // (A thread of its own, which a service that goes meanwhile does not wait for.)
   const auto pause_then_end = [this] {
+    carrying_.store(Carry::Paused);
     std::thread([weak = weak_from_this()] {
       for (int i = 0; i < 600; ++i) {
         if (weak.expired()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
-      if (const std::shared_ptr<AppService> service = weak.lock()) service->carrying_.store(false);
+      if (const std::shared_ptr<AppService> service = weak.lock()) service->carrying_.store(Carry::Idle);
     }).detach();
   };
   const std::optional<fs::path> folder = account_->folder();

@@ -151,7 +151,7 @@ Task<Answer> AppService::command(std::string name, json::Value args) {
   // A reading command that runs on the local store while a carry goes on may be
   // answered by the online notebook once the carry has finished.
   std::optional<json::Value> copy;
-  if (carrying_.load() && reading_name(name)) copy = args;
+  if (carrying() && reading_name(name)) copy = args;
 
   Answer first = std::unexpected(internal_error());
   try {
@@ -179,12 +179,14 @@ Task<Answer> AppService::command_inner(std::string name, json::Value args) {
   // (at most 150 turns of 100 ms), a reading command runs on the local store
   // meanwhile. The carrying task may have ended already (asking the learner
   // first, or failing) by the time this command looks: it then does not run
-  // on the local store either.
+  // on the local store either. After a failure the next carry waits a
+  // minute; a command meanwhile answers at once instead of waiting for a
+  // carry that is not running.
   if (!account_->remote() && account_->carrying_due() && !window::local(name)) {
     start_carrying();
     if (!reading_name(name)) {
       for (int turn = 0; turn < 150; ++turn) {
-        if (account_->remote() || !carrying_.load()) break;
+        if (account_->remote() || carrying_.load() != Carry::Running) break;
         Pause pause(*runtime_, std::chrono::milliseconds(100));
         co_await pause;
       }

@@ -287,7 +287,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   Permits& permits() { return permits_; }
   Memo& memo() { return *memo_; }
   const std::shared_ptr<Memo>& shared_memo() const { return memo_; }
-  bool carrying() const { return carrying_.load(); }
+  bool carrying() const { return carrying_.load() != Carry::Idle; }
   // How many computations have started on a worker under a permit since the
   // service was built (every run of the engine goes through one).
   std::uint64_t computations_started() const { return computations_started_.load(); }
@@ -320,7 +320,10 @@ class AppService : public std::enable_shared_from_this<AppService> {
   CancelFlags cancel_flags_;
   std::shared_ptr<std::atomic<bool>> listening_;
   std::atomic<bool> offline_{false};
-  std::atomic<bool> carrying_{false};
+  // Carrying this device's store up: idle, running, or paused for a minute
+  // after a failure (no new carry starts then, and nothing waits for one).
+  enum class Carry : int { Idle, Running, Paused };
+  std::atomic<Carry> carrying_{Carry::Idle};
   std::atomic<bool> tidied_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> computations_started_{0};

@@ -82,9 +82,9 @@ class Updating : public ::testing::Test {
   }
 
   json::Value status() { return f.call("update_status").value; }
-  // Polls until the download has ended.
+  // Polls until the download has ended (a minute at most: a busy machine).
   json::Value settled() {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 6000; ++i) {
       json::Value now = status();
       if (now["stage"] != "fetching") return now;
       std::this_thread::sleep_for(10ms);
@@ -419,11 +419,15 @@ TEST_F(Updating, ANewVersionReplacesTheOfferAndSetsALateDownloadAside) {
   fake.offer(key, "0.2.0", package, Serve::Slow);
   f.call("update_check");
   ASSERT_TRUE(f.call("update_fetch").ok);
-  std::this_thread::sleep_for(100ms);
+  // The slow download has begun before the new version is offered.
+  for (int i = 0; i < 6000 && fake.downloads.load() < 1; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(fake.downloads.load(), 1);
   fake.offer(key, "0.3.0", package + "3");
   EXPECT_EQ(f.call("update_check").value["version"], "0.3.0");
   EXPECT_EQ(status()["stage"], "found");
-  std::this_thread::sleep_for(1800ms);  // the first download has ended by now
+  // The first download ends late, after the new offer.
+  for (int i = 0; i < 6000 && fake.served->load() < 1; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_GE(fake.served->load(), 1);
   const json::Value after = status();
   EXPECT_EQ(after["stage"], "found");
   EXPECT_EQ(after["version"], "0.3.0");

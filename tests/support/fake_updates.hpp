@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -53,15 +54,17 @@ class FakeUpdates {
                            response.set_content(manifest, "application/json");
                          });
     service.server().Get("/package", [this](const httplib::Request&, httplib::Response& response) {
-      ++downloads;
       std::string bytes;
       Serve how;
       {
+        // Counted once the package is taken, so that a test that has seen
+        // the count may offer another without changing this download.
         std::lock_guard lock(mutex);
         bytes = package;
         how = serve;
+        ++downloads;
       }
-      serve_package(std::move(bytes), how, response);
+      serve_package(std::move(bytes), how, response, served);
     });
     service.start();
   }
@@ -104,9 +107,13 @@ class FakeUpdates {
   std::string package;
   Serve serve = Serve::Whole;
   std::atomic<int> downloads{0};
+  // Packages written out whole by a provider of their length (slow ones
+  // included), counted once their last byte is handed to the connection.
+  std::shared_ptr<std::atomic<int>> served = std::make_shared<std::atomic<int>>(0);
 
  private:
-  static void serve_package(std::string bytes, Serve how, httplib::Response& response) {
+  static void serve_package(std::string bytes, Serve how, httplib::Response& response,
+                            std::shared_ptr<std::atomic<int>> served) {
     using namespace std::chrono_literals;
     switch (how) {
       case Serve::Whole:
@@ -133,13 +140,14 @@ class FakeUpdates {
     if (how == Serve::Longer) bytes += std::string(10, 'x');
     const std::size_t announced = bytes.size();
     response.set_content_provider(
-        announced, "application/octet-stream", [bytes, how](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        announced, "application/octet-stream", [bytes, how, served](std::size_t offset, std::size_t, httplib::DataSink& sink) {
           if (how == Serve::Truncated) {
             sink.write(bytes.data(), bytes.size() / 2);
             return false;  // the connection drops half-way
           }
           if (how == Serve::Slow) std::this_thread::sleep_for(1500ms);
           sink.write(bytes.data() + offset, bytes.size() - offset);
+          ++*served;
           return true;
         });
   }

@@ -171,10 +171,17 @@ TEST_F(OnlineService, AnUnreadableStoreIsNeitherCarriedNorSetAside) {
   ASSERT_TRUE(fixture_->service().follow_account());
   std::ofstream(folder() / "notebooks.sqlite3", std::ios::trunc) << "not a database at all, not even close......";
   fixture_->service().account().set_folder(folder());
-  const Answer waiting = fixture_->run("rename_notebook", json::Value::object());
-  ASSERT_FALSE(waiting);
-  EXPECT_EQ(waiting.error().code, "carry_ask");
-  EXPECT_TRUE(has_event(parsed(R"({"kind":"carry","stage":"failed","code":"carry_error"})")));
+  // The failed carry is not waited for: the command answers without spending
+  // the 15 s a command may wait for a running carry, and so does the next
+  // one while the next carry is held back for a minute.
+  for (int command = 0; command < 2; ++command) {
+    const auto started = std::chrono::steady_clock::now();
+    const Answer waiting = fixture_->run("rename_notebook", json::Value::object());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "command " << command;
+    ASSERT_FALSE(waiting);
+    EXPECT_EQ(waiting.error().code, "carry_ask");
+  }
+  EXPECT_EQ(count_events(parsed(R"({"kind":"carry","stage":"failed","code":"carry_error"})")), 1);
   EXPECT_TRUE(fs::exists(folder() / "carry-ask"));
   EXPECT_TRUE(fs::exists(folder() / "notebooks.sqlite3"));
   EXPECT_FALSE(fs::exists(folder() / "carried.json"));
