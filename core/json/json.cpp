@@ -655,6 +655,47 @@ std::size_t size_at_most(const Value& value, std::size_t most) {
 
 }  // namespace
 
+std::size_t string_text_size(std::string_view text) { return string_size(text); }
+
+std::size_t text_size(const Value& value) {
+  using T = Value::value_t;
+  switch (value.type()) {
+    case T::null:
+    case T::discarded:
+    case T::binary: return 4;
+    case T::boolean: return value.get_ref<const Value::boolean_t&>() ? 4 : 5;
+    case T::number_integer: {
+      char buf[24];
+      const auto res = std::to_chars(buf, buf + sizeof buf, value.get_ref<const Value::number_integer_t&>());
+      return static_cast<std::size_t>(res.ptr - buf);
+    }
+    case T::number_unsigned: {
+      char buf[24];
+      const auto res = std::to_chars(buf, buf + sizeof buf, value.get_ref<const Value::number_unsigned_t&>());
+      return static_cast<std::size_t>(res.ptr - buf);
+    }
+    case T::number_float: {
+      std::string text;
+      write_double(text, value.get_ref<const Value::number_float_t&>());
+      return text.size();
+    }
+    case T::string: return string_size(value.get_ref<const Value::string_t&>());
+    case T::array: {
+      const auto& elements = value.get_ref<const Value::array_t&>();
+      std::size_t size = 2 + (elements.empty() ? 0 : elements.size() - 1);
+      for (const Value& element : elements) size += text_size(element);
+      return size;
+    }
+    case T::object: {
+      const auto& members = value.get_ref<const Value::object_t&>();
+      std::size_t size = 2 + (members.empty() ? 0 : members.size() - 1);
+      for (const auto& [key, member] : members) size += string_size(key) + 1 + text_size(member);
+      return size;
+    }
+  }
+  return 4;
+}
+
 bool fits(const Value& value, std::size_t most) {
   if (size_at_most(value, most) <= most) return true;
   return write(value).size() <= most;
