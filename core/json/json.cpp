@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -618,9 +619,11 @@ std::size_t string_size(std::string_view text) {
   return size;
 }
 
-// At least the size of `write(value)` (exact but for the numbers), stopping
-// once it is past `most`.
-std::size_t size_at_most(const Value& value, std::size_t most) {
+// The size of `write(value)`, stopping once it is past `most`: exact, or
+// (Exact false) at least the size, each number counted at the longest its
+// class can take, so that no number is formatted.
+template <bool Exact>
+std::size_t counted_size(const Value& value, std::size_t most) {
   using T = Value::value_t;
   switch (value.type()) {
     case T::null:
@@ -628,14 +631,30 @@ std::size_t size_at_most(const Value& value, std::size_t most) {
     case T::binary: return 4;
     case T::boolean: return value.get_ref<const Value::boolean_t&>() ? 4 : 5;
     case T::number_integer:
-    case T::number_unsigned: return kLongestInteger;
-    case T::number_float: return kLongestFloat;
+    case T::number_unsigned:
+      if constexpr (Exact) {
+        char buf[24];
+        const auto res = value.is_number_unsigned()
+                             ? std::to_chars(buf, buf + sizeof buf, value.get_ref<const Value::number_unsigned_t&>())
+                             : std::to_chars(buf, buf + sizeof buf, value.get_ref<const Value::number_integer_t&>());
+        return static_cast<std::size_t>(res.ptr - buf);
+      } else {
+        return kLongestInteger;
+      }
+    case T::number_float:
+      if constexpr (Exact) {
+        std::string text;
+        write_double(text, value.get_ref<const Value::number_float_t&>());
+        return text.size();
+      } else {
+        return kLongestFloat;
+      }
     case T::string: return string_size(value.get_ref<const Value::string_t&>());
     case T::array: {
       const auto& elements = value.get_ref<const Value::array_t&>();
       std::size_t size = 2 + (elements.empty() ? 0 : elements.size() - 1);
       for (const Value& element : elements) {
-        size += size_at_most(element, most);
+        size += counted_size<Exact>(element, most);
         if (size > most) return size;
       }
       return size;
@@ -644,7 +663,7 @@ std::size_t size_at_most(const Value& value, std::size_t most) {
       const auto& members = value.get_ref<const Value::object_t&>();
       std::size_t size = 2 + (members.empty() ? 0 : members.size() - 1);
       for (const auto& [key, member] : members) {
-        size += string_size(key) + 1 + size_at_most(member, most);
+        size += string_size(key) + 1 + counted_size<Exact>(member, most);
         if (size > most) return size;
       }
       return size;
@@ -655,8 +674,14 @@ std::size_t size_at_most(const Value& value, std::size_t most) {
 
 }  // namespace
 
+std::size_t string_text_size(std::string_view text) { return string_size(text); }
+
+std::size_t text_size(const Value& value) {
+  return counted_size<true>(value, std::numeric_limits<std::size_t>::max());
+}
+
 bool fits(const Value& value, std::size_t most) {
-  if (size_at_most(value, most) <= most) return true;
+  if (counted_size<false>(value, most) <= most) return true;
   return write(value).size() <= most;
 }
 

@@ -91,6 +91,11 @@ void write(std::string& out, const Value& value, const Value& known, std::string
 // number is formatted) and writes it only when that count is over `most`.
 bool fits(const Value& value, std::size_t most);
 
+// The length of `write(value)`'s text and of `write_string(text)`'s, counted
+// without writing them.
+std::size_t text_size(const Value& value);
+std::size_t string_text_size(std::string_view text);
+
 // Appends a JSON string: quotation mark and backslash escaped, \b \t \n \f \r for
 // those controls, \u00XX (lower-case hex) for the other controls below U+0020,
 // every other byte (including "/" and non-ASCII UTF-8) as it is.

@@ -92,6 +92,30 @@ void write_record_text(std::string& out, const Record& record, const void* objec
   out.push_back('}');
 }
 
+std::size_t record_text_size(const Record& record, const void* object, const Alternative* tag,
+                             std::string_view tag_key) {
+  std::size_t size = 2;  // the braces
+  bool first = true;
+  if (tag != nullptr) {
+    size += string_text_size(tag_key) + 1 + string_text_size(tag->tag);
+    first = false;
+  }
+  for (const Field& f : record.fields) {
+    if (left_out(f, object)) continue;
+    if (!first) ++size;
+    first = false;
+    size += string_text_size(f.key) + 1;
+    if (f.size != nullptr) {
+      size += f.size(object);
+    } else {
+      std::string text;
+      f.text(text, object);
+      size += text.size();
+    }
+  }
+  return size;
+}
+
 Value record_value(const Record& record, const void* object, const Alternative* tag, std::string_view tag_key) {
   Value v = Value::object();
   auto& members = v.get_ref<Value::object_t&>();
@@ -112,6 +136,11 @@ Status read_record(const Record& record, void* object, const Value& value) {
 void write_variant_text(std::string& out, const Variant& variant, const void* object) {
   const Alternative& alt = variant.alternatives[variant.index(object)];
   write_record_text(out, *alt.record, variant.get(object), &alt, variant.tag_key);
+}
+
+std::size_t variant_text_size(const Variant& variant, const void* object) {
+  const Alternative& alt = variant.alternatives[variant.index(object)];
+  return record_text_size(*alt.record, variant.get(object), &alt, variant.tag_key);
 }
 
 Value variant_value(const Variant& variant, const void* object) {

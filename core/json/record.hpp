@@ -31,7 +31,9 @@
 // json_read members (such as Rational).
 #pragma once
 
+#include <charconv>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -67,6 +69,9 @@ struct Field {
   bool (*absent)(const void* record);  // holds nothing / equals the default
   Status (*read)(void* record, const Value& value);
   void (*reset)(void* record);  // to none / the default
+  // The length of what `text` writes, counted without writing it (null: write
+  // it and measure).
+  std::size_t (*size)(const void* record);
 };
 
 struct Record {
@@ -100,12 +105,28 @@ Value record_value(const Record& record, const void* object, const Alternative* 
                    std::string_view tag_key = {});
 Status read_record(const Record& record, void* object, const Value& value);
 void write_variant_text(std::string& out, const Variant& variant, const void* object);
+std::size_t record_text_size(const Record& record, const void* object, const Alternative* tag = nullptr,
+                             std::string_view tag_key = {});
+std::size_t variant_text_size(const Variant& variant, const void* object);
 Value variant_value(const Variant& variant, const void* object);
 Status read_variant(const Variant& variant, void* object, const Value& value);
 Status wrong_type(std::string_view expected, const Value& got);
 
 template <class T>
 struct Codec;
+
+// The length of Codec<T>::text's output: counted where the codec can count
+// it, otherwise written and measured.
+template <class T>
+std::size_t text_size_of(const T& v) {
+  if constexpr (requires { { Codec<T>::size(v) } -> std::same_as<std::size_t>; }) {
+    return Codec<T>::size(v);
+  } else {
+    std::string out;
+    Codec<T>::text(out, v);
+    return out.size();
+  }
+}
 
 template <class T>
 concept DeclaredRecord = requires {
@@ -130,6 +151,7 @@ concept NamedEnum = std::is_enum_v<E> && requires(E e) {
 template <>
 struct Codec<std::string> {
   static void text(std::string& out, const std::string& v) { write_string(out, v); }
+  static std::size_t size(const std::string& v) { return string_text_size(v); }
   static Value value(const std::string& v) { return v; }
   static Status read(const Value& v, std::string& into) {
     if (!v.is_string()) return wrong_type("a string", v);
@@ -141,6 +163,7 @@ struct Codec<std::string> {
 template <>
 struct Codec<bool> {
   static void text(std::string& out, bool v) { out.append(v ? "true" : "false"); }
+  static std::size_t size(bool v) { return v ? 4 : 5; }
   static Value value(bool v) { return v; }
   static Status read(const Value& v, bool& into) {
     if (!v.is_boolean()) return wrong_type("true or false", v);
@@ -169,6 +192,11 @@ struct Codec<I> {
     else
       write_unsigned(out, v);
   }
+  static std::size_t size(I v) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return static_cast<std::size_t>(res.ptr - buf);
+  }
   static Value value(I v) { return v; }
   static Status read(const Value& v, I& into) {
     if (v.is_number_unsigned()) {
@@ -194,6 +222,7 @@ struct Codec<I> {
 template <>
 struct Codec<Value> {
   static void text(std::string& out, const Value& v) { write(out, v); }
+  static std::size_t size(const Value& v) { return text_size(v); }
   static Value value(const Value& v) { return v; }
   static Status read(const Value& v, Value& into) {
     into = v;
@@ -209,6 +238,7 @@ struct Codec<std::optional<T>> {
     else
       out.append("null");
   }
+  static std::size_t size(const std::optional<T>& v) { return v ? text_size_of<T>(*v) : 4; }
   static Value value(const std::optional<T>& v) { return v ? Codec<T>::value(*v) : Value(nullptr); }
   static Status read(const Value& v, std::optional<T>& into) {
     if (v.is_null()) {
@@ -231,6 +261,11 @@ struct Codec<std::vector<T>> {
       Codec<T>::text(out, v[i]);
     }
     out.push_back(']');
+  }
+  static std::size_t size(const std::vector<T>& v) {
+    std::size_t total = 2 + (v.empty() ? 0 : v.size() - 1);
+    for (const T& e : v) total += text_size_of<T>(e);
+    return total;
   }
   static Value value(const std::vector<T>& v) {
     Value a = Value::array();
@@ -259,6 +294,7 @@ struct Codec<E> {
     return names[static_cast<std::size_t>(v)];
   }
   static void text(std::string& out, E v) { write_string(out, name(v)); }
+  static std::size_t size(E v) { return string_text_size(name(v)); }
   static Value value(E v) { return std::string(name(v)); }
   static Status read(const Value& v, E& into) {
     if (!v.is_string()) return wrong_type("a string", v);
@@ -277,6 +313,7 @@ struct Codec<E> {
 template <DeclaredRecord R>
 struct Codec<R> {
   static void text(std::string& out, const R& v) { write_record_text(out, R::json_record(), &v); }
+  static std::size_t size(const R& v) { return record_text_size(R::json_record(), &v); }
   static Value value(const R& v) { return record_value(R::json_record(), &v); }
   static Status read(const Value& v, R& into) { return read_record(R::json_record(), &into, v); }
 };
@@ -284,6 +321,7 @@ struct Codec<R> {
 template <DeclaredVariant V>
 struct Codec<V> {
   static void text(std::string& out, const V& v) { write_variant_text(out, V::json_variant(), &v); }
+  static std::size_t size(const V& v) { return variant_text_size(V::json_variant(), &v); }
   static Value value(const V& v) { return variant_value(V::json_variant(), &v); }
   static Status read(const Value& v, V& into) { return read_variant(V::json_variant(), &into, v); }
 };
@@ -303,6 +341,12 @@ std::string to_text(const T& v) {
   std::string out;
   Codec<T>::text(out, v);
   return out;
+}
+
+// The length of to_text(v), counted without writing it.
+template <class T>
+std::size_t text_size(const T& v) {
+  return text_size_of<T>(v);
 }
 
 template <class T>
@@ -368,6 +412,7 @@ constexpr Field field(std::string_view key, Presence presence = Presence::Requir
       [](const void* r) -> bool { return detail::holds_nothing(static_cast<const R*>(r)->*Member); },
       [](void* r, const Value& v) -> Status { return Codec<T>::read(v, static_cast<R*>(r)->*Member); },
       [](void* r) { static_cast<R*>(r)->*Member = T{}; },
+      [](const void* r) -> std::size_t { return text_size_of<T>(static_cast<const R*>(r)->*Member); },
   };
 }
 

@@ -8,11 +8,18 @@
 // identities and 131,072 bytes of compact text.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/counting/text_notation.hpp"
 #include "core/counting/validate.hpp"
+#include "core/json/json.hpp"
+#include "core/json/record.hpp"
 #include "core/probability/inputs.hpp"
 #include "core/probability/model.hpp"
 #include "core/scalar/text.hpp"
@@ -72,13 +79,73 @@ core::Result<void> identity(const std::string& id, std::size_t label_bytes, std:
   return {};
 }
 
-// At most 256 values with pairwise different canonical keys.
+std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
+  // splitmix64's finaliser over the running seed: cheap, and spreads nearby
+  // values (positions, small counts) across the whole word.
+  std::uint64_t z = seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+// A hash of the value's canonical key, taken from the value itself: values
+// whose keys are equal always hash alike (a number is hashed by its written
+// text, so that 1 read as signed and as unsigned agree; every kind written
+// as null hashes as null), which lets repeats be found without writing a key
+// for every row.
+std::uint64_t key_hash(const json::Value& value) {
+  using T = json::Value::value_t;
+  switch (value.type()) {
+    case T::null:
+    case T::discarded:
+    case T::binary: return mix(1, 0);
+    case T::boolean: return mix(2, value.get_ref<const json::Value::boolean_t&>() ? 1 : 0);
+    case T::number_integer:
+    case T::number_unsigned:
+    case T::number_float: {
+      thread_local std::string text;
+      text.clear();
+      json::write(text, value);
+      return mix(3, std::hash<std::string_view>{}(text));
+    }
+    case T::string: return mix(4, std::hash<std::string_view>{}(value.get_ref<const json::Value::string_t&>()));
+    case T::array: {
+      const auto& elements = value.get_ref<const json::Value::array_t&>();
+      std::uint64_t h = mix(5, elements.size());
+      for (const json::Value& element : elements) h = mix(h, key_hash(element));
+      return h;
+    }
+    case T::object: {
+      const auto& members = value.get_ref<const json::Value::object_t&>();
+      std::uint64_t h = mix(6, members.size());
+      for (const auto& [name, member] : members)
+        h = mix(mix(h, std::hash<std::string_view>{}(name)), key_hash(member));
+      return h;
+    }
+  }
+  return 0;
+}
+
+// At most 256 values with pairwise different canonical keys. Rows are told
+// apart by the hash of their keys; only rows whose hashes meet have their
+// keys written and compared.
 template <class Row, class Project>
 bool distinct_keys(const std::vector<Row>& rows, Project project) {
   if (rows.size() > kMaxRows) return false;
-  std::set<std::string, std::less<>> keys;
-  for (const Row& row : rows)
-    if (!keys.insert(key(project(row))).second) return false;
+  std::vector<std::pair<std::uint64_t, std::size_t>> hashes;
+  hashes.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) hashes.emplace_back(key_hash(project(rows[i])), i);
+  std::sort(hashes.begin(), hashes.end());
+  for (std::size_t start = 0; start < hashes.size();) {
+    std::size_t end = start + 1;
+    while (end < hashes.size() && hashes[end].first == hashes[start].first) ++end;
+    if (end - start > 1) {
+      std::set<std::string, std::less<>> keys;
+      for (std::size_t i = start; i < end; ++i)
+        if (!keys.insert(key(project(rows[hashes[i].second]))).second) return false;
+    }
+    start = end;
+  }
   return true;
 }
 
@@ -199,24 +266,13 @@ struct Run {
   }
 };
 
-// The length of the model's compact text, written into a buffer kept
-// between validations so that measuring a model does not grow a new string.
-std::size_t text_size(const Specification& spec) {
-  thread_local std::string text;
-  text.clear();
-  json::Codec<Specification>::text(text, spec);
-  const std::size_t size = text.size();
-  if (text.capacity() > 2 * kMaxModelBytes) std::string().swap(text);
-  return size;
-}
-
 }  // namespace
 
 core::Result<void> Specification::validate() const {
   // 1. Limits.
   if (kind != "probabilityInvestigation" || blank(name) || name.size() > kMaxNameBytes ||
       experiment.size() > kMaxExperimentBytes || parameters.size() > kMaxParameters || events.size() > kMaxEvents ||
-      variables.size() > kMaxVariables || text_size(*this) > kMaxModelBytes)
+      variables.size() > kMaxVariables || json::text_size(*this) > kMaxModelBytes)
     return refuse(kLimits);
 
   // 2. One namespace for the identities of parameters, events and variables.

@@ -40,6 +40,7 @@ json::Field arguments_field() {
         return {};
       },
       [](void* r) { static_cast<Line*>(r)->arguments = json::Value::object(); },
+      [](const void* r) -> std::size_t { return json::text_size(static_cast<const Line*>(r)->arguments); },
   };
 }
 

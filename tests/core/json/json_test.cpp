@@ -181,6 +181,7 @@ TEST(JsonStrings, EscapesAtEveryPlaceLikeAByteByByteWriter) {
     const std::size_t size = reference(text).size();
     EXPECT_TRUE(fits(Value(text), size));
     EXPECT_FALSE(fits(Value(text), size - 1));
+    EXPECT_EQ(string_text_size(text), size);
   }
 }
 
@@ -202,8 +203,9 @@ TEST(JsonValues, WriteSortsKeysAndKeepsNumberClasses) {
 }
 
 // The size check answers exactly what writing the text and measuring it
-// would, just below, at and just above the text's size: escapes, the longest
-// numbers of every class and deep nesting included.
+// would, just below, at and just above the text's size, and the count of the
+// text without writing it is its length: escapes, the longest numbers of
+// every class and deep nesting included.
 TEST(JsonValues, FitsAnswersWhetherTheWrittenTextIsWithinTheBound) {
   std::mt19937_64 random(20261227);
   Value longest_floats = Value::array();
@@ -222,6 +224,7 @@ TEST(JsonValues, FitsAnswersWhetherTheWrittenTextIsWithinTheBound) {
       Value{{"a", {{"b", {{"c", {{"d", Value::array({Value::object(), Value::array(), ""})}}}}}}}}};
   for (const Value& value : cases) {
     const std::size_t size = write(value).size();
+    EXPECT_EQ(text_size(value), size) << write(value);
     for (const std::size_t most : {std::size_t{0}, size - 1, size, size + 1, size * 4})
       EXPECT_EQ(fits(value, most), size <= most) << write(value) << " within " << most;
   }

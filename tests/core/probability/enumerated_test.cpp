@@ -3,7 +3,7 @@
 // evaluated on the enumerated outcome answers, fails and charges exactly as
 // on its value, the value is the one the traversal gives at that rank, its
 // text is as long as the code tells, and the mass is the one the value's own
-// row gives.
+// row gives. The model's text is as long as its count says.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "core/counting/traversal.hpp"
+#include "core/json/json.hpp"
+#include "core/json/record.hpp"
+#include "core/probability/model.hpp"
 #include "core/probability/engine.hpp"
 #include "core/support/result.hpp"
 #include "tests/core/probability/families.hpp"
@@ -34,6 +37,12 @@ std::string said(const core::Result<T>& result) {
 // Walks the model's space once, checking every outcome.
 void check_model(const json::Value& model_value, const json::Value& values) {
   const model::Specification spec = testing::read(model_value);
+  // The model's text is measured without writing it, escapes included.
+  EXPECT_EQ(json::text_size(spec), model::to_text(spec).size());
+  model::Specification escaped = spec;
+  escaped.name += "\"quoted\" \\ \t\x01 \xc3\xa9";
+  escaped.experiment = "\n\x1f";
+  EXPECT_EQ(json::text_size(escaped), model::to_text(escaped).size());
   auto budget = testing::budget();
   auto built = engine::Engine::new_(spec, values, budget);
   ASSERT_TRUE(built.has_value()) << built.error().message;
