@@ -53,17 +53,12 @@ Table::Table(const Specification& specification, std::span<const Row> rows)
         first.begin());
   }
   id_keys_.reserve(rows.size());
-  ids_in_keys_ = true;
   for (const Row& row : rows) {
     std::uint64_t key = 0;
     for (std::size_t i = 0; i < 8; ++i)
       key = key << 8 | (shared + i < row.id.size() ? static_cast<unsigned char>(row.id[shared + i]) : 0U);
     id_keys_.push_back(key);
-    if (row.id.size() > shared + 8 ||
-        std::string_view(row.id).substr(shared).find('\0') != std::string_view::npos)
-      ids_in_keys_ = false;
   }
-  if (!rows.empty()) id_prefix_ = std::string_view(rows.front().id).substr(0, shared);
 
   columns_.reserve(specification.columns.size());
   compact_.resize(specification.columns.size());

@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "core/data/model/cell_value.hpp"
@@ -88,13 +87,6 @@ class Table {
   // reads these words instead of the rows, which lie far apart in memory.
   std::span<const std::uint64_t> id_keys() const { return id_keys_; }
 
-  // Whether every row's identity is the shared part followed by its word's
-  // bytes up to the first zero byte (no identity runs past its word or holds
-  // a zero byte there): the identities can then be written from the words
-  // without reading the rows. The shared part is `id_prefix`.
-  bool ids_in_keys() const { return ids_in_keys_; }
-  std::string_view id_prefix() const { return id_prefix_; }
-
   const ScaledColumn* scaled_column(const Column& column) const {
     const Column* first = specification_->columns.data();
     if (&column < first || &column >= first + columns_.size()) return nullptr;
@@ -109,8 +101,6 @@ class Table {
   std::vector<std::int64_t> denominators_;
   std::vector<std::optional<ScaledColumn>> compact_;
   std::vector<std::uint64_t> id_keys_;
-  std::string_view id_prefix_;
-  bool ids_in_keys_ = false;
 };
 
 }  // namespace lumaro::data::model

@@ -13,9 +13,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -23,7 +21,6 @@
 #include "core/data/model/approximate_order.hpp"
 #include "core/data/model/cell_value.hpp"
 #include "core/data/model/scaled.hpp"
-#include "core/data/model/table.hpp"
 #include "core/data/operations/arguments.hpp"
 #include "core/data/operations/common.hpp"
 #include "core/data/operations/filter.hpp"
@@ -39,7 +36,7 @@ using model::stable_order;
 struct Entry {
   const CellValue* value = nullptr;
   std::uint64_t count = 0;
-  std::vector<const Row*> ids;  // the first 256 rows
+  std::vector<const std::string*> ids;  // the first 256 rows' identities
 };
 
 // The positions of `numbers` in the order of their values, equal values in
@@ -93,11 +90,10 @@ void key_into(std::string& out, const CellValue& value) {
 
 void admit(Entry& entry, const Row& row) {
   ++entry.count;
-  if (entry.ids.size() < kBinRowIds) entry.ids.push_back(&row);
+  if (entry.ids.size() < kBinRowIds) entry.ids.push_back(&row.id);
 }
 
-// The identities of `ids`, rows of `table` when it is given.
-json::Value identities(const std::vector<const Row*>& ids, const Table* table) {
+json::Value identities(const std::vector<const std::string*>& ids) {
   json::Value out = json::Value::array();
   auto& elements = out.get_ref<json::Value::array_t&>();
   elements.reserve(ids.size());
@@ -105,38 +101,10 @@ json::Value identities(const std::vector<const Row*>& ids, const Table* table) {
   // identity is asked for a few places ahead, so that the reads overlap
   // instead of waiting on memory one after another.
   constexpr std::size_t kAhead = 8;
-  // A table whose identities its words hold answers them from its words, a
-  // few kilobytes read in place of a row each.
-  if (table != nullptr && table->ids_in_keys()) {
-    const std::span<const Row> rows = table->rows();
-    const auto first = reinterpret_cast<std::uintptr_t>(rows.data());
-    const auto end = reinterpret_cast<std::uintptr_t>(rows.data() + rows.size());
-    const bool inside = std::all_of(ids.begin(), ids.end(), [&](const Row* row) {
-      const auto at = reinterpret_cast<std::uintptr_t>(row);
-      return at >= first && at < end;
-    });
-    if (inside) {
-      const std::span<const std::uint64_t> keys = table->id_keys();
-      const std::string_view prefix = table->id_prefix();
-      const auto place = [&](std::size_t i) { return static_cast<std::size_t>(ids[i] - rows.data()); };
-      for (std::size_t i = 0; i < ids.size() && i < kAhead; ++i) __builtin_prefetch(&keys[place(i)]);
-      for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i + kAhead < ids.size()) __builtin_prefetch(&keys[place(i + kAhead)]);
-        const std::uint64_t word = keys[place(i)];
-        std::string id;
-        id.reserve(prefix.size() + 8);
-        id.append(prefix);
-        for (int shift = 56; shift >= 0 && static_cast<unsigned char>(word >> shift) != 0; shift -= 8)
-          id.push_back(static_cast<char>(static_cast<unsigned char>(word >> shift)));
-        elements.emplace_back(std::move(id));
-      }
-      return out;
-    }
-  }
   for (std::size_t i = 0; i < ids.size() && i < kAhead; ++i) __builtin_prefetch(ids[i]);
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i + kAhead < ids.size()) __builtin_prefetch(ids[i + kAhead]);
-    elements.emplace_back(ids[i]->id);
+    elements.emplace_back(*ids[i]);
   }
   return out;
 }
@@ -304,7 +272,7 @@ std::uint64_t unlisted_rows(const std::vector<Entry>& entries) {
 // Lists a row in its entry; the entry's first row gives it its value.
 void list_row(Entry& entry, const Row& row, const CellValue* value, std::uint64_t& unlisted) {
   if (entry.ids.empty()) entry.value = value;
-  entry.ids.push_back(&row);
+  entry.ids.push_back(&row.id);
   --unlisted;
 }
 
@@ -365,12 +333,12 @@ json::Value written_page(const Selected& selection, const std::vector<Entry>& en
       value_members.emplace_hint(value_members.end(), "value", std::move(written));
       members.emplace_hint(members.end(), "key", std::move(value_key));
       members.emplace_hint(members.end(), "memberCount", entry.count);
-      members.emplace_hint(members.end(), "rowIds", identities(entry.ids, selection.table));
+      members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
       members.emplace_hint(members.end(), "value", std::move(value));
     } else {
       members.emplace_hint(members.end(), "key", key(*entry.value));
       members.emplace_hint(members.end(), "memberCount", entry.count);
-      members.emplace_hint(members.end(), "rowIds", identities(entry.ids, selection.table));
+      members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
       members.emplace_hint(members.end(), "value", written_value(*entry.value));
     }
     bins.push_back(std::move(bin));
@@ -783,7 +751,7 @@ core::Result<json::Value> histogram(const Selected& selection, const Column& col
     bin["lower"] = edges[i].json_value();
     bin["upper"] = edges[i + 1].json_value();
     bin["upperClosed"] = i + 1 == bins_count;
-    bin["rowIds"] = identities(bins[i].ids, selection.table);
+    bin["rowIds"] = identities(bins[i].ids);
     if (n > 0) {
       const Number frequency = Number::lowest(static_cast<std::int64_t>(bins[i].count), static_cast<std::int64_t>(n));
       const Number density = LUMARO_TRY(frequency.div(width));

@@ -208,60 +208,6 @@ TEST(DataTable, TheColumnSlotsAndTheRowLookupsGiveTheSameResults) {
   }
 }
 
-// Frequency and histogram pages list the same row identities through the
-// table as through the rows, whether the table can write them from its words
-// (short tails, a tail that is empty) or must read the rows (tails past a
-// word, a zero byte in a tail, nothing shared).
-TEST(DataTable, BinsListTheRowsIdentitiesHoweverTheTableKeepsThem) {
-  const Specification s = table_spec();
-  const Column& x = s.columns[0];
-  struct Case {
-    const char* name;
-    std::vector<std::string> ids;
-    bool in_keys;
-  };
-  const std::string zero("row:a\0b", 7);
-  const std::vector<Case> cases = {
-      {"short tails", {"row:1", "row:22", "row:12345678", "row:0", "row:9"}, true},
-      {"an empty tail", {"row", "row1", "row22", "rowz", "row!"}, true},
-      {"a tail past its word", {"row:1", "row:123456789", "row:2", "row:3", "row:4"}, false},
-      {"a zero byte", {"row:1", zero, "row:2", "row:a", "row:3"}, false},
-      {"nothing shared", {"a", "b1", "c22", "dd", "e"}, true},
-  };
-  const json::Value recipe = {{"missing", "excludeWithCounts"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<Row> rows = rows_of({"1", "5/2", "1", "3", "5/2"});
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].id = c.ids[i];
-    const Table table(s, rows);
-    EXPECT_EQ(table.ids_in_keys(), c.in_keys);
-    const auto both = [&](std::string_view operation, const json::Value& arguments, auto&& direct) {
-      auto tabled = algebra::Budget::default_();
-      auto by_rows = algebra::Budget::default_();
-      auto calculated = operations::calculate(table, operation, arguments, tabled);
-      auto looked_up = direct(select_all(rows), by_rows);
-      ASSERT_TRUE(calculated.has_value()) << calculated.error().message;
-      ASSERT_TRUE(looked_up.has_value()) << looked_up.error().message;
-      EXPECT_EQ(stripped(*calculated), *looked_up);
-      std::vector<std::string> listed;
-      for (const json::Value& bin : (*calculated)["bins"])
-        for (const json::Value& id : bin["rowIds"]) listed.push_back(id.get<std::string>());
-      std::vector<std::string> all = c.ids;
-      std::sort(listed.begin(), listed.end());
-      std::sort(all.begin(), all.end());
-      EXPECT_EQ(listed, all);
-    };
-    json::Value arguments = {{"recipe", recipe}, {"columnId", "x"}};
-    both("data_frequency", arguments, [&](const operations::Selected& all, Budget& b) {
-      return operations::frequency(all, x, excluding(), arguments, b);
-    });
-    const json::Value edges = {{"recipe", recipe}, {"columnId", "x"}, {"edges", J(R"(["0","2","5"])")}};
-    both("data_histogram", edges, [&](const operations::Selected& all, Budget& b) {
-      return operations::histogram(all, x, excluding(), edges, b);
-    });
-  }
-}
-
 // A frequency over a table of several blocks of rows charges every row: a
 // budget with room for all of its charges answers, one with a charge less, or
 // running out in the middle of the rows, is refused.
