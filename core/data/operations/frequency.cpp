@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/data/model/approximate_order.hpp"
@@ -311,10 +312,35 @@ json::Value written_page(const Selected& selection, const std::vector<Entry>& en
     auto& members = bin.get_ref<json::Value::object_t&>();
     members.emplace_hint(members.end(), "count", entry.count);
     members.emplace_hint(members.end(), "frequency", share(entry.count, contributing));
-    members.emplace_hint(members.end(), "key", key(*entry.value));
-    members.emplace_hint(members.end(), "memberCount", entry.count);
-    members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
-    members.emplace_hint(members.end(), "value", written_value(*entry.value));
+    const auto* number = std::get_if<CellValue::Numeric>(entry.value);
+    if (number != nullptr && number->value.is_short()) {
+      // The key and the written value from one writing of the numerator and
+      // the denominator.
+      const Number& x = number->value;
+      std::string numerator = std::to_string(x.short_numerator());
+      std::string denominator = std::to_string(x.short_denominator());
+      std::string value_key;
+      value_key.reserve(3 + numerator.size() + denominator.size());
+      value_key.append("n:").append(numerator);
+      if (x.short_denominator() != 1) value_key.append("/").append(denominator);
+      json::Value written = json::Value::object();
+      auto& parts = written.get_ref<json::Value::object_t&>();
+      parts.emplace_hint(parts.end(), "denominator", std::move(denominator));
+      parts.emplace_hint(parts.end(), "numerator", std::move(numerator));
+      json::Value value = json::Value::object();
+      auto& value_members = value.get_ref<json::Value::object_t&>();
+      value_members.emplace_hint(value_members.end(), "kind", entry.value->kind());
+      value_members.emplace_hint(value_members.end(), "value", std::move(written));
+      members.emplace_hint(members.end(), "key", std::move(value_key));
+      members.emplace_hint(members.end(), "memberCount", entry.count);
+      members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
+      members.emplace_hint(members.end(), "value", std::move(value));
+    } else {
+      members.emplace_hint(members.end(), "key", key(*entry.value));
+      members.emplace_hint(members.end(), "memberCount", entry.count);
+      members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
+      members.emplace_hint(members.end(), "value", written_value(*entry.value));
+    }
     bins.push_back(std::move(bin));
   }
 
