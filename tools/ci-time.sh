@@ -12,7 +12,9 @@
 # then where the time went: set-up, the build (its compile time by kind of
 # source, summed over both jobs), the front end's tests and each CTest test.
 # The run's own output goes to ci-time.log in the clone's parent folder, which
-# is kept when the run fails.
+# is kept when the run fails; when it passes, the clone goes and the log and
+# the build's .ninja_log stay beside it (the folder's name with .log and
+# .ninja_log), for the per-file times of the front end and of the build.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 cpus=0,1
@@ -89,4 +91,7 @@ if [ "$status" -ne 0 ]; then
   echo "ci-time: .ci/run failed (status $status); its output is in $work/ci-time.log" >&2
   exit "$status"
 fi
+mv "$work/ci-time.log" "$work.log"
+cp "$clone/build/dev/.ninja_log" "$work.ninja_log" 2>/dev/null || true
 rm -rf "$work"
+echo "ci-time: the run's output is in $work.log, the build's log in $work.ninja_log"

@@ -23,7 +23,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { expectDrawn, goTo, openCorrector, wordFaults } from "./support/corrector-checks.js";
+import { expectDrawn, goTo, openCorrector, reloadTo, wordFaults } from "./support/corrector-checks.js";
 import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
 import { layoutFaults } from "./support/layout-faults.js";
 import { limit } from "./support/time.js";
@@ -229,7 +229,7 @@ describe.skipIf(!present)("scenes against the real service", () => {
       const answer = await (await route.fetch()).json();
       return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ...answer, value: { ...answer.value, platform: "android" } }) });
     });
-    await goTo(page, { screen: "me", depth: 1 });
+    await reloadTo(page, { screen: "me", depth: 1 });
     const setting = page.getByRole("checkbox", { name: /Guardar também no telemóvel/ });
     await page.getByRole("heading", { name: "O que sei de ti" }).waitFor();
     await setting.waitFor();

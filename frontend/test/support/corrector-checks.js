@@ -75,6 +75,20 @@ export async function openCorrector(browser, address, options = {}) {
 
 // Opens a route of the corrector's router, as a link inside the page would.
 export async function goTo(page, route) {
+  // The page stays loaded: the route arrives as a move of the history (the
+  // router draws its screen at the top, as after a link), not as a new load
+  // of the whole page, which took over a second a screen against the
+  // sanitizer build's service on two processors.
+  await page.evaluate((place) => {
+    history.pushState({ route: place, scroll: 0 }, "");
+    dispatchEvent(new PopStateEvent("popstate", { state: { route: place, scroll: 0 } }));
+  }, route);
+}
+
+// Opens a route with the page loaded afresh there, for a test whose page
+// reads at its start what the test has just changed (a command's answer it
+// intercepts, say).
+export async function reloadTo(page, route) {
   await page.evaluate((place) => history.pushState({ route: place }, ""), route);
   await page.reload();
 }
