@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -70,14 +71,17 @@ class CopyDownload : public ::testing::Test {
         return;
       }
       if (!serving.disposition.empty()) response.set_header("content-disposition", serving.disposition);
-      const std::size_t length = copy_.size();
-      response.set_content_provider(length, "application/octet-stream",
-                                    [this, serving](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+      // The answer serves the bytes as they were when it was asked: the
+      // server's thread may still be sending a cut answer's body after the
+      // device gave up on it, while the test changes the bytes for the next.
+      const auto body = std::make_shared<const std::string>(copy_);
+      response.set_content_provider(body->size(), "application/octet-stream",
+                                    [this, serving, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                       if (offset >= serving.cut) return false;
                                       if (serving.hold && offset > 0)
                                         while (!released_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                                      const std::size_t end = std::min({copy_.size(), offset + 4096, serving.cut});
-                                      return sink.write(copy_.data() + offset, end - offset);
+                                      const std::size_t end = std::min({body->size(), offset + 4096, serving.cut});
+                                      return sink.write(body->data() + offset, end - offset);
                                     });
     });
     // One request per connection, so that the fake stops at once.
