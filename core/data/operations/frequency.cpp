@@ -235,6 +235,7 @@ NarrowPage place_page(std::vector<std::uint32_t>& tally, std::uint64_t offset, s
                       std::vector<Entry>& entries) {
   NarrowPage page;
   page.first = tally.size();
+  entries.reserve(std::min<std::uint64_t>(count, tally.size()));
   for (std::size_t v = 0; v < tally.size(); ++v) {
     const std::uint32_t c = tally[v];
     if (c == 0) continue;
@@ -313,13 +314,14 @@ json::Value written_page(const Selected& selection, const std::vector<Entry>& en
     members.emplace_hint(members.end(), "count", entry.count);
     members.emplace_hint(members.end(), "frequency", share(entry.count, contributing));
     const auto* number = std::get_if<CellValue::Numeric>(entry.value);
+    std::string value_key;
+    json::Value value;
     if (number != nullptr && number->value.is_short()) {
       // The key and the written value from one writing of the numerator and
       // the denominator.
       const Number& x = number->value;
       std::string numerator = std::to_string(x.short_numerator());
       std::string denominator = std::to_string(x.short_denominator());
-      std::string value_key;
       value_key.reserve(3 + numerator.size() + denominator.size());
       value_key.append("n:").append(numerator);
       if (x.short_denominator() != 1) value_key.append("/").append(denominator);
@@ -327,20 +329,18 @@ json::Value written_page(const Selected& selection, const std::vector<Entry>& en
       auto& parts = written.get_ref<json::Value::object_t&>();
       parts.emplace_hint(parts.end(), "denominator", std::move(denominator));
       parts.emplace_hint(parts.end(), "numerator", std::move(numerator));
-      json::Value value = json::Value::object();
+      value = json::Value::object();
       auto& value_members = value.get_ref<json::Value::object_t&>();
       value_members.emplace_hint(value_members.end(), "kind", entry.value->kind());
       value_members.emplace_hint(value_members.end(), "value", std::move(written));
-      members.emplace_hint(members.end(), "key", std::move(value_key));
-      members.emplace_hint(members.end(), "memberCount", entry.count);
-      members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
-      members.emplace_hint(members.end(), "value", std::move(value));
     } else {
-      members.emplace_hint(members.end(), "key", key(*entry.value));
-      members.emplace_hint(members.end(), "memberCount", entry.count);
-      members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
-      members.emplace_hint(members.end(), "value", written_value(*entry.value));
+      value_key = key(*entry.value);
+      value = written_value(*entry.value);
     }
+    members.emplace_hint(members.end(), "key", std::move(value_key));
+    members.emplace_hint(members.end(), "memberCount", entry.count);
+    members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
+    members.emplace_hint(members.end(), "value", std::move(value));
     bins.push_back(std::move(bin));
   }
 
