@@ -235,6 +235,7 @@ NarrowPage place_page(std::vector<std::uint32_t>& tally, std::uint64_t offset, s
                       std::vector<Entry>& entries) {
   NarrowPage page;
   page.first = tally.size();
+  entries.reserve(std::min<std::uint64_t>(count, tally.size()));
   for (std::size_t v = 0; v < tally.size(); ++v) {
     const std::uint32_t c = tally[v];
     if (c == 0) continue;
@@ -313,13 +314,14 @@ json::Value written_page(const Selected& selection, const std::vector<Entry>& en
     members.emplace_hint(members.end(), "count", entry.count);
     members.emplace_hint(members.end(), "frequency", share(entry.count, contributing));
     const auto* number = std::get_if<CellValue::Numeric>(entry.value);
+    std::string value_key;
+    json::Value value;
     if (number != nullptr && number->value.is_short()) {
       // The key and the written value from one writing of the numerator and
       // the denominator.
       const Number& x = number->value;
       std::string numerator = std::to_string(x.short_numerator());
       std::string denominator = std::to_string(x.short_denominator());
-      std::string value_key;
       value_key.reserve(3 + numerator.size() + denominator.size());
       value_key.append("n:").append(numerator);
       if (x.short_denominator() != 1) value_key.append("/").append(denominator);
@@ -327,20 +329,18 @@ json::Value written_page(const Selected& selection, const std::vector<Entry>& en
       auto& parts = written.get_ref<json::Value::object_t&>();
       parts.emplace_hint(parts.end(), "denominator", std::move(denominator));
       parts.emplace_hint(parts.end(), "numerator", std::move(numerator));
-      json::Value value = json::Value::object();
+      value = json::Value::object();
       auto& value_members = value.get_ref<json::Value::object_t&>();
       value_members.emplace_hint(value_members.end(), "kind", entry.value->kind());
       value_members.emplace_hint(value_members.end(), "value", std::move(written));
-      members.emplace_hint(members.end(), "key", std::move(value_key));
-      members.emplace_hint(members.end(), "memberCount", entry.count);
-      members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
-      members.emplace_hint(members.end(), "value", std::move(value));
     } else {
-      members.emplace_hint(members.end(), "key", key(*entry.value));
-      members.emplace_hint(members.end(), "memberCount", entry.count);
-      members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
-      members.emplace_hint(members.end(), "value", written_value(*entry.value));
+      value_key = key(*entry.value);
+      value = written_value(*entry.value);
     }
+    members.emplace_hint(members.end(), "key", std::move(value_key));
+    members.emplace_hint(members.end(), "memberCount", entry.count);
+    members.emplace_hint(members.end(), "rowIds", identities(entry.ids));
+    members.emplace_hint(members.end(), "value", std::move(value));
     bins.push_back(std::move(bin));
   }
 
@@ -593,13 +593,13 @@ core::Result<json::Value> frequency(const Selected& selection, const Column& col
 namespace {
 
 // The cells of a histogram's column, gathered as `values` gathers them (the
-// same charges, refusals and counts). From a table whose column has scaled
-// numerators no number is copied: the places in the selection of the held
-// cells and their numerators are kept, and the pairs made only when the
-// edges have no integer form over the values' denominator.
+// same charges, refusals and counts). From a table no number is copied: the
+// places in the selection of the held cells are kept (and, when the column
+// has scaled numerators, those numerators), and the numbers are read from the
+// table's slots where they are binned.
 struct HistogramValues {
   std::vector<ValuePair> pairs;
-  std::vector<std::uint32_t> kept;  // with `scaled`: the held cells' places
+  std::vector<std::uint32_t> kept;  // from a table: the held cells' places
   std::optional<Scaled> scaled;
   json::Value counts;
 };
@@ -607,48 +607,60 @@ struct HistogramValues {
 core::Result<HistogramValues> histogram_values(const Selected& selection, const Column& column, const Recipe& recipe,
                                                Budget& budget) {
   const std::vector<Slot>* slots = column.kind == ColumnKind::Numeric ? column_slots(selection, column) : nullptr;
-  const std::int64_t denominator = slots != nullptr ? selection.table->scaled_denominator(column) : 0;
   HistogramValues out;
-  if (denominator == 0) {
+  if (slots == nullptr) {
     ColumnValues gathered = LUMARO_TRY(values(selection, column, recipe, budget));
     out.pairs = std::move(gathered.pairs);
     out.scaled = std::move(gathered.scaled);
     out.counts = std::move(gathered.counts);
     return out;
   }
+  const std::int64_t denominator = selection.table->scaled_denominator(column);
   const std::size_t n = selection.rows.size();
   LUMARO_CHECK(budget.data_visit_each(n, 1));
-  out.scaled.emplace();
-  Scaled& scaled = *out.scaled;
-  scaled.denominator = denominator;
   out.kept.resize(n);
-  scaled.numerators.resize(n);
   std::size_t held = 0;
   std::uint64_t missing = 0, invalid = 0;
-  std::int64_t low = 0, high = 0;
-  // The column's compact form, when it has one, holds all this walk reads
-  // in a sixth of the slots' room.
-  const ScaledColumn* compact = selection.table->scaled_column(column);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t p = selection.positions[i];
-    const SlotKind kind = compact != nullptr ? compact->kinds[p] : (*slots)[p].kind;
-    if (kind == SlotKind::Numeric) {
-      const std::int64_t a = compact != nullptr ? compact->numerators[p] : (*slots)[p].scaled;
-      if (held == 0 || a < low) low = a;
-      if (held == 0 || a > high) high = a;
-      out.kept[held] = static_cast<std::uint32_t>(i);
-      scaled.numerators[held] = a;
-      ++held;
-    } else if (kind == SlotKind::Missing) {
-      ++missing;
-    } else {
-      ++invalid;
+  if (denominator == 0) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const SlotKind kind = (*slots)[selection.positions[i]].kind;
+      if (kind == SlotKind::Numeric)
+        out.kept[held++] = static_cast<std::uint32_t>(i);
+      else if (kind == SlotKind::Missing)
+        ++missing;
+      else
+        ++invalid;
     }
+  } else {
+    out.scaled.emplace();
+    Scaled& scaled = *out.scaled;
+    scaled.denominator = denominator;
+    scaled.numerators.resize(n);
+    std::int64_t low = 0, high = 0;
+    // The column's compact form, when it has one, holds all this walk reads
+    // in a sixth of the slots' room.
+    const ScaledColumn* compact = selection.table->scaled_column(column);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t p = selection.positions[i];
+      const SlotKind kind = compact != nullptr ? compact->kinds[p] : (*slots)[p].kind;
+      if (kind == SlotKind::Numeric) {
+        const std::int64_t a = compact != nullptr ? compact->numerators[p] : (*slots)[p].scaled;
+        if (held == 0 || a < low) low = a;
+        if (held == 0 || a > high) high = a;
+        out.kept[held] = static_cast<std::uint32_t>(i);
+        scaled.numerators[held] = a;
+        ++held;
+      } else if (kind == SlotKind::Missing) {
+        ++missing;
+      } else {
+        ++invalid;
+      }
+    }
+    scaled.numerators.resize(held);
+    scaled.low = low;
+    scaled.high = high;
   }
   out.kept.resize(held);
-  scaled.numerators.resize(held);
-  scaled.low = low;
-  scaled.high = high;
   if (auto usable = values_usable(column, invalid, missing, recipe); !usable) return std::unexpected(usable.error());
   out.counts = selection.counts;
   out.counts["contributing"] = held;
@@ -700,34 +712,47 @@ core::Result<json::Value> histogram(const Selected& selection, const Column& col
     for (std::size_t j = 0; j < m; ++j) admit(bins[bin_of[j]], *selection.rows[gathered.kept[j]]);
     n = m;
   } else {
-    // The numbers compared exactly: those of a table's scaled column are
-    // taken from it when its edges have no integer form over its values'.
-    if (!gathered.kept.empty()) {
-      const std::vector<Slot>& slots = *column_slots(selection, column);
-      gathered.pairs.reserve(gathered.kept.size());
-      for (const std::uint32_t i : gathered.kept)
-        gathered.pairs.push_back(ValuePair{selection.rows[i], slots[selection.positions[i]].number});
-    }
-    // Short edges are compared with short values by cross-multiplication in
-    // 128-bit words, all of them without a branch: a binary search's
-    // branches on values in no order are mispredicted at every other step.
+    // Short edges are compared with short values by cross-multiplication,
+    // all of them without a branch: a binary search's branches on values in
+    // no order are mispredicted at every other step. The products are taken
+    // in 64-bit words when every factor is below 2^31 (as a learner's
+    // fractions are), in 128-bit words otherwise.
+    constexpr std::int64_t kNarrow = std::int64_t{1} << 31;
+    const auto narrow = [](std::int64_t p, std::int64_t q) { return p < kNarrow && p > -kNarrow && q < kNarrow; };
     const bool short_edges =
         std::all_of(edges.begin(), edges.end(), [](const Number& edge) { return edge.is_short(); });
-    for (std::size_t j = 0; j < gathered.pairs.size(); ++j) {
-      const ValuePair& pair = gathered.pairs[j];
-      LUMARO_CHECK(budget.data_visit(edges.size()));
-      const Number& x = pair.value;
+    bool narrow_edges = short_edges;
+    std::vector<std::int64_t> edge_numerators, edge_denominators;
+    if (short_edges) {
+      edge_numerators.reserve(edges.size());
+      edge_denominators.reserve(edges.size());
+      for (const Number& edge : edges) {
+        edge_numerators.push_back(edge.short_numerator());
+        edge_denominators.push_back(edge.short_denominator());
+        narrow_edges = narrow_edges && narrow(edge.short_numerator(), edge.short_denominator());
+      }
+    }
+    // The bin of x; bins_count when no bin covers it.
+    const auto bin_of = [&](const Number& x) {
       std::size_t bin = bins_count;
       if (short_edges && x.is_short()) {
-        const __int128 p = x.short_numerator(), q = x.short_denominator();
-        const auto at_or_below = [&](const Number& edge) {
-          return static_cast<__int128>(edge.short_numerator()) * q <= p * edge.short_denominator();
-        };
-        if (at_or_below(edges.front())) {
-          std::size_t below = 0;
-          for (std::size_t k = 1; k <= bins_count; ++k) below += at_or_below(edges[k]) ? 1 : 0;
-          bin = below < bins_count || x == edges.back() ? std::min(below, bins_count - 1) : bins_count;
+        std::size_t below = 0;
+        bool covered = false;
+        const std::int64_t p = x.short_numerator(), q = x.short_denominator();
+        if (narrow_edges && narrow(p, q)) {
+          const std::int64_t* const en = edge_numerators.data();
+          const std::int64_t* const ed = edge_denominators.data();
+          covered = en[0] * q <= p * ed[0];
+          for (std::size_t k = 1; k <= bins_count; ++k) below += en[k] * q <= p * ed[k] ? 1 : 0;
+        } else {
+          const auto at_or_below = [&](std::size_t k) {
+            return static_cast<__int128>(edge_numerators[k]) * q <= static_cast<__int128>(p) * edge_denominators[k];
+          };
+          covered = at_or_below(0);
+          if (covered)
+            for (std::size_t k = 1; k <= bins_count; ++k) below += at_or_below(k) ? 1 : 0;
         }
+        if (covered) bin = below < bins_count || x == edges.back() ? std::min(below, bins_count - 1) : bins_count;
       } else if (!(x < edges.front())) {
         // The first upper edge above x (the edges increase strictly).
         const auto above = std::upper_bound(edges.begin() + 1, edges.end(), x,
@@ -735,11 +760,36 @@ core::Result<json::Value> histogram(const Selected& selection, const Column& col
         if (above != edges.end()) bin = static_cast<std::size_t>(above - edges.begin()) - 1;
         if (bin == bins_count && x == edges.back()) bin = bins_count - 1;
       }
-      if (bin == bins_count)
-        return refusal("uncovered_observation", "Histogram edges do not cover row " + pair.row->id + ".");
-      admit(bins[bin], *pair.row);
+      return bin;
+    };
+    // Each value charged, binned and its row listed, up to the first value
+    // no bin covers, which is refused.
+    const auto bin_each = [&](std::size_t m, const auto& row_at, const auto& number_at) -> core::Result<void> {
+      for (std::size_t j = 0; j < m; ++j) {
+        LUMARO_CHECK(budget.data_visit(edges.size()));
+        const Row& row = row_at(j);
+        const std::size_t bin = bin_of(number_at(j));
+        if (bin == bins_count)
+          return refusal("uncovered_observation", "Histogram edges do not cover row " + row.id + ".");
+        admit(bins[bin], row);
+      }
+      return {};
+    };
+    // The numbers of a table are read in its slots, where they lie.
+    if (!gathered.kept.empty()) {
+      const std::vector<Slot>& slots = *column_slots(selection, column);
+      const std::vector<std::uint32_t>& kept = gathered.kept;
+      LUMARO_CHECK(bin_each(
+          kept.size(), [&](std::size_t j) -> const Row& { return *selection.rows[kept[j]]; },
+          [&](std::size_t j) -> const Number& { return slots[selection.positions[kept[j]]].number; }));
+      n = kept.size();
+    } else {
+      const std::vector<ValuePair>& pairs = gathered.pairs;
+      LUMARO_CHECK(bin_each(
+          pairs.size(), [&](std::size_t j) -> const Row& { return *pairs[j].row; },
+          [&](std::size_t j) -> const Number& { return pairs[j].value; }));
+      n = pairs.size();
     }
-    n = gathered.pairs.size();
   }
 
   json::Value out_bins = json::Value::array();

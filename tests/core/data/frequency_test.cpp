@@ -181,6 +181,14 @@ TEST(DataHistogram, WorkedExampleAndEdges) {
   EXPECT_EQ((*split)["bins"][1]["rowIds"], J(R"(["r0","r1"])"));
   EXPECT_EQ(N((*split)["bins"][1]["density"]), "2/15");
 
+  // Numerators and denominators on both sides of 2^31, one value on an edge
+  // and one a hair below it.
+  auto near = bin({"2147483647/2147483646", "2147483648/2147483647", "1", "4294967295/2147483648"},
+                  R"({"edges":["1","2147483647/2147483646","2"]})");
+  ASSERT_TRUE(near.has_value()) << near.error().debug();
+  EXPECT_EQ((*near)["bins"][0]["rowIds"], J(R"(["r1","r2"])"));
+  EXPECT_EQ((*near)["bins"][1]["rowIds"], J(R"(["r0","r3"])"));
+
   std::string edges65 = R"({"edges":[)";
   for (int i = 0; i < 65; ++i) edges65 += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
   auto wide = bin({"64"}, edges65 + "]}");
