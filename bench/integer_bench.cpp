@@ -295,7 +295,7 @@ void compare_with_plain_loops() {
   std::printf("gcd with its trace beside a plain GMP loop writing the same rows as text: median %.2fx (goal 3x)\n",
               bench::median(ratios));
 
-  // Short and long searches. Each case is timed in 7 rounds, the sides in
+  // Short and long searches. Each case is timed in 15 rounds, the sides in
   // turn and the one that goes first alternating, each side by a run of calls
   // of at least some 5 us in all (as many calls as the floor needs, at most
   // 256), and each side's median taken: the floor, the engine's search (what
@@ -322,7 +322,7 @@ void compare_with_plain_loops() {
                   {"floor 10 to 100 us", 1e-4, {}, {}, {}},
                   {"floor 100 us and over", 1e300, {}, {}, {}},
                   {"all", 1e300, {}, {}, {}}};
-  constexpr int kRounds = 7;
+  constexpr int kRounds = 15;
   constexpr int kMostCalls = 256;
   int differing = 0;
   PlainFactors plain;
@@ -375,19 +375,20 @@ void compare_with_plain_loops() {
   }
   std::printf("%zu cases (1,000 short searches, 1,000 long), %d rounds; searches that differ from the floor's: %d\n",
               searches.size(), kRounds, differing);
-  std::printf("%-22s %6s | %-36s | %-17s | %s\n", "", "", "the search / the floor (goal 2x)", "the result's build",
-              "the whole command / the floor");
-  std::printf("%-22s %6s | %8s %8s %18s | %8s %8s | %8s %8s\n", "band", "cases", "median", "worst", "worst at",
-              "median", "worst", "median", "worst");
-  for (const Band& band : bands) {
-    if (band.search.empty()) continue;
-    char at[64];
-    std::snprintf(at, sizeof at, "%s (%.3f us)", band.worst_at->get_str().c_str(), band.worst_floor * 1e6);
-    std::printf("%-22s %6zu | %7.2fx %7.2fx %18s | %6.2fus %6.2fus | %7.2fx %7.2fx\n", band.name, band.search.size(),
-                bench::median(band.search), band.worst, at, bench::median(band.build) * 1e6,
-                *std::max_element(band.build.begin(), band.build.end()) * 1e6, bench::median(band.command),
-                *std::max_element(band.command.begin(), band.command.end()));
-  }
+  std::printf("%-22s %6s | %-20s | %-17s | %s\n", "", "", "search / floor", "the result's build", "command / floor");
+  std::printf("%-22s %6s | %9s %9s | %8s %8s | %8s %8s\n", "band", "cases", "median", "worst", "median", "worst", "median",
+              "worst");
+  for (const Band& band : bands)
+    if (!band.search.empty())
+      std::printf("%-22s %6zu | %8.2fx %8.2fx | %6.2fus %6.2fus | %7.2fx %7.2fx\n", band.name, band.search.size(),
+                  bench::median(band.search), band.worst, bench::median(band.build) * 1e6,
+                  *std::max_element(band.build.begin(), band.build.end()) * 1e6, bench::median(band.command),
+                  *std::max_element(band.command.begin(), band.command.end()));
+  std::printf("the search's worst case in each band (goal 2x):\n");
+  for (const Band& band : bands)
+    if (!band.search.empty())
+      std::printf("  %s: %.2fx at n = %s (floor %.3f us)\n", band.name, band.worst, band.worst_at->get_str().c_str(),
+                  band.worst_floor * 1e6);
   std::printf("load average after: %s\n", bench::load_average().c_str());
 }
 
