@@ -35,6 +35,7 @@
 #include <vector>
 
 #include <gmpxx.h>
+#include <sys/resource.h>
 
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -275,13 +276,40 @@ bool same_search(const TrialSearch& ours, const PlainFactors& floor) {
          ours.trials() == floor.trials;
 }
 
+// The times this thread has left its core, by its own yielding or by the
+// scheduler's.
+long switches() {
+  rusage used{};
+  getrusage(RUSAGE_THREAD, &used);
+  return used.ru_nvcsw + used.ru_nivcsw;
+}
+
+// Runs timed again because the thread left its core during them.
+int retimed_runs = 0;
+
 // Seconds per call of `calls` calls of `run(i)` in a row (i from 0), read
 // once around them all: a short search is below the clock's grain on its own.
+// `prepare` (untimed) comes before each run. A run during which the thread
+// left its core times whatever ran in its place, so it is run again, up to
+// 20 times, alike on every side.
+template <class F, class P>
+double per_call(int calls, F run, P prepare) {
+  double seconds = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    prepare();
+    const long before = switches();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) run(i);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls;
+    if (switches() == before) break;
+    ++retimed_runs;
+  }
+  return seconds;
+}
+
 template <class F>
 double per_call(int calls, F run) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < calls; ++i) run(i);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls;
+  return per_call(calls, run, [] {});
 }
 
 // The engine beside those floors, case by case.
@@ -297,8 +325,9 @@ void compare_with_plain_loops() {
 
   // Short and long searches. Each case is timed in 15 rounds, the sides in
   // turn and the one that goes first alternating, each side by a run of calls
-  // of at least some 5 us in all (as many calls as the floor needs, at most
-  // 256), and each side's median taken: the floor, the engine's search (what
+  // of some 2 us in all (as many calls as the floor needs, at most 64, so
+  // that the run's fresh budgets stay in the first-level cache as a command's
+  // one budget does), and each side's median taken: the floor, the engine's search (what
   // factorisation runs before it writes anything: its primes, the cofactor,
   // the next candidate and the trials, into a record kept by the caller as the
   // floor's is), the result built from that search (and freed), and the whole
@@ -316,6 +345,7 @@ void compare_with_plain_loops() {
     double worst = 0;
     const mpz_class* worst_at = nullptr;
     double worst_floor = 0;
+    int over_goal = 0;
   };
   Band bands[] = {{"floor under 1 us", 1e-6, {}, {}, {}},
                   {"floor 1 to 10 us", 1e-5, {}, {}, {}},
@@ -323,7 +353,7 @@ void compare_with_plain_loops() {
                   {"floor 100 us and over", 1e300, {}, {}, {}},
                   {"all", 1e300, {}, {}, {}}};
   constexpr int kRounds = 15;
-  constexpr int kMostCalls = 256;
+  constexpr int kMostCalls = 64;
   int differing = 0;
   PlainFactors plain;
   TrialSearch found;
@@ -336,7 +366,7 @@ void compare_with_plain_loops() {
     // The run's length from one warm call of the floor.
     plain_trial_division(*n, plain);
     const double guess = per_call(1, [&](int) { plain_trial_division(*n, plain); });
-    const int calls = static_cast<int>(std::clamp(5e-6 / std::max(guess, 1e-9), 1.0, double(kMostCalls)));
+    const int calls = static_cast<int>(std::clamp(2e-6 / std::max(guess, 1e-9), 1.0, double(kMostCalls)));
     fresh_budgets(1);
     if (!trial_division(*n, budgets[0], found) || !same_search(found, plain)) ++differing;
     std::vector<double> floor_times, search_times, build_times, command_times;
@@ -347,19 +377,20 @@ void compare_with_plain_loops() {
             floor_times.push_back(per_call(calls, [&](int) { plain_trial_division(*n, plain); }));
             break;
           case 1:
-            fresh_budgets(calls);
-            search_times.push_back(per_call(calls, [&](int i) {
-              benchmark::DoNotOptimize(trial_division(*n, budgets[static_cast<std::size_t>(i)], found));
-            }));
+            search_times.push_back(per_call(
+                calls,
+                [&](int i) {
+                  benchmark::DoNotOptimize(trial_division(*n, budgets[static_cast<std::size_t>(i)], found));
+                },
+                [&] { fresh_budgets(calls); }));
             break;
           case 2:
             build_times.push_back(per_call(calls, [&](int) { benchmark::DoNotOptimize(factorisation(*n, found)); }));
             break;
           default:
-            fresh_budgets(calls);
-            command_times.push_back(per_call(calls, [&](int i) {
-              benchmark::DoNotOptimize(factor(*n, budgets[static_cast<std::size_t>(i)]));
-            }));
+            command_times.push_back(per_call(
+                calls, [&](int i) { benchmark::DoNotOptimize(factor(*n, budgets[static_cast<std::size_t>(i)])); },
+                [&] { fresh_budgets(calls); }));
         }
       }
     }
@@ -369,12 +400,14 @@ void compare_with_plain_loops() {
       band.build.push_back(bench::median(build_times));
       band.command.push_back(bench::median(command_times) / floor);
       if (search > band.worst) band.worst = search, band.worst_at = n, band.worst_floor = floor;
+      if (search > 2) ++band.over_goal;
     };
     add(*std::find_if(std::begin(bands), std::end(bands), [&](const Band& band) { return floor < band.below; }));
     add(bands[4]);
   }
-  std::printf("%zu cases (1,000 short searches, 1,000 long), %d rounds; searches that differ from the floor's: %d\n",
-              searches.size(), kRounds, differing);
+  std::printf("%zu cases (1,000 short searches, 1,000 long), %d rounds; searches that differ from the floor's: %d; "
+              "runs timed again after the thread left its core: %d\n",
+              searches.size(), kRounds, differing, retimed_runs);
   std::printf("%-22s %6s | %-20s | %-17s | %s\n", "", "", "search / floor", "the result's build", "command / floor");
   std::printf("%-22s %6s | %9s %9s | %8s %8s | %8s %8s\n", "band", "cases", "median", "worst", "median", "worst", "median",
               "worst");
@@ -387,8 +420,8 @@ void compare_with_plain_loops() {
   std::printf("the search's worst case in each band (goal 2x):\n");
   for (const Band& band : bands)
     if (!band.search.empty())
-      std::printf("  %s: %.2fx at n = %s (floor %.3f us)\n", band.name, band.worst, band.worst_at->get_str().c_str(),
-                  band.worst_floor * 1e6);
+      std::printf("  %s: %.2fx at n = %s (floor %.3f us); %d cases above 2x\n", band.name, band.worst,
+                  band.worst_at->get_str().c_str(), band.worst_floor * 1e6, band.over_goal);
   std::printf("load average after: %s\n", bench::load_average().c_str());
 }
 
