@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -346,6 +347,7 @@ void compare_with_plain_loops() {
     const mpz_class* worst_at = nullptr;
     double worst_floor = 0;
     int over_goal = 0;
+    std::set<mpz_class> over{};  // the distinct numbers above the goal
   };
   Band bands[] = {{"floor under 1 us", 1e-6, {}, {}, {}},
                   {"floor 1 to 10 us", 1e-5, {}, {}, {}},
@@ -400,7 +402,7 @@ void compare_with_plain_loops() {
       band.build.push_back(bench::median(build_times));
       band.command.push_back(bench::median(command_times) / floor);
       if (search > band.worst) band.worst = search, band.worst_at = n, band.worst_floor = floor;
-      if (search > 2) ++band.over_goal;
+      if (search > 2) ++band.over_goal, band.over.insert(*n);
     };
     add(*std::find_if(std::begin(bands), std::end(bands), [&](const Band& band) { return floor < band.below; }));
     add(bands[4]);
@@ -419,9 +421,13 @@ void compare_with_plain_loops() {
                   *std::max_element(band.command.begin(), band.command.end()));
   std::printf("the search's worst case in each band (goal 2x):\n");
   for (const Band& band : bands)
-    if (!band.search.empty())
-      std::printf("  %s: %.2fx at n = %s (floor %.3f us); %d cases above 2x\n", band.name, band.worst,
-                  band.worst_at->get_str().c_str(), band.worst_floor * 1e6, band.over_goal);
+    if (!band.search.empty()) {
+      std::string over;
+      for (const mpz_class& n : band.over) over += (over.empty() ? "" : ", ") + n.get_str();
+      std::printf("  %s: %.2fx at n = %s (floor %.3f us); %d cases above 2x%s%s\n", band.name, band.worst,
+                  band.worst_at->get_str().c_str(), band.worst_floor * 1e6, band.over_goal, over.empty() ? "" : ": n = ",
+                  over.c_str());
+    }
   std::printf("load average after: %s\n", bench::load_average().c_str());
 }
 
