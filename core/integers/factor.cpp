@@ -47,12 +47,31 @@ static_assert(GMP_NUMB_BITS == 64 && sizeof(mp_limb_t) == sizeof(unsigned long))
   return (v > w) - (v < w);
 }
 
+// The part of |n| not yet divided out, as the trials see it: in a machine
+// word while |n| fits one (most of a learner's numbers, which then cost no
+// call into GMP at all), else in the record's GMP integer.
+struct WordCofactor {
+  unsigned long m;
+  bool at_least(unsigned long w) const { return m >= w; }
+  bool is(unsigned long w) const { return m == w; }
+  bool divisible(unsigned long d) const { return m % d == 0; }
+  void divide(unsigned long d) { m /= d; }
+  void set_one() { m = 1; }
+};
+
+struct GmpCofactor {
+  mpz_class& m;
+  bool at_least(unsigned long w) const { return order(m, w) >= 0; }
+  bool is(unsigned long w) const { return order(m, w) == 0; }
+  bool divisible(unsigned long d) const { return mpz_divisible_ui_p(m.get_mpz_t(), d) != 0; }
+  void divide(unsigned long d) { mpz_divexact_ui(m.get_mpz_t(), m.get_mpz_t(), d); }
+  void set_one() { m = 1; }
+};
+
 }  // namespace
 
-core::Result<void> trial_division(const mpz_class& n, algebra::Budget& budget, TrialSearch& found) {
-  found.start();
-  mpz_class& m = found.rest_;
-  mpz_abs(m.get_mpz_t(), n.get_mpz_t());
+template <class Cofactor>
+core::Result<void> TrialSearch::divide_out(Cofactor& m, algebra::Budget& budget) {
   // Each trial spends one of the budget's steps and moves the divisor on by
   // at most 2, so the divisor stays below 2·100,000 + 3 and its square fits a
   // machine word: the trials run in machine words, without allocating.
@@ -62,19 +81,19 @@ core::Result<void> trial_division(const mpz_class& n, algebra::Budget& budget, T
   unsigned long last = 0;
   std::uint64_t trials = 0;
   const auto trial = [&] {
-    if (mpz_divisible_ui_p(m.get_mpz_t(), d) != 0) {
-      mpz_divexact_ui(m.get_mpz_t(), m.get_mpz_t(), d);
+    if (m.divisible(d)) {
+      m.divide(d);
       if (d == last) {
-        ++found.last().exponent;
+        ++latest().exponent;
       } else {
-        found.divided_out(d);
+        divided_out(d);
         last = d;
       }
     } else {
       d += d == 2 ? 1 : 2;
     }
   };
-  while (order(m, d * d) >= 0) {
+  while (m.at_least(d * d)) {
     const std::uint64_t room = trials_in_hand(budget);
     if (room == 0) {
       // The budget answers at this trial: charged on its own.
@@ -89,24 +108,37 @@ core::Result<void> trial_division(const mpz_class& n, algebra::Budget& budget, T
     do {
       ++run;
       trial();
-    } while (run < room && order(m, d * d) >= 0);
+    } while (run < room && m.at_least(d * d));
     budget.steps += run;
     trials += run;
     LUMARO_CHECK(budget.integer_visit(kTrialOperations * run));
   }
-  found.next_ = d;
-  found.trials_ = trials;
-  found.complete_ = order(m, d * d) < 0;
-  if (found.complete_ && order(m, 2) >= 0) {
+  next_ = d;
+  trials_ = trials;
+  complete_ = !m.at_least(d * d);
+  if (complete_ && m.at_least(2)) {
     // The prime left over may be the last one found (9 = 3·3 leaves 3).
-    if (last != 0 && order(m, last) == 0) {
-      ++found.last().exponent;
-      m = 1;
+    if (last != 0 && m.is(last)) {
+      ++latest().exponent;
+      m.set_one();
     } else {
-      found.rest_is_prime_ = true;
+      rest_is_prime_ = true;
     }
   }
   return {};
+}
+
+core::Result<void> trial_division(const mpz_class& n, algebra::Budget& budget, TrialSearch& found) {
+  found.start();
+  if (mpz_size(n.get_mpz_t()) <= 1) {
+    WordCofactor m{mpz_getlimbn(n.get_mpz_t(), 0)};  // a limb is a magnitude
+    const core::Result<void> searched = found.divide_out(m, budget);
+    mpz_set_ui(found.rest_.get_mpz_t(), m.m);
+    return searched;
+  }
+  mpz_abs(found.rest_.get_mpz_t(), n.get_mpz_t());
+  GmpCofactor m{found.rest_};
+  return found.divide_out(m, budget);
 }
 
 namespace {

@@ -34,7 +34,7 @@ struct TrialPrime {
 // What one search found, in machine words where it can be: the primes the
 // trials divided out, what is left of |n|, and the search's record. Nothing is
 // written as text here; a record kept by its caller is searched into again
-// without allocating.
+// without allocating. An |n| that fits a machine word is searched in one.
 class TrialSearch {
  public:
   // Primes in ascending order.
@@ -56,7 +56,10 @@ class TrialSearch {
   friend core::Result<void> trial_division(const mpz_class& n, algebra::Budget& budget, TrialSearch& found);
   void start();
   void divided_out(unsigned long d);
-  TrialPrime& last() { return spill_.empty() ? held_[count_ - 1] : spill_.back(); }
+  TrialPrime& latest() { return spill_.empty() ? held_[count_ - 1] : spill_.back(); }
+  // The trials on the cofactor m, held in a word or in rest_.
+  template <class Cofactor>
+  core::Result<void> divide_out(Cofactor& m, algebra::Budget& budget);
 
   // Below 2^256, where every reported integer is, no number has more than 43
   // distinct primes (the product of the first 44 passes it); a larger n may
