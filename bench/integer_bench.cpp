@@ -10,8 +10,9 @@
 //   100,000 steps (below 2^35, and smooth numbers of up to 200 bits times one
 //   prime below 2^32); PARI's factor (Z_factor) on the same. Beside a plain C
 //   loop over the same candidates, 1,000 short searches as well (below 2^20,
-//   and products of primes below 2^10), each case's ratio kept: the median,
-//   the worst, and both by the floor's time.
+//   and products of primes below 2^10): the engine's trial division alone
+//   against the loop, case by case, and apart from it the result's build and
+//   the whole command; medians and the worst case by the floor's time.
 // - primality: 1,000 integers below 200,001², half of them primes (which
 //   trial division proves only by trying every candidate up to the square
 //   root) and half composites; PARI's isprime, which proves its answers too.
@@ -25,13 +26,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gmpxx.h>
+#include <sys/resource.h>
 
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -214,13 +219,16 @@ std::size_t plain_euclid_rows(const mpz_class& a, const mpz_class& b) {
 
 // Trial division over the candidates the engine tries (2, then the odd
 // numbers), within the same 100,000 trials: the C floor, its primes and
-// exponents kept in machine words in a fixed array and the cofactor left in
-// its GMP integer, nothing allocated.
+// exponents kept in machine words in a fixed array, the cofactor left in its
+// GMP integer, and the next candidate and the trials recorded as the engine's
+// search records them; nothing allocated once its record has been used.
 struct PlainFactors {
   unsigned long base[64];
   unsigned exponent[64];
   int count = 0;
   mpz_class cofactor;
+  unsigned long next = 2;
+  std::uint64_t trials = 0;
 };
 
 void plain_trial_division(const mpz_class& n, PlainFactors& out) {
@@ -243,19 +251,66 @@ void plain_trial_division(const mpz_class& n, PlainFactors& out) {
       d += d == 2 ? 1 : 2;
     }
   }
+  out.next = d;
+  out.trials = trials;
   benchmark::DoNotOptimize(out.count);
 }
 
-// The medians of `pairs` calls of each side, made alternately (a call of a
-// few hundred nanoseconds is below the clock's grain for a single reading).
-template <class F, class G>
-std::pair<double, double> alternating(int pairs, F ours, G theirs) {
-  std::vector<double> a, b;
-  for (int i = 0; i < pairs; ++i) {
-    a.push_back(first_call(ours));
-    b.push_back(first_call(theirs));
+// The engine's search and the floor found the same primes and stopped at the
+// same candidate after the same trials (the floor leaves the last prime in its
+// cofactor, where the engine names it or adds it to the last prime's power).
+bool same_search(const TrialSearch& ours, const PlainFactors& floor) {
+  std::vector<std::pair<mpz_class, std::uint64_t>> a, b;
+  for (const TrialPrime& p : ours.primes()) a.emplace_back(p.base, p.exponent);
+  if (ours.rest_is_prime()) a.emplace_back(ours.rest(), 1);
+  for (int i = 0; i < floor.count; ++i) b.emplace_back(floor.base[i], floor.exponent[i]);
+  const bool complete = floor.cofactor < mpz_class(floor.next) * floor.next;
+  mpz_class rest = floor.cofactor;
+  if (complete && rest >= 2) {
+    if (!b.empty() && b.back().first == rest)
+      ++b.back().second;
+    else
+      b.emplace_back(rest, 1);
+    rest = 1;
   }
-  return {bench::median(a), bench::median(b)};
+  return a == b && ours.complete() == complete && (complete || ours.rest() == rest) && ours.next() == floor.next &&
+         ours.trials() == floor.trials;
+}
+
+// The times this thread has left its core, by its own yielding or by the
+// scheduler's.
+long switches() {
+  rusage used{};
+  getrusage(RUSAGE_THREAD, &used);
+  return used.ru_nvcsw + used.ru_nivcsw;
+}
+
+// Runs timed again because the thread left its core during them.
+int retimed_runs = 0;
+
+// Seconds per call of `calls` calls of `run(i)` in a row (i from 0), read
+// once around them all: a short search is below the clock's grain on its own.
+// `prepare` (untimed) comes before each run. A run during which the thread
+// left its core times whatever ran in its place, so it is run again, up to
+// 20 times, alike on every side.
+template <class F, class P>
+double per_call(int calls, F run, P prepare) {
+  double seconds = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    prepare();
+    const long before = switches();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) run(i);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls;
+    if (switches() == before) break;
+    ++retimed_runs;
+  }
+  return seconds;
+}
+
+template <class F>
+double per_call(int calls, F run) {
+  return per_call(calls, run, [] {});
 }
 
 // The engine beside those floors, case by case.
@@ -269,48 +324,111 @@ void compare_with_plain_loops() {
   std::printf("gcd with its trace beside a plain GMP loop writing the same rows as text: median %.2fx (goal 3x)\n",
               bench::median(ratios));
 
-  // Short and long searches, each case timed by the medians of 7 alternating
-  // pairs; the ratios are grouped by the floor's time as well.
+  // Short and long searches. Each case is timed in 15 rounds, the sides in
+  // turn and the one that goes first alternating, each side by a run of calls
+  // of some 2 us in all (as many calls as the floor needs, at most 64, so
+  // that the run's fresh budgets stay in the first-level cache as a command's
+  // one budget does), and each side's median taken: the floor, the engine's search (what
+  // factorisation runs before it writes anything: its primes, the cofactor,
+  // the next candidate and the trials, into a record kept by the caller as the
+  // floor's is), the result built from that search (and freed), and the whole
+  // command (`factor`: search and result). Every call of the engine gets a
+  // fresh budget, made before the run and untimed.
+  std::printf("\ntrial division beside a plain C loop over the same candidates; load average before: %s\n",
+              bench::load_average().c_str());
   std::vector<const mpz_class*> searches;
   for (const mpz_class& n : cases().short_searches) searches.push_back(&n);
   for (const mpz_class& n : cases().smooth) searches.push_back(&n);
   struct Band {
     const char* name;
     double below;
-    std::vector<double> ratios;
+    std::vector<double> search, build, command;
+    double worst = 0;
+    const mpz_class* worst_at = nullptr;
+    double worst_floor = 0;
+    int over_goal = 0;
+    std::set<mpz_class> over{};  // the distinct numbers above the goal
   };
-  Band bands[] = {{"floor under 1 us", 1e-6, {}},
-                  {"floor 1 to 10 us", 1e-5, {}},
-                  {"floor 10 to 100 us", 1e-4, {}},
-                  {"floor 100 us and over", 1e300, {}}};
-  ratios.clear();
-  double worst = 0;
-  std::string worst_case;
+  Band bands[] = {{"floor under 1 us", 1e-6, {}, {}, {}},
+                  {"floor 1 to 10 us", 1e-5, {}, {}, {}},
+                  {"floor 10 to 100 us", 1e-4, {}, {}, {}},
+                  {"floor 100 us and over", 1e300, {}, {}, {}},
+                  {"all", 1e300, {}, {}, {}}};
+  constexpr int kRounds = 15;
+  constexpr int kMostCalls = 64;
+  int differing = 0;
   PlainFactors plain;
+  TrialSearch found;
+  std::vector<algebra::Budget> budgets;
+  const auto fresh_budgets = [&](int calls) {
+    budgets.clear();
+    for (int i = 0; i < calls; ++i) budgets.push_back(algebra::Budget::default_());
+  };
   for (const mpz_class* n : searches) {
-    const auto [ours, floor] = alternating(
-        7, [&] { benchmark::DoNotOptimize(factor_of(*n)); }, [&] { plain_trial_division(*n, plain); });
-    const double ratio = ours / floor;
-    ratios.push_back(ratio);
-    for (Band& band : bands)
-      if (floor < band.below) {
-        band.ratios.push_back(ratio);
-        break;
+    // The run's length from one warm call of the floor.
+    plain_trial_division(*n, plain);
+    const double guess = per_call(1, [&](int) { plain_trial_division(*n, plain); });
+    const int calls = static_cast<int>(std::clamp(2e-6 / std::max(guess, 1e-9), 1.0, double(kMostCalls)));
+    fresh_budgets(1);
+    if (!trial_division(*n, budgets[0], found) || !same_search(found, plain)) ++differing;
+    std::vector<double> floor_times, search_times, build_times, command_times;
+    for (int round = 0; round < kRounds; ++round) {
+      for (int side = 0; side < 4; ++side) {
+        switch ((side + round) % 4) {
+          case 0:
+            floor_times.push_back(per_call(calls, [&](int) { plain_trial_division(*n, plain); }));
+            break;
+          case 1:
+            search_times.push_back(per_call(
+                calls,
+                [&](int i) {
+                  benchmark::DoNotOptimize(trial_division(*n, budgets[static_cast<std::size_t>(i)], found));
+                },
+                [&] { fresh_budgets(calls); }));
+            break;
+          case 2:
+            build_times.push_back(per_call(calls, [&](int) { benchmark::DoNotOptimize(factorisation(*n, found)); }));
+            break;
+          default:
+            command_times.push_back(per_call(
+                calls, [&](int i) { benchmark::DoNotOptimize(factor(*n, budgets[static_cast<std::size_t>(i)])); },
+                [&] { fresh_budgets(calls); }));
+        }
       }
-    if (ratio > worst) {
-      worst = ratio;
-      char at[96];
-      std::snprintf(at, sizeof at, " (floor %.3f us)", floor * 1e6);
-      worst_case = n->get_str() + at;
     }
+    const double floor = bench::median(floor_times), search = bench::median(search_times) / floor;
+    const auto add = [&](Band& band) {
+      band.search.push_back(search);
+      band.build.push_back(bench::median(build_times));
+      band.command.push_back(bench::median(command_times) / floor);
+      if (search > band.worst) band.worst = search, band.worst_at = n, band.worst_floor = floor;
+      if (search > 2) ++band.over_goal, band.over.insert(*n);
+    };
+    add(*std::find_if(std::begin(bands), std::end(bands), [&](const Band& band) { return floor < band.below; }));
+    add(bands[4]);
   }
-  std::printf("factorisation beside a plain C trial-division loop over the same candidates (%zu cases, short and long "
-              "searches): median %.2fx, worst %.2fx at %s (goal 2x per case)\n",
-              ratios.size(), bench::median(ratios), worst, worst_case.c_str());
+  std::printf("%zu cases (1,000 short searches, 1,000 long), %d rounds; searches that differ from the floor's: %d; "
+              "runs timed again after the thread left its core: %d\n",
+              searches.size(), kRounds, differing, retimed_runs);
+  std::printf("%-22s %6s | %-20s | %-17s | %s\n", "", "", "search / floor", "the result's build", "command / floor");
+  std::printf("%-22s %6s | %9s %9s | %8s %8s | %8s %8s\n", "band", "cases", "median", "worst", "median", "worst", "median",
+              "worst");
   for (const Band& band : bands)
-    if (!band.ratios.empty())
-      std::printf("  %s: %zu cases, median %.2fx, worst %.2fx\n", band.name, band.ratios.size(),
-                  bench::median(band.ratios), *std::max_element(band.ratios.begin(), band.ratios.end()));
+    if (!band.search.empty())
+      std::printf("%-22s %6zu | %8.2fx %8.2fx | %6.2fus %6.2fus | %7.2fx %7.2fx\n", band.name, band.search.size(),
+                  bench::median(band.search), band.worst, bench::median(band.build) * 1e6,
+                  *std::max_element(band.build.begin(), band.build.end()) * 1e6, bench::median(band.command),
+                  *std::max_element(band.command.begin(), band.command.end()));
+  std::printf("the search's worst case in each band (goal 2x):\n");
+  for (const Band& band : bands)
+    if (!band.search.empty()) {
+      std::string over;
+      for (const mpz_class& n : band.over) over += (over.empty() ? "" : ", ") + n.get_str();
+      std::printf("  %s: %.2fx at n = %s (floor %.3f us); %d cases above 2x%s%s\n", band.name, band.worst,
+                  band.worst_at->get_str().c_str(), band.worst_floor * 1e6, band.over_goal, over.empty() ? "" : ": n = ",
+                  over.c_str());
+    }
+  std::printf("load average after: %s\n", bench::load_average().c_str());
 }
 
 #ifdef LUMARO_HAVE_PARI

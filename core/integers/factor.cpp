@@ -1,7 +1,12 @@
 #include "core/integers/factor.hpp"
 
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,78 +16,84 @@
 #include "core/support/result.hpp"
 
 namespace lumaro::integers {
+
+void TrialSearch::start() {
+  count_ = 0;
+  spill_.clear();
+  next_ = 2;
+  trials_ = 0;
+  complete_ = false;
+  rest_is_prime_ = false;
+}
+
+void TrialSearch::divided_out(unsigned long d) {
+  if (count_ == kHeld && spill_.empty()) spill_.assign(held_.begin(), held_.end());
+  if (spill_.empty())
+    held_[count_] = {d, 1};
+  else
+    spill_.push_back({d, 1});
+  ++count_;
+}
+
 namespace {
 
-// A prime found, with the bound below which no divisor of it was tried; kept
-// as text while the search runs and written as an entry once, at the end.
-struct Found {
-  std::string base;
-  std::uint64_t exponent;
-  std::string below;
+// The order of m (never negative) and a machine word, inline: the search
+// compares at every trial, and a call into GMP for it cost as much as the
+// rest of a short search's bookkeeping.
+static_assert(GMP_NUMB_BITS == 64 && sizeof(mp_limb_t) == sizeof(unsigned long));
+[[gnu::always_inline]] inline int order(const mpz_class& m, unsigned long w) {
+  if (mpz_size(m.get_mpz_t()) > 1) return 1;
+  const unsigned long v = mpz_getlimbn(m.get_mpz_t(), 0);
+  return (v > w) - (v < w);
+}
+
+// The part of |n| not yet divided out, as the trials see it: in a machine
+// word while |n| fits one (most of a learner's numbers, which then cost no
+// call into GMP at all), else in the record's GMP integer.
+struct WordCofactor {
+  unsigned long m;
+  bool at_least(unsigned long w) const { return m >= w; }
+  bool is(unsigned long w) const { return m == w; }
+  bool divisible(unsigned long d) const { return m % d == 0; }
+  void divide(unsigned long d) { m /= d; }
+  void set_one() { m = 1; }
 };
 
-json::Value entry(Found& found) {
-  json::Value proof = json::Value::object();
-  auto& rule = proof.get_ref<json::Value::object_t&>();
-  rule.emplace_hint(rule.end(), "excludedBelow", std::move(found.below));
-  rule.emplace_hint(rule.end(), "rule", "trial-division-v1");
-  json::Value written = json::Value::object();
-  auto& members = written.get_ref<json::Value::object_t&>();
-  members.emplace_hint(members.end(), "base", std::move(found.base));
-  // A prime counted more than once has its exponent as an unsigned count.
-  members.emplace_hint(members.end(), "exponent", found.exponent == 1 ? json::Value(1) : json::Value(found.exponent));
-  members.emplace_hint(members.end(), "primeCertificate", std::move(proof));
-  return written;
-}
-
-// "n=2^{2}\cdot 3^{1}" when complete, "n=q\cdot m" with the cofactor m when not.
-std::string product_text(const mpz_class& n, const std::vector<Found>& factors, bool complete,
-                         const mpz_class& cofactor) {
-  std::string text = decimal(n) + "=";
-  if (!complete) {
-    const mpz_class found = n / cofactor;  // keeps n's sign
-    return text + decimal(found) + "\\cdot " + decimal(cofactor);
-  }
-  if (n < 0) text += "-";
-  if (factors.empty()) return text + "1";
-  bool first = true;
-  for (const Found& f : factors) {
-    if (!first) text += "\\cdot ";
-    first = false;
-    text.append(f.base).append("^{").append(std::to_string(f.exponent)).append("}");
-  }
-  return text;
-}
+struct GmpCofactor {
+  mpz_class& m;
+  bool at_least(unsigned long w) const { return order(m, w) >= 0; }
+  bool is(unsigned long w) const { return order(m, w) == 0; }
+  bool divisible(unsigned long d) const { return mpz_divisible_ui_p(m.get_mpz_t(), d) != 0; }
+  void divide(unsigned long d) { mpz_divexact_ui(m.get_mpz_t(), m.get_mpz_t(), d); }
+  void set_one() { m = 1; }
+};
 
 }  // namespace
 
-core::Result<json::Value> factor(const mpz_class& n, algebra::Budget& budget) {
-  if (n == 0) return std::unexpected(MathError{"undefined_operation", "Zero has no prime factorisation."});
-  const mpz_class whole = abs(n);
-  mpz_class m = whole;
+template <class Cofactor>
+core::Result<void> TrialSearch::divide_out(Cofactor& m, algebra::Budget& budget) {
   // Each trial spends one of the budget's steps and moves the divisor on by
   // at most 2, so the divisor stays below 2·100,000 + 3 and its square fits a
   // machine word: the trials run in machine words, without allocating.
   static_assert(2 * algebra::Budget::kStepLimit + 3 < (1ul << 32));
   unsigned long d = 2;
   // Primes come in increasing order, so a prime found again is the last one.
-  std::vector<Found> factors;
   unsigned long last = 0;
   std::uint64_t trials = 0;
   const auto trial = [&] {
-    if (mpz_divisible_ui_p(m.get_mpz_t(), d) != 0) {
-      mpz_divexact_ui(m.get_mpz_t(), m.get_mpz_t(), d);
+    if (m.divisible(d)) {
+      m.divide(d);
       if (d == last) {
-        ++factors.back().exponent;
+        ++latest().exponent;
       } else {
-        factors.push_back({std::to_string(d), 1, std::to_string(d)});
+        divided_out(d);
         last = d;
       }
     } else {
       d += d == 2 ? 1 : 2;
     }
   };
-  while (mpz_cmp_ui(m.get_mpz_t(), d * d) >= 0) {
+  while (m.at_least(d * d)) {
     const std::uint64_t room = trials_in_hand(budget);
     if (room == 0) {
       // The budget answers at this trial: charged on its own.
@@ -97,44 +108,164 @@ core::Result<json::Value> factor(const mpz_class& n, algebra::Budget& budget) {
     do {
       ++run;
       trial();
-    } while (run < room && mpz_cmp_ui(m.get_mpz_t(), d * d) >= 0);
+    } while (run < room && m.at_least(d * d));
     budget.steps += run;
     trials += run;
     LUMARO_CHECK(budget.integer_visit(kTrialOperations * run));
   }
-  const bool complete = mpz_cmp_ui(m.get_mpz_t(), d * d) < 0;
-  if (complete && m >= 2) {
+  next_ = d;
+  trials_ = trials;
+  complete_ = !m.at_least(d * d);
+  if (complete_ && m.at_least(2)) {
     // The prime left over may be the last one found (9 = 3·3 leaves 3).
-    if (last != 0 && mpz_cmp_ui(m.get_mpz_t(), last) == 0)
-      ++factors.back().exponent;
-    else
-      factors.push_back({decimal(m), 1, std::to_string(d)});
-    m = 1;
+    if (last != 0 && m.is(last)) {
+      ++latest().exponent;
+      m.set_one();
+    } else {
+      rest_is_prime_ = true;
+    }
   }
-  std::string latex = product_text(n, factors, complete, m);
+  return {};
+}
+
+core::Result<void> trial_division(const mpz_class& n, algebra::Budget& budget, TrialSearch& found) {
+  found.start();
+  if (mpz_size(n.get_mpz_t()) <= 1) {
+    WordCofactor m{mpz_getlimbn(n.get_mpz_t(), 0)};  // a limb is a magnitude
+    const core::Result<void> searched = found.divide_out(m, budget);
+    mpz_set_ui(found.rest_.get_mpz_t(), m.m);
+    return searched;
+  }
+  mpz_abs(found.rest_.get_mpz_t(), n.get_mpz_t());
+  GmpCofactor m{found.rest_};
+  return found.divide_out(m, budget);
+}
+
+namespace {
+
+// A machine word's decimal text, written in place.
+struct Digits {
+  char text[24];
+  std::size_t size;
+
+  explicit Digits(unsigned long v) : size(static_cast<std::size_t>(std::to_chars(text, text + sizeof text, v).ptr - text)) {}
+  std::string_view view() const { return {text, size}; }
+};
+
+// Appends n's canonical decimal text, which GMP writes in place.
+void append_decimal(std::string& text, const mpz_class& n) {
+  if (n.fits_ulong_p()) {
+    text.append(Digits(n.get_ui()).view());
+    return;
+  }
+  const std::size_t at = text.size();
+  // The digits (GMP may count one too many), a sign and the terminator.
+  text.resize(at + mpz_sizeinbase(n.get_mpz_t(), 10) + 2);
+  mpz_get_str(text.data() + at, 10, n.get_mpz_t());
+  text.resize(at + std::strlen(text.data() + at));
+}
+
+std::string decimal_of(const mpz_class& n) {
+  std::string text;
+  append_decimal(text, n);
+  return text;
+}
+
+// {"base", "exponent", "primeCertificate": {"excludedBelow", "rule"}}, the
+// members placed in their byte order, each at the end.
+json::Value entry(std::string base, std::uint64_t exponent, std::string below) {
+  json::Value proof = json::Value::object();
+  auto& rule = proof.get_ref<json::Value::object_t&>();
+  rule.emplace_hint(rule.end(), "excludedBelow", std::move(below));
+  rule.emplace_hint(rule.end(), "rule", "trial-division-v1");
+  json::Value written = json::Value::object();
+  auto& members = written.get_ref<json::Value::object_t&>();
+  members.emplace_hint(members.end(), "base", std::move(base));
+  // A prime counted more than once has its exponent as an unsigned count.
+  members.emplace_hint(members.end(), "exponent", exponent == 1 ? json::Value(1) : json::Value(exponent));
+  members.emplace_hint(members.end(), "primeCertificate", std::move(proof));
+  return written;
+}
+
+}  // namespace
+
+// Each integer's decimal text is written once and copied where it appears
+// again: n's is the input, the head of the product and, without its sign,
+// the verified product of a complete answer; a trial prime's is its base, its
+// certificate's bound and its place in the product.
+json::Value factorisation(const mpz_class& n, const TrialSearch& found) {
+  const std::span<const TrialPrime> primes = found.primes();
+  const bool complete = found.complete();
+  std::string input = decimal_of(n);
+  const std::string_view magnitude = std::string_view(input).substr(sgn(n) < 0 ? 1 : 0);
+  std::string next(Digits(found.next()).view());
+
   json::Value entries = json::Value::array();
-  entries.get_ref<json::Value::array_t&>().reserve(factors.size());
-  for (Found& f : factors) entries.push_back(entry(f));
-  // The members placed in their byte order, each at the end: an initializer
-  // list would copy every value once more and test whether it is a pair.
+  auto& listed = entries.get_ref<json::Value::array_t&>();
+  listed.reserve(primes.size() + (found.rest_is_prime() ? 1 : 0));
+  std::string latex;
+  std::string cofactor, verified;
+  if (complete) {
+    // "n=2^{2}\cdot 3^{1}": a prime's text, up to 20 exponent digits and the
+    // marks around them.
+    latex.reserve(2 * input.size() + 2 + primes.size() * 40);
+    latex.append(input).append(sgn(n) < 0 ? "=-" : "=");
+    for (const TrialPrime& p : primes) {
+      const Digits base(p.base);
+      if (&p != primes.data()) latex += "\\cdot ";
+      latex.append(base.view()).append("^{").append(Digits(p.exponent).view()).append("}");
+      listed.push_back(entry(std::string(base.view()), p.exponent, std::string(base.view())));
+    }
+    if (found.rest_is_prime()) {
+      std::string base = decimal_of(found.rest());
+      if (!primes.empty()) latex += "\\cdot ";
+      latex.append(base).append("^{1}");
+      listed.push_back(entry(std::move(base), 1, next));
+    }
+    if (listed.empty()) latex += "1";
+    cofactor = "1";
+    verified = magnitude;
+  } else {
+    // "n=q\cdot m" with the cofactor m: q keeps n's sign.
+    for (const TrialPrime& p : primes) {
+      const Digits base(p.base);
+      listed.push_back(entry(std::string(base.view()), p.exponent, std::string(base.view())));
+    }
+    const mpz_class product = n / found.rest();
+    cofactor = decimal_of(found.rest());
+    std::string signed_product = decimal_of(product);
+    latex.reserve(input.size() + signed_product.size() + cofactor.size() + 8);
+    latex.append(input).append("=").append(signed_product).append("\\cdot ").append(cofactor);
+    verified = std::string_view(signed_product).substr(sgn(product) < 0 ? 1 : 0);
+  }
+
   json::Value search = json::Value::object();
   auto& searched = search.get_ref<json::Value::object_t&>();
   searched.emplace_hint(searched.end(), "limit", algebra::Budget::kStepLimit);
-  searched.emplace_hint(searched.end(), "nextCandidate", std::to_string(d));
-  searched.emplace_hint(searched.end(), "trials", trials);
+  searched.emplace_hint(searched.end(), "nextCandidate", std::move(next));
+  searched.emplace_hint(searched.end(), "trials", found.trials());
+  // The members placed in their byte order, each at the end: an initializer
+  // list would copy every value once more and test whether it is a pair.
   json::Value result = json::Value::object();
   auto& members = result.get_ref<json::Value::object_t&>();
-  members.emplace_hint(members.end(), "cofactor", decimal(m));
+  members.emplace_hint(members.end(), "cofactor", std::move(cofactor));
   members.emplace_hint(members.end(), "complete", complete);
   members.emplace_hint(members.end(), "factors", std::move(entries));
-  members.emplace_hint(members.end(), "input", decimal(n));
+  members.emplace_hint(members.end(), "input", std::move(input));
   members.emplace_hint(members.end(), "kind", "factorisation");
   members.emplace_hint(members.end(), "latex", std::move(latex));
   members.emplace_hint(members.end(), "search", std::move(search));
   members.emplace_hint(members.end(), "status", complete ? "exact" : "partial");
-  members.emplace_hint(members.end(), "unit", n < 0 ? -1 : 1);
-  members.emplace_hint(members.end(), "verifiedProduct", decimal(whole / m));
+  members.emplace_hint(members.end(), "unit", sgn(n) < 0 ? -1 : 1);
+  members.emplace_hint(members.end(), "verifiedProduct", std::move(verified));
   return result;
+}
+
+core::Result<json::Value> factor(const mpz_class& n, algebra::Budget& budget) {
+  if (n == 0) return std::unexpected(MathError{"undefined_operation", "Zero has no prime factorisation."});
+  TrialSearch found;
+  LUMARO_CHECK(trial_division(n, budget, found));
+  return factorisation(n, found);
 }
 
 namespace {

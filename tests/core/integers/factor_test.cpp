@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/integers/bounds.hpp"
 #include "tests/core/integers/support.hpp"
 
 namespace lumaro::integers {
@@ -147,6 +149,49 @@ TEST(IntegerFactorisation, VerifierAcceptsResultsAndRefusesForgedOnes) {
     ASSERT_FALSE(verdict.has_value());
     EXPECT_EQ(verdict.error().code, "certificate_error");
   }
+}
+
+// One record searched into again and again gives each time what factor
+// gives, with the budget charged alike; a number with more distinct primes
+// than any 256-bit one (the first 50 primes' product) keeps every one.
+TEST(IntegerFactorisation, SearchRecordGivesWhatFactorGives) {
+  mpz_class primorial = 1;
+  json::Value expected_factors = json::Value::array();
+  std::string product;
+  for (unsigned long p = 2, count = 0; count < 50; ++p) {
+    if (mpz_class(p) != 2 && mpz_probab_prime_p(mpz_class(p).get_mpz_t(), 30) == 0) continue;
+    primorial *= p;
+    ++count;
+    // The last, 229, is left once 227 is divided out: 227² passes it.
+    expected_factors.push_back(entry(std::to_string(p), 1, std::to_string(count == 50 ? 227 : p)));
+    product += (count == 1 ? "" : "\\cdot ") + std::to_string(p) + "^{1}";
+  }
+  ASSERT_GT(bit_length(primorial), kValueBits);
+  struct Case {
+    mpz_class n;
+    std::uint64_t spent_steps;
+  };
+  const Case cases[] = {{primorial, 0},  {360, 0},     {mpz_class("-80000800078"), 99'998}, {1, 0}, {-1, 0},
+                        {9, 0},          {97, 0},      {primorial * primorial * 7, 0},     {2, 0},
+                        {mpz_class("40000400039"), 0}, {mpz_class("160001600156"), 99'999}};
+  TrialSearch found;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n.get_str());
+    auto searched = algebra::Budget::default_();
+    auto whole = algebra::Budget::default_();
+    searched.steps = whole.steps = c.spent_steps;
+    ASSERT_TRUE(trial_division(c.n, searched, found).has_value());
+    const json::Value result = factorisation(c.n, found);
+    EXPECT_EQ(result, factored(c.n, whole));
+    EXPECT_EQ(searched.steps, whole.steps);
+    EXPECT_EQ(searched.integer_visits, whole.integer_visits);
+    EXPECT_EQ(result["search"]["trials"], found.trials());
+  }
+  auto budget = algebra::Budget::default_();
+  const json::Value result = factored(primorial, budget);
+  EXPECT_EQ(result["factors"], expected_factors);
+  EXPECT_EQ(result["latex"], primorial.get_str() + "=" + product);
+  EXPECT_EQ(result["status"], "exact");
 }
 
 // The trials are charged in runs; wherever the steps or the operations run
