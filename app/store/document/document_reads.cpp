@@ -265,13 +265,29 @@ class Currency {
   std::unordered_map<std::string, app::Result<bool>> review_;
 };
 
-app::Result<std::optional<Document>> current_document(base::Connection& db, std::string_view notebook_id,
-                                                      const DocumentRead* known) {
-  const std::optional<std::string> id = LUMARO_TRY(head(db, notebook_id));
-  if (!id) return std::optional<Document>();
-  if (known != nullptr && known->document.id == *id) return std::optional<Document>(known->document);
-  return std::optional<Document>(LUMARO_TRY(v3::object<Document>(db, Table::MathDocuments, notebook_id, *id)));
-}
+// The notebook's current document: the last read's own when that read is of
+// it (looked at there rather than copied, as a read of every line of a page
+// would copy a document as long as the page), else read. Empty without one.
+class CurrentDocument {
+ public:
+  const Document* get() const { return read_ ? &*read_ : kept_; }
+
+  static app::Result<CurrentDocument> of(base::Connection& db, std::string_view notebook_id, const DocumentRead* known) {
+    CurrentDocument current;
+    const std::optional<std::string> id = LUMARO_TRY(head(db, notebook_id));
+    if (!id) return current;
+    if (known != nullptr && known->document.id == *id) {
+      current.kept_ = &known->document;
+      return current;
+    }
+    current.read_ = LUMARO_TRY(v3::object<Document>(db, Table::MathDocuments, notebook_id, *id));
+    return current;
+  }
+
+ private:
+  std::optional<Document> read_;
+  const Document* kept_ = nullptr;
+};
 
 // Every element of `inputs`[key] (an array) must match some reference of
 // `listed` by its "id" (the version) and `identity` (the lasting id).
@@ -287,6 +303,27 @@ bool inputs_listed(const json::Value& inputs, std::string_view key, std::string_
              return ref.version_id == *version && ref.*lasting == *id;
            });
   });
+}
+
+// Whether a step's algebra still stands in the current document (none: not).
+bool algebra_current_in(const json::Value& algebra, const Document* current) {
+  if (current == nullptr) return false;
+  const std::string* family = text_member(algebra, "family");
+  if (family != nullptr && *family == "functions-geometry") {
+    const json::Value* inputs = member(algebra, "inputs");
+    if (inputs == nullptr) return false;
+    return inputs_listed(*inputs, "items", "itemId", current->items, &ItemRef::item_id) &&
+           inputs_listed(*inputs, "constructions", "constructionId", current->constructions,
+                         &lumaro::foundation::ConstructionRef::construction_id) &&
+           inputs_listed(*inputs, "scopes", "scopeId", current->algebra_scopes,
+                         &lumaro::foundation::ScopeRef::scope_id);
+  }
+  const json::Value* scope = member(algebra, "scope");
+  if (scope == nullptr) return false;
+  return std::any_of(current->algebra_scopes.begin(), current->algebra_scopes.end(),
+                     [&](const lumaro::foundation::ScopeRef& ref) {
+                       return json::equal(*scope, json::Value{{"scopeId", ref.scope_id}, {"versionId", ref.version_id}});
+                     });
 }
 
 // The page's first index: a JSON whole number without sign, fraction or
@@ -337,14 +374,16 @@ app::Result<json::Value> read_item(base::Connection& db, std::string_view notebo
       context = std::move(*read);
     }
   }
-  const std::optional<Document> document = LUMARO_TRY(current_document(db, notebook_id, known));
+  const CurrentDocument current_document = LUMARO_TRY(CurrentDocument::of(db, notebook_id, known));
+  const Document* document = current_document.get();
 
   json::Value assumptions = json::Value::array();
   if (context)
     for (const Item& assumed : LUMARO_TRY(item_versions(db, notebook_id, context->assumptions)))
       assumptions.push_back(assumed.to_value());
   bool current = false;
-  if (document) current = LUMARO_TRY(Currency(db, notebook_id, *document, known).current(item.reference()));
+  if (document != nullptr)
+    current = LUMARO_TRY(Currency(db, notebook_id, *document, known).current(item.reference()));
 
   json::Value out = json::Value::object();
   out["assumptions"] = std::move(assumptions);
@@ -367,13 +406,14 @@ app::Result<json::Value> read_step(base::Connection& db, std::string_view notebo
 
   // Premises are judged against the notebook's current document, whichever
   // document listed the step.
-  const std::optional<Document> document = LUMARO_TRY(current_document(db, notebook_id, known));
+  const CurrentDocument current_document = LUMARO_TRY(CurrentDocument::of(db, notebook_id, known));
+  const Document* document = current_document.get();
   bool current = false;
-  if (step.algebra && !algebra_current(*step.algebra, document))
+  if (step.algebra && !algebra_current_in(*step.algebra, document))
     current = false;
   else if (step.premises.empty())
     current = true;
-  else if (document)
+  else if (document != nullptr)
     current = Currency(db, notebook_id, *document, known).premises_current(step.premises);
 
   json::Value out = json::Value::object();
@@ -443,23 +483,7 @@ app::Result<bool> dependencies_current(base::Connection& connection, std::string
 }
 
 bool algebra_current(const json::Value& algebra, const std::optional<Document>& current) {
-  if (!current) return false;
-  const std::string* family = text_member(algebra, "family");
-  if (family != nullptr && *family == "functions-geometry") {
-    const json::Value* inputs = member(algebra, "inputs");
-    if (inputs == nullptr) return false;
-    return inputs_listed(*inputs, "items", "itemId", current->items, &ItemRef::item_id) &&
-           inputs_listed(*inputs, "constructions", "constructionId", current->constructions,
-                         &lumaro::foundation::ConstructionRef::construction_id) &&
-           inputs_listed(*inputs, "scopes", "scopeId", current->algebra_scopes,
-                         &lumaro::foundation::ScopeRef::scope_id);
-  }
-  const json::Value* scope = member(algebra, "scope");
-  if (scope == nullptr) return false;
-  return std::any_of(current->algebra_scopes.begin(), current->algebra_scopes.end(),
-                     [&](const lumaro::foundation::ScopeRef& ref) {
-                       return json::equal(*scope, json::Value{{"scopeId", ref.scope_id}, {"versionId", ref.version_id}});
-                     });
+  return algebra_current_in(algebra, current ? &*current : nullptr);
 }
 
 app::Result<json::Value> read(base::Connection& connection, std::string_view name, const json::Value& arguments,
