@@ -55,6 +55,10 @@ app::Status follow_groups(const Snapshot& before, Prepared& change, bool (*is_to
                           app::Result<const C*> (*context_of)(const Snapshot&, const Item&), std::vector<C>& contexts,
                           std::string_view removed) {
   if (!change.document) return {};
+  // Only the topic's own items can move, and a page of other lines holds
+  // none: the walk below looks each line up among the items before, which
+  // for a long page is the square of its lines for every change.
+  if (std::none_of(before.items.begin(), before.items.end(), is_topic)) return {};
   Document& document = *change.document;
   const std::vector<ScopeRef>& groups = document.algebra_scopes;
   for (const ItemRef& reference : std::vector<ItemRef>(document.items)) {

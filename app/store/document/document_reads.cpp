@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/context.hpp"
@@ -73,8 +75,9 @@ class Currency {
         notebook_id_(notebook_id),
         document_(document),
         known_(known),
-        steps_(document.working_step_ids.size()) {
-    for (const ItemRef& listed : document_.items) listed_.insert(listing_key(listed));
+        steps_(document.working_step_ids.size(), nullptr) {
+    listed_.reserve(document_.items.size());
+    for (const ItemRef& listed : document_.items) listed_.emplace(listed.version_id, listed.item_id);
   }
 
   // With a fresh path set.
@@ -97,7 +100,7 @@ class Currency {
   }
 
   app::Result<bool> walk(const ItemRef& reference, std::unordered_set<std::string>& path) {
-    if (!listed_.contains(listing_key(reference))) return false;
+    if (!listed(reference)) return false;
     if (remember_)
       if (const auto known = answers_.find(reference.version_id); known != answers_.end()) return known->second;
     if (!path.insert(reference.version_id).second) return false;
@@ -109,7 +112,20 @@ class Currency {
 
  private:
   // Listed versions are looked up by item id and version id together.
-  static std::string listing_key(const ItemRef& reference) { return reference.version_id + '\n' + reference.item_id; }
+  bool listed(const ItemRef& reference) const {
+    const auto [first, last] = listed_.equal_range(reference.version_id);
+    return std::any_of(first, last, [&](const auto& entry) { return entry.second == reference.item_id; });
+  }
+
+  // Whether a step's conclusion "ref" is exactly {"itemId", "versionId"} of
+  // `reference`, as json::equal compares it with that object.
+  static bool names(const json::Value& ref, const ItemRef& reference) {
+    if (!ref.is_object() || ref.size() != 2) return false;
+    const std::string* item_id = text_member(ref, "itemId");
+    const std::string* version_id = text_member(ref, "versionId");
+    return item_id != nullptr && version_id != nullptr && *item_id == reference.item_id &&
+           *version_id == reference.version_id;
+  }
 
   // The steps in document order that conclude `reference`, each premise
   // walked in turn; a step that cannot be read, met in that order, is the
@@ -117,19 +133,18 @@ class Currency {
   app::Result<bool> judge(const ItemRef& reference, std::unordered_set<std::string>& path) {
     if (LUMARO_TRY(awaits_review(reference.version_id))) return false;
     LUMARO_CHECK(index());
-    const json::Value written = reference_value(reference);
-    const auto concluding = concluding_.find(reference.version_id);
+    const auto concluding = concluding_.find(std::string_view(reference.version_id));
     const std::vector<std::size_t> none;
     const std::vector<std::size_t>& candidates = concluding == concluding_.end() ? none : concluding->second;
     for (std::size_t c = 0;; ++c) {
       // The next unreadable step before the next candidate answers first.
       const std::size_t next = c < candidates.size() ? candidates[c] : steps_.size();
-      if (!unreadable_.empty() && unreadable_.front() < next)
-        return std::unexpected(steps_[unreadable_.front()]->error());
+      if (!unreadable_.empty() && unreadable_.front().first < next)
+        return std::unexpected(unreadable_.front().second);
       if (c == candidates.size()) break;
-      const Step& step = **steps_[next];
+      const Step& step = *steps_[next];
       const json::Value* ref = member(step.conclusion, "ref");
-      if (ref == nullptr || !json::equal(*ref, written)) continue;
+      if (ref == nullptr || !names(*ref, reference)) continue;
       for (const ItemRef& premise : step.premises)
         if (!LUMARO_TRY(walk(premise, path))) return false;
     }
@@ -137,19 +152,26 @@ class Currency {
   }
 
   // Reads every working step once and lists, by the version its conclusion
-  // names, the steps that may conclude it; unreadable steps are kept in order.
+  // names, the steps that may conclude it; unreadable steps are kept in order
+  // with their failures. A step the last read holds is looked at where it is
+  // kept: each line of a long page reads every step, and copying them all
+  // made each read cost more than the one before.
   app::Status index() {
     if (indexed_) return {};
     indexed_ = true;
     for (std::size_t i = 0; i < steps_.size(); ++i) {
       const std::string& id = document_.working_step_ids[i];
       const Step* kept = known_ != nullptr ? known_->step(id) : nullptr;
-      steps_[i] = kept != nullptr ? app::Result<Step>(*kept) : v3::object<Step>(db_, Table::MathSteps, notebook_id_, id);
-      if (!*steps_[i]) {
-        unreadable_.push_back(i);
-        continue;
+      if (kept == nullptr) {
+        app::Result<Step> read = v3::object<Step>(db_, Table::MathSteps, notebook_id_, id);
+        if (!read) {
+          unreadable_.emplace_back(i, std::move(read.error()));
+          continue;
+        }
+        kept = &read_.emplace_back(std::move(*read));
       }
-      if (const std::string* version = concluded_version(**steps_[i])) concluding_[*version].push_back(i);
+      steps_[i] = kept;
+      if (const std::string* version = concluded_version(*kept)) concluding_[*version].push_back(i);
     }
     return {};
   }
@@ -176,10 +198,10 @@ class Currency {
     };
     const auto premises_of = [&](std::string_view version) {
       std::vector<std::string_view> next;
-      const auto concluding = concluding_.find(std::string(version));
+      const auto concluding = concluding_.find(version);
       if (concluding == concluding_.end()) return next;
       for (std::size_t i : concluding->second)
-        for (const ItemRef& premise : (*steps_[i])->premises) next.push_back(premise.version_id);
+        for (const ItemRef& premise : steps_[i]->premises) next.push_back(premise.version_id);
       return next;
     };
     for (const auto& [start, steps] : concluding_) {
@@ -227,24 +249,45 @@ class Currency {
   std::string_view notebook_id_;
   const Document& document_;
   const DocumentRead* known_;
-  std::unordered_set<std::string> listed_;
-  std::vector<std::optional<app::Result<Step>>> steps_;
+  // Version id to item id of every listed reference; both views into `document_`.
+  std::unordered_multimap<std::string_view, std::string_view> listed_;
+  // Each working step, where it is kept (the last read or `read_`); null when
+  // it could not be read.
+  std::vector<const Step*> steps_;
+  std::deque<Step> read_;
   bool indexed_ = false;
-  std::unordered_map<std::string, std::vector<std::size_t>> concluding_;
-  std::vector<std::size_t> unreadable_;
+  // By the version their conclusion names; the keys view the steps' own text.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> concluding_;
+  std::vector<std::pair<std::size_t, model::AppError>> unreadable_;
   std::optional<bool> acyclic_;
   bool remember_ = false;
   std::unordered_map<std::string, bool> answers_;
   std::unordered_map<std::string, app::Result<bool>> review_;
 };
 
-app::Result<std::optional<Document>> current_document(base::Connection& db, std::string_view notebook_id,
-                                                      const DocumentRead* known) {
-  const std::optional<std::string> id = LUMARO_TRY(head(db, notebook_id));
-  if (!id) return std::optional<Document>();
-  if (known != nullptr && known->document.id == *id) return std::optional<Document>(known->document);
-  return std::optional<Document>(LUMARO_TRY(v3::object<Document>(db, Table::MathDocuments, notebook_id, *id)));
-}
+// The notebook's current document: the last read's own when that read is of
+// it (looked at there rather than copied, as a read of every line of a page
+// would copy a document as long as the page), else read. Empty without one.
+class CurrentDocument {
+ public:
+  const Document* get() const { return read_ ? &*read_ : kept_; }
+
+  static app::Result<CurrentDocument> of(base::Connection& db, std::string_view notebook_id, const DocumentRead* known) {
+    CurrentDocument current;
+    const std::optional<std::string> id = LUMARO_TRY(head(db, notebook_id));
+    if (!id) return current;
+    if (known != nullptr && known->document.id == *id) {
+      current.kept_ = &known->document;
+      return current;
+    }
+    current.read_ = LUMARO_TRY(v3::object<Document>(db, Table::MathDocuments, notebook_id, *id));
+    return current;
+  }
+
+ private:
+  std::optional<Document> read_;
+  const Document* kept_ = nullptr;
+};
 
 // Every element of `inputs`[key] (an array) must match some reference of
 // `listed` by its "id" (the version) and `identity` (the lasting id).
@@ -260,6 +303,27 @@ bool inputs_listed(const json::Value& inputs, std::string_view key, std::string_
              return ref.version_id == *version && ref.*lasting == *id;
            });
   });
+}
+
+// Whether a step's algebra still stands in the current document (none: not).
+bool algebra_current_in(const json::Value& algebra, const Document* current) {
+  if (current == nullptr) return false;
+  const std::string* family = text_member(algebra, "family");
+  if (family != nullptr && *family == "functions-geometry") {
+    const json::Value* inputs = member(algebra, "inputs");
+    if (inputs == nullptr) return false;
+    return inputs_listed(*inputs, "items", "itemId", current->items, &ItemRef::item_id) &&
+           inputs_listed(*inputs, "constructions", "constructionId", current->constructions,
+                         &lumaro::foundation::ConstructionRef::construction_id) &&
+           inputs_listed(*inputs, "scopes", "scopeId", current->algebra_scopes,
+                         &lumaro::foundation::ScopeRef::scope_id);
+  }
+  const json::Value* scope = member(algebra, "scope");
+  if (scope == nullptr) return false;
+  return std::any_of(current->algebra_scopes.begin(), current->algebra_scopes.end(),
+                     [&](const lumaro::foundation::ScopeRef& ref) {
+                       return json::equal(*scope, json::Value{{"scopeId", ref.scope_id}, {"versionId", ref.version_id}});
+                     });
 }
 
 // The page's first index: a JSON whole number without sign, fraction or
@@ -310,14 +374,16 @@ app::Result<json::Value> read_item(base::Connection& db, std::string_view notebo
       context = std::move(*read);
     }
   }
-  const std::optional<Document> document = LUMARO_TRY(current_document(db, notebook_id, known));
+  const CurrentDocument current_document = LUMARO_TRY(CurrentDocument::of(db, notebook_id, known));
+  const Document* document = current_document.get();
 
   json::Value assumptions = json::Value::array();
   if (context)
     for (const Item& assumed : LUMARO_TRY(item_versions(db, notebook_id, context->assumptions)))
       assumptions.push_back(assumed.to_value());
   bool current = false;
-  if (document) current = LUMARO_TRY(Currency(db, notebook_id, *document, known).current(item.reference()));
+  if (document != nullptr)
+    current = LUMARO_TRY(Currency(db, notebook_id, *document, known).current(item.reference()));
 
   json::Value out = json::Value::object();
   out["assumptions"] = std::move(assumptions);
@@ -340,13 +406,14 @@ app::Result<json::Value> read_step(base::Connection& db, std::string_view notebo
 
   // Premises are judged against the notebook's current document, whichever
   // document listed the step.
-  const std::optional<Document> document = LUMARO_TRY(current_document(db, notebook_id, known));
+  const CurrentDocument current_document = LUMARO_TRY(CurrentDocument::of(db, notebook_id, known));
+  const Document* document = current_document.get();
   bool current = false;
-  if (step.algebra && !algebra_current(*step.algebra, document))
+  if (step.algebra && !algebra_current_in(*step.algebra, document))
     current = false;
   else if (step.premises.empty())
     current = true;
-  else if (document)
+  else if (document != nullptr)
     current = Currency(db, notebook_id, *document, known).premises_current(step.premises);
 
   json::Value out = json::Value::object();
@@ -416,23 +483,7 @@ app::Result<bool> dependencies_current(base::Connection& connection, std::string
 }
 
 bool algebra_current(const json::Value& algebra, const std::optional<Document>& current) {
-  if (!current) return false;
-  const std::string* family = text_member(algebra, "family");
-  if (family != nullptr && *family == "functions-geometry") {
-    const json::Value* inputs = member(algebra, "inputs");
-    if (inputs == nullptr) return false;
-    return inputs_listed(*inputs, "items", "itemId", current->items, &ItemRef::item_id) &&
-           inputs_listed(*inputs, "constructions", "constructionId", current->constructions,
-                         &lumaro::foundation::ConstructionRef::construction_id) &&
-           inputs_listed(*inputs, "scopes", "scopeId", current->algebra_scopes,
-                         &lumaro::foundation::ScopeRef::scope_id);
-  }
-  const json::Value* scope = member(algebra, "scope");
-  if (scope == nullptr) return false;
-  return std::any_of(current->algebra_scopes.begin(), current->algebra_scopes.end(),
-                     [&](const lumaro::foundation::ScopeRef& ref) {
-                       return json::equal(*scope, json::Value{{"scopeId", ref.scope_id}, {"versionId", ref.version_id}});
-                     });
+  return algebra_current_in(algebra, current ? &*current : nullptr);
 }
 
 app::Result<json::Value> read(base::Connection& connection, std::string_view name, const json::Value& arguments,

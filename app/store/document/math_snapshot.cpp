@@ -140,6 +140,10 @@ class EarlierRead {
       contexts_ = &own.contexts.edit();
       contexts_taken_.assign(contexts_->size(), false);
     }
+    if (own.steps.alone()) {
+      steps_ = &own.steps.edit();
+      steps_taken_.assign(steps_->size(), false);
+    }
   }
 
   std::optional<lumaro::foundation::Item> item(std::string_view version_id) {
@@ -150,7 +154,10 @@ class EarlierRead {
     return take(read_ != nullptr ? &read_->contexts_by_id : nullptr, read_ != nullptr ? &read_->contexts : nullptr,
                 contexts_, contexts_taken_, id);
   }
-  const lumaro::foundation::Step* step(std::string_view id) const { return read_ != nullptr ? read_->step(id) : nullptr; }
+  std::optional<lumaro::foundation::Step> step(std::string_view id) {
+    return take(read_ != nullptr ? &read_->steps_by_id : nullptr, read_ != nullptr ? &read_->steps : nullptr, steps_,
+                steps_taken_, id);
+  }
 
  private:
   // The record under `id`: moved out of `owned` when the list is this read's
@@ -173,8 +180,10 @@ class EarlierRead {
   std::shared_ptr<const DocumentRead> read_;
   std::vector<lumaro::foundation::Item>* items_ = nullptr;
   std::vector<lumaro::foundation::Context>* contexts_ = nullptr;
+  std::vector<lumaro::foundation::Step>* steps_ = nullptr;
   std::vector<bool> items_taken_;
   std::vector<bool> contexts_taken_;
+  std::vector<bool> steps_taken_;
 };
 
 // A copy of the record `id` that this read has listed already.
@@ -188,13 +197,20 @@ std::optional<T> listed_already(const lumaro::foundation::SharedList<T>& listed,
 // Every item the snapshot's document lists, with the contexts of its items;
 // those records that `earlier` holds are taken from it.
 app::Status read_items(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot, EarlierRead& earlier) {
+  // Grown once rather than moved through every doubling (each line adds an
+  // item, so the list is as long as the document).
+  if (!snapshot.document->items.empty())
+    snapshot.items.reserve(snapshot.items.size() + snapshot.document->items.size());
   for (const lumaro::foundation::ItemRef& ref : snapshot.document->items) {
     std::optional<lumaro::foundation::Item> known = earlier.item(ref.version_id);
     if (!known) known = listed_already(snapshot.items, ref.version_id);
     lumaro::foundation::Item item =
         known ? std::move(*known)
               : LUMARO_TRY(v3::object<lumaro::foundation::Item>(db, Table::MathItems, notebook_id, ref.version_id));
-    if (item.context_version_id && !of_topic_family(item)) {
+    // Each topic recognises its items by their family alone, one of those
+    // `of_topic_family` knows: the family is looked up once for all of them.
+    const bool of_topic = of_topic_family(item);
+    if (item.context_version_id && !of_topic) {
       std::optional<lumaro::foundation::Context> held = earlier.context(*item.context_version_id);
       if (!held) held = listed_already(snapshot.contexts, *item.context_version_id);
       if (held) {
@@ -210,7 +226,7 @@ app::Status read_items(base::Connection& db, std::string_view notebook_id, Snaps
         }
       }
     }
-    if (item.context_version_id) {
+    if (item.context_version_id && of_topic) {
       const std::string& id = *item.context_version_id;
       if (lumaro::foundation::counting::is_counting(item))
         LUMARO_CHECK(read_topic_context(db, notebook_id, Table::CountingContexts, id, snapshot.counting.contexts));
@@ -251,11 +267,15 @@ app::Status read_document(base::Connection& db, DocumentCache& cache, std::strin
   // on the way leaves none kept, which only means reading again next time.
   EarlierRead earlier(cache.release(notebook_id));
   LUMARO_CHECK(read_items(db, notebook_id, snapshot, earlier));
+  if (!snapshot.document->working_step_ids.empty())
+    snapshot.steps.reserve(snapshot.steps.size() + snapshot.document->working_step_ids.size());
   for (const std::string& step_id : snapshot.document->working_step_ids) {
-    const lumaro::foundation::Step* known = earlier.step(step_id);
-    snapshot.steps.push_back(known != nullptr ? *known
-                                              : LUMARO_TRY(v3::object<lumaro::foundation::Step>(
-                                                    db, Table::MathSteps, notebook_id, step_id)));
+    std::optional<lumaro::foundation::Step> known = earlier.step(step_id);
+    // A step listed twice was moved out at its first place: copied from there.
+    if (!known) known = listed_already(snapshot.steps, step_id);
+    snapshot.steps.push_back(known ? std::move(*known)
+                                   : LUMARO_TRY(v3::object<lumaro::foundation::Step>(
+                                         db, Table::MathSteps, notebook_id, step_id)));
   }
   auto read = std::make_shared<DocumentRead>(DocumentRead{*snapshot.document, snapshot.items, snapshot.contexts,
                                                           snapshot.steps, snapshot.counting.contexts,

@@ -23,6 +23,7 @@
 #include "app/model/view.hpp"
 #include "app/store/document/document_edits.hpp"
 #include "app/store/document/documents.hpp"
+#include "app/store/document/run_reads.hpp"
 #include "app/store/document/topics/data.hpp"
 #include "app/store/document/topics/probability.hpp"
 #include "app/store/document/topics/view_commands.hpp"
@@ -550,6 +551,11 @@ app::Result<json::Value> Store::apply_full(std::string_view command, json::Value
   LUMARO_CHECK(transaction.commit());
   // Only now is the revision certainly stored.
   if (current_source) sources_->keep(current_source->notebook_id, std::move(current_source->revision));
+  // The snapshots kept for runs were read before this write and are never
+  // found again. Let go of now, they no longer hold the lists of records
+  // that the next read takes over from the document's last read, so that
+  // read moves them rather than copying every record of the document.
+  *run_reads_ = RunReads();
   return result;
 }
 

@@ -9,7 +9,11 @@
 // the start of the pass and again between its two phases.
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/geometry/items.hpp"
@@ -145,17 +149,48 @@ app::Status settle_function(const Snapshot& merged, const ItemRef& reference, Do
   return {};
 }
 
+// The stored versions of a snapshot by version id, each id's versions in the
+// snapshot's order: a page's every line is looked up on every change, and a
+// walk of the whole list for each line made a long page's changes grow with
+// the square of its lines.
+class StoredVersions {
+ public:
+  explicit StoredVersions(const Snapshot& snapshot) : snapshot_(snapshot) {
+    by_id_.reserve(snapshot.items.size());
+    for (std::size_t at = 0; at < snapshot.items.size(); ++at) by_id_.emplace_back(snapshot.items[at].id, at);
+    std::sort(by_id_.begin(), by_id_.end());
+  }
+
+  // The first stored version under `version_id` (in the snapshot's order)
+  // that `accepts`, or null.
+  template <class Accepts>
+  const Item* first(std::string_view version_id, Accepts accepts) const {
+    auto at = std::lower_bound(by_id_.begin(), by_id_.end(), std::pair<std::string_view, std::size_t>(version_id, 0));
+    for (; at != by_id_.end() && at->first == version_id; ++at) {
+      const Item& stored = snapshot_.items[at->second];
+      if (accepts(stored)) return &stored;
+    }
+    return nullptr;
+  }
+
+ private:
+  const Snapshot& snapshot_;
+  std::vector<std::pair<std::string_view, std::size_t>> by_id_;
+};
+
 // The item a line of the document names in the snapshot with the change laid
 // over it (see merge.hpp), found without making that copy: a stored version
 // the change does not replace, else the change's own last version with that
 // id. None when neither holds the line.
-const Item* merged_item(const Snapshot& snapshot, const Prepared& prepared, const ItemRef& reference) {
+const Item* merged_item(const StoredVersions& stored_versions, const Prepared& prepared, const ItemRef& reference) {
   const auto replaced = [&](const Item& stored) {
     return std::any_of(prepared.items.begin(), prepared.items.end(),
                        [&](const Item& staged) { return staged.id == stored.id; });
   };
-  for (const Item& stored : snapshot.items)
-    if (stored.id == reference.version_id && stored.item_id == reference.item_id && !replaced(stored)) return &stored;
+  if (const Item* stored = stored_versions.first(reference.version_id, [&](const Item& candidate) {
+        return candidate.item_id == reference.item_id && !replaced(candidate);
+      }))
+    return stored;
   for (auto at = prepared.items.begin(); at != prepared.items.end(); ++at) {
     if (at->id != reference.version_id || at->item_id != reference.item_id) continue;
     if (std::none_of(std::next(at), prepared.items.end(), [&](const Item& later) { return later.id == at->id; }))
@@ -170,8 +205,9 @@ const Item* merged_item(const Snapshot& snapshot, const Prepared& prepared, cons
 // dropped) is not made for it.
 bool nothing_to_follow(const Snapshot& snapshot, const Prepared& prepared, const Document& working) {
   if (!working.constructions.empty()) return false;
+  const StoredVersions stored_versions(snapshot);
   return std::all_of(working.items.begin(), working.items.end(), [&](const ItemRef& reference) {
-    const Item* found = merged_item(snapshot, prepared, reference);
+    const Item* found = merged_item(stored_versions, prepared, reference);
     return found != nullptr && !is_function(*found);
   });
 }
