@@ -29,7 +29,8 @@
 // After the benchmarks, each operation through the service is timed against
 // its direct call alike, case by case (--rounds=N rounds, 300 by default; the
 // sides alternate, each call after the same untimed forgetting of the kept
-// answers): once with a write to the store before each call of either side,
+// answers): once with a write to the notebook before each call of either
+// side, once with the write made to another notebook of the folder instead,
 // once with nothing written. Each operation's medians and ratio are printed,
 // with the median and the worst ratio over the seven and the load.
 #include <benchmark/benchmark.h>
@@ -88,6 +89,8 @@ struct Notebook {
   service::Runtime runtime;
   std::shared_ptr<service::AppService> app;
   std::string id;
+  // Another notebook of the same folder, for the writes made elsewhere.
+  std::string other;
   std::map<std::string, fg::ResolvedFunction> resolved;
 
   Notebook() {
@@ -99,6 +102,9 @@ struct Notebook {
     auto created = app->run("create_notebook", {{"commandId", "create"}, {"title", "Bench"}, {"notation", "en"}});
     if (!created) std::abort();
     id = (*created)["notebook"]["id"].get<std::string>();
+    auto elsewhere = app->run("create_notebook", {{"commandId", "create-other"}, {"title", "Other"}, {"notation", "en"}});
+    if (!elsewhere) std::abort();
+    other = (*elsewhere)["notebook"]["id"].get<std::string>();
     seed();
     auto guard = app->store();
     if (!guard) std::abort();
@@ -267,11 +273,12 @@ void BM_Direct(benchmark::State& state) {
 }
 
 // A row of the notebook rewritten as it was: a write the store counts.
-void touch(Notebook& book) {
+void touch(Notebook& book, const std::string& notebook) {
   auto guard = book.app->store();
-  if (!guard || !(*guard)->connection().execute("UPDATE notebooks SET title = title WHERE id = ?1", {book.id}))
+  if (!guard || !(*guard)->connection().execute("UPDATE notebooks SET title = title WHERE id = ?1", {notebook}))
     std::abort();
 }
+void touch(Notebook& book) { touch(book, book.id); }
 
 // All seven operations in turn, as a learner's session runs them. With
 // `after_write`, a write (untimed) before each round, as a learner's
@@ -434,16 +441,19 @@ BENCHMARK(BM_Capture)->Unit(benchmark::kMicrosecond);
 // Each operation through the service against its direct call, timed alike.
 void compare(int rounds) {
   Notebook& book = notebook();
-  for (const bool after_write : {true, false}) {
+  // What is written before each call: this notebook, another one, nothing.
+  enum class Written { kHere, kElsewhere, kNothing };
+  for (const Written written : {Written::kHere, Written::kElsewhere, Written::kNothing}) {
     std::vector<bench::Paired> cases;
     for (const Operation& operation : operations()) {
       const auto args = std::make_shared<const json::Value>(book.request(operation.item, operation.name, operation.arguments));
       const fg::ResolvedFunction* function = &book.resolved.at(operation.item);
       const auto direct = operation.direct;
       cases.push_back({operation.name,
-                       [&book, after_write] {
+                       [&book, written] {
                          forget_answers(book);
-                         if (after_write) touch(book);
+                         if (written == Written::kHere) touch(book);
+                         if (written == Written::kElsewhere) touch(book, book.other);
                        },
                        [&book, args] {
                          service::Answer answer = book.app->run("run_math_operation", *args);
@@ -455,8 +465,10 @@ void compare(int rounds) {
                          direct(*function, budget);
                        }});
     }
-    bench::print_paired(after_write ? "Each operation through the service, after a write, against its direct call"
-                                    : "Each operation through the service, nothing written, against its direct call",
+    bench::print_paired(written == Written::kHere ? "Each operation through the service, after a write, against its direct call"
+                        : written == Written::kElsewhere
+                            ? "Each operation through the service, after a write to another notebook, against its direct call"
+                            : "Each operation through the service, nothing written, against its direct call",
                         "service", "direct", cases, rounds);
   }
 }

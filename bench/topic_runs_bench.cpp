@@ -13,6 +13,8 @@
 // as it was), so that the run reads its snapshot from SQLite as a learner's
 // question does after the page has saved anything; without that write the
 // store would hand each run the snapshot it read for the run before.
+// "ServiceOtherWritten" writes to another notebook of the folder instead,
+// which leaves the kept snapshot of the run's own notebook as it was.
 // "ServiceUnchanged" leaves the write out: a learner's next question on a
 // notebook nothing was written to. "Cached" asks again and is answered from
 // that cache: a counting page asked a second time, as a learner paging back
@@ -33,7 +35,8 @@
 // After the benchmarks, the service and the direct call are timed alike case
 // by case (the same untimed forgetting and write before each call of either
 // side, the two sides alternating, --rounds=N rounds, 300 by default): each
-// case's medians, their ratio, the median ratio and the worst, with the load.
+// case's medians, their ratio, the median ratio and the worst, with the load;
+// and the same with the write made to the folder's other notebook.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,6 +74,8 @@ struct Book {
   service::Runtime runtime;
   std::shared_ptr<service::AppService> app;
   std::string id;
+  // Another notebook of the same folder, written to by "ServiceOtherWritten".
+  std::string other;
 
   Book() {
     auto opened = service::AppService::open_with_provider_file(
@@ -79,6 +84,7 @@ struct Book {
     if (!opened) std::abort();
     app = std::move(*opened);
     id = ok("create_notebook", {{"commandId", "create"}, {"title", "Bench"}, {"notation", "en"}})["notebook"]["id"];
+    other = ok("create_notebook", {{"commandId", "create-other"}, {"title", "Other"}, {"notation", "en"}})["notebook"]["id"];
   }
   ~Book() { app.reset(); }
 
@@ -223,10 +229,30 @@ void BM_ServiceUnchanged(benchmark::State& state) {
 }
 
 // A row of the notebook rewritten as it was: a write the store counts.
-void touch(Book& book) {
+void touch(Book& book, const std::string& notebook) {
   auto guard = book.app->store();
-  if (!guard || !(*guard)->connection().execute("UPDATE notebooks SET title = title WHERE id = ?1", {book.id}))
+  if (!guard || !(*guard)->connection().execute("UPDATE notebooks SET title = title WHERE id = ?1", {notebook}))
     std::abort();
+}
+void touch(Book& book) { touch(book, book.id); }
+
+// The same run after a write to the folder's other notebook: what the
+// learner's question costs when the page saved another notebook meanwhile.
+void BM_ServiceOtherWritten(benchmark::State& state) {
+  Topic& chosen = topic(state.range(0));
+  const json::Value& args = asked(state, chosen).second;
+  for (auto _ : state) {
+    state.PauseTiming();
+    chosen.book->forget_answers();
+    touch(*chosen.book, chosen.book->other);
+    state.ResumeTiming();
+    service::Answer answer = chosen.book->app->run("run_math_operation", args);
+    if (!answer) {
+      state.SkipWithError(answer.error().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
 }
 
 void BM_Service(benchmark::State& state) {
@@ -368,6 +394,7 @@ void every_operation(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Service)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServiceOtherWritten)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ServiceUnchanged)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Cached)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedAfterWrite)->Apply(every_operation)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -382,6 +409,7 @@ BENCHMARK(BM_SnapshotInked)->Args({2, 0})->Unit(benchmark::kMicrosecond);
 void compare(int rounds) {
   std::vector<bench::Paired> direct;
   std::vector<bench::Paired> read_and_direct;
+  std::vector<bench::Paired> other_written;
   for (const auto& [which, count] : {std::pair{0, 2}, std::pair{1, 4}, std::pair{2, 3}})
     for (int at = 0; at < count; ++at) {
       Topic& chosen = topic(which);
@@ -413,6 +441,11 @@ void compare(int rounds) {
         benchmark::DoNotOptimize(answer);
       };
       direct.push_back({name, before, service, [call, snapshot] { call(*snapshot); }});
+      const auto before_other = [book] {
+        book->forget_answers();
+        touch(*book, book->other);
+      };
+      other_written.push_back({name, before_other, service, [call, snapshot] { call(*snapshot); }});
       read_and_direct.push_back({name, before, service, [call, book, asked] {
                                    auto guard = book->app->store();
                                    if (!guard) std::abort();
@@ -425,6 +458,8 @@ void compare(int rounds) {
                       "service", "direct", direct, rounds);
   bench::print_paired("Through the service, after a write, against the notebook's read and the direct call", "service",
                       "read+direct", read_and_direct, rounds);
+  bench::print_paired("Through the service, after a write to another notebook, against the direct call", "service",
+                      "direct", other_written, rounds);
 }
 
 }  // namespace

@@ -253,9 +253,10 @@ class AppService : public std::enable_shared_from_this<AppService> {
   const std::shared_ptr<ResultCache>& result_cache() const { return run_results_; }
   // Where a topic run's request last found or left its kept answer: by the
   // runner and the request's text less its "requestId", the result cache's
-  // key and the stamp of the store the run read. The same request on a store
-  // still at that stamp reads the same snapshot and so has the same key: it
-  // is answered from the cache without reading the snapshot again.
+  // key and the stamp of the notebook the run read (Store::stamp_of). The same
+  // request on a notebook still at that stamp reads the same snapshot and so
+  // has the same key: it is answered from the cache without reading the
+  // snapshot again.
   struct Repeat {
     store::Store::Stamp stamp;
     std::string key;
@@ -264,9 +265,10 @@ class AppService : public std::enable_shared_from_this<AppService> {
   const std::shared_ptr<Repeats>& repeats() const { return repeats_; }
   // The views a topic run captured from a snapshot the store kept (see
   // Store::read_geometry_snapshot), by the runner, the text naming that
-  // snapshot and the request members the capture reads, all at one stamp of
-  // the store: another run on the same item while nothing is written takes
-  // the view, and its text for the cache key, instead of capturing again.
+  // snapshot and the request members the capture reads, each at the stamp of
+  // its notebook: another run on the same item while nothing is written to
+  // that notebook takes the view, and its text for the cache key, instead of
+  // capturing again.
   struct KeptCapture {
     json::Frozen view;  // empty for a runner that captures again (TopicRunner::recaptures)
     std::string text;

@@ -25,6 +25,7 @@
 #include "app/runtime/task.hpp"
 #include "app/store/store.hpp"
 #include "core/json/frozen.hpp"
+#include "core/json/members.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::service::arms {
@@ -481,7 +482,10 @@ Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Val
   app::Result<SharedSnapshot> snapshot = [&]() -> app::Result<SharedSnapshot> {
     auto guard = LUMARO_TRY(service.store());
     if (remembered) {
-      remembered->stamp = guard->stamp();
+      // What the run reads is its notebook's: writes to other notebooks leave
+      // its kept answers and views as they are.
+      const std::string* notebook_id = json::text_member(args, "notebookId");
+      remembered->stamp = notebook_id != nullptr ? guard->stamp_of(*notebook_id) : guard->stamp();
       again = repeated(service, runner, remembered->name, remembered->stamp, args);
       if (again) return nullptr;
     }

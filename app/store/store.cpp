@@ -44,6 +44,7 @@
 #include "app/store/requests/guides.hpp"
 #include "app/store/schema.hpp"
 #include "app/store/schema_version.hpp"
+#include "app/store/write_ledger.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::store {
@@ -372,9 +373,11 @@ namespace {
 std::atomic<std::uint64_t> stores_opened{0};
 }  // namespace
 
-Store::Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, LockFile lock)
+Store::Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection,
+             std::unique_ptr<WriteLedger> writes, LockFile lock)
     : path_(std::move(path)),
       serial_(stores_opened.fetch_add(1) + 1),
+      writes_(std::move(writes)),
       connection_(std::move(connection)),
       sources_(std::make_unique<SourceCache>()),
       documents_(std::make_unique<DocumentCache>()),
@@ -386,6 +389,10 @@ Store& Store::operator=(Store&&) noexcept = default;
 Store::~Store() = default;
 
 Store::Stamp Store::stamp() const { return {serial_, connection_->total_changes()}; }
+
+Store::Stamp Store::stamp_of(std::string_view notebook_id) const {
+  return {serial_, static_cast<std::int64_t>(writes_->writes_of(notebook_id))};
+}
 
 namespace {
 
@@ -460,7 +467,8 @@ app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, Lo
   LUMARO_CHECK(probability::recover(db));
   LUMARO_CHECK(recover(db));
   LUMARO_CHECK(checkpoint(db));
-  return Store(std::move(path), std::move(connection), std::move(lock));
+  std::unique_ptr<WriteLedger> writes = LUMARO_TRY(WriteLedger::watch(db));
+  return Store(std::move(path), std::move(connection), std::move(writes), std::move(lock));
 }
 
 }  // namespace lumaro::store

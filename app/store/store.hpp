@@ -43,6 +43,7 @@ namespace lumaro::store {
 class SourceCache;
 class DocumentCache;
 class RunReads;
+class WriteLedger;
 namespace data {
 struct OriginalMemo;
 }
@@ -114,6 +115,11 @@ class Store {
     bool operator==(const Stamp&) const = default;
   };
   Stamp stamp() const;
+  // The state of what is stored of one notebook: two equal stamps of it mean
+  // that no row of that notebook, nor any row that belongs to no notebook, was
+  // written in between (see write_ledger.hpp); writes to other notebooks
+  // leave it as it was. Compared only with the same notebook's.
+  Stamp stamp_of(std::string_view notebook_id) const;
 
   // Applies one notebook command (`command` is its kind, `arguments` the
   // object the page sent) in one transaction and answers its result: the
@@ -353,7 +359,8 @@ class Store {
   app::Result<json::Value> forget_notebook(const json::Value& arguments);
 
  private:
-  Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, LockFile lock);
+  Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, std::unique_ptr<WriteLedger> writes,
+        LockFile lock);
 
   // The foundation snapshot with its "item" set to the version args
   // "versionId" names; a sent args "itemId" of another item is refused with
@@ -365,6 +372,9 @@ class Store {
 
   std::filesystem::path path_;
   std::uint64_t serial_;
+  // Declared before the connection: it counts the connection's writes until
+  // the connection has closed.
+  std::unique_ptr<WriteLedger> writes_;
   std::unique_ptr<base::Connection> connection_;
   std::unique_ptr<SourceCache> sources_;  // see frame/source_cache.hpp
   std::unique_ptr<DocumentCache> documents_;  // see document/document_cache.hpp

@@ -273,6 +273,43 @@ TEST_F(StoreReads, NotationOfTheNotebookACommandNames) {
   EXPECT_EQ(unknown.error().message, "This notebook is unavailable.");
 }
 
+// ---- the stamps of what is read -----------------------------------------------
+
+// A notebook's stamp moves with every row written of it (a row moved away or
+// in, a row a REPLACE removes, a write rolled back) and with every row of no
+// notebook; another notebook's rows leave it as it was.
+TEST_F(StoreReads, ANotebooksStampMovesWithItsOwnRowsAndRowsOfNoNotebookOnly) {
+  add_notebooks(2, kTime);
+  add_message("nb-000", "m-kept", 1);
+  struct Case {
+    const char* writes;
+    bool first_moves;
+    bool second_moves;
+  };
+  const Case cases[] = {
+      {"UPDATE notebooks SET title=title WHERE id='nb-000'", true, false},
+      {"UPDATE notebooks SET title=title WHERE id='nb-001'", false, true},
+      {"INSERT INTO messages VALUES('m-1','nb-000',NULL,'r','{}',2)", true, false},
+      {"UPDATE messages SET notebook_id='nb-001' WHERE id='m-1'", true, true},
+      {"DELETE FROM messages WHERE id='m-1'", false, true},
+      {"INSERT OR REPLACE INTO messages VALUES('m-kept','nb-001',NULL,'r','{}',1)", true, true},
+      {"DELETE FROM messages", false, true},
+      {"BEGIN; UPDATE notebooks SET title='gone' WHERE id='nb-000'; ROLLBACK", true, false},
+      {"INSERT INTO commands VALUES('c-1',NULL,'h','{}')", true, true},
+      {"CREATE TABLE later(notebook_id TEXT); INSERT INTO later VALUES('nb-001')", true, true},
+      {"CREATE TEMP TABLE scratch(notebook_id TEXT); INSERT INTO scratch VALUES('nb-001')", true, true},
+      {"SELECT count(*) FROM messages", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writes);
+    const Store::Stamp first = store().stamp_of("nb-000");
+    const Store::Stamp second = store().stamp_of("nb-001");
+    ASSERT_TRUE(db().execute_batch(c.writes)) << c.writes;
+    EXPECT_EQ(!(store().stamp_of("nb-000") == first), c.first_moves);
+    EXPECT_EQ(!(store().stamp_of("nb-001") == second), c.second_moves);
+  }
+}
+
 // ---- summaries --------------------------------------------------------------
 
 TEST_F(StoreReads, SummaryPageSizeIsKeptWithinOneAndTwoHundred) {

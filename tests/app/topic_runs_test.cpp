@@ -346,18 +346,35 @@ class TopicRuns : public testing_support::ProvidedServiceTest {
  protected:
   void SetUp() override {
     open(providers::Providers{});
-    notebook_ = ok("create_notebook", {{"commandId", "create"}, {"title", "Runs"}, {"notation", "en"}})["notebook"]["id"];
+    const Pair made = pair("Runs");
+    notebook_ = made.notebook;
+    item_ = made.item;
+    a_ = made.a;
+    b_ = made.b;
+  }
+
+  // A notebook of its own holding the pair a = 84, b = 36.
+  struct Pair {
+    json::Value notebook;
+    json::Value item;
+    json::Value a;
+    json::Value b;
+  };
+  Pair pair(const std::string& title) {
+    Pair made;
+    made.notebook = ok("create_notebook", {{"commandId", "create-" + title}, {"title", title}, {"notation", "en"}})["notebook"]["id"];
     const json::Value accepted =
-        ok("accept_integer", {{"commandId", "accept"},
-                              {"notebookId", notebook_},
+        ok("accept_integer", {{"commandId", "accept-" + title},
+                              {"notebookId", made.notebook},
                               {"expectedRevision", 1},
                               {"payload", {{"baseDocumentId", nullptr}, {"text", "a = 84, b = 36"}, {"name", "Pair"},
                                            {"mappingConfirmed", true}}}});
-    item_ = accepted["changes"]["mathDocument"]["document"]["items"][0];
-    const json::Value read = ok("read_math_item", {{"notebookId", notebook_}, {"itemId", item_["itemId"]},
-                                                   {"versionId", item_["versionId"]}});
-    a_ = read["specification"]["inputs"][0]["id"];
-    b_ = read["specification"]["inputs"][1]["id"];
+    made.item = accepted["changes"]["mathDocument"]["document"]["items"][0];
+    const json::Value read = ok("read_math_item", {{"notebookId", made.notebook}, {"itemId", made.item["itemId"]},
+                                                   {"versionId", made.item["versionId"]}});
+    made.a = read["specification"]["inputs"][0]["id"];
+    made.b = read["specification"]["inputs"][1]["id"];
+    return made;
   }
 
   json::Value ok(const std::string& name, json::Value args) {
@@ -366,9 +383,10 @@ class TopicRuns : public testing_support::ProvidedServiceTest {
     return answer ? *answer : json::Value();
   }
 
-  json::Value euclid(const std::string& request_id) const {
-    json::Value args = {{"notebookId", notebook_}, {"item", item_}, {"operation", "integer_euclid"},
-                        {"profile", "integer-number-theory-v1"}, {"a", a_}, {"b", b_}};
+  json::Value euclid(const std::string& request_id) const { return euclid_in({notebook_, item_, a_, b_}, request_id); }
+  static json::Value euclid_in(const Pair& pair, const std::string& request_id) {
+    json::Value args = {{"notebookId", pair.notebook}, {"item", pair.item}, {"operation", "integer_euclid"},
+                        {"profile", "integer-number-theory-v1"}, {"a", pair.a}, {"b", pair.b}};
     if (!request_id.empty()) args["requestId"] = request_id;
     return args;
   }
@@ -557,6 +575,58 @@ TEST_F(TopicRuns, AfterAWriteTheSameRequestReadsTheStoreAgain) {
   ASSERT_FALSE(direct);
   EXPECT_EQ(gone.error().code, direct.error().code);
   EXPECT_EQ(gone.error().message, direct.error().message);
+}
+
+// A write to one notebook is seen by the next run there, while another
+// notebook's runs keep what was read of it, and answer as a fresh read would.
+TEST_F(TopicRuns, AWriteToOneNotebookIsSeenThereAndLeavesAnotherNotebooksReadAsItWas) {
+  const Pair written{notebook_, item_, a_, b_};
+  const Pair other = pair("Other");
+  const auto read = [&](const Pair& in) {
+    return (*service_->store())->read_foundation_snapshot(euclid_in(in, "read"));
+  };
+  const json::Value here = ok("run_math_operation", euclid_in(written, "here"));
+  const json::Value there = ok("run_math_operation", euclid_in(other, "there"));
+  EXPECT_EQ(here["result"]["gcd"], "12");
+  EXPECT_EQ(there["result"], here["result"]);
+  const app::Result<foundation::Snapshot> kept = read(other);
+  ASSERT_TRUE(kept && kept->batch);
+  const store::Store::Stamp other_before = (*service_->store())->stamp_of(other.notebook.get<std::string>());
+  const store::Store::Stamp written_before = (*service_->store())->stamp_of(notebook_.get<std::string>());
+
+  // Undone, the item leaves the first notebook's document.
+  ok("undo_edit", {{"commandId", "undo"}, {"notebookId", notebook_}, {"expectedRevision", 2}, {"payload", json::Value::object()}});
+  EXPECT_NE((*service_->store())->stamp_of(notebook_.get<std::string>()), written_before);
+  EXPECT_EQ((*service_->store())->stamp_of(other.notebook.get<std::string>()), other_before);
+
+  // The run there sees the write: refused as a fresh computation is.
+  Answer gone = service_->run("run_math_operation", euclid_in(written, "here-again"));
+  ASSERT_FALSE(gone) << gone->dump();
+  (*service_->result_cache()->lock())->clear();
+  Answer fresh_gone = service_->run("run_math_operation", euclid_in(written, "here-fresh"));
+  ASSERT_FALSE(fresh_gone);
+  EXPECT_EQ(gone.error().code, fresh_gone.error().code);
+  EXPECT_EQ(gone.error().message, fresh_gone.error().message);
+
+  // The other notebook is given what was read of it (the batch cut from its
+  // draft keeps its identity), and answers as before.
+  const app::Result<foundation::Snapshot> still = read(other);
+  ASSERT_TRUE(still && still->batch);
+  EXPECT_EQ(still->batch->id, kept->batch->id);
+  const json::Value after = ok("run_math_operation", euclid_in(other, "there-again"));
+  EXPECT_EQ(after["result"], there["result"]);
+  EXPECT_EQ(after["arguments"]["requestId"], "there-again");
+
+  // Read afresh (its own notebook written to, the kept answers forgotten),
+  // the answer is the same.
+  ASSERT_TRUE((*service_->store())->connection().execute("UPDATE notebooks SET title = title WHERE id = ?1",
+                                                         {other.notebook.get<std::string>()}));
+  EXPECT_NE((*service_->store())->stamp_of(other.notebook.get<std::string>()), other_before);
+  const app::Result<foundation::Snapshot> reread = read(other);
+  ASSERT_TRUE(reread && reread->batch);
+  EXPECT_NE(reread->batch->id, kept->batch->id);
+  (*service_->result_cache()->lock())->clear();
+  EXPECT_EQ(ok("run_math_operation", euclid_in(other, "there-fresh"))["result"], there["result"]);
 }
 
 TEST_F(TopicRuns, ARunsSnapshotIsReadAgainWhenTheStoreOrAMemberTheReadConsultsDiffers) {

@@ -530,7 +530,9 @@ app::Result<std::shared_ptr<Snapshot>> Store::run_read(const json::Value& argume
                                                        std::string* read_key) {
   if (read_key != nullptr) read_key->clear();
   std::optional<std::string> key = snapshot_key(arguments, geometry);
-  const Stamp before = stamp();
+  // Without a notebook there is no key, and nothing is kept.
+  const std::string* notebook_id = text_member(arguments, "notebookId");
+  const Stamp before = notebook_id != nullptr ? stamp_of(*notebook_id) : stamp();
   if (key)
     if (const std::shared_ptr<Snapshot>* kept = run_reads_->find(before, *key)) {
       if (read_key != nullptr) *read_key = *key;
@@ -549,7 +551,7 @@ app::Result<std::shared_ptr<Snapshot>> Store::run_read(const json::Value& argume
   auto shared = std::make_shared<Snapshot>(std::move(*snapshot));
   // A table's rows or an import's bytes are large, and read again only by the
   // data topic's runs, which take a snapshot of their own.
-  if (key && stamp() == before && shared->data.rows.empty() && !shared->data.original) {
+  if (key && stamp_of(*notebook_id) == before && shared->data.rows.empty() && !shared->data.original) {
     if (read_key != nullptr) *read_key = *key;
     run_reads_->keep(before, std::move(*key), shared);
   }

@@ -5,9 +5,10 @@
 // (primality, then the factorisation, then the divisors of one number), each
 // of which would otherwise read the notebook's document, draft, ink, groups
 // and topic contexts again. A snapshot depends on the store's contents and on
-// a few members of the request (see snapshot_key in math_snapshot.cpp); the
-// store's stamp moves with every write, so a snapshot kept under an equal
-// stamp and an equal key is what reading it again would give. Only the fresh
+// a few members of the request (see snapshot_key in math_snapshot.cpp),
+// among them its notebook; the notebook's stamp (Store::stamp_of) moves with
+// every write that could change what is read of it, so a snapshot kept under
+// an equal stamp and an equal key is what reading it again would give. Only the fresh
 // identifiers a read makes (the review batch cut from the current draft and
 // its lines' scopes, a first item's draft) are the same again on a repeat:
 // no run reads them, and nothing but a run takes these snapshots.
@@ -25,34 +26,39 @@
 
 namespace lumaro::store {
 
-// A few values kept by name while the store stays at one stamp: asked under
-// another stamp, none is found, and keeping one under a new stamp lets the
-// others go, since they are never asked for again. At most eight; the oldest
-// goes first.
+// A few values kept by name, each with the stamp of the store it was made at
+// (Store::stamp_of the notebook its name names): asked under another stamp, a
+// value is not found. A value kept again under its name takes the old one's
+// place. At most eight; the oldest goes first, so that values kept under a
+// stamp since moved on go as new ones come.
 template <class T>
 class KeptAtStamp {
  public:
   const T* find(const Store::Stamp& stamp, std::string_view key) const {
-    if (!(stamp == stamp_)) return nullptr;
-    for (const auto& [kept_key, value] : kept_)
-      if (kept_key == key) return &value;
+    for (const Kept& kept : kept_)
+      if (kept.key == key) return kept.stamp == stamp ? &kept.value : nullptr;
     return nullptr;
   }
 
   void keep(const Store::Stamp& stamp, std::string key, T value) {
-    if (!(stamp == stamp_)) {
-      kept_.clear();
-      stamp_ = stamp;
-    }
+    for (auto at = kept_.begin(); at != kept_.end(); ++at)
+      if (at->key == key) {
+        kept_.erase(at);
+        break;
+      }
     if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
-    kept_.emplace_back(std::move(key), std::move(value));
+    kept_.push_back(Kept{stamp, std::move(key), std::move(value)});
   }
 
  private:
   // A few items asked about in turn.
   static constexpr std::size_t kMaxKept = 8;
-  Store::Stamp stamp_;
-  std::vector<std::pair<std::string, T>> kept_;
+  struct Kept {
+    Store::Stamp stamp;
+    std::string key;
+    T value;
+  };
+  std::vector<Kept> kept_;
 };
 
 // Shared with the runs that were handed them, which only read them: a kept
