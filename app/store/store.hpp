@@ -367,6 +367,8 @@ class Store {
   // `identity`.
   app::Result<lumaro::foundation::Snapshot> anchored_snapshot(const json::Value& arguments, std::string_view identity);
   app::Result<bool> item_of_family(const json::Value& arguments, std::string_view family);
+  // Lets go of the snapshots kept for runs of notebooks written since.
+  void let_go_of_moved_runs();
   app::Result<std::shared_ptr<lumaro::foundation::Snapshot>> run_read(const json::Value& arguments, bool geometry,
                                                                       std::string* read_key);
 

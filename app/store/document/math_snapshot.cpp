@@ -423,6 +423,21 @@ std::optional<std::string> snapshot_key(const json::Value& arguments, bool geome
   return key;
 }
 
+// The notebook a key of snapshot_key names: the JSON string it begins with.
+std::optional<std::string> notebook_of_key(std::string_view key) {
+  if (key.empty() || key.front() != '"') return std::nullopt;
+  for (std::size_t at = 1; at < key.size(); ++at) {
+    if (key[at] == '\\') {
+      ++at;
+    } else if (key[at] == '"') {
+      json::Result<json::Value> read = json::parse(key.substr(0, at + 1));
+      if (!read || !read->is_string()) return std::nullopt;
+      return read->get<std::string>();
+    }
+  }
+  return std::nullopt;
+}
+
 // A command that applies a case of a saved counting or probability guide
 // reads that case: the topic whose profile made the guide keeps it with the
 // reference as the command gave it. A guide of another profile is left to its
@@ -524,6 +539,14 @@ app::Result<std::shared_ptr<const Snapshot>> Store::shared_foundation_snapshot(c
 app::Result<std::shared_ptr<const Snapshot>> Store::shared_geometry_snapshot(const json::Value& arguments,
                                                                              std::string* read_key) {
   return LUMARO_TRY(run_read(arguments, true, read_key));
+}
+
+void Store::let_go_of_moved_runs() {
+  run_reads_->let_go_of_moved([this](const std::string& key) {
+    std::optional<std::string> notebook = notebook_of_key(key);
+    // No store's stamp has serial 0: a key that names no notebook goes.
+    return notebook ? stamp_of(*notebook) : Stamp{};
+  });
 }
 
 app::Result<std::shared_ptr<Snapshot>> Store::run_read(const json::Value& arguments, bool geometry,

@@ -40,6 +40,13 @@ class KeptAtStamp {
     return nullptr;
   }
 
+  // Lets go of the values kept under a stamp that `current(key)` no longer
+  // gives for their names: they would never be found again.
+  template <class Current>
+  void let_go_of_moved(Current current) {
+    std::erase_if(kept_, [&](const Kept& kept) { return !(current(kept.key) == kept.stamp); });
+  }
+
   void keep(const Store::Stamp& stamp, std::string key, T value) {
     for (auto at = kept_.begin(); at != kept_.end(); ++at)
       if (at->key == key) {

@@ -551,11 +551,12 @@ app::Result<json::Value> Store::apply_full(std::string_view command, json::Value
   LUMARO_CHECK(transaction.commit());
   // Only now is the revision certainly stored.
   if (current_source) sources_->keep(current_source->notebook_id, std::move(current_source->revision));
-  // The snapshots kept for runs were read before this write and are never
+  // The snapshots kept for runs of a notebook this write changed are never
   // found again. Let go of now, they no longer hold the lists of records
   // that the next read takes over from the document's last read, so that
-  // read moves them rather than copying every record of the document.
-  *run_reads_ = RunReads();
+  // read moves them rather than copying every record of the document. Those
+  // of the notebooks it left as they were stay.
+  let_go_of_moved_runs();
   return result;
 }
 
