@@ -91,13 +91,16 @@ std::string rows_text(std::span<const lumaro::data::Row> rows) {
 
 std::string chunk_id_of_text(std::string_view notebook_id, std::string_view rows) {
   // The value form written by hand: {"book":...,"rows":[...]}, which is what
-  // writing the JSON value of the object gives, without building it.
-  std::string text = "{\"book\":";
-  json::write_string(text, notebook_id);
-  text += ",\"rows\":";
-  text += rows;
-  text += '}';
-  return digest::sha256_hex(text);
+  // writing the JSON value of the object gives, without building it; the
+  // rows' list (megabytes at an acceptance) is fed to the digest in place.
+  std::string head = "{\"book\":";
+  json::write_string(head, notebook_id);
+  head += ",\"rows\":";
+  digest::Sha256 digest;
+  digest.update(head);
+  digest.update(rows);
+  digest.update("}");
+  return digest.hex();
 }
 
 std::string chunk_id(std::string_view notebook_id, std::span<const lumaro::data::Row> rows) {
