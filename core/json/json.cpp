@@ -1,5 +1,6 @@
 // The strict reader and the exact writer of JSON text.
 #include "core/json/json.hpp"
+#include "core/json/byte_list.hpp"
 
 #include <array>
 #include <charconv>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -143,7 +145,8 @@ constexpr char kHex[] = "0123456789abcdef";
 // what a text is read as, and every refusal, is the full reader's.
 class PlainReader {
  public:
-  explicit PlainReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+  PlainReader(std::string_view text, std::size_t* byte_lists)
+      : at_(text.data()), end_(text.data() + text.size()), byte_lists_(byte_lists) {}
 
   bool read(Value& out) {
     skip();
@@ -228,9 +231,27 @@ class PlainReader {
     return false;
   }
 
+  // A list of bytes written tightly, read as one binary value; false (and
+  // nothing read) for any other list or a shorter one.
+  bool byte_list(Value& out) {
+    const char* scan = at_;
+    std::size_t commas = 0;
+    while (scan != end_ && ((*scan >= '0' && *scan <= '9') || *scan == ',')) commas += *scan++ == ',';
+    if (scan == end_ || *scan != ']' || commas + 1 < kLeastByteList) return false;
+    Value::binary_t::container_type bytes(commas + 1);
+    std::size_t count = 0;
+    const char* after = read_byte_list(at_, end_, bytes.data(), count);
+    if (after == nullptr || count != bytes.size()) return false;
+    at_ = after;
+    out = Value::binary(std::move(bytes));
+    ++*byte_lists_;
+    return true;
+  }
+
   bool array(Value& out, int depth) {
     if (depth > kMaxDepth) return false;
     ++at_;
+    if (byte_lists_ != nullptr && at_ != end_ && *at_ >= '0' && *at_ <= '9' && byte_list(out)) return true;
     out = Value::array();
     Value::array_t& list = out.get_ref<Value::array_t&>();
     skip();
@@ -270,20 +291,97 @@ class PlainReader {
 
   const char* at_;
   const char* const end_;
+  std::size_t* byte_lists_;
 };
 
 }  // namespace
 
-Result<Value> parse(std::string_view text, ParseOptions options) {
+namespace {
+
+Result<Value> parse_counting(std::string_view text, ParseOptions options, std::size_t* byte_lists) {
   if (options.max_bytes != 0 && text.size() > options.max_bytes)
     return std::unexpected(Error("text of " + std::to_string(text.size()) + " bytes is over the bound of " +
                                      std::to_string(options.max_bytes),
                                  Fault::TooLarge));
   {
     Value root;
-    if (PlainReader(text).read(root)) return root;
+    if (PlainReader(text, byte_lists).read(root)) return root;
   }
+  // The general reader keeps every list as it is.
+  if (byte_lists != nullptr) *byte_lists = 0;
   return parse_fully(text, options);
+}
+
+}  // namespace
+
+Result<Value> parse(std::string_view text, ParseOptions options) { return parse_counting(text, options, nullptr); }
+
+Result<Value> parse_keeping_byte_lists(std::string_view text, ParseOptions options, std::size_t& byte_lists) {
+  byte_lists = 0;
+  return parse_counting(text, options, &byte_lists);
+}
+
+const char* read_byte_list(const char* at, const char* end, unsigned char* out, std::size_t& count) {
+  unsigned char* const first = out;
+  const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; };
+  if (at != end && *at == ']') {
+    count = 0;
+    return at + 1;
+  }
+  for (;;) {
+    // Four characters ahead are at hand (three digits and what follows them)
+    // but near the end, where each is looked at in turn.
+    unsigned value;
+    if (end - at >= 4) {
+      const unsigned d0 = digit(at[0]);
+      const unsigned d1 = digit(at[1]);
+      if (d0 > 9) return nullptr;
+      if (d1 > 9) {
+        value = d0;
+        at += 1;
+      } else {
+        const unsigned d2 = digit(at[2]);
+        if (d0 == 0) return nullptr;
+        if (d2 > 9) {
+          value = d0 * 10 + d1;
+          at += 2;
+        } else {
+          value = d0 * 100 + d1 * 10 + d2;
+          if (value > 255 || digit(at[3]) <= 9) return nullptr;
+          at += 3;
+        }
+      }
+    } else {
+      if (at == end || digit(*at) > 9) return nullptr;
+      value = digit(*at++);
+      if (value != 0 && at != end && digit(*at) <= 9) {
+        value = value * 10 + digit(*at++);
+        if (at != end && digit(*at) <= 9) value = value * 10 + digit(*at++);
+      }
+      if (value > 255 || (at != end && digit(*at) <= 9)) return nullptr;
+    }
+    if (at == end) return nullptr;
+    *out++ = static_cast<unsigned char>(value);
+    const char next = *at++;
+    if (next == ']') break;
+    if (next != ',') return nullptr;
+  }
+  count = static_cast<std::size_t>(out - first);
+  return at;
+}
+
+void expand_byte_lists(Value& value) {
+  if (value.is_binary()) {
+    const Value::binary_t& bytes = value.get_binary();
+    Value::array_t list;
+    list.reserve(bytes.size());
+    for (const std::uint8_t byte : bytes) list.emplace_back(static_cast<std::uint64_t>(byte));
+    value = Value(std::move(list));
+  } else if (value.is_object()) {
+    for (auto& [key, member] : value.get_ref<Value::object_t&>()) expand_byte_lists(member);
+  } else if (value.is_array()) {
+    for (Value& element : value.get_ref<Value::array_t&>()) expand_byte_lists(element);
+  }
 }
 
 Result<Value> parse_fully(std::string_view text, ParseOptions options) {
@@ -547,6 +645,51 @@ void write_unsigned(std::string& out, std::uint64_t value) {
 
 namespace {
 
+// Each byte's decimal digits followed by a comma, in four characters, and how
+// many of them are its text with the comma.
+struct ByteText {
+  char text[4];
+  std::uint8_t size;
+};
+
+constexpr std::array<ByteText, 256> kByteTexts = [] {
+  std::array<ByteText, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) {
+    ByteText& entry = table[v];
+    std::uint8_t n = 0;
+    if (v >= 100) entry.text[n++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) entry.text[n++] = static_cast<char>('0' + v / 10 % 10);
+    entry.text[n++] = static_cast<char>('0' + v % 10);
+    entry.text[n++] = ',';
+    entry.size = n;
+  }
+  return table;
+}();
+
+// The length of `write_byte_list`'s text for `bytes`.
+std::size_t byte_list_size(std::span<const unsigned char> bytes) {
+  std::size_t size = 0;
+  for (const unsigned char byte : bytes) size += kByteTexts[byte].size;
+  return size == 0 ? 0 : size - 1;
+}
+
+void append_byte_list(std::string& out, std::span<const unsigned char> bytes) {
+  if (bytes.empty()) return;
+  const std::size_t start = out.size();
+  // Each byte's four characters are copied whole and the next one written
+  // over the unused ones: one spare group at the end.
+  out.resize(start + bytes.size() * 4 + 4);
+  char* at = out.data() + start;
+  for (const unsigned char byte : bytes) {
+    const ByteText& entry = kByteTexts[byte];
+    std::memcpy(at, entry.text, 4);
+    at += entry.size;
+  }
+  out.resize(static_cast<std::size_t>(at - out.data()) - 1);  // the last comma
+}
+
+std::span<const unsigned char> byte_span(const Value::binary_t& bytes) { return {bytes.data(), bytes.size()}; }
+
 // `write`, except that the node `known` (when not null) is written as `known_text`.
 void write_value(std::string& out, const Value& value, const Value* known, std::string_view known_text) {
   if (&value == known) {
@@ -595,7 +738,11 @@ void write_value(std::string& out, const Value& value, const Value* known, std::
       out.push_back('}');
       return;
     }
-    case T::binary: out.append("null"); return;
+    case T::binary:
+      out.push_back('[');
+      append_byte_list(out, byte_span(value.get_binary()));
+      out.push_back(']');
+      return;
   }
 }
 
@@ -627,8 +774,8 @@ std::size_t counted_size(const Value& value, std::size_t most) {
   using T = Value::value_t;
   switch (value.type()) {
     case T::null:
-    case T::discarded:
-    case T::binary: return 4;
+    case T::discarded: return 4;
+    case T::binary: return 2 + byte_list_size(byte_span(value.get_binary()));
     case T::boolean: return value.get_ref<const Value::boolean_t&>() ? 4 : 5;
     case T::number_integer:
     case T::number_unsigned:
@@ -685,6 +832,10 @@ bool fits(const Value& value, std::size_t most) {
   return write(value).size() <= most;
 }
 
+void write_byte_list(std::string& out, std::string_view bytes) {
+  append_byte_list(out, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+}
+
 void write(std::string& out, const Value& value) { write_value(out, value, nullptr, {}); }
 
 void write(std::string& out, const Value& value, const Value& known, std::string_view known_text) {
@@ -709,6 +860,15 @@ bool equal(const Value& a, const Value& b) {
     const Value& u = a.type() == T::number_integer ? b : a;
     const auto sv = s.get_ref<const Value::number_integer_t&>();
     return sv >= 0 && static_cast<std::uint64_t>(sv) == u.get_ref<const Value::number_unsigned_t&>();
+  }
+  if (a.is_binary() || b.is_binary()) {
+    if (a.is_binary() && b.is_binary()) return a.get_binary() == b.get_binary();
+    const Value& list = a.is_binary() ? b : a;
+    const Value::binary_t& bytes = (a.is_binary() ? a : b).get_binary();
+    if (!list.is_array() || list.size() != bytes.size()) return false;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      if (!equal(list[i], Value(static_cast<std::uint64_t>(bytes[i])))) return false;
+    return true;
   }
   if (a.type() != b.type()) return false;
   switch (a.type()) {

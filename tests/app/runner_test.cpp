@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+
+#include "core/json/json.hpp"
 
 namespace lumaro::service {
 namespace {
@@ -54,6 +57,53 @@ TEST(RunnerLine, ALineOverTheBoundIsRefusedBeforeReading) {
   within += "\"}";
   ASSERT_EQ(within.size(), json::kMaxCommandBytes);
   EXPECT_EQ(refusal(within), "(read)");
+}
+
+// A list of `count` bytes as the page writes it.
+json::Value byte_list(std::size_t count) {
+  json::Value list = json::Value::array();
+  for (std::size_t i = 0; i < count; ++i) list.push_back(i * 31 % 256);
+  return list;
+}
+
+// How many binary values a value holds.
+std::size_t binaries(const json::Value& value) {
+  if (value.is_binary()) return 1;
+  std::size_t found = 0;
+  if (value.is_structured())
+    for (const json::Value& inner : value) found += binaries(inner);
+  return found;
+}
+
+TEST(RunnerLine, OnlyAnUploadsPieceKeepsItsBytesAsOneValue) {
+  const json::Value piece = byte_list(4096);
+  const json::Value payload{{"bytes", piece}, {"importId", "up"}, {"offset", 0}, {"other", piece}};
+  const json::Value object_form{
+      {"commandId", "c1"}, {"expectedRevision", 1}, {"notebookId", "book"}, {"payload", payload}};
+  const json::Value array_form = json::Value::array({"c1", "book", 1, payload});
+  struct Case {
+    std::string command;
+    json::Value args;
+    std::size_t kept;  // binary values left in the arguments
+  };
+  const Case cases[] = {
+      {"write_data_import_chunk", object_form, 1},
+      {"write_data_import_chunk", array_form, 1},
+      {"write_data_import_chunk", json::Value{{"payload", {{"bytes", byte_list(10)}, {"other", piece}}}}, 0},
+      {"accept_data", object_form, 0},
+      {"list_notebooks", json::Value{{"rows", json::Value::array({piece, piece})}}, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string line = json::write(json::Value{{"args", c.args}, {"command", c.command}});
+    SCOPED_TRACE(c.command + " " + line.substr(0, 80));
+    auto read = read_command_line(line);
+    ASSERT_TRUE(read && *read);
+    EXPECT_EQ((*read)->command, c.command);
+    EXPECT_EQ(binaries((*read)->args), c.kept);
+    // The arguments write, and so hash, as the line gave them.
+    EXPECT_EQ(json::write((*read)->args), json::write(c.args));
+    EXPECT_TRUE(json::equal((*read)->args, c.args));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include "app/foundation/data/capture.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "app/digest/digest.hpp"
 #include "app/foundation/data/read.hpp"
@@ -110,14 +113,16 @@ app::Result<Manifest> manifest(std::string_view notebook_id, const lumaro::data:
     return std::unexpected(model::math_error(std::move(valid).error()));
   Manifest out;
   DataVersion& made = out.version;
-  const std::span<const lumaro::data::Row> all(rows);
+  const std::span<lumaro::data::Row> all(rows);
   for (std::size_t at = 0; at < all.size(); at += kChunkRows) {
-    const std::span<const lumaro::data::Row> run = all.subspan(at, std::min(kChunkRows, all.size() - at));
+    const std::span<lumaro::data::Row> run = all.subspan(at, std::min(kChunkRows, all.size() - at));
     // The rows' list is written once: for the identity and for the store.
     std::string listed = rows_text(run);
     std::string chunk = chunk_id_of_text(notebook_id, listed);
     if (!chunks.contains(chunk)) {
-      chunks.emplace(chunk, std::vector<lumaro::data::Row>(run.begin(), run.end()));
+      // The rows are this call's own and not read again past here.
+      chunks.emplace(chunk, std::vector<lumaro::data::Row>(std::make_move_iterator(run.begin()),
+                                                           std::make_move_iterator(run.end())));
       texts.emplace(chunk, std::move(listed));
     }
     made.chunks.push_back(std::move(chunk));

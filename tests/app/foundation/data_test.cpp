@@ -127,6 +127,41 @@ TEST(DataRecords, VersionFormsAndReadingRules) {
             R"({"id":"c","notebookId":"n","parentId":null,"datasetVersionId":"v","inactiveValueSources":[],"profile":null})");
 }
 
+TEST(DataManifest, RowsListIsTheRowsJsonValuesWritten) {
+  const auto cell = [](std::string raw, lumaro::data::CellValue value, json::Value origin,
+                       std::vector<json::Value> sources = {}) {
+    lumaro::data::Cell made;
+    made.rawText = std::move(raw);
+    made.value = std::move(value);
+    made.origin = std::move(origin);
+    made.requiredSources = std::move(sources);
+    return made;
+  };
+  using lumaro::data::CellValue;
+  Row first;
+  first.id = "r\"1";
+  first.origin = J(R"({"record":3,"assetId":"a","z":[1,2.5,null]})");
+  first.cells.emplace("b", cell("12.5", CellValue::numeric(lumaro::data::Number::lowest(25, 2)),
+                                J(R"({"sourceId":"a","record":3})"), {J(R"({"kind":"asset","assetId":"a"})"), J("[1]")}));
+  first.cells.emplace("a\n\u00e9", cell("yes\t", CellValue::boolean(true), json::Value()));
+  first.cells.emplace("c", cell("", CellValue::missing("blank"), json::Value::object()));
+  first.cells.emplace("d", cell("x", CellValue::categorical("cat"), json::Value::array()));
+  first.cells.emplace("e", cell("text \\ here", CellValue::text("text \\ here"), json::Value("o")));
+  first.cells.emplace("f", cell("1/0", CellValue::invalid("not_a_number"), J("17")));
+  Row bare;
+  bare.id = "";
+  const std::vector<std::vector<Row>> cases = {{}, {bare}, {first}, {first, bare, first}};
+  for (const std::vector<Row>& rows : cases) {
+    std::string written = "[";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i != 0) written += ',';
+      json::write(written, json::to_value(rows[i]));
+    }
+    written += ']';
+    EXPECT_EQ(rows_text(rows), written);
+  }
+}
+
 TEST(DataManifest, ChunksOf128RowsNamedByNotebookAndRows) {
   const Specification spec = heights();
   const auto rows = [&](std::size_t count) {

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/json/byte_list.hpp"
 #include "core/json/frozen.hpp"
 #include "core/json/full_reader.hpp"
 
@@ -416,6 +418,142 @@ void expect_same(const Value& thawed, const Value& original) {
 }
 
 }  // namespace frozen_cases
+
+// A list of `count` bytes cycling through 0 to 255, as `write` writes it.
+std::string byte_list_text(std::size_t count) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) text += ',';
+    text += std::to_string(i * 7 % 256);
+  }
+  return text + "]";
+}
+
+TEST(JsonByteLists, LongListsOfBytesReadAsOneBinaryValueAndWriteAsTheList) {
+  const std::string least = byte_list_text(kLeastByteList);
+  const std::string shorter = byte_list_text(kLeastByteList - 1);
+  std::string spaced = least;
+  spaced.insert(3, " ");
+  std::string over = least;
+  over.insert(1, "256,");
+  std::string leading_zero = least;
+  leading_zero.insert(1, "01,");
+  std::string negative = least;
+  negative.insert(1, "-1,");
+  std::string fraction = least;
+  fraction.insert(1, "1.0,");
+  std::string trailing = least;
+  trailing.insert(trailing.size() - 1, ",");
+  struct Case {
+    std::string text;
+    std::size_t byte_lists;  // as binary values
+  };
+  const Case cases[] = {
+      {least, 1},
+      {"{\"a\":" + least + ",\"b\":[" + least + "," + least + "],\"c\":" + shorter + "}", 3},
+      {shorter, 0},
+      {spaced, 0},
+      {over, 0},
+      {negative, 0},
+      {fraction, 0},
+      {"[[" + least.substr(1) + ",2]", 1},
+      {"{\"k\":" + least + ",\"s\":\"caf\xc3\xa9\"}", 0},  // the general reader reads it
+      {leading_zero, 0},
+      {trailing, 0},
+      {"{\"k\":" + least + ",\"k\":1}", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    std::size_t byte_lists = 99;
+    const Result<Value> kept = parse_keeping_byte_lists(c.text, kCommandText, byte_lists);
+    const Result<Value> plain = parse(c.text, kCommandText);
+    ASSERT_EQ(kept.has_value(), plain.has_value());
+    EXPECT_EQ(byte_lists, c.byte_lists);
+    if (!plain) {
+      EXPECT_EQ(explain(kept.error()), explain(plain.error()));
+      continue;
+    }
+    // Written, counted and compared as the list of numbers it was read from.
+    EXPECT_EQ(write(*kept), write(*plain));
+    EXPECT_EQ(text_size(*kept), write(*plain).size());
+    EXPECT_TRUE(fits(*kept, write(*plain).size()));
+    EXPECT_FALSE(fits(*kept, write(*plain).size() - 1));
+    EXPECT_TRUE(equal(*kept, *plain));
+    EXPECT_TRUE(equal(*plain, *kept));
+    Value expanded = *kept;
+    expand_byte_lists(expanded);
+    EXPECT_FALSE(expanded.is_binary());
+    EXPECT_TRUE(equal(expanded, *plain));
+    EXPECT_EQ(expanded, *plain);
+  }
+  std::size_t byte_lists = 0;
+  const Value binary = *parse_keeping_byte_lists(least, {}, byte_lists);
+  ASSERT_TRUE(binary.is_binary());
+  EXPECT_EQ(binary.get_binary().size(), kLeastByteList);
+  EXPECT_EQ(binary.get_binary()[3], 21);
+  Value changed = *parse(least);
+  changed[5] = 6;
+  EXPECT_FALSE(equal(binary, changed));
+  changed[5] = std::int64_t{35};  // signed and unsigned integers alike
+  EXPECT_TRUE(equal(binary, changed));
+}
+
+TEST(JsonByteLists, ReadsOnlyTheTightDecimalFormAndWritesIt) {
+  struct Case {
+    std::string text;  // after the "["
+    std::optional<std::string> bytes;
+    std::size_t rest = 0;  // characters left after the list
+  };
+  const Case cases[] = {
+      {"]", std::string()},
+      {"0]", std::string(1, '\0')},
+      {"0,1,9,10,99,100,255]tail", std::string("\x00\x01\x09\x0a\x63\x64\xff", 7), 4},
+      {"7,255]", std::string("\x07\xff", 2)},
+      {"255]", std::string("\xff", 1)},
+      {"256]", std::nullopt},
+      {"1000]", std::nullopt},
+      {"00]", std::nullopt},
+      {"0,01]", std::nullopt},
+      {"1,]", std::nullopt},
+      {",1]", std::nullopt},
+      {"1 ,2]", std::nullopt},
+      {"-1]", std::nullopt},
+      {"1", std::nullopt},
+      {"12", std::nullopt},
+      {"1,2", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string out(c.text.size() / 2 + 1, '\0');
+    std::size_t count = 0;
+    const char* end = c.text.data() + c.text.size();
+    const char* after =
+        read_byte_list(c.text.data(), end, reinterpret_cast<unsigned char*>(out.data()), count);
+    ASSERT_EQ(after != nullptr, c.bytes.has_value());
+    if (!c.bytes) continue;
+    EXPECT_EQ(out.substr(0, count), *c.bytes);
+    EXPECT_EQ(static_cast<std::size_t>(end - after), c.rest);
+    std::string written = "[";
+    write_byte_list(written, *c.bytes);
+    written += ']';
+    EXPECT_EQ(written, "[" + c.text.substr(0, c.text.size() - c.rest));
+  }
+  // Every byte, at every place near the end of the text.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  for (std::size_t cut = 0; cut <= all.size(); ++cut) {
+    std::string text;
+    write_byte_list(text, std::string_view(all).substr(cut));
+    EXPECT_EQ(text, write(*parse(std::string("[") + text + "]")).substr(1, text.size()));
+    text += ']';
+    std::string out(text.size(), '\0');
+    std::size_t count = 0;
+    ASSERT_EQ(read_byte_list(text.data(), text.data() + text.size(), reinterpret_cast<unsigned char*>(out.data()), count),
+              text.data() + text.size());
+    EXPECT_EQ(out.substr(0, count), std::string_view(all).substr(cut));
+  }
+}
 
 TEST(JsonFrozen, ThawsEveryKindOfValueAsItWas) {
   Value nested = Value::object();

@@ -1,6 +1,13 @@
 #include "app/foundation/records/data/records.hpp"
 
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
 #include "app/digest/digest.hpp"
+#include "core/data/model/row.hpp"
+#include "core/json/json.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::foundation::data {
@@ -37,11 +44,46 @@ json::Value profile() { return json::Value{{"id", kProfileId}, {"version", 1}}; 
 
 json::Value family() { return json::Value{{"id", kFamilyId}, {"version", 1}}; }
 
+namespace {
+
+// What writing a row's JSON value gives, without building it: its members and
+// each cell's in ascending byte order of their keys (a cell's typed value
+// alone goes through its JSON value). Thousands of rows are written at each
+// acceptance of a table.
+void write_row_value(std::string& out, const lumaro::data::Row& row) {
+  out += "{\"cells\":{";
+  bool first = true;
+  for (const auto& [column, cell] : row.cells) {
+    if (!first) out += ',';
+    first = false;
+    json::write_string(out, column);
+    out += ":{\"origin\":";
+    json::write(out, cell.origin);
+    out += ",\"rawText\":";
+    json::write_string(out, cell.rawText);
+    out += ",\"requiredSources\":[";
+    for (std::size_t i = 0; i < cell.requiredSources.size(); ++i) {
+      if (i != 0) out += ',';
+      json::write(out, cell.requiredSources[i]);
+    }
+    out += "],\"value\":";
+    json::write(out, json::to_value(cell.value));
+    out += '}';
+  }
+  out += "},\"id\":";
+  json::write_string(out, row.id);
+  out += ",\"origin\":";
+  json::write(out, row.origin);
+  out += '}';
+}
+
+}  // namespace
+
 std::string rows_text(std::span<const lumaro::data::Row> rows) {
   std::string text = "[";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i != 0) text += ',';
-    json::write(text, json::to_value(rows[i]));
+    write_row_value(text, rows[i]);
   }
   text += ']';
   return text;
@@ -49,13 +91,16 @@ std::string rows_text(std::span<const lumaro::data::Row> rows) {
 
 std::string chunk_id_of_text(std::string_view notebook_id, std::string_view rows) {
   // The value form written by hand: {"book":...,"rows":[...]}, which is what
-  // writing the JSON value of the object gives, without building it.
-  std::string text = "{\"book\":";
-  json::write_string(text, notebook_id);
-  text += ",\"rows\":";
-  text += rows;
-  text += '}';
-  return digest::sha256_hex(text);
+  // writing the JSON value of the object gives, without building it; the
+  // rows' list (megabytes at an acceptance) is fed to the digest in place.
+  std::string head = "{\"book\":";
+  json::write_string(head, notebook_id);
+  head += ",\"rows\":";
+  digest::Sha256 digest;
+  digest.update(head);
+  digest.update(rows);
+  digest.update("}");
+  return digest.hex();
 }
 
 std::string chunk_id(std::string_view notebook_id, std::span<const lumaro::data::Row> rows) {

@@ -22,6 +22,8 @@
 #include "app/store/document/topics/data.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/records.hpp"
+#include "core/json/byte_list.hpp"
+#include "core/json/json.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -69,8 +71,13 @@ std::optional<std::uint64_t> unsigned_of(const json::Value* value) {
   return static_cast<std::uint64_t>(signed_value);
 }
 
-// The bytes of a piece: an array of integers 0 to 255.
+// The bytes of a piece: an array of integers 0 to 255, or the binary value
+// the command reader makes of a long one.
 app::Result<std::string> bytes_of(const json::Value* value) {
+  if (value != nullptr && value->is_binary()) {
+    const json::Value::binary_t& given = value->get_binary();
+    return std::string(reinterpret_cast<const char*>(given.data()), given.size());
+  }
   if (value == nullptr || !value->is_array()) return std::unexpected(invalid_data());
   const json::Value::array_t& list = value->get_ref<const json::Value::array_t&>();
   std::string out(list.size(), '\0');
@@ -128,33 +135,14 @@ bool take_number(std::string_view& text, std::uint64_t& value) {
 // The rest of a list of bytes after its "[", through its "]": integers 0 to
 // 255 without sign or leading zero, a comma between two.
 bool take_byte_list(std::string_view& text, std::string& bytes) {
-  const char* at = text.data();
-  const char* const end = at + text.size();
   // Every byte takes at least two characters ("0," or "0]").
   bytes.resize(text.size() / 2);
-  char* out = bytes.data();
-  const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
-  if (at != end && *at == ']') {
-    ++at;
-  } else {
-    for (;;) {
-      if (at == end || digit(*at) > 9) return false;
-      unsigned value = digit(*at++);
-      if (value != 0 && at != end && digit(*at) <= 9) {
-        value = value * 10 + digit(*at++);
-        if (at != end && digit(*at) <= 9) value = value * 10 + digit(*at++);
-      }
-      if (value > 255 || at == end) return false;
-      *out++ = static_cast<char>(static_cast<unsigned char>(value));
-      if (*at == ']') {
-        ++at;
-        break;
-      }
-      if (*at++ != ',') return false;
-    }
-  }
-  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
-  text.remove_prefix(static_cast<std::size_t>(at - text.data()));
+  std::size_t count = 0;
+  const char* const after = json::read_byte_list(text.data(), text.data() + text.size(),
+                                                 reinterpret_cast<unsigned char*>(bytes.data()), count);
+  if (after == nullptr) return false;
+  bytes.resize(count);
+  text.remove_prefix(static_cast<std::size_t>(after - text.data()));
   return true;
 }
 
@@ -197,24 +185,6 @@ app::Result<std::optional<std::vector<Piece>>> ranged_pieces(base::Connection& c
   // Each key names its offset once, so no two pieces share one.
   std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
   return pieces;
-}
-
-// The bytes in decimal with a comma between two, as the JSON writer writes
-// an array of them.
-void write_byte_list(std::string& text, std::string_view bytes) {
-  const std::size_t start = text.size();
-  text.resize(start + bytes.size() * 4);
-  char* out = text.data() + start;
-  bool first = true;
-  for (const char c : bytes) {
-    if (!first) *out++ = ',';
-    first = false;
-    const unsigned value = static_cast<unsigned char>(c);
-    if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
-    if (value >= 10) *out++ = static_cast<char>('0' + value / 10 % 10);
-    *out++ = static_cast<char>('0' + value % 10);
-  }
-  text.resize(static_cast<std::size_t>(out - text.data()));
 }
 
 app::Result<json::Value> stored(base::Connection& connection, Table table, std::string_view notebook_id,
@@ -276,7 +246,7 @@ app::Status write_piece(base::Connection& connection, std::string_view notebook_
   text += ",\"bytes\":";
   if (written_list.empty()) {
     text += '[';
-    write_byte_list(text, bytes);
+    json::write_byte_list(text, bytes);
     text += ']';
   } else {
     text += written_list;
@@ -355,7 +325,7 @@ std::optional<std::string> byte_list_text(const json::Value& list) {
   app::Result<std::string> bytes = bytes_of(&list);
   if (!bytes) return std::nullopt;
   std::string text = "[";
-  write_byte_list(text, *bytes);
+  json::write_byte_list(text, *bytes);
   text += ']';
   return text;
 }
