@@ -236,15 +236,16 @@ void touch(Book& book, const std::string& notebook) {
 }
 void touch(Book& book) { touch(book, book.id); }
 
-// The same run after a write to the folder's other notebook: what the
-// learner's question costs when the page saved another notebook meanwhile.
-void BM_ServiceOtherWritten(benchmark::State& state) {
+// The run after a write to the notebook it asks in (`other` false) or to
+// the folder's other notebook: what the learner's question costs when the
+// page saved that notebook meanwhile.
+void time_after_a_write(benchmark::State& state, bool other) {
   Topic& chosen = topic(state.range(0));
   const json::Value& args = asked(state, chosen).second;
   for (auto _ : state) {
     state.PauseTiming();
     chosen.book->forget_answers();
-    touch(*chosen.book, chosen.book->other);
+    touch(*chosen.book, other ? chosen.book->other : chosen.book->id);
     state.ResumeTiming();
     service::Answer answer = chosen.book->app->run("run_math_operation", args);
     if (!answer) {
@@ -255,22 +256,8 @@ void BM_ServiceOtherWritten(benchmark::State& state) {
   }
 }
 
-void BM_Service(benchmark::State& state) {
-  Topic& chosen = topic(state.range(0));
-  const json::Value& args = asked(state, chosen).second;
-  for (auto _ : state) {
-    state.PauseTiming();
-    chosen.book->forget_answers();
-    touch(*chosen.book);
-    state.ResumeTiming();
-    service::Answer answer = chosen.book->app->run("run_math_operation", args);
-    if (!answer) {
-      state.SkipWithError(answer.error().message.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(answer);
-  }
-}
+void BM_ServiceOtherWritten(benchmark::State& state) { time_after_a_write(state, true); }
+void BM_Service(benchmark::State& state) { time_after_a_write(state, false); }
 
 void BM_Cached(benchmark::State& state) {
   Topic& chosen = topic(state.range(0));
