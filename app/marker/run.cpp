@@ -71,6 +71,7 @@ app::Result<std::shared_ptr<AppService>> open_scratch(AppService& service, const
   AppService::Base base{
       .runtime = &service.runtime(),
       .clock = system_clock(),
+      .computation_clock = service.computation_clock(),
       .environment = [](std::string_view) -> std::optional<std::string> { return std::nullopt; },
       .durability = store::Durability::ThrowAway,
       .memo = service.shared_memo(),

@@ -318,7 +318,7 @@ Task<Answer> run_logic(AppService& service, std::string name, json::Value args) 
   }
 
   // Its two seconds run from here: time spent waiting is taken from the work.
-  lumaro::logic::Budget budget = lumaro::logic::Budget::new_(flag);
+  lumaro::logic::Budget budget = lumaro::logic::Budget::new_(flag, service.computation_clock());
   app::Result<Permit> permit = co_await wait_for_permit(service, flag);
   std::optional<app::Result<json::Value>> outcome;
   // A stop while waiting is a circumstance of this moment, not of the proof.

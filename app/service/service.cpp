@@ -79,6 +79,7 @@ AppService::AppService(providers::Providers providers, EventSink sink, std::uniq
       runtime_(base.runtime),
       durability_(base.durability),
       clock_(std::move(base.clock)),
+      computation_clock_(base.computation_clock ? std::move(base.computation_clock) : core::coarse_clock()),
       arms_(std::move(base.arms)),
       memo_(base.memo ? std::move(base.memo) : std::make_shared<Memo>()),
       copies_place_(std::move(base.copies_place)),

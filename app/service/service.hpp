@@ -43,6 +43,7 @@
 #include "app/store/store.hpp"
 #include "core/json/frozen.hpp"
 #include "core/json/json.hpp"
+#include "core/support/clock.hpp"
 
 namespace lumaro::service {
 
@@ -122,6 +123,11 @@ class AppService : public std::enable_shared_from_this<AppService> {
   struct Base {
     Runtime* runtime = nullptr;
     std::shared_ptr<const Clock> clock = system_clock();
+    // The clock the calculations' budgets take their two seconds on: the
+    // engine's coarse clock, read a few times a tick. A test of what the
+    // service answers gives its own, which moves only when the test moves it,
+    // so that a slow machine cannot turn an answer into a time limit.
+    std::shared_ptr<const core::MonotonicClock> computation_clock = core::coarse_clock();
     providers::Environment environment = providers::process_environment();
     std::shared_ptr<const arms::Table> arms = arms::built_in();
     // How the store of the account's folder keeps what it writes.
@@ -283,6 +289,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   const providers::Providers& providers() const { return providers_; }
   void emit(const json::Value& event) const;
   const Clock& clock() const { return *clock_; }
+  const std::shared_ptr<const core::MonotonicClock>& computation_clock() const { return computation_clock_; }
   // The arm of every name of the command table.
   const arms::Table& arms() const;
   Runtime& runtime() const { return *runtime_; }
@@ -335,6 +342,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   Runtime* runtime_;
   store::Durability durability_;
   std::shared_ptr<const Clock> clock_;
+  std::shared_ptr<const core::MonotonicClock> computation_clock_;
   std::shared_ptr<const arms::Table> arms_;
   std::shared_ptr<Memo> memo_;
   std::optional<std::filesystem::path> copies_place_;

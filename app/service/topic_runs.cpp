@@ -519,7 +519,7 @@ Task<Answer> run_topic(AppService& service, const TopicRunner& runner, json::Val
   }
 
   // Its two seconds run from here: time spent waiting is taken from the work.
-  algebra::Budget budget = algebra::Budget::new_(flag);
+  algebra::Budget budget = algebra::Budget::new_(flag, service.computation_clock());
   app::Result<Permit> permit = co_await wait_for_permit(service, flag);
   if (!permit) {
     unregister_key(service, *key);

@@ -72,7 +72,7 @@ Task<bool> trial_run(std::shared_ptr<AppService> service, foundation::Snapshot s
   AppService* raw = service.get();
   const std::string key = notebook_id + ":" + run_id;
   const json::Value& recipe = member_of(payload, "recipe");
-  algebra::Budget budget = algebra::Budget::new_(flag);
+  algebra::Budget budget = algebra::Budget::new_(flag, raw->computation_clock());
   json::Value outcome;
   // The wait does not answer to the cancel flag: a run canceled while it
   // waits stops at its first draw.

@@ -15,8 +15,10 @@
 
 #include "app/base/connection.hpp"
 #include "app/marking/commands.hpp"
+#include "app/runtime/clock.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
+#include "core/support/clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::service::testing_support {
@@ -31,10 +33,14 @@ class ProvidedServiceTest : public ::testing::Test {
 
   // Opens the service (again, when a test changes its providers) on its own
   // runtime over the same data folder; without an account client of the
-  // test's own, a local one over that folder.
+  // test's own, a local one over that folder. The calculations' budgets take
+  // their two seconds on `computations`, which stands still unless a test
+  // gives another: what these tests check is the answer, which a busy
+  // machine must not turn into a time limit.
   void open(providers::Providers providers, std::unique_ptr<account::Account> account = nullptr,
             std::shared_ptr<const Clock> clock = system_clock(),
-            const guides::ProfileTable* guide_profiles = nullptr) {
+            const guides::ProfileTable* guide_profiles = nullptr,
+            std::shared_ptr<const core::MonotonicClock> computations = std::make_shared<ManualClock>()) {
     if (!account) account = account::Account::with_config(dir_.path() / "data", std::nullopt);
     runtime_ = std::make_unique<Runtime>();
     auto opened = AppService::open_with_account(
@@ -46,6 +52,7 @@ class ProvidedServiceTest : public ::testing::Test {
         },
         std::move(account), AppService::Base{.runtime = runtime_.get(),
                          .clock = std::move(clock),
+                         .computation_clock = std::move(computations),
                          .arms = marking::commands(),
                          .guide_profiles = guide_profiles});
     ASSERT_TRUE(opened.has_value());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -22,6 +23,7 @@
 #include "app/service/service.hpp"
 #include "app/service/topic_runs.hpp"
 #include "app/store/store.hpp"
+#include "core/support/clock.hpp"
 #include "tests/app/provided_service_fixture.hpp"
 
 namespace lumaro::service {
@@ -503,6 +505,25 @@ TEST_F(TopicRuns, AWaitingRunEndsAtItsDeadlineOrWhenCanceledAndThePermitGoesToTh
   EXPECT_TRUE(next.get());
   // The key of the run that timed out is free again.
   EXPECT_TRUE(service_->run("run_math_operation", euclid("late")));
+}
+
+// A clock on which three seconds have passed at every reading.
+struct HurriedClock final : core::MonotonicClock {
+  Monotonic monotonic() const override { return Monotonic(std::chrono::seconds(3 * ++readings)); }
+  mutable std::atomic<std::int64_t> readings{0};
+};
+
+TEST_F(TopicRuns, ARunsTwoSecondsPassOnTheServicesComputationClock) {
+  // Where that clock stands still the run answers, however long the machine
+  // takes; where its seconds pass, the same run ends at its time limit.
+  EXPECT_TRUE(service_->run("run_math_operation", euclid("still")));
+  service_->shutdown();
+  service_.reset();
+  open(providers::Providers{}, nullptr, system_clock(), nullptr, std::make_shared<HurriedClock>());
+  Answer late = service_->run("run_math_operation", euclid("hurried"));
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().code, "computation_limit");
+  EXPECT_EQ(late.error().message, "The exact calculation reached its work or time limit.");
 }
 
 TEST_F(TopicRuns, ClosedPermitsEndARunAtOnceOrWhileItWaits) {

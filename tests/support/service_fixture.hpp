@@ -58,6 +58,7 @@ class ServiceFixture {
     };
     service::AppService::Base base{.runtime = runtime_.get(),
                                    .clock = clock_,
+                                   .computation_clock = clock_,
                                    .environment = [env](std::string_view name) -> std::optional<std::string> {
                                      const auto it = env.find(std::string(name));
                                      if (it == env.end()) return std::nullopt;

@@ -16,6 +16,7 @@
 #include "core/geometry/constructor.hpp"
 #include "core/json/record.hpp"
 #include "tests/app/connected/fixture.hpp"
+#include "tests/support/counted_budget.hpp"
 
 namespace lumaro::foundation::geometry::testing {
 
@@ -126,6 +127,8 @@ struct Notebook : connected::testing::Group {
   }
 };
 
-inline algebra::Budget budget() { return algebra::Budget::default_(); }
+// On a clock that never moves: what these tests check is the answer, which a
+// busy machine must not turn into a time limit.
+inline algebra::Budget budget() { return lumaro::testing::counted_budget(); }
 
 }  // namespace lumaro::foundation::geometry::testing

@@ -10,6 +10,7 @@
 #include "core/counting/records.hpp"
 #include "core/counting/resolve.hpp"
 #include "core/json/json.hpp"
+#include "tests/support/counted_budget.hpp"
 
 namespace lumaro::counting::testing {
 
@@ -96,7 +97,9 @@ void expect_failure(const core::Result<T>& result, std::string_view code, std::s
   EXPECT_EQ(result.error().message, message);
 }
 
-inline algebra::Budget budget() { return algebra::Budget::default_(); }
+// On a clock that never moves: what these tests check is the answer, which a
+// busy machine must not turn into a time limit.
+inline algebra::Budget budget() { return lumaro::testing::counted_budget(); }
 
 inline algebra::Budget canceled_budget() {
   return algebra::Budget::new_(std::make_shared<std::atomic<bool>>(true));

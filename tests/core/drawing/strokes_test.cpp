@@ -123,7 +123,7 @@ TEST(Read, AGridAtTheEdgeOfTheIntegersReadsAsNearTheOrigin) {
                             drawn({{4.6, 0}, {5, 1}, {5.8, 0}})};
   using Shift = std::pair<std::int64_t, std::int64_t>;
   for (const auto& [dx, dy] : {Shift{top - 5, bottom + 5}, Shift{bottom + 5, top - 10}, Shift{5, -5}}) {
-    SCOPED_TRACE(testing::Message() << dx << ", " << dy);
+    SCOPED_TRACE(::testing::Message() << dx << ", " << dy);
     const Referencial moved{{kGrid.x[0] + dx, kGrid.x[1] + dx}, {kGrid.y[0] + dy, kGrid.y[1] + dy}, 1};
     ASSERT_TRUE(moved.valid());
     for (const Stroke& stroke : strokes) {

@@ -75,7 +75,7 @@ const MoveCase kMoves[] = {
 
 TEST(WorkingMoves, EveryMoveOnSchoolEquations) {
   for (const MoveCase& c : kMoves) {
-    SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind) << " way " << int(c.payload) << " on "
+    SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << " way " << int(c.payload) << " on "
                                     << c.line);
     auto line = read(c.line);
     ASSERT_TRUE(line);
