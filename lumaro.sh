@@ -130,6 +130,7 @@ needs_configure() {
 
 build() {
   local preset=$1
+  shift
   # Sources compiled with the precompiled headers are cached only when ccache
   # may trust the headers' macros and time stamps.
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
@@ -143,7 +144,14 @@ build() {
     echo "lumaro: configuring build/$preset (preset \"$preset\")"
     cmake --preset "$preset" >/dev/null
   fi
-  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" "$@"
+}
+
+# Stops the rest of the build started beside the front end's tests, if it
+# still runs (its jobs are a process group of their own).
+stop_rest_of_build() {
+  [ -n "${rest_of_build:-}" ] && kill -- "-$rest_of_build" 2>/dev/null || true
+  rest_of_build=
 }
 
 main() {
@@ -161,10 +169,30 @@ main() {
     test)
       install_missing test
       frontend_packages
-      build dev
       # The front end's browser tests drive the built page against the real
-      # service through the loopback test bridge of this build.
-      (cd frontend && LUMARO_REQUIRE_BRIDGE=1 npm test)
+      # service through the loopback test bridge of this build, so only the
+      # bridge is built before them. The rest (the test programs, the window)
+      # is built beside them in the idle scheduling class: it takes only the
+      # processor time the tests leave, which on two cores is about a third,
+      # since they mostly wait on the service and the browser.
+      build dev --target lumaro-test-bridge
+      local rest_log=build/dev/rest-of-build.log status=0
+      trap stop_rest_of_build EXIT
+      trap 'stop_rest_of_build; exit 130' INT TERM
+      set -m
+      chrt --idle 0 cmake --build --preset dev >"$rest_log" 2>&1 &
+      rest_of_build=$!
+      set +m
+      (cd frontend && LUMARO_REQUIRE_BRIDGE=1 npm test) || status=$?
+      if [ "$status" -ne 0 ]; then
+        stop_rest_of_build
+        exit "$status"
+      fi
+      echo "lumaro: the front end's tests passed; waiting for the rest of the build"
+      wait "$rest_of_build" || status=$?
+      rest_of_build=
+      cat "$rest_log"
+      [ "$status" -eq 0 ] || exit "$status"
       # The desktop smoke test opens a real window: the suite runs on a virtual
       # display.
       xvfb-run -a -s "-screen 0 1600x1000x24" ctest --preset dev

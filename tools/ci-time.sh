@@ -9,8 +9,10 @@
 # --cached keeps ccache on, as a CI run on the machine that just built the
 # change meets it (the script's builds share the cache across clones).
 # Prints the wall-clock time and the CPU time (user + system) of the whole run,
-# then where the time went: set-up, the build (its compile time by kind of
-# source, summed over both jobs), the front end's tests and each CTest test.
+# then where the time went: set-up, the build up to the test bridge, the front
+# end's tests (the rest of the build runs beside them), what was left of the
+# build after them, the build's compile time by kind of source (summed over
+# both jobs) and each CTest test.
 # The run's own output goes to ci-time.log in the clone's parent folder, which
 # is kept when the run fails; when it passes, the clone goes and the log and
 # the build's .ninja_log stay beside it (the folder's name with .log and
@@ -61,11 +63,19 @@ const minutes = (s) => `${Math.floor(s / 60)} min ${String(Math.round(s % 60)).p
 const buildStart = first(/^\[\d+\/\d+\]/) ?? 0;
 const frontStart = first(/RUN\s+v\d/) ?? first(/vitest/i);
 const ctestStart = first(/^Test project/);
+// The rest of the build (the test programs, the window) goes on beside the
+// front end's tests; what is left of it when they end is waited for.
+const frontEnd = first(/^lumaro: the front end's tests passed/);
 const end = Number(wall);
 console.log(`ci-time: set-up (packages, npm ci, configure): ${minutes(buildStart)}`);
-if (frontStart !== undefined) console.log(`ci-time: build: ${minutes(frontStart - buildStart)}`);
-if (frontStart !== undefined && ctestStart !== undefined)
+if (frontStart !== undefined)
+  console.log(`ci-time: build${frontEnd !== undefined ? " up to the test bridge" : ""}: ${minutes(frontStart - buildStart)}`);
+if (frontStart !== undefined && frontEnd !== undefined) {
+  console.log(`ci-time: front-end tests (Vitest, Chromium), the rest of the build beside them: ${minutes(frontEnd - frontStart)}`);
+  if (ctestStart !== undefined) console.log(`ci-time: the rest of the build after them: ${minutes(ctestStart - frontEnd)}`);
+} else if (frontStart !== undefined && ctestStart !== undefined) {
   console.log(`ci-time: front-end tests (Vitest, Chromium): ${minutes(ctestStart - frontStart)}`);
+}
 if (ctestStart !== undefined) console.log(`ci-time: CTest: ${minutes(end - ctestStart)}`);
 for (const l of lines) {
   const m = /Test\s+#\d+: (\S+) \.+.*?([\d.]+) sec/.exec(l.text);
