@@ -77,7 +77,7 @@ function flags(entry) {
 const checks = [];
 let engineFlags = null;
 for (const entry of database) {
-  if (!/\/Unity\/unity_\d+_cxx\.cxx$/.test(entry.file)) continue;
+  if (!/\/Unity\/unity_\w+_cxx\.cxx$/.test(entry.file)) continue;
   const base = flags(entry);
   if (!engineFlags && entry.file.includes("/core/") && entry.file.includes("lumaro_core_"))
     engineFlags = base;

@@ -9,8 +9,11 @@ Which sources share a batch changes whenever a source is added, so this looks
 at every pair of batched sources of a target, not only today's batches: for
 each name declared privately in two or more of them within the same named
 namespace, it prints the name and the sources, then the fewest sources whose
-SKIP_UNITY_BUILD_INCLUSION (beside their target) would part them all. The
-batched sources are read from the unity files of the configured build folder.
+SKIP_UNITY_BUILD_INCLUSION (beside their target) would part them all. A
+target that names its groups of sources itself (lumaro_unity_group, CMake's
+UNITY_BUILD_MODE GROUP) has fixed borders, so each of its groups is checked on
+its own. The batched sources are read from the unity files of the configured
+build folder.
 
 The reading is lexical, not a compiler's: it can report a same-named overload
 that would not clash, and it cannot see a `using namespace` or a nested
@@ -86,16 +89,18 @@ def private_names(path):
 
 
 def batched_sources(build):
-    """target -> the sources its unity files include."""
+    """(target, group) -> the sources its unity files include; group is None
+    for a target's numbered batches, whose borders move as sources come."""
     with open(os.path.join(build, 'compile_commands.json'), encoding='utf-8') as f:
         entries = json.load(f)
     targets = collections.defaultdict(list)
     for entry in entries:
-        m = re.search(r'CMakeFiles/([^/]+)\.dir/Unity/unity_\d+_cxx\.cxx$', entry['file'])
+        m = re.search(r'CMakeFiles/([^/]+)\.dir/Unity/unity_(\w+?)_cxx\.cxx$', entry['file'])
         if not m or not os.path.exists(entry['file']):
             continue
+        group = None if m.group(2).isdigit() else m.group(2)
         with open(entry['file'], encoding='utf-8') as f:
-            targets[m.group(1)] += re.findall(r'#include "([^"]+\.cpp)"', f.read())
+            targets[(m.group(1), group)] += re.findall(r'#include "([^"]+\.cpp)"', f.read())
     return targets
 
 
@@ -106,7 +111,7 @@ def main():
     if not targets:
         sys.exit(f'unity-clashes: no unity files in {build} (configure it with -DCMAKE_UNITY_BUILD=ON)')
     clashes_found = False
-    for target, sources in sorted(targets.items()):
+    for (target, group), sources in sorted(targets.items(), key=lambda item: (item[0][0], item[0][1] or '')):
         holders = collections.defaultdict(set)
         # Generated sources (in the build folder) hold data, not helpers.
         for source in (s for s in sources if not s.startswith(os.path.abspath(build) + os.sep)):
@@ -116,7 +121,7 @@ def main():
         if not clashes:
             continue
         clashes_found = True
-        print(f'{target}:')
+        print(f'{target}:' if group is None else f'{target}, group {group}:')
         for (namespace, name), files in sorted(clashes.items()):
             shown = ', '.join(sorted(os.path.relpath(f, root) for f in files))
             print(f'  {namespace}::{name}: {shown}')
@@ -127,7 +132,8 @@ def main():
             if not left:
                 break
             parted.add(collections.Counter(f for files in left for f in files).most_common(1)[0][0])
-        print('  compile on their own: ' + ' '.join(sorted(os.path.relpath(f, root) for f in parted)))
+        advice = 'compile on their own' if group is None else 'move to another group'
+        print(f'  {advice}: ' + ' '.join(sorted(os.path.relpath(f, root) for f in parted)))
     sys.exit(1 if clashes_found else 0)
 
 
