@@ -87,6 +87,44 @@ function startOnline() {
 
 const open = (options = {}) => openCorrector(browser, address, { storage: SIGNED_IN_STORAGE, ...options });
 
+// A clip's sentences follow its audio's own clock, which a loaded machine
+// cannot be trusted to keep pace with: the test sets the speed every clip
+// started from then on plays at (a clip already paused keeps its own until
+// it plays again), and moves the last clip started on by hand.
+async function holdVoices(page, rate) {
+  await page.evaluate((rate) => {
+    if (!globalThis.__voices) {
+      const play = HTMLMediaElement.prototype.play;
+      globalThis.__voices = { rate: 1, last: null };
+      HTMLMediaElement.prototype.play = function () {
+        this.playbackRate = globalThis.__voices.rate;
+        globalThis.__voices.last = this;
+        return play.call(this);
+      };
+    }
+    globalThis.__voices.rate = rate;
+  }, rate);
+}
+
+// The slowest speed the browser plays at: a sentence of a chapter's clip then
+// lasts about forty seconds.
+const SLOW = 0.0625;
+
+// Moves the last clip started on a little at a time until `reached` holds,
+// so that no sentence is skipped.
+async function moveVoiceUntil(page, reached) {
+  await expect
+    .poll(async () => {
+      if (await reached()) return true;
+      await page.evaluate(() => {
+        const clip = globalThis.__voices?.last;
+        if (clip) clip.currentTime += 0.2;
+      });
+      return false;
+    })
+    .toBe(true);
+}
+
 describe.skipIf(!present)("lessons, ideas, the map and the help against the real service", () => {
   beforeAll(async () => {
     outDir = pageFolder();
@@ -447,13 +485,16 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     const { context, page, errors } = await open();
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
+    // Every clip all but stands still, and the test moves it on.
+    await holdVoices(page, SLOW);
     await page.getByRole("button", { name: "Ouvir a lição" }).click();
     await page.getByRole("button", { name: "Parar de ouvir" }).waitFor();
-    await page.locator("h1.cx-lesson-lit", { hasText: "Os números relativos" }).waitFor();
+    const lit = (locator) => async () => (await locator.count()) > 0;
+    await moveVoiceUntil(page, lit(page.locator("h1.cx-lesson-lit", { hasText: "Os números relativos" })));
     // The paragraph's two sentences light up one after the other.
-    await page.locator("p.cx-lesson-reading .cx-lesson-lit", { hasText: "Os números negativos foram escritos" }).first().waitFor();
-    await page.locator("p.cx-lesson-reading .cx-lesson-lit", { hasText: "uma dívida somada a uma dívida" }).first().waitFor();
-    await page.getByRole("button", { name: "Ouvir a lição" }).waitFor({ timeout: limit(15_000) });
+    await moveVoiceUntil(page, lit(page.locator("p.cx-lesson-reading .cx-lesson-lit", { hasText: "Os números negativos foram escritos" })));
+    await moveVoiceUntil(page, lit(page.locator("p.cx-lesson-reading .cx-lesson-lit", { hasText: "uma dívida somada a uma dívida" })));
+    await moveVoiceUntil(page, lit(page.getByRole("button", { name: "Ouvir a lição" })));
     expect(await page.locator(".cx-lesson-lit").count()).toBe(0);
     const base = "/media/voice/eve/lessons/algebra-na-pratica-01-os-numeros-relativos";
     expect(online.clips).toEqual([`${base}/b1.mp3?v=5b0e7d21a9c4`, `${base}/b3.mp3?v=c81f30a6e257`, `${base}/b4.mp3?v=0d94b3f1c6a8`]);
@@ -467,7 +508,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     expect(online.clips).toHaveLength(4);
     // Stopping halfway leaves nothing lit.
     await page.getByRole("button", { name: "Ouvir a lição" }).click();
-    await page.locator(".cx-lesson-lit").first().waitFor();
+    await moveVoiceUntil(page, lit(page.locator(".cx-lesson-lit")));
     await page.getByRole("button", { name: "Parar de ouvir" }).click();
     await page.getByRole("button", { name: "Ouvir a lição" }).waitFor();
     expect(await page.locator(".cx-lesson-lit").count()).toBe(0);
@@ -479,7 +520,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await page.getByRole("link", { name: "Brahmagupta" }).click();
     const dock = page.getByRole("dialog", { name: "Brahmagupta" });
     await dock.getByRole("button", { name: "Ouvir", exact: true }).click();
-    await dock.locator(".cx-entry-lit", { hasText: "Astrónomo e matemático indiano" }).waitFor();
+    await moveVoiceUntil(page, lit(dock.locator(".cx-entry-lit", { hasText: "Astrónomo e matemático indiano" })));
     await page.getByRole("button", { name: "Ouvir a lição" }).waitFor();
     expect(await page.locator(".cx-lesson-lit").count()).toBe(0);
     await dock.getByRole("button", { name: "Parar", exact: true }).waitFor();
@@ -498,8 +539,8 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     // Left to play, the entry's two clips are read to the end.
     await page.getByRole("link", { name: "Brahmagupta" }).click();
     await dock.getByRole("button", { name: "Ouvir", exact: true }).click();
-    await dock.locator(".cx-entry-lit", { hasText: "No seu livro de 628" }).waitFor({ timeout: limit(15_000) });
-    await dock.getByRole("button", { name: "Ouvir", exact: true }).waitFor({ timeout: limit(15_000) });
+    await moveVoiceUntil(page, lit(dock.locator(".cx-entry-lit", { hasText: "No seu livro de 628" })));
+    await moveVoiceUntil(page, lit(dock.getByRole("button", { name: "Ouvir", exact: true })));
     expect(online.clips).toContain("/media/voice/eve/entries/brahmagupta.2.mp3?v=8b2e6d41a0c9");
     await page.keyboard.press("Escape");
     expect(errors).toEqual([]);
@@ -581,10 +622,12 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     const { context, page, errors } = await open({ width: 390, height: 700 });
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
+    // The chapter's clip all but stands still, and the test moves it on.
+    await holdVoices(page, SLOW);
     await page.getByRole("toolbar").getByRole("button", { name: "Ouvir", exact: true }).click();
     const player = page.getByRole("region", { name: "A ouvir" });
     const spoken = page.locator('[data-block="i.1.2"] .lv-spoken');
-    await spoken.waitFor();
+    await moveVoiceUntil(page, async () => (await spoken.count()) === 1);
     expect(await spoken.innerText()).toContain("Uma balança mostra");
     // Scrolled away, the reading brings its next sentence back into view.
     const scroller = await page.evaluateHandle(() => {
@@ -598,11 +641,13 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
       return box !== null && box.y >= 0 && box.y + box.height <= 700;
     };
     await expect.poll(inView).toBe(false);
-    await player.getByText("Frase 2 de 3").waitFor({ timeout: limit(15_000) });
+    await moveVoiceUntil(page, async () => (await player.getByText("Frase 2 de 3").count()) === 1);
     await expect.poll(inView).toBe(true);
     expect(await spoken.innerText()).toContain("Uma equação faz o mesmo");
 
-    // An entry read meanwhile sets the chapter's reading aside, paused.
+    // An entry read meanwhile sets the chapter's reading aside, paused; the
+    // entry's own clips play at their speed.
+    await holdVoices(page, 1);
     await page.locator('[data-block="i.1.2"]').getByRole("button", { name: "equação", exact: true }).click();
     const dock = page.getByRole("dialog", { name: "Equação" });
     await dock.getByRole("button", { name: "Ouvir", exact: true }).click();
@@ -616,6 +661,7 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await page.keyboard.press("Escape");
     await expect.poll(() => page.locator(".cx-entry-dock").count()).toBe(0);
     expect(await player.getByText(stoppedAt).count()).toBe(1);
+    await holdVoices(page, SLOW);
     await player.getByRole("button", { name: "Tocar" }).click();
     await player.getByRole("button", { name: "Parar", exact: true }).waitFor();
     await spoken.waitFor();
