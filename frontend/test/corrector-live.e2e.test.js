@@ -593,7 +593,15 @@ describe.skipIf(!present)("Lumaro Live", () => {
 
   it("draws the room in both languages, light and dark, narrow and wide", async () => {
     for (const locale of ["pt-BR", "en"]) {
-      accounts.state.accounts[0].locale = locale === "en" ? "en-US" : "pt-BR";
+      const language = locale === "en" ? "en-US" : "pt-BR";
+      accounts.state.accounts[0].locale = language;
+      // The service tells the account's language as it last read the
+      // account. A page opened before it reads it again switches to the old
+      // language, and every load of this test's pages sets the new one back:
+      // the page reloaded again and again until some command of the page read
+      // the account. The pages open once the service has read it.
+      await bridgeSetup.invoke(bridge.address, "account_view", {});
+      expect((await bridgeSetup.invoke(bridge.address, "account_status", {}))?.locale).toBe(language);
       for (const scheme of ["light", "dark"]) {
         for (const [width, height, form] of [[390, 844, "narrow"], [1280, 860, "wide"]]) {
           const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme, storage: { "lumaro-copy-offered": "1" } });
