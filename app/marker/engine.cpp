@@ -2,11 +2,14 @@
 // revision envelope, and giving it written lines as accepted items.
 //
 // The marker never computes a revision: every change carries the revision of
-// the view last opened, and the view is re-read after every change, refused or
-// not, so the next change carries the revision the store now holds.
+// the view it holds, and after every change, refused or not, the view is
+// brought to what the store now holds (from the change's receipt, or read
+// again), so the next change carries the revision the store now holds.
 #include "app/marker/engine.hpp"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "app/digest/digest.hpp"
 #include "app/marker/answers.hpp"
@@ -56,6 +59,40 @@ std::map<put_in::Key, Known> Engine::known_at(std::size_t at_line) const {
   return latest;
 }
 
+namespace {
+
+// What the Engine reads of its view, each as the notebook's view names it and
+// as a receipt's changes carry it when the change touched it.
+constexpr std::string_view kFollowed[] = {"mathDocument", "draft", "mathReviewBatchId"};
+
+// Brings `view` to the state a change left, from the change's receipt, when
+// the receipt is one the store made for this notebook and the view it would
+// re-open to can be told from it: the receipt's notebook is the notebook's
+// record as it is now, and each part the Engine reads is either in the
+// receipt's changes (read in the change's own transaction, after its writes,
+// by the same reads the view makes) or was left as it was by the change (its
+// head, its draft and its newest review batch did not move, and what the
+// Engine reads of them are records that never change once stored). A notebook
+// with expression mathematics is re-opened instead: opening it may compute
+// and keep that mathematics' result. False, and `view` untouched, otherwise.
+bool follow_receipt(json::Value& view, json::Value& receipt) {
+  if (!view.is_object() || !receipt.is_object() || text_at(receipt, {"kind"}) != "notebookMutation") return false;
+  const auto changes = receipt.find("changes");
+  const auto record = receipt.find("notebook");
+  if (changes == receipt.end() || record == receipt.end() || !changes->is_object() || !record->is_object()) return false;
+  if (changes->contains("mathematics") || !at_ref(*record, {"currentMathRevisionId"}).is_null()) return false;
+  const json::Value& id = at_ref(*record, {"id"});
+  if (!id.is_string() || id != at_ref(view, {"notebook", "id"})) return false;
+  view["notebook"] = std::move(*record);
+  for (std::string_view key : kFollowed) {
+    const auto found = changes->find(std::string(key));
+    if (found != changes->end()) view[std::string(key)] = std::move(*found);
+  }
+  return true;
+}
+
+}  // namespace
+
 Task<app::Result<Exchange>> Engine::change(std::string name, json::Value payload) {
   json::Value envelope = json::Value::object();
   envelope["commandId"] = digest::uuid_v4();
@@ -65,6 +102,9 @@ Task<app::Result<Exchange>> Engine::change(std::string name, json::Value payload
   Task<Answer> sent = send(std::move(name), std::move(envelope));
   Answer answered = co_await sent;
   Exchange held;
+  // A change that went through says in its receipt what it changed: the view
+  // follows it there instead of reading the whole notebook again.
+  if (answered && follow_receipt(view, *answered)) co_return held;
   if (!answered) held.refused = std::move(answered.error());
   Task<app::Status> open = reopen();
   app::Status reopened = co_await open;

@@ -5,9 +5,10 @@
 // own commands read, check and relate them, exactly as the page would for the
 // learner's notebook. An Engine serves the marking of one exercise: it makes
 // the notebook, keeps its copy of the notebook as last opened (`view`), sends
-// notebook-changing commands inside the revision envelope and re-opens the
-// notebook after each (so the next command carries the revision the store now
-// holds), turns written lines into accepted items, asks the engine's questions
+// notebook-changing commands inside the revision envelope and brings the view
+// to the state each left (so the next command carries the revision the store
+// now holds): from the change's receipt when it tells the parts the Engine
+// reads, else by re-opening the notebook; turns written lines into accepted items, asks the engine's questions
 // about them and records judged lines as working steps.
 //
 // Answers are read with defaults: a missing or ill-typed key is null, empty
@@ -85,10 +86,14 @@ class Engine {
   Task<app::Status> reopen();
   // For every key, the latest value known at line `at`.
   std::map<put_in::Key, Known> known_at(std::size_t at) const;
-  // Sends one notebook-changing command in the revision envelope, then
-  // re-opens the notebook whatever its outcome. A failed re-opening is the
-  // failure (a refusal held before it is dropped), and so is a refusal of the
-  // store itself ("storage_..."): only the notebook's own refusals are held.
+  // Sends one notebook-changing command in the revision envelope, then brings
+  // the view to the state it left: from its receipt when it went through and
+  // the receipt tells the view's "notebook", "mathDocument", "draft" and
+  // "mathReviewBatchId" as a re-opening would read them (the only parts of
+  // the view the marker reads), else by re-opening the notebook whatever the
+  // outcome. A failed re-opening is the failure (a refusal held before it is
+  // dropped), and so is a refusal of the store itself ("storage_..."): only
+  // the notebook's own refusals are held.
   Task<app::Result<Exchange>> change(std::string name, json::Value payload);
   // Turns a text into an accepted item of the notebook's document.
   Task<app::Result<Given>> give(std::string text);

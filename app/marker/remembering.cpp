@@ -43,7 +43,8 @@ struct Channel {
   std::unordered_map<std::string, std::size_t> places;
   std::vector<std::string> identifiers;
   std::string history;
-  // Each item version's context and scope, from the notebook as last opened.
+  // Each item version's context and scope, from the notebook as last opened
+  // or as a change's receipt left it.
   std::map<std::string, std::pair<std::string, std::string>, std::less<>> scopes;
   // Once something could not be written, the history no longer names the
   // notebook's state and nothing more is found or kept.
@@ -190,6 +191,10 @@ Task<Answer> passed(std::shared_ptr<Channel> channel, std::string name, json::Va
     line += " ! " + answer.error().code + ' ' + answer.error().message;
   } else if (name == "open_notebook") {
     channel->read_scopes(*answer);
+  } else if (const json::Value& changes = at_ref(*answer, {"changes"}); changes.is_object()) {
+    // A change's receipt carries the document it left, as the notebook's
+    // view would show it once re-opened.
+    channel->read_scopes(changes);
   }
   channel->remember(line);
   co_return answer;

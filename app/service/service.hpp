@@ -250,10 +250,15 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // The answers of the topic runs kept for equal requests on an unchanged
   // item, by key text (see topic_runs.hpp). An answer is kept laid out flat,
   // cheap to keep and to drop; asked for again, it is kept as a tree instead,
-  // which each later ask copies.
+  // which each later ask copies. An answer that holds its run's captured view
+  // is kept without it, beside the view the captured views keep (`view`,
+  // which goes back in as the member `view_member` when the answer is asked
+  // for again): the view, the answer's largest part, is not kept twice.
   struct KeptAnswer {
     json::Frozen flat;
     std::optional<json::Value> tree;
+    std::shared_ptr<const json::Value> view;
+    std::string_view view_member;
   };
   using ResultCache = Guarded<std::map<std::string, KeptAnswer, std::less<>>>;
   const std::shared_ptr<ResultCache>& result_cache() const { return run_results_; }
@@ -276,7 +281,11 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // that notebook takes the view, and its text for the cache key, instead of
   // capturing again.
   struct KeptCapture {
-    json::Frozen view;  // empty for a runner that captures again (TopicRunner::recaptures)
+    // None for a runner that captures again (TopicRunner::recaptures); shared
+    // with the kept answers computed on it, which never change it. Kept as a
+    // tree: each run on it copies it into its answer, and copying a tree is
+    // cheaper than thawing a flat copy.
+    std::shared_ptr<const json::Value> view;
     std::string text;
   };
   using CapturedViews = Guarded<store::KeptAtStamp<KeptCapture>>;

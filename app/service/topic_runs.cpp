@@ -240,7 +240,8 @@ const TopicRunner& geometry_run() {
   static const TopicRunner runner{geometry_snapshot, foundation::geometry::operations::capture,
                                   foundation::geometry::operations::operation, CacheKey::Geometry, "", true,
                                   kRequestRunning, "The functions and geometry calculation could not finish.",
-                                  geometry_on_capture, foundation::geometry::operations::capture_members};
+                                  geometry_on_capture, foundation::geometry::operations::capture_members, false,
+                                  "inputs"};
   return runner;
 }
 
@@ -347,7 +348,9 @@ std::optional<std::string> key_text(const TopicRunner& runner, std::string_view 
 json::Value answer_kept(const TopicRunner& runner, AppService::KeptAnswer& entry, const json::Value& args) {
   if (!entry.tree) {
     entry.tree = entry.flat.thaw();
+    if (entry.view != nullptr) (*entry.tree)[std::string(entry.view_member)] = *entry.view;
     entry.flat = json::Frozen();
+    entry.view.reset();
   }
   json::Value kept = *entry.tree;
   // The arguments as the operation used them (a data membership request
@@ -414,16 +417,19 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
                                      const foundation::Snapshot& snapshot, const json::Value& args,
                                      algebra::Budget& budget, const Remembered* remembered) {
   const bool keeps_capture = remembered != nullptr && remembered->captures != nullptr && !remembered->capture_name.empty();
-  // The view captured from this kept snapshot by a run before, with its text.
+  // The view captured from this kept snapshot by a run before, with its text:
+  // copied only if the operation runs, since a kept answer does not need it.
   std::optional<std::string> known_text;
+  std::shared_ptr<const json::Value> kept_view;
   json::Value captured;
   if (keeps_capture)
     if (auto held = remembered->captures->lock())
       if (const AppService::KeptCapture* found = (*held)->find(remembered->stamp, remembered->capture_name)) {
-        if (!runner.recaptures) captured = found->view.thaw();
+        if (!runner.recaptures) kept_view = found->view;
         known_text = found->text;
       }
-  if (!known_text || runner.recaptures) captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
+  const bool copies = known_text && kept_view != nullptr;
+  if (!copies) captured = LUMARO_TRY(runner.capture(snapshot, args, budget));
   std::size_t captured_size = 0;
   std::size_t captured_start = 0;
   const std::optional<std::string> key =
@@ -432,8 +438,8 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
                             : cache_key_text(runner, args, captured, &captured_size);
   if (!key) return std::unexpected(AppError("invalid_data", "The notebook command or stored record is invalid."));
   if (keeps_capture && !known_text && captured_size <= kLongestCapture) {
-    AppService::KeptCapture kept{runner.recaptures ? json::Frozen() : json::Frozen(captured),
-                                 key->substr(captured_start, captured_size)};
+    if (!runner.recaptures) kept_view = std::make_shared<const json::Value>(captured);
+    AppService::KeptCapture kept{kept_view, key->substr(captured_start, captured_size)};
     if (auto held = remembered->captures->lock())
       (*held)->keep(remembered->stamp, remembered->capture_name, std::move(kept));
   }
@@ -450,17 +456,34 @@ app::Result<json::Value> cached_work(const TopicRunner& runner, AppService::Resu
     return std::move(*kept);
   }
 
+  if (copies) captured = *kept_view;
   json::Value answer = runner.on_capture != nullptr
                            ? LUMARO_TRY(runner.on_capture(snapshot, args, budget, std::move(captured), captured_size))
                            : LUMARO_TRY(runner.operation(snapshot, args, budget));
   const bool keep = key->size() <= kLongestKey && (runner.keeps_partial || !partial(answer));
   if (keep) {
-    json::Frozen frozen(answer);
+    AppService::KeptAnswer entry;
+    // The answer holds the kept view as it was given: it is kept flat without
+    // it, and the view is the one already kept.
+    const auto view = kept_view != nullptr && runner.on_capture != nullptr && !runner.view_member.empty() &&
+                              answer.is_object()
+                          ? answer.find(runner.view_member)
+                          : answer.end();
+    if (view != answer.end()) {
+      json::Value held = std::move(*view);
+      *view = nullptr;
+      entry.flat = json::Frozen(answer);
+      *view = std::move(held);
+      entry.view = std::move(kept_view);
+      entry.view_member = runner.view_member;
+    } else {
+      entry.flat = json::Frozen(answer);
+    }
     if (remembered != nullptr) remember_repeat(*remembered, *key);
     if (auto held = cache.lock()) {
       auto& entries = **held;
       if (!entries.contains(*key) && entries.size() >= kCacheEntries) entries.erase(entries.begin());
-      entries.insert_or_assign(std::move(*key), AppService::KeptAnswer{std::move(frozen), std::nullopt});
+      entries.insert_or_assign(std::move(*key), std::move(entry));
     }
   }
   return answer;

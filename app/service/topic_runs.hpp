@@ -78,9 +78,13 @@ struct TopicRunner {
   std::optional<std::string> (*capture_members)(const json::Value& args) = nullptr;
   // With capture_members: what is kept is the view's text alone, and the view
   // is captured again for the operation. For a view that capturing makes as
-  // fast as thawing a kept copy would, this spares the key's writing of it
+  // fast as copying a kept one would, this spares the key's writing of it
   // without a copy of the view kept on every run after a write.
   bool recaptures = false;
+  // The member of `on_capture`'s answer that holds the captured view it was
+  // given, unchanged (none: the answer holds no such member). With it, an
+  // answer computed on a kept view is kept without a copy of that view.
+  std::string_view view_member;
 };
 
 // The runners, each with its settings.

@@ -1,5 +1,7 @@
 #include "core/counting/resolve.hpp"
 
+#include <utility>
+
 #include "core/counting/inputs.hpp"
 #include "core/support/result.hpp"
 
@@ -38,8 +40,14 @@ core::Result<Resolved> draw(const Specification& spec, const Choice::Draw& node,
   if (pool == nullptr) return refuse("invalid_counting", "Choose a pool, order and repetition rule.");
   if (const auto* named = std::get_if<Pool::Named>(pool)) {
     p.members.reserve(named->members.size());
-    for (const Member& member : named->members)
-      p.members.push_back(json::Value{{"memberId", member.id}, {"poolId", node.poolId}});
+    for (const Member& member : named->members) {
+      // Built in place: a list of pairs would be made and taken apart again.
+      json::Value reference(json::Value::value_t::object);
+      auto& fields = reference.get_ref<json::Value::object_t&>();
+      fields.emplace_hint(fields.end(), "memberId", member.id);
+      fields.emplace_hint(fields.end(), "poolId", node.poolId);
+      p.members.push_back(std::move(reference));
+    }
     p.n = named->members.size();
   } else {
     p.pool = node.poolId;
@@ -63,7 +71,12 @@ core::Result<Resolved> arrangement(const Choice::MultisetArrangement& node, cons
     total += multiplicities.back();
   }
   if (total > kMaxPositions) return refuse("input_limit", "An arrangement supports at most 128 positions.");
-  for (const Inventory& type : node.types) p.members.push_back(json::Value{{"typeId", type.id}});
+  p.members.reserve(node.types.size());
+  for (const Inventory& type : node.types) {
+    json::Value reference(json::Value::value_t::object);
+    reference.get_ref<json::Value::object_t&>().emplace("typeId", type.id);
+    p.members.push_back(std::move(reference));
+  }
   p.multiplicities = std::move(multiplicities);
   p.n = node.types.size();
   p.k = total;

@@ -1,6 +1,7 @@
 #include "core/probability/calculate.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/probability/engine.hpp"
 #include "core/probability/operations.hpp"
@@ -31,12 +32,22 @@ core::Result<json::Value> calculate(const model::Specification& specification, c
   auto result = operations::calculate(*built, operation, request, budget);
   if (!result) return diagnostic(std::move(result).error());
   const auto given = request.is_object() ? request.find("given") : request.end();
-  (*result)["evidence"] = json::Value{
-      {"checkerVersion", 1},
-      {"condition", request.is_object() && given != request.end() ? *given : json::Value{{"kind", "whole"}}},
-      {"law", model::to_value(specification.law)},
-      {"normalization", built->normalization().json_value()},
-      {"rule", "exactFiniteLaw"}};
+  // Built in place, in the keys' order: a list of pairs would copy the law's
+  // rows into each pair and out again.
+  json::Value evidence(json::Value::value_t::object);
+  auto& fields = evidence.get_ref<json::Value::object_t&>();
+  fields.emplace_hint(fields.end(), "checkerVersion", 1);
+  if (request.is_object() && given != request.end()) {
+    fields.emplace_hint(fields.end(), "condition", *given);
+  } else {
+    json::Value whole(json::Value::value_t::object);
+    whole.get_ref<json::Value::object_t&>().emplace("kind", "whole");
+    fields.emplace_hint(fields.end(), "condition", std::move(whole));
+  }
+  fields.emplace_hint(fields.end(), "law", model::to_value(specification.law));
+  fields.emplace_hint(fields.end(), "normalization", built->normalization().json_value());
+  fields.emplace_hint(fields.end(), "rule", "exactFiniteLaw");
+  (*result)["evidence"] = std::move(evidence);
   return std::move(*result);
 }
 

@@ -7,9 +7,17 @@
 // 65,536 bytes of members in all); past its bound it is dropped while the
 // moments stay exact. A scan stopped by the budget or by a value that
 // cannot be found answers a partial result carrying the reason.
+//
+// A listed member is kept as its outcome's code, with the length of its
+// text: only the members of the rows the page returns are made into values,
+// and none when the page asks for no rows.
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/counting/inputs.hpp"
@@ -26,7 +34,9 @@ constexpr std::size_t kRowBytes = 184'320;
 
 struct ValueEntry {
   Rational mass;
-  std::vector<json::Value> members;
+  // The listed members' codes one after another, and where each one ends.
+  std::vector<engine::Index> codes;
+  std::vector<std::size_t> ends;
   std::size_t member_bytes = 0;  // the members' compact texts, commas and brackets left out
 };
 
@@ -44,6 +54,9 @@ core::Result<json::Value> distribution(const engine::Engine& engine, const model
   const model::Variable* variable = LUMARO_TRY(engine.named_variable(id->get_ref<const std::string&>()));
   LUMARO_CHECK(engine.validate_variable(variable->definition, budget));
 
+  // Read before the scan, refused after it, where a bad page was always refused.
+  auto paged = page(request);
+  const bool listing = paged && paged->second > 0;
   std::map<Rational, ValueEntry> table;
   bool exact = true;
   std::size_t member_bytes = 0;
@@ -70,12 +83,14 @@ core::Result<json::Value> distribution(const engine::Engine& engine, const model
     }
     ValueEntry& entry = found->second;
     entry.mass = LUMARO_TRY(entry.mass.add(mass));
-    if (entry.members.size() < kMaxMembers) {
-      const std::size_t size = texts.size(outcome.code());
+    if (listing && entry.ends.size() < kMaxMembers) {
+      const std::span<const engine::Index> code = outcome.code();
+      const std::size_t size = texts.size(code);
       if (member_bytes + size + 1 <= kMemberBytes) {
         member_bytes += size + 1;
         entry.member_bytes += size;
-        entry.members.push_back(outcome.take_value());
+        entry.codes.insert(entry.codes.end(), code.begin(), code.end());
+        entry.ends.push_back(entry.codes.size());
       }
     }
     return {};
@@ -94,7 +109,7 @@ core::Result<json::Value> distribution(const engine::Engine& engine, const model
   const Rational moment = LUMARO_TRY(second.div(given_mass));
   const Rational variance = LUMARO_TRY(moment.sub(LUMARO_TRY(expectation.mul(expectation))));
 
-  const auto [offset, count] = LUMARO_TRY(page(request));
+  const auto [offset, count] = LUMARO_TRY(std::move(paged));
   const std::uint64_t skip = counting::word(offset).value_or(std::numeric_limits<std::uint64_t>::max());
   json::Value rows = json::Value::array();
   std::size_t bytes = 0;
@@ -107,11 +122,18 @@ core::Result<json::Value> distribution(const engine::Engine& engine, const model
                     {"value", value.json_value()}};
     // The row's text is the rest's with {"members":[...], in front; the
     // members' texts were measured as they were listed.
-    const std::size_t listed = entry.members.size();
+    const std::size_t listed = entry.ends.size();
     bytes += json::write(row).size() + kMembersKey + 2 + entry.member_bytes + (listed > 0 ? listed - 1 : 0);
     if (bytes > kRowBytes) break;
     json::Value members(json::Value::value_t::array);
-    members.get_ref<json::Value::array_t&>() = std::move(entry.members);
+    auto& made = members.get_ref<json::Value::array_t&>();
+    made.reserve(listed);
+    const std::span<const engine::Index> codes(entry.codes);
+    std::size_t start = 0;
+    for (const std::size_t end : entry.ends) {
+      made.push_back(engine.value_of(codes.subspan(start, end - start)));
+      start = end;
+    }
     row["members"] = std::move(members);
     rows.push_back(std::move(row));
   }
@@ -119,18 +141,23 @@ core::Result<json::Value> distribution(const engine::Engine& engine, const model
   const std::uint64_t end =
       skip > std::numeric_limits<std::uint64_t>::max() - returned ? std::numeric_limits<std::uint64_t>::max() : skip + returned;
   const bool exhausted = end >= table.size();
-  return json::Value{{"distributionStatus", exact ? "exact" : "limitExceeded"},
-                     {"exhausted", exhausted},
-                     {"expectation", expectation.json_value()},
-                     {"kind", "distribution"},
-                     {"momentsStatus", "exact"},
-                     {"nextCursor", exhausted ? json::Value() : json::Value{{"offset", std::to_string(end)}}},
-                     {"rows", std::move(rows)},
-                     {"secondMoment", moment.json_value()},
-                     {"status", "exact"},
-                     {"valueCount", exact ? json::Value(table.size()) : json::Value()},
-                     {"variableId", *id},
-                     {"variance", variance.json_value()}};
+  // Built in place, in the keys' order, rather than from a list of pairs.
+  json::Value out(json::Value::value_t::object);
+  auto& fields = out.get_ref<json::Value::object_t&>();
+  const auto put = [&](std::string_view key, json::Value value) { fields.emplace_hint(fields.end(), key, std::move(value)); };
+  put("distributionStatus", exact ? "exact" : "limitExceeded");
+  put("exhausted", exhausted);
+  put("expectation", expectation.json_value());
+  put("kind", "distribution");
+  put("momentsStatus", "exact");
+  put("nextCursor", exhausted ? json::Value() : json::Value{{"offset", std::to_string(end)}});
+  put("rows", std::move(rows));
+  put("secondMoment", moment.json_value());
+  put("status", "exact");
+  put("valueCount", exact ? json::Value(table.size()) : json::Value());
+  put("variableId", *id);
+  put("variance", variance.json_value());
+  return out;
 }
 
 }  // namespace lumaro::probability::operations

@@ -49,6 +49,21 @@ Rational rat(std::uint64_t n) {
 }
 
 core::Result<Rational> parse(std::string_view text) {
+  // Printable ASCII without a decimal point (an integer or a fraction, the
+  // common input) is its own trimmed text: its parts go to Rational::make
+  // as they stand, with no copy.
+  if (!text.empty() && text.size() <= kMaxNumberBytes && text.find('.') == std::string_view::npos &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < '\x7f'; })) {
+    if (const std::size_t slash = text.find('/'); slash != std::string_view::npos) {
+      const std::string_view rest = text.substr(slash + 1);
+      if (rest.find('/') != std::string_view::npos) return refuse(kSlashes);
+      return Rational::make(text.substr(0, slash), rest);
+    }
+    const bool sign = text.front() == '+' || text.front() == '-';
+    const std::string_view body = sign ? text.substr(1) : text;
+    if (body.empty() || !digits_only(body)) return refuse(kLiteral);
+    return Rational::make(text.front() == '-' ? text : body, "1");
+  }
   const std::string trimmed = trim(text);
   if (trimmed.empty() || trimmed.size() > kMaxNumberBytes) return refuse(kLength);
   const std::string_view t = trimmed;

@@ -92,11 +92,16 @@ core::Result<json::Value> event(const engine::Engine& engine, const Condition& g
   LUMARO_CHECK(engine.validate_event(a, budget));
   const EventExpr joint = and_(a, g.given);
   const auto exact = [&](const Rational& numerator) -> core::Result<json::Value> {
-    return json::Value{{"event", model::to_value(a)},
-                       {"kind", "event"},
-                       {"numerator", numerator.json_value()},
-                       {"probability", LUMARO_TRY(numerator.div(g.mass)).json_value()},
-                       {"status", "exact"}};
+    const Rational probability = LUMARO_TRY(numerator.div(g.mass));
+    // Built in place, in the keys' order, rather than from a list of pairs.
+    json::Value out(json::Value::value_t::object);
+    auto& fields = out.get_ref<json::Value::object_t&>();
+    fields.emplace_hint(fields.end(), "event", model::to_value(a));
+    fields.emplace_hint(fields.end(), "kind", "event");
+    fields.emplace_hint(fields.end(), "numerator", numerator.json_value());
+    fields.emplace_hint(fields.end(), "probability", probability.json_value());
+    fields.emplace_hint(fields.end(), "status", "exact");
+    return out;
   };
   if (direct(joint)) return exact(LUMARO_TRY(engine.event_mass(joint, budget)));
   Rational running;

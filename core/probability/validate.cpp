@@ -172,6 +172,20 @@ const Named* first_named(const std::vector<Named>& items, std::string_view id) {
   return nullptr;
 }
 
+// Calls `visit` with every input identity the model names, repeats included.
+template <class Visit>
+void for_each_input_id(const Specification& spec, Visit visit) {
+  for (const counting::Parameter& parameter : spec.parameters) visit(parameter.id);
+  if (const std::vector<Entry>* rows = spec.law.entries())
+    for (const Entry& row : *rows) visit(row.inputId);
+  for (const Variable& variable : spec.variables) {
+    if (const auto* table = std::get_if<VariableExpr::ValueTable>(&variable.definition))
+      for (const Entry& row : table->entries) visit(row.inputId);
+    if (const auto* sum = std::get_if<VariableExpr::MemberSum>(&variable.definition))
+      for (const MemberValue& value : sum->values) visit(value.inputId);
+  }
+}
+
 // One run of the expression checks: the chain of references being expanded
 // and the nodes entered so far.
 struct Run {
@@ -296,11 +310,21 @@ core::Result<void> Specification::validate() const {
       LUMARO_CHECK(identity(outcome.id, outcome.label.size(), outcome_ids));
   }
 
-  // 4. Input identities.
-  const std::set<std::string> inputs = input_ids();
-  if (inputs.size() > kMaxInputs) return refuse(kInputs);
-  for (const std::string& id : inputs)
-    if (id.empty() || id.size() > kMaxIdentityBytes) return refuse(kInputs);
+  // 4. Input identities. While the model names no more of them than the
+  // limit allows, even counting repeats, they are checked where they stand
+  // without gathering the distinct ones.
+  std::size_t mentions = 0;
+  for_each_input_id(*this, [&](const std::string&) { ++mentions; });
+  if (mentions <= kMaxInputs) {
+    bool fit = true;
+    for_each_input_id(*this, [&](const std::string& id) { fit = fit && !id.empty() && id.size() <= kMaxIdentityBytes; });
+    if (!fit) return refuse(kInputs);
+  } else {
+    const std::set<std::string> inputs = input_ids();
+    if (inputs.size() > kMaxInputs) return refuse(kInputs);
+    for (const std::string& id : inputs)
+      if (id.empty() || id.size() > kMaxIdentityBytes) return refuse(kInputs);
+  }
 
   // 5. Law rows.
   if (const std::vector<Entry>* rows = law.entries()) LUMARO_CHECK(validate_entries(*rows));
@@ -325,15 +349,7 @@ core::Result<void> Specification::validate_event_request(const EventExpr& expres
 
 std::set<std::string> Specification::input_ids() const {
   std::set<std::string> out;
-  for (const counting::Parameter& parameter : parameters) out.insert(parameter.id);
-  if (const std::vector<Entry>* rows = law.entries())
-    for (const Entry& row : *rows) out.insert(row.inputId);
-  for (const Variable& variable : variables) {
-    if (const auto* table = std::get_if<VariableExpr::ValueTable>(&variable.definition))
-      for (const Entry& row : table->entries) out.insert(row.inputId);
-    if (const auto* sum = std::get_if<VariableExpr::MemberSum>(&variable.definition))
-      for (const MemberValue& value : sum->values) out.insert(value.inputId);
-  }
+  for_each_input_id(*this, [&](const std::string& id) { out.insert(id); });
   return out;
 }
 

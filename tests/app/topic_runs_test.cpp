@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <chrono>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "app/service/topic_runs.hpp"
 #include "app/store/store.hpp"
 #include "core/support/clock.hpp"
+#include "core/support/result.hpp"
 #include "tests/app/provided_service_fixture.hpp"
 
 namespace lumaro::service {
@@ -205,7 +207,7 @@ TEST(CapturedViews, AViewIsTakenAgainOnlyUnderItsStampAndNameAndKeysAsAFreshCapt
         const AppService::KeptCapture* kept = (*held)->find(stamp, name);
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->text, json::write(*view));
-        EXPECT_EQ(kept->view.thaw(), recaptures ? json::Value() : *view);
+        EXPECT_EQ(kept->view != nullptr ? *kept->view : json::Value(), recaptures ? json::Value() : *view);
       };
       // With a runner that captures again, every run captures.
       const auto made = [&](int kept_views) { return recaptures ? asked : kept_views; };
@@ -223,6 +225,76 @@ TEST(CapturedViews, AViewIsTakenAgainOnlyUnderItsStampAndNameAndKeysAsAFreshCapt
       run(first, "a");
       EXPECT_EQ(captures_made.load(), made(4));
     }
+}
+
+app::Result<json::Value> enveloping_operation(const foundation::Snapshot& snapshot, const json::Value& args,
+                                              algebra::Budget& budget, json::Value captured, std::size_t) {
+  json::Value answer = LUMARO_TRY(echo_operation(snapshot, args, budget));
+  answer["inputs"] = std::move(captured);
+  return answer;
+}
+
+// An answer holding the view it was computed on is kept without it, beside
+// the kept view: asked again (from its flat form, then from its tree), it
+// comes back whole and as it was, whether its view was captured afresh or
+// taken from a run before, and each answer holds its own run's view.
+TEST(CapturedViews, AnAnswerKeptBesideItsViewComesBackWithThatView) {
+  AppService::ResultCache cache;
+  const auto views = std::make_shared<AppService::CapturedViews>();
+  const foundation::Snapshot snapshot;
+  algebra::Budget budget = algebra::Budget::default_();
+  arms::TopicRunner geometry = runner(arms::CacheKey::Geometry, true);
+  geometry.capture = counted_capture;
+  geometry.on_capture = enveloping_operation;
+  geometry.view_member = "inputs";
+  captures_made = 0;
+  operations_run = 0;
+  const auto run = [&](const store::Store::Stamp& stamp, const json::Value& input, int ask) {
+    json::Value args = request("r", input);
+    args["ask"] = ask;
+    json::Value written = args;
+    written.erase("requestId");
+    arms::Remembered remembered;
+    remembered.repeats = std::make_shared<AppService::Repeats>();
+    remembered.name = "runner\n" + json::write(written);
+    remembered.request = json::write(written);
+    remembered.stamp = stamp;
+    remembered.captures = views;
+    remembered.capture_name = "item";
+    return arms::cached_work(geometry, cache, snapshot, args, budget, &remembered);
+  };
+  const json::Value first_input = {{"text", "\u00e9"}, {"numbers", {1, -2, 2.5, 18446744073709551615u}}};
+  const json::Value second_input = {{"text", "another"}};
+  const store::Store::Stamp first{1, 0};
+  const store::Store::Stamp second{1, 1};
+  // Captured afresh, then taken from the kept view by another question.
+  for (const int ask : {0, 1}) {
+    const auto computed = run(first, first_input, ask);
+    ASSERT_TRUE(computed);
+    EXPECT_EQ((*computed)["inputs"], json::Value({{"seen", first_input}}));
+    for (int again = 0; again < 2; ++again) {
+      const auto kept = run(first, first_input, ask);
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(json::write(*kept), json::write(*computed));
+      EXPECT_EQ((*kept)["inputs"]["seen"]["numbers"][3].type(), json::Value::value_t::number_unsigned);
+    }
+  }
+  EXPECT_EQ(captures_made.load(), 1);
+  EXPECT_EQ(operations_run.load(), 2);
+  // Under a new stamp the item's view is another: its answer holds that one,
+  // and so does the answer kept for it.
+  const auto moved = run(second, second_input, 0);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ((*moved)["inputs"], json::Value({{"seen", second_input}}));
+  const auto moved_again = run(second, second_input, 0);
+  ASSERT_TRUE(moved_again);
+  EXPECT_EQ(json::write(*moved_again), json::write(*moved));
+  EXPECT_EQ(operations_run.load(), 3);
+  // The earlier answers still come back with their own view.
+  const auto earlier = run(first, first_input, 1);
+  ASSERT_TRUE(earlier);
+  EXPECT_EQ((*earlier)["inputs"], json::Value({{"seen", first_input}}));
+  EXPECT_EQ(operations_run.load(), 3);
 }
 
 TEST(CapturedViews, AFunctionOrConstructionViewIsNamedByTheRequestMembersItsCaptureReads) {

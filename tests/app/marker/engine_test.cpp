@@ -128,6 +128,63 @@ TEST(ScratchEngine, AChangeWithoutARevisionOrWhoseReopeningFails) {
   EXPECT_EQ(engine.view, (json::Value{{"notebook", {{"id", "n1"}}}}));  // kept as it was
 }
 
+// A store's receipt of a change of notebook "n1" that left it at `revision`.
+json::Value receipt_at(int revision, json::Value changes) {
+  return json::Value{{"kind", "notebookMutation"},
+                     {"version", 1},
+                     {"commandId", "c1"},
+                     {"baseRevision", revision - 1},
+                     {"changes", std::move(changes)},
+                     {"notebook", {{"id", "n1"}, {"revision", revision}, {"currentMathRevisionId", nullptr}}}};
+}
+
+TEST(ScratchEngine, AChangeThatWentThroughFollowsItsReceiptWhenItTellsTheView) {
+  const json::Value document = document_with({"i1"});
+  json::Value other_notebook = receipt_at(4, json::Value::object());
+  other_notebook["notebook"]["id"] = "n2";
+  json::Value with_mathematics = receipt_at(4, json::Value::object());
+  with_mathematics["notebook"]["currentMathRevisionId"] = "m1";
+  json::Value admission = json::Value{{"requestId", "r1"}, {"admission", receipt_at(4, json::Value::object())}};
+  struct Case {
+    std::string what;
+    json::Value answer;
+    bool reopens;
+  };
+  const std::vector<Case> table = {
+      {"a receipt", receipt_at(4, {{"mathDocument", document}, {"draft", {{"id", "d9"}}}, {"editing", 1}}), false},
+      {"a receipt that changed nothing the view shows", receipt_at(4, json::Value::object()), false},
+      {"not a receipt", json::Value::object(), true},
+      {"a receipt of another notebook", other_notebook, true},
+      {"a receipt of expression mathematics", receipt_at(4, {{"mathematics", json::Value::object()}}), true},
+      {"a notebook with expression mathematics", with_mathematics, true},
+      {"an admission", admission, true},
+  };
+  for (const Case& c : table) {
+    Script script;
+    script.respond = [&](const std::string& name, const json::Value&) -> Answer {
+      if (name == "open_notebook") return view_at(4);
+      return c.answer;
+    };
+    Engine engine(send_to(script), pt(), view_at(3));
+    app::Result<Exchange> changed = now(engine.change("append_working_step", json::Value::object()));
+    ASSERT_TRUE(changed.has_value()) << c.what;
+    EXPECT_FALSE(changed->refused.has_value()) << c.what;
+    EXPECT_EQ(script.count("open_notebook"), c.reopens ? 1U : 0U) << c.what;
+    if (c.reopens) {
+      EXPECT_EQ(engine.view, view_at(4)) << c.what;
+      continue;
+    }
+    // The receipt's notebook and parts; the parts it does not carry stay.
+    json::Value expected = view_at(3);
+    expected["notebook"] = c.answer["notebook"];
+    for (const char* key : {"mathDocument", "draft"})
+      if (c.answer["changes"].contains(key)) expected[key] = c.answer["changes"][key];
+    EXPECT_EQ(engine.view, expected) << c.what;
+    (void)now(engine.change("append_working_step", json::Value::object()));
+    EXPECT_EQ(script.sent.back().args["expectedRevision"], 4) << c.what;
+  }
+}
+
 // A notebook for `give`: every change is done, the review answers `review`.
 struct GiveScript {
   Script script;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <set>
 
 #include "app/marker/commands.hpp"
+#include "app/marker/engine.hpp"
 #include "app/base/connection.hpp"
 #include "app/marker/run.hpp"
 #include "app/store/store.hpp"
@@ -164,6 +166,59 @@ TEST(MarkingRun, MarksExercisesInOrderAndAnEmptyOneUsesNoNotebook) {
   EXPECT_EQ((*marked)[1].lines[0].verdict, Verdict::Given);
   EXPECT_EQ((*marked)[1].lines[1].verdict, Verdict::Ok);
   EXPECT_GT((*marked)[1].questions, 0U);
+}
+
+// The parts of a notebook's view the Engine reads.
+json::Value read_parts(const json::Value& view) {
+  json::Value parts = json::Value::object();
+  for (const char* key : {"notebook", "mathDocument", "draft", "mathReviewBatchId"})
+    parts[key] = view.contains(key) ? view.at(key) : json::Value();
+  return parts;
+}
+
+TEST(MarkingRun, AfterEachChangeTheEngineHoldsWhatTheNotebookReopensTo) {
+  ServiceFixture fixture;
+  std::shared_ptr<AppService> service = fixture.service().shared_from_this();
+  std::vector<std::string> sent;
+  Send send = [service, &sent](std::string name, json::Value args) {
+    sent.push_back(name);
+    return service->command(std::move(name), std::move(args));
+  };
+  app::Result<Engine> opened = fixture.await(Engine::open(send, &notation::Notation::portuguese()));
+  ASSERT_TRUE(opened.has_value()) << opened.error().code;
+  Engine& engine = *opened;
+  const auto reopened = [&] {
+    Answer view = fixture.await(service->command("open_notebook", json::Value{{"notebookId", engine.notebook()}}));
+    EXPECT_TRUE(view.has_value());
+    return view ? read_parts(*view) : json::Value();
+  };
+
+  std::vector<json::Value> items;
+  for (std::string line : {"3x + 4 = 19", "3x = 15", "x = 5"}) {
+    sent.clear();
+    app::Result<Given> given = fixture.await(engine.give(line));
+    ASSERT_TRUE(given.has_value()) << line << ": " << given.error().code;
+    ASSERT_TRUE(given->item.has_value()) << line << ": " << given->code;
+    items.push_back(*given->item);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "open_notebook"), 0) << line;
+    EXPECT_EQ(read_parts(engine.view), reopened()) << line;
+  }
+  for (std::size_t at = 0; at + 1 < items.size(); ++at) {
+    const std::string conclusion = at == 0 ? "3x = 15" : "x = 5";
+    app::Result<Followed> step = fixture.await(engine.follow_as(items[at], conclusion, "equivalent"));
+    ASSERT_TRUE(step.has_value()) << step.error().code;
+    EXPECT_FALSE(step->refused.has_value()) << step->refused->code;
+    EXPECT_EQ(read_parts(engine.view), reopened()) << conclusion;
+  }
+
+  // A refused change reads the notebook again, as before.
+  sent.clear();
+  app::Result<Exchange> refused =
+      fixture.await(engine.change("accept_math_items", json::Value{{"batchId", "none"}, {"choices", json::Value::array()}}));
+  ASSERT_TRUE(refused.has_value()) << refused.error().code;
+  EXPECT_TRUE(refused->refused.has_value());
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "open_notebook"), 1);
+  EXPECT_EQ(read_parts(engine.view), reopened());
 }
 
 // A body that holds its run until `go` is set.

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/budget/budget.hpp"
+#include "core/json/json.hpp"
 #include "core/probability/calculate.hpp"
+#include "core/probability/engine.hpp"
+#include "core/probability/model.hpp"
 #include "tests/core/probability/families.hpp"
 #include "tests/core/probability/support.hpp"
 
@@ -21,6 +25,43 @@ mpq_class from_json(const json::Value& r) {
   mpq_class v(mpz_class(r["numerator"].get<std::string>()), mpz_class(r["denominator"].get<std::string>()));
   v.canonicalize();
   return v;
+}
+
+// Every listed member of every row is an outcome of the space that meets the
+// condition and takes the row's value, listed once; asked for no rows, the
+// same scan answers the same moments with the same charges.
+void check_members(const model::Specification& spec, const json::Value& values, const json::Value& request,
+                   const json::Value& answer, const algebra::Budget& charged) {
+  auto budget = testing::frozen_budget();
+  auto built = engine::Engine::new_(spec, values, budget);
+  ASSERT_TRUE(built.has_value());
+  const model::Variable& variable = **built->named_variable(request["variableId"].get<std::string>());
+  const model::EventExpr given = request.contains("given")
+                                     ? (*built->named_event(request["given"].get<std::string>()))->expression.clone()
+                                     : model::EventExpr{model::EventExpr::Whole{}};
+  for (const json::Value& row : answer["rows"]) {
+    ASSERT_FALSE(row["members"].empty());
+    EXPECT_LE(row["members"].size(), 64u);
+    for (std::size_t m = 0; m < row["members"].size(); ++m) {
+      const json::Value& member = row["members"][m];
+      SCOPED_TRACE(json::write(member));
+      EXPECT_TRUE(built->require_member(member, budget).has_value());
+      EXPECT_TRUE(*built->event(given, member, budget));
+      EXPECT_EQ(from_json(built->variable(variable.definition, member, budget)->json_value()), from_json(row["value"]));
+      for (std::size_t before = 0; before < m; ++before) EXPECT_FALSE(json::equal(row["members"][before], member));
+    }
+  }
+  json::Value none = request;
+  none["count"] = 0;
+  auto quiet = testing::frozen_budget();
+  auto unlisted = calculate(spec, values, "probability_distribution", none, quiet);
+  ASSERT_TRUE(unlisted.has_value());
+  EXPECT_TRUE((*unlisted)["rows"].empty());
+  for (const char* key : {"expectation", "secondMoment", "variance", "valueCount", "distributionStatus", "evidence"})
+    EXPECT_EQ((*unlisted)[key], answer[key]) << key;
+  EXPECT_EQ(quiet.integer_visits, charged.integer_visits);
+  EXPECT_EQ(quiet.candidates, charged.candidates);
+  EXPECT_EQ(quiet.work, charged.work);
 }
 
 TEST(ProbabilityDistributionAgreement, HundredVariablesAgreeWithBruteForce) {
@@ -63,6 +104,7 @@ TEST(ProbabilityDistributionAgreement, HundredVariablesAgreeWithBruteForce) {
       EXPECT_EQ(from_json((*answer)["secondMoment"]), square);
       EXPECT_EQ(from_json((*answer)["variance"]), square - mean * mean);
       EXPECT_EQ(from_json((*answer)["denominator"]), given);
+      check_members(spec, c.values, request, *answer, budget);
     }
     // The first two events of every model: regions, independence and the witness.
     if (spec.events.size() < 2) continue;
