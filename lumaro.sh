@@ -173,8 +173,9 @@ main() {
       # service through the loopback test bridge of this build, so only the
       # bridge is built before them. The rest (the test programs, the window)
       # is built beside them in the idle scheduling class: it takes only the
-      # processor time the tests leave, which on two cores is about a third,
-      # since they mostly wait on the service and the browser.
+      # processor time the tests leave (on two cores little, since three
+      # browser files at once keep both busy), and what is left of it is
+      # built after them.
       build dev --target lumaro-test-bridge
       local rest_log=build/dev/rest-of-build.log status=0
       trap stop_rest_of_build EXIT

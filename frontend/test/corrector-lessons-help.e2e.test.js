@@ -87,28 +87,26 @@ function startOnline() {
 
 const open = (options = {}) => openCorrector(browser, address, { storage: SIGNED_IN_STORAGE, ...options });
 
-// A clip's sentences follow its audio's own clock, which a loaded machine
-// cannot be trusted to keep pace with: the test sets the speed every clip
-// started from then on plays at (a clip already paused keeps its own until
-// it plays again), and moves the last clip started on by hand.
-async function holdVoices(page, rate) {
-  await page.evaluate((rate) => {
-    if (!globalThis.__voices) {
-      const play = HTMLMediaElement.prototype.play;
-      globalThis.__voices = { rate: 1, last: null };
-      HTMLMediaElement.prototype.play = function () {
-        this.playbackRate = globalThis.__voices.rate;
-        globalThis.__voices.last = this;
-        return play.call(this);
-      };
-    }
-    globalThis.__voices.rate = rate;
-  }, rate);
-}
-
 // The slowest speed the browser plays at: a sentence of a chapter's clip then
 // lasts about forty seconds.
 const SLOW = 0.0625;
+
+// A clip's sentences follow its audio's own clock, which a loaded machine
+// cannot be trusted to keep pace with: every clip the page plays from now on
+// plays at the slowest speed, and the test moves the last one started on by
+// hand.
+async function slowVoices(page) {
+  await page.evaluate((rate) => {
+    if (globalThis.__voices) return;
+    const play = HTMLMediaElement.prototype.play;
+    globalThis.__voices = { last: null };
+    HTMLMediaElement.prototype.play = function () {
+      this.playbackRate = rate;
+      globalThis.__voices.last = this;
+      return play.call(this);
+    };
+  }, SLOW);
+}
 
 // Moves the last clip started on a little at a time until `reached` holds,
 // so that no sentence is skipped.
@@ -124,6 +122,9 @@ async function moveVoiceUntil(page, reached) {
     })
     .toBe(true);
 }
+
+// Whether something matching `locator` is on the page, for moveVoiceUntil.
+const lit = (locator) => async () => (await locator.count()) > 0;
 
 describe.skipIf(!present)("lessons, ideas, the map and the help against the real service", () => {
   beforeAll(async () => {
@@ -486,10 +487,9 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
     // Every clip all but stands still, and the test moves it on.
-    await holdVoices(page, SLOW);
+    await slowVoices(page);
     await page.getByRole("button", { name: "Ouvir a lição" }).click();
     await page.getByRole("button", { name: "Parar de ouvir" }).waitFor();
-    const lit = (locator) => async () => (await locator.count()) > 0;
     await moveVoiceUntil(page, lit(page.locator("h1.cx-lesson-lit", { hasText: "Os números relativos" })));
     // The paragraph's two sentences light up one after the other.
     await moveVoiceUntil(page, lit(page.locator("p.cx-lesson-reading .cx-lesson-lit", { hasText: "Os números negativos foram escritos" })));
@@ -623,11 +623,11 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     await goTo(page, { screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
     // The chapter's clip all but stands still, and the test moves it on.
-    await holdVoices(page, SLOW);
+    await slowVoices(page);
     await page.getByRole("toolbar").getByRole("button", { name: "Ouvir", exact: true }).click();
     const player = page.getByRole("region", { name: "A ouvir" });
     const spoken = page.locator('[data-block="i.1.2"] .lv-spoken');
-    await moveVoiceUntil(page, async () => (await spoken.count()) === 1);
+    await moveVoiceUntil(page, lit(spoken));
     expect(await spoken.innerText()).toContain("Uma balança mostra");
     // Scrolled away, the reading brings its next sentence back into view.
     const scroller = await page.evaluateHandle(() => {
@@ -645,23 +645,20 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await expect.poll(inView).toBe(true);
     expect(await spoken.innerText()).toContain("Uma equação faz o mesmo");
 
-    // An entry read meanwhile sets the chapter's reading aside, paused; the
-    // entry's own clips play at their speed.
-    await holdVoices(page, 1);
+    // An entry read meanwhile sets the chapter's reading aside, paused.
     await page.locator('[data-block="i.1.2"]').getByRole("button", { name: "equação", exact: true }).click();
     const dock = page.getByRole("dialog", { name: "Equação" });
     await dock.getByRole("button", { name: "Ouvir", exact: true }).click();
-    await dock.locator(".cx-entry-lit").first().waitFor();
+    await moveVoiceUntil(page, lit(dock.locator(".cx-entry-lit")));
     await player.getByRole("button", { name: "Tocar" }).waitFor();
     expect(await spoken.count()).toBe(0);
     const stoppedAt = await player.getByText(/^Frase \d de 3$/).innerText();
     // When the entry's reading is over the chapter's is back, still paused,
     // and goes on from where it stopped, not from the block's start.
-    await dock.getByRole("button", { name: "Ouvir", exact: true }).waitFor({ timeout: limit(15_000) });
+    await moveVoiceUntil(page, lit(dock.getByRole("button", { name: "Ouvir", exact: true })));
     await page.keyboard.press("Escape");
     await expect.poll(() => page.locator(".cx-entry-dock").count()).toBe(0);
     expect(await player.getByText(stoppedAt).count()).toBe(1);
-    await holdVoices(page, SLOW);
     await player.getByRole("button", { name: "Tocar" }).click();
     await player.getByRole("button", { name: "Parar", exact: true }).waitFor();
     await spoken.waitFor();
