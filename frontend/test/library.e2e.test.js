@@ -201,7 +201,8 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await second.getByRole("button", { name: /O próximo passo/ }).click();
     await expect.poll(() => second.locator(".lv-sheet-line").count(), { timeout: limit(15_000) }).toBe(2);
     await expect.poll(() => second.locator(".lv-sign").allInnerTexts(), { timeout: limit(15_000) }).toEqual(["✓ Certo."]);
-    expect(await second.locator(".lv-sheet-line").nth(1).innerText()).toContain("Somar");
+    // The step's reason comes from its own answer, after the mark.
+    await expect.poll(() => second.locator(".lv-sheet-line").nth(1).innerText(), { timeout: limit(15_000) }).toContain("Somar");
     await second.getByRole("button", { name: "Ajuda" }).click();
     await second.getByRole("button", { name: /Outro parecido/ }).click();
     const like = page.getByRole("region", { name: "A tua folha · Outro como este" });
