@@ -217,6 +217,35 @@ TEST(StoreReceipts, CompactReplacesRecordsByReferences) {
   EXPECT_EQ(*v3::compact(parse(R"({"changes":3,"_receiptVersion":7})")), parse(R"({"changes":3,"_receiptVersion":2})"));
 }
 
+// The text stored is the compact form's, byte for byte, and the answer is
+// handed back as it came, the document projection it lends included; so is
+// an answer the compact form refuses.
+TEST(StoreReceipts, CompactTextIsTheCompactFormsTextAndLeavesTheAnswer) {
+  const char* answers[] = {
+      R"({"kind":"notebookMutation","changes":{"mathDocument":{"document":{"id":"doc","items":[{"itemId":"i"}]},
+          "items":[{"versionId":"v"}]},"draft":{"id":"d"},"editing":{"headActionId":"h"}},"notebook":{"revision":2}})",
+      R"({"requestId":"r","admission":{"changes":{"mathDocument":{"document":null},"draft":{"id":"d"}}}})",
+      R"({"changes":{"mathDocument":null,"questionDraft":{"id":"q"}}})",
+      R"({"changes":{"draft":{"id":"d"}}})",
+      R"({"changes":3})",
+      R"({"answer":[1,2.0]})",
+  };
+  for (const char* text : answers) {
+    SCOPED_TRACE(text);
+    json::Value answer = parse(text);
+    const app::Result<std::string> written = v3::compact_text(answer);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(*written, json::write(*v3::compact(parse(text))));
+    EXPECT_EQ(answer, parse(text));
+  }
+  const char* refused = R"({"changes":{"mathDocument":{"document":{"id":"doc"}},"source":{"revision":{"id":"s"}}}})";
+  json::Value answer = parse(refused);
+  const app::Result<std::string> written = v3::compact_text(answer);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().message, "Missing stroke patch.");
+  EXPECT_EQ(answer, parse(refused));
+}
+
 class StoreReplay : public testing_support::StoreFixture {
  protected:
   // A command row stored as an older build or another command left it.

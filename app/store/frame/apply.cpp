@@ -457,7 +457,7 @@ app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, j
   if (app.changed) LUMARO_CHECK(db.execute_kept(kAdvance, {app.new_revision, notebook_id}));
 
   json::Value result = LUMARO_TRY(answer(app, after, editing));
-  const std::string receipt = json::write(LUMARO_TRY(v3::compact(result)));
+  const std::string receipt = LUMARO_TRY(v3::compact_text(result));
   LUMARO_CHECK(db.execute_kept(kInsertCommand, {app.mutation.command_id, notebook_id, payload_hash, receipt}));
   if (model::SourceRevision* held = held_source(app, after)) current_source = NotebookSource{notebook_id, std::move(*held)};
   drop_lists(app.mutation.payload);

@@ -288,6 +288,27 @@ app::Result<json::Value> compact(const json::Value& result) {
   return receipt;
 }
 
+app::Result<std::string> compact_text(json::Value& result) {
+  json::Value* changes = change_set(result);
+  const auto document = changes != nullptr ? changes->find("mathDocument") : json::Value::iterator();
+  if (changes == nullptr || document == changes->end()) return json::write(LUMARO_TRY(compact(result)));
+  // Moved out, the projection leaves a null in its place, which the receipt
+  // copies; the projection then takes that place in the receipt.
+  json::Value lent = std::move(*document);
+  app::Result<json::Value> receipt = compact(result);
+  json::Value* kept = receipt ? change_set(*receipt) : nullptr;
+  const auto place = kept != nullptr ? kept->find("mathDocument") : json::Value::iterator();
+  if (kept == nullptr || place == kept->end()) {
+    *document = std::move(lent);
+    if (!receipt) return std::unexpected(std::move(receipt.error()));
+    return std::unexpected(invalid_data());
+  }
+  *place = std::move(lent);
+  std::string text = json::write(*receipt);
+  *document = std::move(*place);
+  return text;
+}
+
 }  // namespace v3
 
 app::Result<std::optional<json::Value>> replay(base::Connection& connection, std::string_view kind,

@@ -36,6 +36,12 @@ namespace v3 {
 // be an object and is not: "invalid_data".
 app::Result<json::Value> compact(const json::Value& result);
 
+// The text of `compact(result)`, for storing. The document projection a
+// change set carries goes into the receipt as it is and grows with the
+// document, so it is lent to the receipt for the write instead of copied:
+// `result` is the same again when this returns, whatever the outcome.
+app::Result<std::string> compact_text(json::Value& result);
+
 }  // namespace v3
 
 // None when the command identifier of `arguments` was never applied; else the
