@@ -13,6 +13,7 @@
 
 #include "app/digest/digest.hpp"
 #include "app/marker/answers.hpp"
+#include "core/reading/reading.hpp"
 
 namespace lumaro::service::marker {
 
@@ -35,6 +36,16 @@ Task<app::Result<Engine>> Engine::open(Send send, const notation::Notation* row)
   app::Status reopened = co_await opened;
   if (!reopened) co_return std::unexpected(std::move(reopened.error()));
   co_return engine;
+}
+
+const std::string& Engine::reading_of(std::string_view text) const {
+  if (readings_in_ != notation) {
+    readings_.clear();
+    readings_in_ = notation;
+  }
+  const auto found = readings_.find(text);
+  if (found != readings_.end()) return found->second;
+  return readings_.emplace(std::string(text), lumaro::marking::reading::reading_in(text, *notation)).first->second;
 }
 
 json::Value Engine::notebook() const { return at(view, {"notebook", "id"}); }

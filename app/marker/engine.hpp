@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/marker/answers.hpp"
@@ -127,6 +128,13 @@ class Engine {
   // Appends a working step and reads it back.
   Task<app::Result<Followed>> follow_as(json::Value item, std::string conclusion, std::string relation);
 
+  // ---- lines ----------------------------------------------------------------
+  // The reading of a written line in the Engine's notation. A reading depends
+  // on the text and the notation alone, and the judges ask for the readings
+  // of the lines after or before each line they judge, so each text is read
+  // once per Engine and kept.
+  const std::string& reading_of(std::string_view text) const;
+
   Send send;
   const notation::Notation* notation;
   json::Value view;
@@ -138,6 +146,10 @@ class Engine {
 
  private:
   json::Value operation(const json::Value& item, std::string_view id, json::Value arguments) const;
+
+  // The readings kept, and the notation they were read in.
+  mutable std::map<std::string, std::string, std::less<>> readings_;
+  mutable const notation::Notation* readings_in_ = nullptr;
 };
 
 // Records one judged line as a working step and checks that the notebook's

@@ -18,8 +18,8 @@ namespace {
 constexpr std::string_view kScope = "scope_required";
 constexpr std::string_view kRelationUnavailable = "relation_unavailable";
 
-std::string read(const std::vector<LineIn>& lines, std::size_t line, const Engine& engine) {
-  return marking::reading::reading_in(lines[line].text, *engine.notation);
+const std::string& read(const std::vector<LineIn>& lines, std::size_t line, const Engine& engine) {
+  return engine.reading_of(lines[line].text);
 }
 
 bool holds_relation(std::string_view reading) { return marking::reading::RELATION().found(reading); }

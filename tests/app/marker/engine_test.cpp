@@ -6,8 +6,10 @@
 
 #include <deque>
 #include <functional>
+#include <string>
 
 #include "app/marker/engine.hpp"
+#include "core/reading/reading.hpp"
 
 namespace lumaro::service::marker {
 namespace engine_test {
@@ -285,6 +287,27 @@ TEST(ScratchEngine, KnownAtKeepsTheLatestValueCountedByTheLine) {
   EXPECT_EQ(known.at(x).value, "4");  // of two values at line 3, the later in the list
   EXPECT_EQ(engine.known_at(1).at(x).value, "1");
   EXPECT_TRUE(engine.known_at(0).empty());
+}
+
+// A line's reading is the reading of its text in the Engine's notation, the
+// same when asked again, and read anew in a notation the Engine moved to.
+TEST(ScratchEngine, AReadingIsTheTextsReadingInTheEnginesNotation) {
+  Script script;
+  Engine engine(send_to(script), pt(), view_at(1));
+  const char* texts[] = {"x = 1,5", "(1; 3)", "x^2 = 9 ∨ x = 2", "2x + 1 < 7", "f(x) = x^3 + 2x", ""};
+  const notation::Notation* rows[] = {pt(), notation::Notation::row("en"), pt()};
+  for (const notation::Notation* row : rows) {
+    ASSERT_NE(row, nullptr);
+    engine.notation = row;
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(row->id) + ": " + text);
+      const std::string expected = lumaro::marking::reading::reading_in(text, *row);
+      EXPECT_EQ(engine.reading_of(text), expected);
+      EXPECT_EQ(engine.reading_of(std::string(text)), expected);
+    }
+  }
+  EXPECT_NE(lumaro::marking::reading::reading_in("x = 1,5", *pt()),
+            lumaro::marking::reading::reading_in("x = 1,5", *notation::Notation::row("en")));
 }
 
 // ---- questions -------------------------------------------------------------------
