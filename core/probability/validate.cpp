@@ -159,17 +159,31 @@ bool product_parts_only(const Path& path) {
                      [](const PathStep& step) { return std::holds_alternative<PathStep::ProductPart>(step); });
 }
 
-// The condition whose check tells whether a member belongs to the primitive
-// at a path: it always holds, and the counting engine checks its member.
-counting::Predicate membership(const json::Value& member) {
-  return counting::Predicate::Occurrences{member, "ge", counting::SizeRef::Literal{"0"}};
-}
 
 template <class Named>
 const Named* first_named(const std::vector<Named>& items, std::string_view id) {
   for (const Named& item : items)
     if (item.id == id) return &item;
   return nullptr;
+}
+
+// The primitive a path selects, with the refusals a condition at that path
+// meets before the condition itself is looked at.
+core::Result<const counting::Choice*> primitive_choice(const Specification& spec, const Path& path) {
+  if (!std::holds_alternative<Space::Counting>(spec.space)) return refuse(kCountingSpace);
+  const counting::Choice* at = LUMARO_TRY(spec.choice(path));
+  if (const auto* constrained = std::get_if<counting::Choice::Constrained>(at)) at = &*constrained->base;
+  if (!std::holds_alternative<counting::Choice::Draw>(*at) &&
+      !std::holds_alternative<counting::Choice::MultisetArrangement>(*at))
+    return refuse(kPrimitive);
+  return at;
+}
+
+// Whether a member belongs to the primitive at a path: the check of a
+// condition that always holds ("ge" zero occurrences of it), which comes down
+// to the counting engine's check of its member.
+core::Result<void> membership(const Specification& spec, const counting::Choice& at, const json::Value& member) {
+  return counting::validate_member(std::get<Space::Counting>(spec.space).specification.pools, at, member);
 }
 
 // Calls `visit` with every input identity the model names, repeats included.
@@ -269,13 +283,16 @@ struct Run {
     }
     if (const auto* occurrences = std::get_if<VariableExpr::Occurrences>(&definition)) {
       if (!product_parts_only(occurrences->path)) return refuse(kTotal);
-      return spec.predicate(occurrences->path, membership(occurrences->member));
+      const counting::Choice* at = LUMARO_TRY(primitive_choice(spec, occurrences->path));
+      return membership(spec, *at, occurrences->member);
     }
     const auto& sum = std::get<VariableExpr::MemberSum>(definition);
     if (!product_parts_only(sum.path)) return refuse(kTotal);
     if (!distinct_keys(sum.values, [](const MemberValue& v) -> const json::Value& { return v.member; }))
       return refuse(kMemberValues);
-    for (const MemberValue& value : sum.values) LUMARO_CHECK(spec.predicate(sum.path, membership(value.member)));
+    if (sum.values.empty()) return {};
+    const counting::Choice* at = LUMARO_TRY(primitive_choice(spec, sum.path));
+    for (const MemberValue& value : sum.values) LUMARO_CHECK(membership(spec, *at, value.member));
     return {};
   }
 };
@@ -376,14 +393,8 @@ core::Result<const counting::Choice*> Specification::choice(const Path& path) co
 }
 
 core::Result<void> Specification::predicate(const Path& path, const counting::Predicate& condition) const {
-  const auto* counted = std::get_if<Space::Counting>(&space);
-  if (counted == nullptr) return refuse(kCountingSpace);
-  const counting::Choice* at = LUMARO_TRY(choice(path));
-  if (const auto* constrained = std::get_if<counting::Choice::Constrained>(at)) at = &*constrained->base;
-  if (!std::holds_alternative<counting::Choice::Draw>(*at) &&
-      !std::holds_alternative<counting::Choice::MultisetArrangement>(*at))
-    return refuse(kPrimitive);
-  const counting::Specification& construction = counted->specification;
+  const counting::Choice* at = LUMARO_TRY(primitive_choice(*this, path));
+  const counting::Specification& construction = std::get<Space::Counting>(space).specification;
   std::size_t counter = 0;
   return counting::validate_pred(construction, *at, condition, 0, counter, construction.validate_predicate());
 }
