@@ -206,6 +206,12 @@ struct Run {
   const Specification& spec;
   std::vector<std::string_view> visiting;
   std::size_t nodes = 0;
+  // The leaves whose checks passed. A leaf's check depends on nothing but
+  // the leaf, so one met again through another reference is counted as a
+  // node again but not checked again (a check that failed ended the run).
+  std::vector<const void*> passed;
+
+  bool checked(const void* leaf) const { return std::find(passed.begin(), passed.end(), leaf) != passed.end(); }
 
   core::Result<void> enter(std::size_t depth) {
     ++nodes;
@@ -222,12 +228,18 @@ struct Run {
   core::Result<void> event(const EventExpr& expression, std::size_t depth) {
     LUMARO_CHECK(enter(depth));
     if (const auto* node = std::get_if<EventExpr::Outcomes>(&expression)) {
+      if (checked(node)) return {};
       if (!distinct_keys(node->keys, [](const json::Value& v) -> const json::Value& { return v; }))
         return refuse(kKeys);
+      passed.push_back(node);
       return {};
     }
-    if (const auto* node = std::get_if<EventExpr::Primitive>(&expression))
-      return spec.predicate(node->path, node->predicate);
+    if (const auto* node = std::get_if<EventExpr::Primitive>(&expression)) {
+      if (checked(node)) return {};
+      LUMARO_CHECK(spec.predicate(node->path, node->predicate));
+      passed.push_back(node);
+      return {};
+    }
     if (const auto* node = std::get_if<EventExpr::TagIs>(&expression)) {
       const counting::Choice* chosen = LUMARO_TRY(spec.choice(node->path));
       const auto* tagged = std::get_if<counting::Choice::TaggedUnion>(chosen);
@@ -272,6 +284,14 @@ struct Run {
 
   core::Result<void> variable(const VariableExpr& definition, std::size_t depth) {
     LUMARO_CHECK(enter(depth));
+    const bool leaf = !std::holds_alternative<VariableExpr::Indicator>(definition);
+    if (leaf && checked(&definition)) return {};
+    LUMARO_CHECK(check_definition(definition, depth));
+    if (leaf) passed.push_back(&definition);
+    return {};
+  }
+
+  core::Result<void> check_definition(const VariableExpr& definition, std::size_t depth) {
     if (const auto* table = std::get_if<VariableExpr::ValueTable>(&definition)) return validate_entries(table->entries);
     if (const auto* indicator = std::get_if<VariableExpr::Indicator>(&definition)) {
       LUMARO_CHECK(push(indicator->eventId));
