@@ -88,6 +88,14 @@ std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
   return z ^ (z >> 31);
 }
 
+// FNV-1a over the bytes: the texts hashed here are short keys and
+// identities, where a byte loop inline beats a call to the library's hash.
+std::uint64_t bytes_hash(std::string_view text) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  return h;
+}
+
 // A hash of the value's canonical key, taken from the value itself: values
 // whose keys are equal always hash alike (a number is hashed by its written
 // text, so that 1 read as signed and as unsigned agree; every kind written
@@ -106,9 +114,9 @@ std::uint64_t key_hash(const json::Value& value) {
       thread_local std::string text;
       text.clear();
       json::write(text, value);
-      return mix(3, std::hash<std::string_view>{}(text));
+      return mix(3, bytes_hash(text));
     }
-    case T::string: return mix(4, std::hash<std::string_view>{}(value.get_ref<const json::Value::string_t&>()));
+    case T::string: return mix(4, bytes_hash(value.get_ref<const json::Value::string_t&>()));
     case T::array: {
       const auto& elements = value.get_ref<const json::Value::array_t&>();
       std::uint64_t h = mix(5, elements.size());
@@ -119,7 +127,7 @@ std::uint64_t key_hash(const json::Value& value) {
       const auto& members = value.get_ref<const json::Value::object_t&>();
       std::uint64_t h = mix(6, members.size());
       for (const auto& [name, member] : members)
-        h = mix(mix(h, std::hash<std::string_view>{}(name)), key_hash(member));
+        h = mix(mix(h, bytes_hash(name)), key_hash(member));
       return h;
     }
   }
