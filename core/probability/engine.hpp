@@ -222,6 +222,12 @@ class Engine {
   };
   mutable std::optional<WalkMemo> memo_;
   mutable int walks_ = 0;
+  // The model's variables whose member and input checks have passed: a
+  // variable met again (through an event that refers to it) is charged again
+  // and its table's rows found in the space again, but those checks, which
+  // charge nothing and depend only on the model and the inputs, are not made
+  // again.
+  mutable std::vector<const model::VariableExpr*> checked_variables_;
 };
 
 // Exact comparison by one of the words "eq", "ne", "lt", "le", "gt", "ge".
