@@ -46,16 +46,18 @@ json::Value cell(core::Result<BigUint> value) {
 
 std::string decimal(const BigUint& value) { return value.get_str(10); }
 
+// GMP's unsigned long is the machine word here, so a word goes in and out
+// of a big integer directly rather than through an export or import.
+static_assert(sizeof(unsigned long) == sizeof(std::uint64_t));
+
 std::optional<std::uint64_t> word(const BigUint& value) {
-  if (value < 0 || mpz_sizeinbase(value.get_mpz_t(), 2) > 64) return std::nullopt;
-  std::uint64_t out = 0;
-  mpz_export(&out, nullptr, -1, sizeof out, 0, 0, value.get_mpz_t());
-  return out;
+  if (mpz_sgn(value.get_mpz_t()) < 0 || !mpz_fits_ulong_p(value.get_mpz_t())) return std::nullopt;
+  return static_cast<std::uint64_t>(mpz_get_ui(value.get_mpz_t()));
 }
 
 BigUint big(std::uint64_t value) {
   BigUint out;
-  mpz_import(out.get_mpz_t(), 1, -1, sizeof value, 0, 0, &value);
+  mpz_set_ui(out.get_mpz_t(), static_cast<unsigned long>(value));
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/counting/counts.hpp"
@@ -75,63 +76,69 @@ core::Result<std::optional<Outcome>> unrank_word(const Primitive& p, std::uint64
   const std::uint64_t ceiling = rank + 1;
   const std::uint64_t total = LUMARO_TRY(primitive_count_word(p, {}, ceiling, budget));
   if (total <= rank) return std::nullopt;
-  Outcome outcome;
-  outcome.reserve(p.k);
+  // The outcome grows in place on the stack (a primitive has at most
+  // kMaxPositions positions; a longer one, never resolved, uses the heap).
+  Index stack[kMaxPositions];
+  Outcome heap;
+  Index* chosen_so_far = stack;
+  if (p.k > kMaxPositions) {
+    heap.resize(p.k);
+    chosen_so_far = heap.data();
+  }
+  std::size_t size = 0;
+  const auto prefix = [&](std::size_t length) { return std::span<const Index>(chosen_so_far, length); };
   BigUint first;
   BigUint second;
-  while (outcome.size() < p.k) {
+  while (size < p.k) {
     LUMARO_CHECK(budget.integer_visit(1));
     if (p.multiplicities) {
       bool placed = false;
       for (Index t = 0; t < p.n; ++t) {
-        outcome.push_back(t);
-        const std::uint64_t c = LUMARO_TRY(primitive_count_word(p, outcome, ceiling, budget));
+        chosen_so_far[size] = t;
+        const std::uint64_t c = LUMARO_TRY(primitive_count_word(p, prefix(size + 1), ceiling, budget));
         if (rank < c) {
           placed = true;
+          ++size;
           break;
         }
-        outcome.pop_back();
         rank -= c;
       }
       if (!placed) return refuse("invalid_counting", "The arrangement rank is unavailable.");
     } else if (p.ordered) {
       Index trial = 0;
       if (!p.repetition) {
-        while (std::find(outcome.begin(), outcome.end(), trial) != outcome.end()) ++trial;
+        while (std::find(chosen_so_far, chosen_so_far + size, trial) != chosen_so_far + size) ++trial;
       }
-      outcome.push_back(trial);
-      const std::uint64_t d = LUMARO_TRY(primitive_count_word(p, outcome, ceiling, budget));
-      outcome.pop_back();
+      chosen_so_far[size] = trial;
+      const std::uint64_t d = LUMARO_TRY(primitive_count_word(p, prefix(size + 1), ceiling, budget));
       if (d == 0) return refuse("invalid_counting", "This outcome rank is unavailable.");
       Index chosen = rank / d;
       rank %= d;
       if (!p.repetition) {
-        Index stack[kMaxPositions];
-        Outcome heap;
-        Index* used = stack;
-        const std::size_t size = outcome.size();
+        Index used_stack[kMaxPositions];
+        Outcome used_heap;
+        Index* used = used_stack;
         if (size > kMaxPositions) {
-          heap = outcome;
-          used = heap.data();
+          used_heap.assign(chosen_so_far, chosen_so_far + size);
+          used = used_heap.data();
         } else {
-          std::copy(outcome.begin(), outcome.end(), stack);
+          std::copy(chosen_so_far, chosen_so_far + size, used_stack);
         }
         std::sort(used, used + size);
         for (std::size_t u = 0; u < size; ++u)
           if (used[u] <= chosen) ++chosen;
       }
       if (chosen >= p.n) return refuse("invalid_counting", "This outcome rank is unavailable.");
-      outcome.push_back(chosen);
+      chosen_so_far[size++] = chosen;
     } else {
-      const std::uint64_t s = outcome.empty() ? 0 : outcome.back() + (p.repetition ? 0 : 1);
-      outcome.push_back(s);
-      const std::uint64_t c = LUMARO_TRY(primitive_count_word(p, outcome, ceiling, budget));
-      outcome.pop_back();
+      const std::uint64_t s = size == 0 ? 0 : chosen_so_far[size - 1] + (p.repetition ? 0 : 1);
+      chosen_so_far[size] = s;
+      const std::uint64_t c = LUMARO_TRY(primitive_count_word(p, prefix(size + 1), ceiling, budget));
       if (rank < c) {
-        outcome.push_back(s);
+        ++size;
         continue;
       }
-      const std::uint64_t r = p.k - outcome.size();
+      const std::uint64_t r = p.k - size;
       std::uint64_t lo = s;
       std::uint64_t hi = p.n;
       while (lo + 1 < hi) {
@@ -143,10 +150,10 @@ core::Result<std::optional<Outcome>> unrank_word(const Primitive& p, std::uint64
           hi = mid;
       }
       rank -= LUMARO_TRY(subset_window_word(p, s, lo, r, budget, first, second));
-      outcome.push_back(lo);
+      chosen_so_far[size++] = lo;
     }
   }
-  return outcome;
+  return Outcome(chosen_so_far, chosen_so_far + size);
 }
 
 // The compact text length of a window row {"outcome": [...], "rank": "..."}

@@ -758,6 +758,13 @@ constexpr std::size_t kLongestInteger = 20;
 
 std::size_t string_size(std::string_view text) {
   std::size_t size = 2 + text.size();
+  if (text.size() < 16) {
+    // Short text, nearly every key and value: one pass without a branch per
+    // byte finds the usual case of nothing to escape.
+    bool escaped = false;
+    for (const char c : text) escaped |= kNeedsEscape[static_cast<unsigned char>(c)];
+    if (!escaped) return size;
+  }
   for (std::size_t at = plain_run(text, 0); at < text.size(); at = plain_run(text, at + 1)) {
     const auto c = static_cast<unsigned char>(text[at]);
     const bool short_escape = c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r';

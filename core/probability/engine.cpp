@@ -2,6 +2,7 @@
 #include "core/probability/engine.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -36,6 +37,8 @@ core::Result<void> examine(algebra::Budget& budget, std::string_view limit_messa
   return {};
 }
 
+constexpr std::size_t kInlineParts = 4;
+
 bool has_condition(const counting::Resolved& node) {
   if (node.kind == counting::Resolved::Kind::Constrained) return true;
   return std::any_of(node.children.begin(), node.children.end(),
@@ -56,17 +59,27 @@ core::Result<bool> unrank_code(const counting::Resolved& node, BigUint rank, alg
       return true;
     }
     case Kind::Product: {
-      std::vector<BigUint> counts;
-      counts.reserve(node.children.size());
-      for (const counting::ResolvedChild& child : node.children)
-        counts.push_back(LUMARO_TRY(counting::exact_count(child.node, counting::counting_ceiling(), budget)));
-      for (const BigUint& c : counts)
-        if (c == 0) return false;
-      std::vector<BigUint> digits(counts.size());
-      for (std::size_t i = counts.size(); i-- > 0;)
+      // Every outcome of the walk comes here: a product of a few parts keeps
+      // its counts and digits on the stack.
+      const std::size_t parts = node.children.size();
+      std::array<BigUint, kInlineParts> inline_counts, inline_digits;
+      std::vector<BigUint> heap_counts, heap_digits;
+      BigUint* counts = inline_counts.data();
+      BigUint* digits = inline_digits.data();
+      if (parts > kInlineParts) {
+        heap_counts.resize(parts);
+        heap_digits.resize(parts);
+        counts = heap_counts.data();
+        digits = heap_digits.data();
+      }
+      for (std::size_t i = 0; i < parts; ++i)
+        counts[i] = LUMARO_TRY(counting::exact_count(node.children[i].node, counting::counting_ceiling(), budget));
+      for (std::size_t i = 0; i < parts; ++i)
+        if (counts[i] == 0) return false;
+      for (std::size_t i = parts; i-- > 0;)
         mpz_fdiv_qr(rank.get_mpz_t(), digits[i].get_mpz_t(), rank.get_mpz_t(), counts[i].get_mpz_t());
       if (rank != 0) return false;
-      for (std::size_t i = 0; i < counts.size(); ++i) {
+      for (std::size_t i = 0; i < parts; ++i) {
         const counting::ResolvedChild& child = node.children[i];
         if (!LUMARO_TRY(unrank_code(child.node, std::move(digits[i]), budget, code)))
           return refuse(has_condition(child.node) ? "computation_limit" : "invalid_counting",
@@ -349,6 +362,7 @@ core::Result<void> Engine::each_outcome(algebra::Budget& budget, const OutcomeVi
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
   } walk(*this);
+  Rational spare;  // a mass the engine does not keep, made for one outcome
   if (resolved_ && resolved_->kind == counting::Resolved::Kind::Constrained) {
     if (!resolved_->base || resolved_->base->kind != counting::Resolved::Kind::Primitive)
       return std::unexpected(invalid("Unsupported filtered shape."));
@@ -360,7 +374,7 @@ core::Result<void> Engine::each_outcome(algebra::Budget& budget, const OutcomeVi
       if (!positions) return std::unexpected(invalid(kMissing));
       if (!LUMARO_TRY(resolved_->predicate.test(*positions, budget))) continue;
       const Enumerated outcome(*this, *positions);
-      LUMARO_CHECK(visitor(outcome, LUMARO_TRY(mass_of(*positions))));
+      LUMARO_CHECK(visitor(outcome, *LUMARO_TRY(mass_of(*positions, spare))));
     }
     return {};
   }
@@ -372,7 +386,7 @@ core::Result<void> Engine::each_outcome(algebra::Budget& budget, const OutcomeVi
       LUMARO_CHECK(examine(budget, "This traversal reached 100,000 candidates."));
       code.assign(1, i);
       const Enumerated outcome(*this, code);
-      LUMARO_CHECK(visitor(outcome, LUMARO_TRY(mass_of(code))));
+      LUMARO_CHECK(visitor(outcome, *LUMARO_TRY(mass_of(code, spare))));
     }
     return {};
   }
@@ -381,7 +395,7 @@ core::Result<void> Engine::each_outcome(algebra::Budget& budget, const OutcomeVi
     code.clear();
     if (!LUMARO_TRY(unrank_code(*resolved_, index, budget, code))) return std::unexpected(invalid(kMissing));
     const Enumerated outcome(*this, code);
-    LUMARO_CHECK(visitor(outcome, LUMARO_TRY(mass_of(code))));
+    LUMARO_CHECK(visitor(outcome, *LUMARO_TRY(mass_of(code, spare))));
   }
   return {};
 }
@@ -393,8 +407,8 @@ json::Value Engine::value_of(std::span<const Index> code) const {
   return value_at(*resolved_, code, at);
 }
 
-core::Result<Rational> Engine::mass_of(std::span<const Index> code) const {
-  if (!table_) return uniform_;
+core::Result<const Rational*> Engine::mass_of(std::span<const Index> code, Rational& spare) const {
+  if (!table_) return &uniform_;
   if (!coded_masses_) {
     // Each row's mass under its outcome's code. A row whose outcome is
     // written otherwise than the walk writes it leaves every outcome to be
@@ -430,9 +444,10 @@ core::Result<Rational> Engine::mass_of(std::span<const Index> code) const {
   }
   if (*coded_masses_) {
     const auto found = (*coded_masses_)->find(code);
-    if (found != (*coded_masses_)->end()) return found->second;
+    if (found != (*coded_masses_)->end()) return &found->second;
   }
-  return mass(value_of(code));
+  spare = LUMARO_TRY(mass(value_of(code)));
+  return &spare;
 }
 
 core::Result<std::uint64_t> Engine::size(const InputValues& values, const counting::SizeRef& bound) {

@@ -173,7 +173,9 @@ class Engine {
   core::Result<std::optional<Located>> locate(const model::Path& path, std::span<const Index> code) const;
   core::Result<bool> predicate(const counting::Predicate& condition, const Located& value,
                                std::span<const Index> code, algebra::Budget& budget) const;
-  core::Result<Rational> mass_of(std::span<const Index> code) const;
+  // The outcome's mass where the engine keeps it, or made in `spare` (an
+  // outcome the law's rows name otherwise than the walk writes it).
+  core::Result<const Rational*> mass_of(std::span<const Index> code, Rational& spare) const;
   // The lookups an evaluation on an enumerated outcome repeats for every
   // outcome, made once a walk while one runs.
   Index member_of(const counting::Primitive& primitive, const json::Value& reference) const;
@@ -220,6 +222,12 @@ class Engine {
   };
   mutable std::optional<WalkMemo> memo_;
   mutable int walks_ = 0;
+  // The model's variables whose member and input checks have passed: a
+  // variable met again (through an event that refers to it) is charged again
+  // and its table's rows found in the space again, but those checks, which
+  // charge nothing and depend only on the model and the inputs, are not made
+  // again.
+  mutable std::vector<const model::VariableExpr*> checked_variables_;
 };
 
 // Exact comparison by one of the words "eq", "ne", "lt", "le", "gt", "ge".

@@ -179,19 +179,30 @@ core::Result<void> Engine::validate_event(const model::EventExpr& expression, al
 core::Result<void> Engine::validate_variable(const model::VariableExpr& definition, algebra::Budget& budget) const {
   LUMARO_CHECK(budget.integer_visit(1));
   using V = model::VariableExpr;
+  const bool of_model =
+      std::any_of(specification_->variables.begin(), specification_->variables.end(),
+                  [&](const model::Variable& variable) { return &variable.definition == &definition; });
+  const bool checked = of_model && std::find(checked_variables_.begin(), checked_variables_.end(), &definition) !=
+                                       checked_variables_.end();
+  const auto passed = [&]() -> core::Result<void> {
+    if (of_model && !checked) checked_variables_.push_back(&definition);
+    return {};
+  };
   if (const auto* table = std::get_if<V::ValueTable>(&definition)) {
     LUMARO_CHECK(coverage(table->entries, budget));
+    if (checked) return {};
     for (const model::Entry& row : table->entries) LUMARO_TRY(input(*values_, row.inputId));
-    return {};
+    return passed();
   }
   if (const auto* indicator = std::get_if<V::Indicator>(&definition)) {
     const model::Event* named = LUMARO_TRY(named_event(indicator->eventId));
     return validate_event(named->expression, budget);
   }
+  if (checked) return {};
   if (const auto* occurrences = std::get_if<V::Occurrences>(&definition)) {
     const counting::Primitive* primitive = LUMARO_TRY(primitive_at(occurrences->path));
     LUMARO_TRY(primitive->index(occurrences->member));
-    return {};
+    return passed();
   }
   const auto& sum = std::get<V::MemberSum>(definition);
   if (!resolved_) return refuse("Select Counting members.");
@@ -212,7 +223,7 @@ core::Result<void> Engine::validate_variable(const model::VariableExpr& definiti
     LUMARO_TRY(at->primitive.index(value.member));
     LUMARO_TRY(input(*values_, value.inputId));
   }
-  return {};
+  return passed();
 }
 
 core::Result<void> Engine::validate_predicate(const counting::Predicate& condition,

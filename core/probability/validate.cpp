@@ -88,6 +88,14 @@ std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
   return z ^ (z >> 31);
 }
 
+// FNV-1a over the bytes: the texts hashed here are short keys and
+// identities, where a byte loop inline beats a call to the library's hash.
+std::uint64_t bytes_hash(std::string_view text) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  return h;
+}
+
 // A hash of the value's canonical key, taken from the value itself: values
 // whose keys are equal always hash alike (a number is hashed by its written
 // text, so that 1 read as signed and as unsigned agree; every kind written
@@ -106,9 +114,9 @@ std::uint64_t key_hash(const json::Value& value) {
       thread_local std::string text;
       text.clear();
       json::write(text, value);
-      return mix(3, std::hash<std::string_view>{}(text));
+      return mix(3, bytes_hash(text));
     }
-    case T::string: return mix(4, std::hash<std::string_view>{}(value.get_ref<const json::Value::string_t&>()));
+    case T::string: return mix(4, bytes_hash(value.get_ref<const json::Value::string_t&>()));
     case T::array: {
       const auto& elements = value.get_ref<const json::Value::array_t&>();
       std::uint64_t h = mix(5, elements.size());
@@ -119,7 +127,7 @@ std::uint64_t key_hash(const json::Value& value) {
       const auto& members = value.get_ref<const json::Value::object_t&>();
       std::uint64_t h = mix(6, members.size());
       for (const auto& [name, member] : members)
-        h = mix(mix(h, std::hash<std::string_view>{}(name)), key_hash(member));
+        h = mix(mix(h, bytes_hash(name)), key_hash(member));
       return h;
     }
   }
@@ -159,17 +167,31 @@ bool product_parts_only(const Path& path) {
                      [](const PathStep& step) { return std::holds_alternative<PathStep::ProductPart>(step); });
 }
 
-// The condition whose check tells whether a member belongs to the primitive
-// at a path: it always holds, and the counting engine checks its member.
-counting::Predicate membership(const json::Value& member) {
-  return counting::Predicate::Occurrences{member, "ge", counting::SizeRef::Literal{"0"}};
-}
 
 template <class Named>
 const Named* first_named(const std::vector<Named>& items, std::string_view id) {
   for (const Named& item : items)
     if (item.id == id) return &item;
   return nullptr;
+}
+
+// The primitive a path selects, with the refusals a condition at that path
+// meets before the condition itself is looked at.
+core::Result<const counting::Choice*> primitive_choice(const Specification& spec, const Path& path) {
+  if (!std::holds_alternative<Space::Counting>(spec.space)) return refuse(kCountingSpace);
+  const counting::Choice* at = LUMARO_TRY(spec.choice(path));
+  if (const auto* constrained = std::get_if<counting::Choice::Constrained>(at)) at = &*constrained->base;
+  if (!std::holds_alternative<counting::Choice::Draw>(*at) &&
+      !std::holds_alternative<counting::Choice::MultisetArrangement>(*at))
+    return refuse(kPrimitive);
+  return at;
+}
+
+// Whether a member belongs to the primitive at a path: the check of a
+// condition that always holds ("ge" zero occurrences of it), which comes down
+// to the counting engine's check of its member.
+core::Result<void> membership(const Specification& spec, const counting::Choice& at, const json::Value& member) {
+  return counting::validate_member(std::get<Space::Counting>(spec.space).specification.pools, at, member);
 }
 
 // Calls `visit` with every input identity the model names, repeats included.
@@ -192,6 +214,12 @@ struct Run {
   const Specification& spec;
   std::vector<std::string_view> visiting;
   std::size_t nodes = 0;
+  // The leaves whose checks passed. A leaf's check depends on nothing but
+  // the leaf, so one met again through another reference is counted as a
+  // node again but not checked again (a check that failed ended the run).
+  std::vector<const void*> passed;
+
+  bool checked(const void* leaf) const { return std::find(passed.begin(), passed.end(), leaf) != passed.end(); }
 
   core::Result<void> enter(std::size_t depth) {
     ++nodes;
@@ -208,12 +236,18 @@ struct Run {
   core::Result<void> event(const EventExpr& expression, std::size_t depth) {
     LUMARO_CHECK(enter(depth));
     if (const auto* node = std::get_if<EventExpr::Outcomes>(&expression)) {
+      if (checked(node)) return {};
       if (!distinct_keys(node->keys, [](const json::Value& v) -> const json::Value& { return v; }))
         return refuse(kKeys);
+      passed.push_back(node);
       return {};
     }
-    if (const auto* node = std::get_if<EventExpr::Primitive>(&expression))
-      return spec.predicate(node->path, node->predicate);
+    if (const auto* node = std::get_if<EventExpr::Primitive>(&expression)) {
+      if (checked(node)) return {};
+      LUMARO_CHECK(spec.predicate(node->path, node->predicate));
+      passed.push_back(node);
+      return {};
+    }
     if (const auto* node = std::get_if<EventExpr::TagIs>(&expression)) {
       const counting::Choice* chosen = LUMARO_TRY(spec.choice(node->path));
       const auto* tagged = std::get_if<counting::Choice::TaggedUnion>(chosen);
@@ -258,6 +292,14 @@ struct Run {
 
   core::Result<void> variable(const VariableExpr& definition, std::size_t depth) {
     LUMARO_CHECK(enter(depth));
+    const bool leaf = !std::holds_alternative<VariableExpr::Indicator>(definition);
+    if (leaf && checked(&definition)) return {};
+    LUMARO_CHECK(check_definition(definition, depth));
+    if (leaf) passed.push_back(&definition);
+    return {};
+  }
+
+  core::Result<void> check_definition(const VariableExpr& definition, std::size_t depth) {
     if (const auto* table = std::get_if<VariableExpr::ValueTable>(&definition)) return validate_entries(table->entries);
     if (const auto* indicator = std::get_if<VariableExpr::Indicator>(&definition)) {
       LUMARO_CHECK(push(indicator->eventId));
@@ -269,13 +311,16 @@ struct Run {
     }
     if (const auto* occurrences = std::get_if<VariableExpr::Occurrences>(&definition)) {
       if (!product_parts_only(occurrences->path)) return refuse(kTotal);
-      return spec.predicate(occurrences->path, membership(occurrences->member));
+      const counting::Choice* at = LUMARO_TRY(primitive_choice(spec, occurrences->path));
+      return membership(spec, *at, occurrences->member);
     }
     const auto& sum = std::get<VariableExpr::MemberSum>(definition);
     if (!product_parts_only(sum.path)) return refuse(kTotal);
     if (!distinct_keys(sum.values, [](const MemberValue& v) -> const json::Value& { return v.member; }))
       return refuse(kMemberValues);
-    for (const MemberValue& value : sum.values) LUMARO_CHECK(spec.predicate(sum.path, membership(value.member)));
+    if (sum.values.empty()) return {};
+    const counting::Choice* at = LUMARO_TRY(primitive_choice(spec, sum.path));
+    for (const MemberValue& value : sum.values) LUMARO_CHECK(membership(spec, *at, value.member));
     return {};
   }
 };
@@ -376,14 +421,8 @@ core::Result<const counting::Choice*> Specification::choice(const Path& path) co
 }
 
 core::Result<void> Specification::predicate(const Path& path, const counting::Predicate& condition) const {
-  const auto* counted = std::get_if<Space::Counting>(&space);
-  if (counted == nullptr) return refuse(kCountingSpace);
-  const counting::Choice* at = LUMARO_TRY(choice(path));
-  if (const auto* constrained = std::get_if<counting::Choice::Constrained>(at)) at = &*constrained->base;
-  if (!std::holds_alternative<counting::Choice::Draw>(*at) &&
-      !std::holds_alternative<counting::Choice::MultisetArrangement>(*at))
-    return refuse(kPrimitive);
-  const counting::Specification& construction = counted->specification;
+  const counting::Choice* at = LUMARO_TRY(primitive_choice(*this, path));
+  const counting::Specification& construction = std::get<Space::Counting>(space).specification;
   std::size_t counter = 0;
   return counting::validate_pred(construction, *at, condition, 0, counter, construction.validate_predicate());
 }
