@@ -374,3 +374,39 @@ describe("reads while the computation permits are taken", () => {
     expect(refused).toHaveBeenCalledTimes(1);
   });
 });
+
+// The app stops its controller and starts it again whenever a module still
+// loading hides it for a moment; the controller then goes on as before.
+describe("a controller stopped and started again", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("asks a busy read again and saves the draft that fell due while it was stopped", async () => {
+    const { controller, sent, gates, invoke } = scripted();
+    await controller.start();
+    await controller.open("n1");
+    controller.editExpression("x + 1");
+    controller.stop();
+    await vi.advanceTimersByTimeAsync(DRAFT_DELAY_MS * 2);
+    expect(sent).toHaveLength(0);
+    await controller.start();
+    await vi.advanceTimersByTimeAsync(0);
+    await flush();
+    expect(sent.map((args) => args.payload.expression)).toEqual(["x + 1"]);
+    gates.shift()();
+    await vi.advanceTimersByTimeAsync(0);
+    await flush();
+    expect(controller.expressionDraft().dirty).toBe(false);
+
+    let refusals = 1;
+    invoke.mockImplementation(async (command) => {
+      if (command !== "read_geometry_construction") return [];
+      if (refusals-- > 0) throw { code: "computation_busy", message: "Mathematical review is busy. Your input remains available." };
+      return { objects: [] };
+    });
+    const answer = controller.read("read_geometry_construction", { notebookId: "n1" });
+    await vi.advanceTimersByTimeAsync(BUSY_RETRY_MS[0]);
+    await expect(answer).resolves.toEqual({ objects: [] });
+    controller.stop();
+  });
+});

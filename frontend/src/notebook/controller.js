@@ -63,6 +63,9 @@ export class NotebookController {
     this.inks = new Map();
     this.viewStates = new Map();
     this.timers = new Map();
+    // The work each timer will do, kept until it has been done or cancelled:
+    // a stop leaves it to the next start.
+    this.due = new Map();
     this.inputGeneration = 0;
     this.finished = new Map();
     this.trialListeners = new Set();
@@ -151,6 +154,11 @@ export class NotebookController {
   // ---- reading --------------------------------------------------------------
 
   async start() {
+    // A start after a stop resumes: the app's layout effects stop and start
+    // the controller again whenever a loading module hides the app for a
+    // moment, and the work that fell due meanwhile is done now.
+    this.stopped = false;
+    for (const [key, run] of this.due) this.later(key, 0, run);
     if (this.deps.listenProgress) {
       this.deps.listenProgress((event) => this.onEvent(event)).then(
         (stop) => (this.stopEvents = stop),
@@ -172,7 +180,8 @@ export class NotebookController {
   }
 
   // Work that falls due later (a save, a read asked again) looks at `stopped`
-  // and does nothing once the page that made the controller has gone.
+  // and does nothing once the page that made the controller has gone, or
+  // until it is started again.
   stop() {
     this.stopped = true;
     if (this.stopEvents) this.stopEvents();
@@ -352,13 +361,24 @@ export class NotebookController {
 
   later(key, ms, run) {
     if (this.timers.has(key)) this.deps.clearTimeout(this.timers.get(key));
+    this.due.set(key, run);
     this.timers.set(
       key,
       this.deps.setTimeout(() => {
         this.timers.delete(key);
+        this.due.delete(key);
         run();
       }, ms),
     );
+  }
+
+  // Cancels the work `later` put off under `key`, when its caller does it now.
+  cancelLater(key) {
+    if (this.timers.has(key)) {
+      this.deps.clearTimeout(this.timers.get(key));
+      this.timers.delete(key);
+    }
+    this.due.delete(key);
   }
 
   // The question typed in the composer, with the context it is asked about
@@ -401,11 +421,7 @@ export class NotebookController {
 
   saveDraft(id, which) {
     const buffer = this.buffers(id)[which];
-    const timer = `${id}:${which}`;
-    if (this.timers.has(timer)) {
-      this.deps.clearTimeout(this.timers.get(timer));
-      this.timers.delete(timer);
-    }
+    this.cancelLater(`${id}:${which}`);
     if (!buffer.dirty) return buffer.pending || Promise.resolve();
     if (buffer.pending && buffer.pendingGeneration === buffer.generation) return buffer.pending;
     if (!buffer.key || !this.queue.isWaiting(buffer.key)) buffer.key = this.deps.uuid();
@@ -515,10 +531,7 @@ export class NotebookController {
   async flushView(key) {
     const entry = this.viewStates.get(key);
     if (!entry) return;
-    if (this.timers.has(key)) {
-      this.deps.clearTimeout(this.timers.get(key));
-      this.timers.delete(key);
-    }
+    this.cancelLater(key);
     const generation = entry.generation;
     const payload = { [entry.kind === "logic" ? "proofId" : "itemId"]: entry.item, ...entry.patch };
     if (TOPIC_VIEWS.has(entry.kind)) {
