@@ -388,11 +388,14 @@ describe.skipIf(!present)("the probability investigation against the real servic
     await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: limit(20_000) }).toMatch(/^1,000 \/ 1,000 · complete · [0-9a-f]{8}$/);
     expect(await formulas(page.getByTestId("trial-run").first())).toContain("\\frac{1}{2}");
     await drawn("trials");
-    await page.getByLabel("Trials requested").fill("100000");
+    // A batch has two seconds of work: twenty thousand more trials end well
+    // inside them even on a slow, busy machine under the sanitizers, where a
+    // hundred thousand once stopped at the work limit.
+    await page.getByLabel("Trials requested").fill("20000");
     const continued = page.waitForRequest((request) => request.url().endsWith("/invoke") && (request.postData() || "").includes('"start_probability_trials"'));
     await page.getByRole("button", { name: "Continue from its end" }).click();
-    expect(JSON.parse((await continued).postData()).payload.args.payload).toMatchObject({ recipe: { startIndex: 1000, requestedCount: 100000 }, continueRunId: expect.any(String) });
-    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: limit(20_000) }).toMatch(/^100,000 \/ 100,000 · complete · /);
+    expect(JSON.parse((await continued).postData()).payload.args.payload).toMatchObject({ recipe: { startIndex: 1000, requestedCount: 20000 }, continueRunId: expect.any(String) });
+    await expect.poll(() => page.getByTestId("run-line").first().innerText(), { timeout: limit(20_000) }).toMatch(/^20,000 \/ 20,000 · complete · /);
     await page.getByText(/^Saved runs · 2$/).waitFor();
 
     // The finished run studied as data: a column for each measurement, named
