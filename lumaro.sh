@@ -29,7 +29,7 @@ build_packages=(
 # front end's tests and PARI/GP, whose answers the integer engine's are
 # checked against, and the ZIP readers (libzip, unzip, Python's zipfile) that
 # read back every archive the tests make.
-test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium libpari-dev libzip-dev unzip python3 sqlite3)
+test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium-headless-shell libpari-dev libzip-dev unzip python3 sqlite3)
 # What the benchmarks need besides: Google Benchmark, the SymPy peer of the
 # algebra benchmarks, the virtual display of the start-up benchmark and the
 # browser of the main road's latency benchmark.

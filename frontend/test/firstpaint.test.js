@@ -1,5 +1,5 @@
 // The colour mode applied before the first paint, in a real browser: Debian's
-// Chromium driven by playwright-core against the built front end served on
+// Chromium (its headless shell) driven by playwright-core against the built front end served on
 // 127.0.0.1.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
@@ -8,16 +8,8 @@ import path from "node:path";
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it, inject } from "vitest";
 
-const CHROMIUM = "/usr/bin/chromium";
-const FLAGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
-];
+import { CHROMIUM, FLAGS } from "./support/bridge.js";
+
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml" };
 
 let outDir;

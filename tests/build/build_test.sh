@@ -28,10 +28,10 @@ expect_eq "run's preset" "$(preset_for run)" app
 expect_eq "run notebook's preset" "$(preset_for run notebook)" notebook
 expect_eq "test's preset" "$(preset_for test)" dev
 expect_eq "bench's preset" "$(preset_for bench)" release
-for p in libgtest-dev libgmock-dev libbenchmark-dev xvfb chromium python3-sympy; do
+for p in libgtest-dev libgmock-dev libbenchmark-dev xvfb chromium chromium-headless-shell python3-sympy; do
   [[ " $(packages_for run) " == *" $p "* ]] && fail "run installs the test or benchmark package $p"
 done
-for p in libgtest-dev libgmock-dev libcpp-httplib-dev xvfb chromium libwebkit2gtk-4.1-dev; do
+for p in libgtest-dev libgmock-dev libcpp-httplib-dev xvfb chromium-headless-shell libwebkit2gtk-4.1-dev; do
   [[ " $(packages_for test) " == *" $p "* ]] || fail "test does not install $p"
 done
 [[ " $(packages_for run) " == *" libwebkit2gtk-4.1-dev "* ]] || fail "run does not install WebKit"

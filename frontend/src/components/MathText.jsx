@@ -107,6 +107,25 @@ export const DraftMath = memo(function DraftMath({ text, className }) {
 // such as a block of aligned lines, then shows whole instead of scrolling or
 // being cut. The sizes are read when the browser reports a change of size,
 // after its own layout.
+//
+// A typeset formula's width does not shrink in proportion to its size
+// (glyphs are placed on whole pixels, some spaces are fixed), so a size
+// worked out from the width at the size it is drawn at can differ from the
+// last one, which changes the width again: such a size went round a cycle
+// of seven for ever, the formula overflowing at some of them. The width is
+// therefore measured at the full size, and the size chosen is then made
+// smaller until the formula fits; the same room and content always give the
+// same size, so a size it sets reports no further change.
+export function fittedScale(widthAt, room) {
+  const natural = widthAt(1);
+  if (!(room > 0) || natural <= room + 1) return 1;
+  let scale = Math.floor((room / natural) * 1000) / 1000;
+  for (let tries = 0; tries < 20 && scale > 0.05 && widthAt(scale) > room + 1; tries += 1) {
+    scale = Math.floor(scale * 0.97 * 1000) / 1000;
+  }
+  return scale;
+}
+
 export function FitWidth({ children }) {
   const box = useRef(null);
   useLayoutEffect(() => {
@@ -114,17 +133,15 @@ export function FitWidth({ children }) {
     const room = node?.parentElement;
     const content = node?.firstElementChild;
     if (!node || !room || !content || typeof ResizeObserver === "undefined") return undefined;
+    const sizeOf = (scale) => (scale === 1 ? "" : `${scale}em`);
     const watch = new ResizeObserver(() => {
-      // The content's own width at the full size: the width it takes now
-      // (its overflow included) over the scale it is drawn at.
-      const scale = Number(node.dataset.scale || 1);
-      const natural = content.scrollWidth / scale;
-      const width = room.clientWidth;
-      const next = natural > width + 1 && width > 0 ? Math.floor((width / natural) * 1000) / 1000 : 1;
-      if (next !== scale) {
-        node.dataset.scale = String(next);
-        node.style.fontSize = next === 1 ? "" : `${next}em`;
-      }
+      const widthAt = (scale) => {
+        node.style.fontSize = sizeOf(scale);
+        return content.scrollWidth;
+      };
+      const scale = fittedScale(widthAt, room.clientWidth);
+      node.style.fontSize = sizeOf(scale);
+      node.dataset.scale = String(scale);
     });
     watch.observe(room);
     watch.observe(content);

@@ -11,7 +11,11 @@ import { inject } from "vitest";
 export const ROOT = path.resolve(import.meta.dirname, "../..");
 export const BRIDGE = process.env.LUMARO_TEST_BRIDGE || path.resolve(ROOT, "../build/dev/tools/lumaro-test-bridge");
 export const ARTIFACTS = path.resolve(ROOT, "../build/artifacts");
-export const CHROMIUM = "/usr/bin/chromium";
+// Chromium's headless shell: the same engine as the browser, without the
+// browser's own windows, which in headless mode still draw every frame of an
+// idle page (about a fifth of a processor for each open page) and make a new
+// context cost about four times as much. LUMARO_CHROMIUM names another build.
+export const CHROMIUM = process.env.LUMARO_CHROMIUM || "/usr/bin/chromium-headless-shell";
 export const FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"];
 
 export const present = existsSync(BRIDGE);
