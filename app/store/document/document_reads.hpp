@@ -58,6 +58,6 @@ bool algebra_current(const json::Value& algebra, const std::optional<lumaro::fou
 // notebook's last document read in `cache` (may be null) holds are taken from
 // there rather than read again.
 app::Result<json::Value> read(base::Connection& connection, std::string_view name, const json::Value& arguments,
-                              const DocumentCache* cache = nullptr);
+                              DocumentCache* cache = nullptr);
 
 }  // namespace lumaro::store::foundation
