@@ -11,8 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "app/foundation/context.hpp"
 #include "app/foundation/document.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
@@ -20,12 +23,15 @@
 #include "app/store/document/documents.hpp"
 #include "app/store/document/foundation.hpp"
 #include "app/store/document/math_document.hpp"
+#include "app/foundation/snapshot.hpp"
 #include "app/store/document/projection_steps.hpp"
+#include "app/store/records.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
 namespace lumaro::store {
 namespace {
 
+using lumaro::foundation::Context;
 using lumaro::foundation::Document;
 using lumaro::foundation::Item;
 using lumaro::foundation::ItemRef;
@@ -338,6 +344,176 @@ TEST_F(DocumentReads, CurrencyAlongLongChainsAndSharedPremises) {
   ASSERT_FALSE(reached.has_value());
   EXPECT_EQ(reached.error().code, read("read_working_step", {{"stepId", "missing"}}).error().code);
   EXPECT_EQ(got("read_math_item", {{"versionId", "r1"}})["dependenciesCurrent"], false);  // not listed
+}
+
+// The reads of a notebook carry what they judged from one current document
+// version to the next while the next only adds lines and steps: every answer
+// is the one a fresh judgement of that version gives, also once an added step
+// concludes a line judged before, closes a cycle or cannot be read, and once a
+// version leaves a line out.
+TEST_F(DocumentReads, CurrencyCarriedFromVersionToVersion) {
+  const std::vector<ItemRef> lines = items(7);
+  Item reviewed;
+  reviewed.id = "r1";
+  reviewed.notebook_id = notebook;
+  reviewed.item_id = "r";
+  reviewed.authored_text = "y";
+  reviewed.scope_id = "s";
+  reviewed.interpretation_diagnostic = model::AppError("source_review_required", "Review the sources.");
+  ASSERT_TRUE(foundation::insert(db(), notebook, reviewed.id, reviewed).has_value());
+  const ItemRef r = reviewed.reference();
+  const auto concludes = [](const ItemRef& ref) {
+    return json::Value{{"ref", {{"itemId", ref.item_id}, {"versionId", ref.version_id}}}};
+  };
+  std::vector<ItemRef> every = lines;
+  every.push_back(r);
+
+  int made = 0;
+  std::size_t judged = 0;
+  std::size_t refused = 0;
+  const auto version = [&](const std::vector<ItemRef>& listed, const std::vector<std::string>& steps) {
+    const Document document = put_document("doc" + std::to_string(made++), listed, steps);
+    const auto fresh = [&](const ItemRef& ref) {
+      std::unordered_set<std::string> visiting;
+      return foundation::dependencies_current(db(), notebook, document, ref, visiting);
+    };
+    for (const ItemRef& ref : every) {
+      const app::Result<bool> expected = fresh(ref);
+      const app::Result<json::Value> answer = read("read_math_item", {{"versionId", ref.version_id}});
+      ASSERT_EQ(answer.has_value(), expected.has_value()) << document.id << " " << ref.version_id;
+      if (expected) {
+        EXPECT_EQ((*answer)["dependenciesCurrent"], *expected) << document.id << " " << ref.version_id;
+        judged += *expected ? 1 : 0;
+      } else {
+        EXPECT_EQ(answer.error().code, expected.error().code) << document.id << " " << ref.version_id;
+        ++refused;
+      }
+    }
+    for (const std::string& id : steps) {
+      if (id == "missing") continue;
+      const app::Result<Step> step = v3::object<Step>(db(), Table::MathSteps, notebook, id);
+      ASSERT_TRUE(step.has_value()) << id;
+      const bool expected = std::all_of(step->premises.begin(), step->premises.end(), [&](const ItemRef& premise) {
+        const app::Result<bool> current = fresh(premise);
+        return current && *current;
+      });
+      EXPECT_EQ(got("read_working_step", {{"stepId", id}})["premisesCurrent"], expected) << document.id << " " << id;
+    }
+  };
+
+  // Line n rests on line n - 1, each line given and then its step recorded.
+  std::vector<ItemRef> listed{lines[0]};
+  std::vector<std::string> steps;
+  version(listed, steps);
+  for (std::size_t n = 1; n < 6; ++n) {
+    listed.push_back(lines[n]);
+    version(listed, steps);
+    steps.push_back("s" + std::to_string(n));
+    put_step(steps.back(), {lines[n - 1]}, concludes(lines[n]));
+    version(listed, steps);
+  }
+  // A later step concludes line 1, judged current before, from the line
+  // waiting for review: lines 1 to 5 are no longer current.
+  listed.push_back(r);
+  steps.push_back("late");
+  put_step("late", {r}, concludes(lines[1]));
+  version(listed, steps);
+  // Line 0 from line 5 closes a cycle through every line.
+  steps.push_back("loop");
+  put_step("loop", {lines[5]}, concludes(lines[0]));
+  version(listed, steps);
+  // Line 2 leaves the document, with the steps after the first three.
+  version({lines[0], lines[1], lines[3], lines[4], lines[5], lines[6]}, {"s1", "s2", "s3"});
+  // A step that cannot be read, then a version without it.
+  std::vector<ItemRef> again(lines.begin(), lines.begin() + 4);
+  version(again, {"s1", "s2", "s3"});
+  version(again, {"s1", "s2", "s3", "missing"});
+  version(again, {"s1", "s2", "s3"});
+  again.push_back(lines[4]);
+  put_step("s4-again", {lines[3]}, concludes(lines[4]));
+  version(again, {"s1", "s2", "s3", "s4-again"});
+  // Both kinds of answer were met.
+  EXPECT_GT(judged, 20u);
+  EXPECT_GT(refused, 0u);
+}
+
+// A snapshot of each document version, read after the version before it, is
+// what a store that never read an earlier version reads: the items in order
+// (one listed twice) with their contexts (one shared by two lines), and the
+// working steps; also after a version that leaves a line out.
+TEST_F(DocumentReads, SnapshotsOfVersionsThatAddLines) {
+  const auto context = [&](std::string_view id, std::string symbol_scope) {
+    Context made;
+    made.id = id;
+    made.notebook_id = notebook;
+    made.scope_id = std::move(symbol_scope);
+    EXPECT_TRUE(foundation::insert(db(), notebook, made.id, made).has_value());
+  };
+  context("ctx-a", "scope-a");
+  context("ctx-b", "scope-b");
+  const auto line = [&](std::string_view version, std::string_view item_id, std::optional<std::string> context_id) {
+    Item item;
+    item.id = version;
+    item.notebook_id = notebook;
+    item.item_id = item_id;
+    item.authored_text = "x = " + std::string(version);
+    item.scope_id = "scope";
+    item.context_version_id = std::move(context_id);
+    item.created_at = "2026-01-01T00:00:00.000Z";
+    EXPECT_TRUE(foundation::insert(db(), notebook, item.id, item).has_value());
+    return item.reference();
+  };
+  const std::vector<ItemRef> lines{line("w0", "l0", "ctx-a"), line("w1", "l1", std::nullopt), line("w2", "l2", "ctx-b"),
+                                   line("w3", "l3", "ctx-a"), line("w4", "l4", std::nullopt)};
+  const auto concludes = [](const ItemRef& ref) {
+    return json::Value{{"ref", {{"itemId", ref.item_id}, {"versionId", ref.version_id}}}};
+  };
+  for (std::size_t n = 1; n < lines.size(); ++n) put_step("t" + std::to_string(n), {lines[n - 1]}, concludes(lines[n]));
+
+  const auto snapshot_text = [&]() {
+    const app::Result<lumaro::foundation::Snapshot> read = store().edit_snapshot({{"notebookId", notebook}}, false);
+    EXPECT_TRUE(read.has_value()) << (read ? "" : read.error().code + " " + read.error().message);
+    if (!read) return std::string();
+    json::Value out = json::Value::object();
+    out["items"] = json::Value::array();
+    for (const Item& item : read->items) out["items"].push_back(item.to_value());
+    out["contexts"] = json::Value::array();
+    for (const Context& held : read->contexts) out["contexts"].push_back(held.to_value());
+    out["steps"] = json::Value::array();
+    for (const Step& step : read->steps) out["steps"].push_back(step.to_value());
+    return out.dump();
+  };
+
+  std::vector<std::pair<std::vector<ItemRef>, std::vector<std::string>>> versions;
+  std::vector<ItemRef> listed;
+  std::vector<std::string> steps;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    listed.push_back(lines[n]);
+    versions.emplace_back(listed, steps);
+    if (n == 0) continue;
+    steps.push_back("t" + std::to_string(n));
+    versions.emplace_back(listed, steps);
+  }
+  listed.push_back(lines[1]);  // listed twice
+  versions.emplace_back(listed, steps);
+  versions.push_back({{lines[0], lines[2], lines[3], lines[4], lines[1]}, {"t1", "t3"}});
+  versions.push_back({{lines[0], lines[2], lines[3], lines[4], lines[1], lines[1]}, {"t1", "t3", "t4"}});
+
+  std::vector<std::string> seen;
+  for (std::size_t at = 0; at < versions.size(); ++at) {
+    put_document("page" + std::to_string(at), versions[at].first, versions[at].second);
+    seen.push_back(snapshot_text());
+  }
+  for (std::size_t at = 0; at < versions.size(); ++at) {
+    reopen();
+    ASSERT_TRUE(foundation::select(db(), notebook, "page" + std::to_string(at)).has_value());
+    EXPECT_EQ(snapshot_text(), seen[at]) << at;
+  }
+  // The last version holds six lines, the contexts of its three lines that have one, and three steps.
+  const json::Value last = parse(seen.back());
+  EXPECT_EQ(last["items"].size(), 6u);
+  EXPECT_EQ(last["contexts"].size(), 3u);
+  EXPECT_EQ(last["steps"].size(), 3u);
 }
 
 TEST_F(DocumentReads, WithoutACurrentDocument) {

@@ -37,6 +37,10 @@
 #include "app/foundation/shared_list.hpp"
 #include "app/foundation/snapshot.hpp"
 
+namespace lumaro::store::foundation {
+class CurrencyIndex;  // document_reads.cpp
+}
+
 namespace lumaro::store {
 
 struct DocumentRead {
@@ -49,6 +53,9 @@ struct DocumentRead {
   std::vector<lumaro::foundation::probability::ProbabilityContext> probability;
   std::vector<lumaro::foundation::integers::IntegerContext> integer;
   std::vector<lumaro::foundation::sequences::SequenceContext> sequence;
+  // Whether an item above is of a topic family (its context is kept in that
+  // topic's own tables).
+  bool topic_items = false;
 
   // The records above by their identifiers, so that the read of the next
   // document version (which mostly lists the same records) takes them from
@@ -59,11 +66,13 @@ struct DocumentRead {
   }
   const lumaro::foundation::Step* step(std::string_view id) const { return find(steps_by_id, steps, id); }
 
-  // Fills the indices once the lists are final.
-  void index() {
-    for (std::size_t i = 0; i < items.size(); ++i) items_by_id.emplace(items[i].id, i);
-    for (std::size_t i = 0; i < contexts.size(); ++i) contexts_by_id.emplace(contexts[i].id, i);
-    for (std::size_t i = 0; i < steps.size(); ++i) steps_by_id.emplace(steps[i].id, i);
+  // Fills the indices once the lists are final, from the given places on
+  // (those before them already indexed); the first place of an identifier
+  // listed twice is the one kept.
+  void index(std::size_t first_item = 0, std::size_t first_context = 0, std::size_t first_step = 0) {
+    for (std::size_t i = first_item; i < items.size(); ++i) items_by_id.emplace(items[i].id, i);
+    for (std::size_t i = first_context; i < contexts.size(); ++i) contexts_by_id.emplace(contexts[i].id, i);
+    for (std::size_t i = first_step; i < steps.size(); ++i) steps_by_id.emplace(steps[i].id, i);
   }
 
   // Places in the lists above, by identifier (filled by `index`).
@@ -136,6 +145,18 @@ class DocumentCache {
     found->second.groups = std::move(groups);
   }
 
+  // What judging the notebook's current document kept from the last read that
+  // judged it (null before any), for the next to carry on from: it names the
+  // document version it was made for and is made again for another.
+  std::shared_ptr<foundation::CurrencyIndex>& currency(std::string_view notebook_id) {
+    auto found = currency_.find(notebook_id);
+    if (found == currency_.end()) {
+      if (currency_.size() >= kMaxNotebooks) currency_.clear();
+      found = currency_.emplace(std::string(notebook_id), nullptr).first;
+    }
+    return found->second;
+  }
+
  private:
   struct Kept {
     std::string head;
@@ -147,6 +168,7 @@ class DocumentCache {
   // starts afresh rather than grow with every notebook ever opened.
   static constexpr std::size_t kMaxNotebooks = 16;
   std::map<std::string, Kept, std::less<>> by_notebook_;
+  std::map<std::string, std::shared_ptr<foundation::CurrencyIndex>, std::less<>> currency_;
 };
 
 }  // namespace lumaro::store

@@ -52,142 +52,168 @@ const std::string* concluded_version(const Step& step) {
   return ref != nullptr ? text_member(*ref, "versionId") : nullptr;
 }
 
-// Judges item references against one document version, reading each working
-// step and each item version it needs at most once.
+}  // namespace
+
+// What judging item references needs of one document version and is fixed by
+// that version's records: its listed references, a link per working step (the
+// version its conclusion names and the step's premises), the steps indexed by
+// that version, whether they form a cycle, and the versions already judged
+// current. The store keeps one per notebook (see DocumentCache::currency) and
+// carries it to the next version when that version lists everything this one
+// lists, in the same order, with more after it, as each line given to a page
+// does: only what was added is then read and indexed, instead of every step of
+// the page at every read.
 //
-// The steps are indexed once by the version their conclusion names, so a walk
-// looks only at the steps that conclude the version in hand instead of at
-// every step of the document for every version on its way. When the
-// document's steps form no cycle, a version's answer does not depend on the
-// path it was reached by, so fresh walks (`current`) remember each answer:
-// a long chain of lines, or premises shared by many steps, is judged once.
-//
-// Steps and item versions that the notebook's last document read already
-// holds (`known`, may be null) are taken from it instead of from the store:
-// a record is never changed once written, so the one kept under an id is the
-// one stored under it. A page of lines reads every line's item this way, and
-// each read would otherwise read every step of the page again.
-class Currency {
+// What carrying keeps is what a fresh index would find: the records are never
+// changed once written and each is found by its own identifier. A version
+// judged current stays current while nothing but references and steps are
+// added, unless an added step concludes a version met on the way, which was
+// then itself judged current: such a step forgets every version judged
+// current. A cycle needs an edge into a version an added step concludes, so the
+// steps stay acyclic while no premise names one of those versions. An index
+// with a step that could not be read is not kept for the next read.
+class CurrencyIndex {
  public:
-  Currency(base::Connection& connection, std::string_view notebook_id, const Document& document,
-           const DocumentRead* known)
-      : db_(connection),
-        notebook_id_(notebook_id),
-        document_(document),
-        known_(known),
-        steps_(document.working_step_ids.size(), nullptr) {
-    listed_.reserve(document_.items.size());
-    for (const ItemRef& listed : document_.items) listed_.emplace(listed.version_id, listed.item_id);
+  struct Link {
+    bool concludes = false;  // the conclusion "ref" names a text "versionId"
+    std::string version;
+    // The "ref" is exactly {"itemId", "versionId"}, both text, as json::equal
+    // compares it with a reference's object; `item_id` is its "itemId".
+    bool plain = false;
+    std::string item_id;
+    std::vector<ItemRef> premises;
+  };
+
+  CurrencyIndex() = default;
+  // The keys below view the index's own records.
+  CurrencyIndex(const CurrencyIndex&) = delete;
+  CurrencyIndex& operator=(const CurrencyIndex&) = delete;
+
+  // Made for `document`: carried on when it only adds to the version this
+  // index was made for, else made again.
+  void bring_to(base::Connection& db, std::string_view notebook_id, const Document& document,
+                const DocumentRead* known) {
+    if (made_ && document_id_ == document.id) return;
+    if (!made_ || !leads_to(document)) clear();
+    extend(db, notebook_id, document, known);
+    document_id_ = document.id;
+    made_ = true;
   }
 
-  // With a fresh path set.
-  app::Result<bool> current(const ItemRef& reference) {
-    std::unordered_set<std::string> path;
-    remember_ = LUMARO_TRY(acyclic());
-    const app::Result<bool> judged = walk(reference, path);
-    remember_ = false;
-    return judged;
-  }
-
-  // True when every premise is current, each judged with a fresh path set; a
-  // failed check counts as not current.
-  bool premises_current(const std::vector<ItemRef>& premises) {
-    for (const ItemRef& premise : premises) {
-      const app::Result<bool> judged = current(premise);
-      if (!judged || !*judged) return false;
-    }
-    return true;
-  }
-
-  app::Result<bool> walk(const ItemRef& reference, std::unordered_set<std::string>& path) {
-    if (!listed(reference)) return false;
-    if (remember_)
-      if (const auto known = answers_.find(reference.version_id); known != answers_.end()) return known->second;
-    if (!path.insert(reference.version_id).second) return false;
-    const bool judged = LUMARO_TRY(judge(reference, path));
-    if (judged) path.erase(reference.version_id);
-    if (remember_) answers_.emplace(reference.version_id, judged);
-    return judged;
-  }
-
- private:
   // Listed versions are looked up by item id and version id together.
   bool listed(const ItemRef& reference) const {
     const auto [first, last] = listed_.equal_range(reference.version_id);
     return std::any_of(first, last, [&](const auto& entry) { return entry.second == reference.item_id; });
   }
 
-  // Whether a step's conclusion "ref" is exactly {"itemId", "versionId"} of
-  // `reference`, as json::equal compares it with that object.
-  static bool names(const json::Value& ref, const ItemRef& reference) {
-    if (!ref.is_object() || ref.size() != 2) return false;
-    const std::string* item_id = text_member(ref, "itemId");
-    const std::string* version_id = text_member(ref, "versionId");
-    return item_id != nullptr && version_id != nullptr && *item_id == reference.item_id &&
-           *version_id == reference.version_id;
+  const std::vector<std::size_t>* concluding(std::string_view version) const {
+    const auto found = concluding_.find(version);
+    return found == concluding_.end() ? nullptr : &found->second;
   }
-
-  // The steps in document order that conclude `reference`, each premise
-  // walked in turn; a step that cannot be read, met in that order, is the
-  // answer.
-  app::Result<bool> judge(const ItemRef& reference, std::unordered_set<std::string>& path) {
-    if (LUMARO_TRY(awaits_review(reference.version_id))) return false;
-    LUMARO_CHECK(index());
-    const auto concluding = concluding_.find(std::string_view(reference.version_id));
-    const std::vector<std::size_t> none;
-    const std::vector<std::size_t>& candidates = concluding == concluding_.end() ? none : concluding->second;
-    for (std::size_t c = 0;; ++c) {
-      // The next unreadable step before the next candidate answers first.
-      const std::size_t next = c < candidates.size() ? candidates[c] : steps_.size();
-      if (!unreadable_.empty() && unreadable_.front().first < next)
-        return std::unexpected(unreadable_.front().second);
-      if (c == candidates.size()) break;
-      const Step& step = *steps_[next];
-      const json::Value* ref = member(step.conclusion, "ref");
-      if (ref == nullptr || !names(*ref, reference)) continue;
-      for (const ItemRef& premise : step.premises)
-        if (!LUMARO_TRY(walk(premise, path))) return false;
-    }
-    return true;
-  }
-
-  // Reads every working step once and lists, by the version its conclusion
-  // names, the steps that may conclude it; unreadable steps are kept in order
-  // with their failures. A step the last read holds is looked at where it is
-  // kept: each line of a long page reads every step, and copying them all
-  // made each read cost more than the one before.
-  app::Status index() {
-    if (indexed_) return {};
-    indexed_ = true;
-    for (std::size_t i = 0; i < steps_.size(); ++i) {
-      const std::string& id = document_.working_step_ids[i];
-      const Step* kept = known_ != nullptr ? known_->step(id) : nullptr;
-      if (kept == nullptr) {
-        app::Result<Step> read = v3::object<Step>(db_, Table::MathSteps, notebook_id_, id);
-        if (!read) {
-          unreadable_.emplace_back(i, std::move(read.error()));
-          continue;
-        }
-        kept = &read_.emplace_back(std::move(*read));
-      }
-      steps_[i] = kept;
-      if (const std::string* version = concluded_version(*kept)) concluding_[*version].push_back(i);
-    }
-    return {};
-  }
+  const Link& link(std::size_t at) const { return links_[at]; }
+  std::size_t steps() const { return links_.size(); }
+  const std::vector<std::pair<std::size_t, model::AppError>>& unreadable() const { return unreadable_; }
 
   // Whether no version reaches itself through the premises of the steps that
   // conclude it (counting every step whose conclusion names the version, so a
   // doubt only ever stops the remembering). A step that cannot be read leaves
   // the question open (false): the walks then judge path by path.
-  app::Result<bool> acyclic() {
-    if (acyclic_) return *acyclic_;
-    LUMARO_CHECK(index());
-    acyclic_ = unreadable_.empty() && !has_cycle();
+  bool acyclic() {
+    if (!acyclic_) acyclic_ = unreadable_.empty() && !has_cycle();
     return *acyclic_;
   }
 
-  bool has_cycle() {
+  bool settled(const std::string& version) const { return settled_.contains(version); }
+  void settle(const std::string& version) { settled_.insert(version); }
+
+  const bool* awaits_review(const std::string& version) const {
+    const auto found = review_.find(version);
+    return found == review_.end() ? nullptr : &found->second;
+  }
+  void keep_review(const std::string& version, bool awaits) { review_.emplace(version, awaits); }
+
+ private:
+  bool leads_to(const Document& document) const {
+    if (document.items.size() < items_.size() || document.working_step_ids.size() < step_ids_.size()) return false;
+    return std::equal(items_.begin(), items_.end(), document.items.begin(),
+                      [](const ItemRef& a, const ItemRef& b) {
+                        return a.version_id == b.version_id && a.item_id == b.item_id;
+                      }) &&
+           std::equal(step_ids_.begin(), step_ids_.end(), document.working_step_ids.begin());
+  }
+
+  void clear() {
+    made_ = false;
+    document_id_.clear();
+    listed_.clear();
+    concluding_.clear();
+    premised_.clear();
+    items_.clear();
+    step_ids_.clear();
+    links_.clear();
+    unreadable_.clear();
+    acyclic_.reset();
+    settled_.clear();
+    // The review marks belong to item versions, not to the document.
+  }
+
+  static Link link_of(const Step& step) {
+    Link link;
+    if (const json::Value* ref = member(step.conclusion, "ref")) {
+      if (const std::string* version = text_member(*ref, "versionId")) {
+        link.concludes = true;
+        link.version = *version;
+        const std::string* item_id = text_member(*ref, "itemId");
+        link.plain = ref->is_object() && ref->size() == 2 && item_id != nullptr;
+        if (link.plain) link.item_id = *item_id;
+      }
+    }
+    link.premises = step.premises;
+    return link;
+  }
+
+  // What `document` lists after what this index holds; a step the last read
+  // holds is taken from it, the others read.
+  void extend(base::Connection& db, std::string_view notebook_id, const Document& document, const DocumentRead* known) {
+    for (std::size_t i = items_.size(); i < document.items.size(); ++i) {
+      const ItemRef& added = items_.emplace_back(document.items[i]);
+      listed_.emplace(added.version_id, added.item_id);
+    }
+    const std::size_t first = links_.size();
+    bool forget = false;
+    for (std::size_t i = first; i < document.working_step_ids.size(); ++i) {
+      const std::string& id = step_ids_.emplace_back(document.working_step_ids[i]);
+      const Step* kept = known != nullptr ? known->step(id) : nullptr;
+      std::optional<Step> read;
+      if (kept == nullptr) {
+        app::Result<Step> stored = v3::object<Step>(db, Table::MathSteps, notebook_id, id);
+        if (!stored) {
+          unreadable_.emplace_back(i, std::move(stored.error()));
+          links_.emplace_back();
+          continue;
+        }
+        read = std::move(*stored);
+        kept = &*read;
+      }
+      const Link& link = links_.emplace_back(link_of(*kept));
+      if (link.concludes) {
+        concluding_[link.version].push_back(i);
+        if (settled_.contains(link.version)) forget = true;
+      }
+      for (const ItemRef& premise : link.premises) premised_.insert(premise.version_id);
+    }
+    if (forget) settled_.clear();
+    if (!unreadable_.empty()) {
+      acyclic_ = false;
+    } else if (acyclic_ && *acyclic_) {
+      for (std::size_t i = first; i < links_.size(); ++i)
+        if (links_[i].concludes && premised_.contains(links_[i].version)) acyclic_.reset();
+    } else {
+      acyclic_.reset();
+    }
+  }
+
+  bool has_cycle() const {
     enum class Mark : unsigned char { open, done };
     std::unordered_map<std::string_view, Mark> marks;
     // An explicit stack: a chain of lines may be as long as the document.
@@ -201,7 +227,7 @@ class Currency {
       const auto concluding = concluding_.find(version);
       if (concluding == concluding_.end()) return next;
       for (std::size_t i : concluding->second)
-        for (const ItemRef& premise : steps_[i]->premises) next.push_back(premise.version_id);
+        for (const ItemRef& premise : links_[i].premises) next.push_back(premise.version_id);
       return next;
     };
     for (const auto& [start, steps] : concluding_) {
@@ -229,40 +255,142 @@ class Currency {
     return false;
   }
 
+  bool made_ = false;
+  std::string document_id_;
+  // Stable storage: the maps' keys view these.
+  std::deque<ItemRef> items_;
+  std::vector<std::string> step_ids_;
+  std::deque<Link> links_;  // one per step in document order; empty for one that could not be read
+  // Version id to item id of every listed reference.
+  std::unordered_multimap<std::string_view, std::string_view> listed_;
+  // The readable steps by the version their conclusion names.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> concluding_;
+  // Every version some step names as a premise.
+  std::unordered_set<std::string_view> premised_;
+  std::vector<std::pair<std::size_t, model::AppError>> unreadable_;
+  std::optional<bool> acyclic_;
+  // Versions judged current while the steps were acyclic.
+  std::unordered_set<std::string> settled_;
+  // Whether a version was kept for a source review, for those read.
+  std::unordered_map<std::string, bool> review_;
+};
+
+namespace {
+
+// Judges item references against one document version, reading each working
+// step and each item version it needs at most once.
+//
+// The steps are indexed by the version their conclusion names (in `index`,
+// see CurrencyIndex), so a walk looks only at the steps that conclude the
+// version in hand instead of at every step of the document for every version
+// on its way. When the document's steps form no cycle, a version's answer
+// does not depend on the path it was reached by, so fresh walks (`current`)
+// remember each answer: a long chain of lines, or premises shared by many
+// steps, is judged once.
+//
+// Steps and item versions that the notebook's last document read already
+// holds (`known`, may be null) are taken from it instead of from the store:
+// a record is never changed once written, so the one kept under an id is the
+// one stored under it.
+class Currency {
+ public:
+  Currency(base::Connection& connection, std::string_view notebook_id, const Document& document,
+           const DocumentRead* known, CurrencyIndex& index)
+      : db_(connection), notebook_id_(notebook_id), document_(document), known_(known), index_(index) {}
+
+  // With a fresh path set.
+  app::Result<bool> current(const ItemRef& reference) {
+    std::unordered_set<std::string> path;
+    remember_ = acyclic();
+    const app::Result<bool> judged = walk(reference, path);
+    remember_ = false;
+    return judged;
+  }
+
+  // True when every premise is current, each judged with a fresh path set; a
+  // failed check counts as not current.
+  bool premises_current(const std::vector<ItemRef>& premises) {
+    for (const ItemRef& premise : premises) {
+      const app::Result<bool> judged = current(premise);
+      if (!judged || !*judged) return false;
+    }
+    return true;
+  }
+
+  app::Result<bool> walk(const ItemRef& reference, std::unordered_set<std::string>& path) {
+    if (!index().listed(reference)) return false;
+    if (remember_) {
+      if (index_.settled(reference.version_id)) return true;
+      if (const auto known = answers_.find(reference.version_id); known != answers_.end()) return known->second;
+    }
+    if (!path.insert(reference.version_id).second) return false;
+    const bool judged = LUMARO_TRY(judge(reference, path));
+    if (judged) path.erase(reference.version_id);
+    if (remember_) {
+      answers_.emplace(reference.version_id, judged);
+      if (judged) index_.settle(reference.version_id);
+    }
+    return judged;
+  }
+
+ private:
+  CurrencyIndex& index() {
+    index_.bring_to(db_, notebook_id_, document_, known_);
+    return index_;
+  }
+
+  bool acyclic() { return index().acyclic(); }
+
+  // The steps in document order that conclude `reference`, each premise
+  // walked in turn; a step that cannot be read, met in that order, is the
+  // answer.
+  app::Result<bool> judge(const ItemRef& reference, std::unordered_set<std::string>& path) {
+    if (LUMARO_TRY(awaits_review(reference.version_id))) return false;
+    const CurrencyIndex& index = this->index();
+    const std::vector<std::size_t>* concluding = index.concluding(reference.version_id);
+    const std::vector<std::size_t> none;
+    const std::vector<std::size_t>& candidates = concluding == nullptr ? none : *concluding;
+    const auto& unreadable = index.unreadable();
+    for (std::size_t c = 0;; ++c) {
+      // The next unreadable step before the next candidate answers first.
+      const std::size_t next = c < candidates.size() ? candidates[c] : index.steps();
+      if (!unreadable.empty() && unreadable.front().first < next) return std::unexpected(unreadable.front().second);
+      if (c == candidates.size()) break;
+      const CurrencyIndex::Link& link = index.link(next);
+      if (!link.plain || link.item_id != reference.item_id) continue;
+      for (const ItemRef& premise : link.premises)
+        if (!LUMARO_TRY(walk(premise, path))) return false;
+    }
+    return true;
+  }
+
   // Whether the version was kept for a source review, read once.
   app::Result<bool> awaits_review(const std::string& version_id) {
-    auto found = review_.find(version_id);
-    if (found == review_.end()) {
-      app::Result<bool> awaits = [&]() -> app::Result<bool> {
-        const auto awaiting = [](const Item& item) {
-          return item.interpretation_diagnostic && item.interpretation_diagnostic->code == "source_review_required";
-        };
-        if (const Item* kept = known_ != nullptr ? known_->item(version_id) : nullptr) return awaiting(*kept);
-        return awaiting(LUMARO_TRY(item_version(db_, notebook_id_, version_id)));
-      }();
-      found = review_.emplace(version_id, std::move(awaits)).first;
-    }
-    return found->second;
+    if (const bool* kept = index_.awaits_review(version_id)) return *kept;
+    auto found = review_failures_.find(version_id);
+    if (found != review_failures_.end()) return std::unexpected(found->second);
+    app::Result<bool> awaits = [&]() -> app::Result<bool> {
+      const auto awaiting = [](const Item& item) {
+        return item.interpretation_diagnostic && item.interpretation_diagnostic->code == "source_review_required";
+      };
+      if (const Item* kept = known_ != nullptr ? known_->item(version_id) : nullptr) return awaiting(*kept);
+      return awaiting(LUMARO_TRY(item_version(db_, notebook_id_, version_id)));
+    }();
+    if (awaits)
+      index_.keep_review(version_id, *awaits);
+    else
+      review_failures_.emplace(version_id, awaits.error());
+    return awaits;
   }
 
   base::Connection& db_;
   std::string_view notebook_id_;
   const Document& document_;
   const DocumentRead* known_;
-  // Version id to item id of every listed reference; both views into `document_`.
-  std::unordered_multimap<std::string_view, std::string_view> listed_;
-  // Each working step, where it is kept (the last read or `read_`); null when
-  // it could not be read.
-  std::vector<const Step*> steps_;
-  std::deque<Step> read_;
-  bool indexed_ = false;
-  // By the version their conclusion names; the keys view the steps' own text.
-  std::unordered_map<std::string_view, std::vector<std::size_t>> concluding_;
-  std::vector<std::pair<std::size_t, model::AppError>> unreadable_;
-  std::optional<bool> acyclic_;
+  CurrencyIndex& index_;
   bool remember_ = false;
   std::unordered_map<std::string, bool> answers_;
-  std::unordered_map<std::string, app::Result<bool>> review_;
+  std::unordered_map<std::string, model::AppError> review_failures_;
 };
 
 // The notebook's current document: the last read's own when that read is of
@@ -355,7 +483,7 @@ app::Result<Page> page_of(const json::Value& arguments, std::size_t length) {
 }
 
 app::Result<json::Value> read_item(base::Connection& db, std::string_view notebook_id, const json::Value& arguments,
-                                   const DocumentRead* known) {
+                                   const DocumentRead* known, CurrencyIndex& index) {
   const std::string_view version_id = LUMARO_TRY(text(arguments, "versionId"));
   const Item* kept = known != nullptr ? known->item(version_id) : nullptr;
   const Item item = kept != nullptr ? *kept : LUMARO_TRY(item_version(db, notebook_id, version_id));
@@ -383,7 +511,7 @@ app::Result<json::Value> read_item(base::Connection& db, std::string_view notebo
       assumptions.push_back(assumed.to_value());
   bool current = false;
   if (document != nullptr)
-    current = LUMARO_TRY(Currency(db, notebook_id, *document, known).current(item.reference()));
+    current = LUMARO_TRY(Currency(db, notebook_id, *document, known, index).current(item.reference()));
 
   json::Value out = json::Value::object();
   out["assumptions"] = std::move(assumptions);
@@ -394,7 +522,7 @@ app::Result<json::Value> read_item(base::Connection& db, std::string_view notebo
 }
 
 app::Result<json::Value> read_step(base::Connection& db, std::string_view notebook_id, const json::Value& arguments,
-                                   const DocumentRead* known) {
+                                   const DocumentRead* known, CurrencyIndex& index) {
   const std::string_view step_id = LUMARO_TRY(text(arguments, "stepId"));
   const Step step = LUMARO_TRY(v3::object<Step>(db, Table::MathSteps, notebook_id, step_id));
   json::Value evidence = json::Value(LUMARO_TRY(evidence_records(db, notebook_id, step.evidence_ids)));
@@ -414,7 +542,7 @@ app::Result<json::Value> read_step(base::Connection& db, std::string_view notebo
   else if (step.premises.empty())
     current = true;
   else if (document != nullptr)
-    current = Currency(db, notebook_id, *document, known).premises_current(step.premises);
+    current = Currency(db, notebook_id, *document, known, index).premises_current(step.premises);
 
   json::Value out = json::Value::object();
   out["conclusion"] = std::move(conclusion);
@@ -435,7 +563,8 @@ app::Result<json::Value> list_items(base::Connection& db, std::string_view noteb
 // and without the algebra test.
 app::Result<json::Value> list_steps(base::Connection& db, std::string_view notebook_id, const Document& document,
                                     const Page& page, const DocumentRead* known) {
-  Currency currency(db, notebook_id, document, known);
+  CurrencyIndex index;
+  Currency currency(db, notebook_id, document, known, index);
   json::Value items = json::Value::array();
   for (std::size_t i = page.first; i < page.end; ++i) {
     const std::string& id = document.working_step_ids[i];
@@ -479,7 +608,8 @@ app::Result<json::Value> list(base::Connection& db, std::string_view notebook_id
 app::Result<bool> dependencies_current(base::Connection& connection, std::string_view notebook_id,
                                        const Document& document, const ItemRef& reference,
                                        std::unordered_set<std::string>& visiting) {
-  return Currency(connection, notebook_id, document, nullptr).walk(reference, visiting);
+  CurrencyIndex index;
+  return Currency(connection, notebook_id, document, nullptr, index).walk(reference, visiting);
 }
 
 bool algebra_current(const json::Value& algebra, const std::optional<Document>& current) {
@@ -487,12 +617,28 @@ bool algebra_current(const json::Value& algebra, const std::optional<Document>& 
 }
 
 app::Result<json::Value> read(base::Connection& connection, std::string_view name, const json::Value& arguments,
-                              const DocumentCache* cache) {
+                              DocumentCache* cache) {
   const std::string_view notebook_id = LUMARO_TRY(text(arguments, "notebookId"));
   const std::shared_ptr<const DocumentRead> last = cache != nullptr ? cache->last(notebook_id) : nullptr;
   const DocumentRead* known = last.get();
-  if (name == "read_math_item") return read_item(connection, notebook_id, arguments, known);
-  if (name == "read_working_step") return read_step(connection, notebook_id, arguments, known);
+  if (name == "read_math_item" || name == "read_working_step") {
+    // The reads of one notebook judge its current document one version after
+    // another: the index is carried from each to the next.
+    std::shared_ptr<CurrencyIndex> carried;
+    if (cache != nullptr) {
+      std::shared_ptr<CurrencyIndex>& slot = cache->currency(notebook_id);
+      if (slot == nullptr) slot = std::make_shared<CurrencyIndex>();
+      carried = slot;
+    }
+    CurrencyIndex fresh;
+    CurrencyIndex& index = carried != nullptr ? *carried : fresh;
+    app::Result<json::Value> answer = name == "read_math_item"
+                                          ? read_item(connection, notebook_id, arguments, known, index)
+                                          : read_step(connection, notebook_id, arguments, known, index);
+    // A step that could not be read is read again next time.
+    if (carried != nullptr && !carried->unreadable().empty()) cache->currency(notebook_id) = nullptr;
+    return answer;
+  }
   if (name == "list_math_items") return list(connection, notebook_id, false, arguments, known);
   if (name == "list_working_steps") return list(connection, notebook_id, true, arguments, known);
   return std::unexpected(model::AppError("invalid_request", "Unknown mathematical read."));

@@ -56,8 +56,10 @@ bool algebra_current(const json::Value& algebra, const std::optional<lumaro::fou
 // receives them. "notebookId" is taken before the name is looked at; any other
 // name is "invalid_request", "Unknown mathematical read.". Records that the
 // notebook's last document read in `cache` (may be null) holds are taken from
-// there rather than read again.
+// there rather than read again, and the judgement of current lines in
+// "read_math_item" and "read_working_step" carries on from what the cache
+// kept of the last version it judged.
 app::Result<json::Value> read(base::Connection& connection, std::string_view name, const json::Value& arguments,
-                              const DocumentCache* cache = nullptr);
+                              DocumentCache* cache = nullptr);
 
 }  // namespace lumaro::store::foundation

@@ -186,6 +186,71 @@ class EarlierRead {
   std::vector<bool> steps_taken_;
 };
 
+// The read of the version before, when the new version lists every item
+// version and working step it listed, in the same order, with more after them
+// (as a line given to a page makes it), nothing else holds that read or its
+// lists any more, and none of its items is of a topic family (those contexts
+// are read again for each version): its lists and indices are then taken
+// whole, moved rather than record by record, and only what the new version
+// adds is read. What they hold is what reading the new version's first
+// records in order gives, since the records are the same.
+class Continued {
+ public:
+  static std::optional<Continued> of(std::shared_ptr<const DocumentRead>& before,
+                                     const lumaro::foundation::Document& document) {
+    if (before == nullptr || before.use_count() != 1 || before->topic_items) return std::nullopt;
+    const DocumentRead& read = *before;
+    if (!read.items.alone() || !read.contexts.alone() || !read.steps.alone() || !read.counting.empty() ||
+        !read.probability.empty() || !read.integer.empty() || !read.sequence.empty())
+      return std::nullopt;
+    const auto& items = read.document.items;
+    const auto& steps = read.document.working_step_ids;
+    if (items.size() != read.items.size() || steps.size() != read.steps.size() ||
+        document.items.size() < items.size() || document.working_step_ids.size() < steps.size())
+      return std::nullopt;
+    const auto same_version = [](const lumaro::foundation::ItemRef& a, const lumaro::foundation::ItemRef& b) {
+      return a.version_id == b.version_id;
+    };
+    if (!std::equal(items.begin(), items.end(), document.items.begin(), same_version) ||
+        !std::equal(steps.begin(), steps.end(), document.working_step_ids.begin()))
+      return std::nullopt;
+    Continued continued;
+    continued.before_ = std::move(before);
+    return continued;
+  }
+
+  // The version before's item references, listed first by the new one.
+  std::size_t items() const { return before_->document.items.size(); }
+
+  // Its lists, into a snapshot that holds none of the document yet.
+  void start(Snapshot& snapshot) {
+    // Every read is made by read_document as a DocumentRead of its own (not a
+    // const object), and this is now its only holder.
+    DocumentRead& own = *std::const_pointer_cast<DocumentRead>(before_);
+    contexts_ = own.contexts.size();
+    steps_ = own.steps.size();
+    snapshot.items = std::move(own.items);
+    snapshot.contexts = std::move(own.contexts);
+    snapshot.steps = std::move(own.steps);
+  }
+
+  // Its indices, with the records the new version added after them.
+  void index(DocumentRead& read) {
+    DocumentRead& own = *std::const_pointer_cast<DocumentRead>(before_);
+    read.items_by_id = std::move(own.items_by_id);
+    read.contexts_by_id = std::move(own.contexts_by_id);
+    read.steps_by_id = std::move(own.steps_by_id);
+    read.index(items(), contexts_, steps_);
+  }
+
+ private:
+  Continued() = default;
+
+  std::shared_ptr<const DocumentRead> before_;
+  std::size_t contexts_ = 0;
+  std::size_t steps_ = 0;
+};
+
 // A copy of the record `id` that this read has listed already.
 template <class T>
 std::optional<T> listed_already(const lumaro::foundation::SharedList<T>& listed, std::string_view id) {
@@ -194,14 +259,19 @@ std::optional<T> listed_already(const lumaro::foundation::SharedList<T>& listed,
   return std::nullopt;
 }
 
-// Every item the snapshot's document lists, with the contexts of its items;
-// those records that `earlier` holds are taken from it.
-app::Status read_items(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot, EarlierRead& earlier) {
+// Every item the snapshot's document lists from its `first`, with the
+// contexts of its items; those records that `earlier` holds are taken from
+// it. `topic_items` is set when one of them is of a topic family.
+app::Status read_items(base::Connection& db, std::string_view notebook_id, Snapshot& snapshot, EarlierRead& earlier,
+                       std::size_t first = 0, bool* topic_items = nullptr) {
+  const std::vector<lumaro::foundation::ItemRef>& refs = snapshot.document->items;
   // Grown once rather than moved through every doubling (each line adds an
-  // item, so the list is as long as the document).
-  if (!snapshot.document->items.empty())
-    snapshot.items.reserve(snapshot.items.size() + snapshot.document->items.size());
-  for (const lumaro::foundation::ItemRef& ref : snapshot.document->items) {
+  // item, so the list is as long as the document); a list carried on from the
+  // version before grows as a vector does, not by exactly its new items each
+  // time (every line would move them all).
+  if (first == 0 && !refs.empty()) snapshot.items.reserve(snapshot.items.size() + refs.size());
+  for (std::size_t at = first; at < refs.size(); ++at) {
+    const lumaro::foundation::ItemRef& ref = refs[at];
     std::optional<lumaro::foundation::Item> known = earlier.item(ref.version_id);
     if (!known) known = listed_already(snapshot.items, ref.version_id);
     lumaro::foundation::Item item =
@@ -210,6 +280,7 @@ app::Status read_items(base::Connection& db, std::string_view notebook_id, Snaps
     // Each topic recognises its items by their family alone, one of those
     // `of_topic_family` knows: the family is looked up once for all of them.
     const bool of_topic = of_topic_family(item);
+    if (of_topic && topic_items != nullptr) *topic_items = true;
     if (item.context_version_id && !of_topic) {
       std::optional<lumaro::foundation::Context> held = earlier.context(*item.context_version_id);
       if (!held) held = listed_already(snapshot.contexts, *item.context_version_id);
@@ -265,11 +336,22 @@ app::Status read_document(base::Connection& db, DocumentCache& cache, std::strin
   snapshot.document = LUMARO_TRY(v3::object<lumaro::foundation::Document>(db, Table::MathDocuments, notebook_id, *head));
   // The read kept for the notebook is replaced by this one below; a failure
   // on the way leaves none kept, which only means reading again next time.
-  EarlierRead earlier(cache.release(notebook_id));
-  LUMARO_CHECK(read_items(db, notebook_id, snapshot, earlier));
-  if (!snapshot.document->working_step_ids.empty())
-    snapshot.steps.reserve(snapshot.steps.size() + snapshot.document->working_step_ids.size());
-  for (const std::string& step_id : snapshot.document->working_step_ids) {
+  std::shared_ptr<const DocumentRead> before = cache.release(notebook_id);
+  std::optional<Continued> continued = Continued::of(before, *snapshot.document);
+  EarlierRead earlier(continued ? nullptr : std::move(before));
+  bool topic_items = false;
+  std::size_t first_step = 0;
+  if (continued) {
+    continued->start(snapshot);
+    first_step = snapshot.steps.size();
+    LUMARO_CHECK(read_items(db, notebook_id, snapshot, earlier, continued->items(), &topic_items));
+  } else {
+    LUMARO_CHECK(read_items(db, notebook_id, snapshot, earlier, 0, &topic_items));
+  }
+  const std::vector<std::string>& step_ids = snapshot.document->working_step_ids;
+  if (first_step == 0 && !step_ids.empty()) snapshot.steps.reserve(snapshot.steps.size() + step_ids.size());
+  for (std::size_t at = first_step; at < step_ids.size(); ++at) {
+    const std::string& step_id = step_ids[at];
     std::optional<lumaro::foundation::Step> known = earlier.step(step_id);
     // A step listed twice was moved out at its first place: copied from there.
     if (!known) known = listed_already(snapshot.steps, step_id);
@@ -281,7 +363,11 @@ app::Status read_document(base::Connection& db, DocumentCache& cache, std::strin
                                                           snapshot.steps, snapshot.counting.contexts,
                                                           snapshot.probability.contexts,
                                                           snapshot.integer, snapshot.sequence});
-  read->index();
+  read->topic_items = topic_items;
+  if (continued)
+    continued->index(*read);
+  else
+    read->index();
   cache.keep(notebook_id, *head, std::move(read));
   return {};
 }
