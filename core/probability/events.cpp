@@ -479,12 +479,8 @@ core::Result<bool> Engine::predicate(const counting::Predicate& condition, const
 // code, without making the value.
 bool Engine::matches(const json::Value& candidate, const Enumerated& outcome) const {
   if (resolved_) return json::equal(candidate, outcome.value());
-  if (!candidate.is_object() || candidate.size() != 2) return false;
-  const auto kind = candidate.find("kind");
-  const auto id = candidate.find("id");
-  return kind != candidate.end() && id != candidate.end() && *kind == "atom" && id->is_string() &&
-         id->get_ref<const std::string&>() ==
-             std::get<model::Space::Atoms>(specification_->space).outcomes[outcome.code()[0]].id;
+  const std::string* id = atom_id(candidate);
+  return id != nullptr && *id == std::get<model::Space::Atoms>(specification_->space).outcomes[outcome.code()[0]].id;
 }
 
 core::Result<bool> Engine::event(const model::EventExpr& expression, const Enumerated& outcome,
