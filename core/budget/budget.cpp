@@ -82,7 +82,7 @@ core::Result<void> Budget::data_visit_each(std::uint64_t calls, std::uint64_t pe
   return {};
 }
 
-core::Result<void> Budget::integer_visit(std::uint64_t count) {
+core::Result<void> Budget::integer_visit_charged(std::uint64_t count) {
   integer_visits = saturating_add(integer_visits, count);
   if (integer_visits > kVisitLimit) [[unlikely]]
     return std::unexpected(error("computation_limit", "Integer calculation reached one million operations."));

@@ -108,7 +108,19 @@ class Budget {
   // a time through data_visits_inline: the first refusal is the one the
   // calls would meet, after the same charges, probes and clock readings.
   core::Result<void> data_visit_each(std::uint64_t calls, std::uint64_t per_call);
-  core::Result<void> integer_visit(std::uint64_t count);
+  // The same for integer operations. The common case (within every bound,
+  // not cancelled, no probe, no reading of the clock due) is made inline:
+  // the integer engines charge every step, often a million times a
+  // calculation.
+  [[gnu::always_inline]] core::Result<void> integer_visit(std::uint64_t count) {
+    if (integer_visits <= kVisitLimit && count <= kVisitLimit - integer_visits && until_read_ > 1 && !probe &&
+        work <= kWorkLimit && nodes <= kNodeLimit && !cancel->load(std::memory_order_acquire)) [[likely]] {
+      integer_visits += count;
+      --until_read_;
+      return {};
+    }
+    return integer_visit_charged(count);
+  }
 
   // Asked by every charge while the flag is down; empty unless installed.
   std::function<bool()> probe;
@@ -126,6 +138,7 @@ class Budget {
  private:
   Budget(Flag cancel, std::shared_ptr<const core::MonotonicClock> clock);
   core::Result<void> data_visit_charged(std::uint64_t count);
+  core::Result<void> integer_visit_charged(std::uint64_t count);
 
   std::shared_ptr<const core::MonotonicClock> clock_;
   // The clock's last reading, and the charges until the next one and between

@@ -1,5 +1,6 @@
 #include "core/counting/resolve.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include "core/counting/inputs.hpp"
@@ -235,8 +236,8 @@ core::Result<bool> ResolvedPredicate::test(std::span<const Index> outcome, algeb
     case Kind::Occurrences: {
       std::uint64_t c = 0;
       for (const Index i : outcome) c += i == member ? 1 : 0;
-      if (comparison == "eq") return c == bound;
-      if (comparison == "ge") return c >= bound;
+      if (comparison == std::string_view("eq")) return c == bound;
+      if (comparison == std::string_view("ge")) return c >= bound;
       return c <= bound;
     }
     case Kind::PositionIs: return position < outcome.size() && outcome[position] == member;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -855,13 +856,71 @@ std::string write(const Value& value) {
   return out;
 }
 
+namespace {
+
+// Byte equality of two texts, short ones (keys, identities, member names)
+// compared a word at a time in place rather than through a call to memcmp.
+[[gnu::always_inline]] inline bool same_text(std::string_view x, std::string_view y) {
+  const std::size_t n = x.size();
+  if (n != y.size()) return false;
+  const char* p = x.data();
+  const char* q = y.data();
+  if (n > 16) return std::memcmp(p, q, n) == 0;
+  if (n >= 8) {
+    std::uint64_t a0, b0, a1, b1;
+    std::memcpy(&a0, p, 8);
+    std::memcpy(&b0, q, 8);
+    std::memcpy(&a1, p + n - 8, 8);
+    std::memcpy(&b1, q + n - 8, 8);
+    return a0 == b0 && a1 == b1;
+  }
+  if (n >= 4) {
+    std::uint32_t a0, b0, a1, b1;
+    std::memcpy(&a0, p, 4);
+    std::memcpy(&b0, q, 4);
+    std::memcpy(&a1, p + n - 4, 4);
+    std::memcpy(&b1, q + n - 4, 4);
+    return a0 == b0 && a1 == b1;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != q[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 bool equal(const Value& a, const Value& b) {
   using T = Value::value_t;
+  // Values of one type first: nearly every comparison (member references,
+  // outcome keys) meets objects, arrays and strings of the same type, whose
+  // contents are read without the checked accessors.
+  if (a.type() == b.type()) {
+    switch (a.type()) {
+      case T::string: return same_text(*a.get_ptr<const Value::string_t*>(), *b.get_ptr<const Value::string_t*>());
+      case T::array: {
+        const auto& x = *a.get_ptr<const Value::array_t*>();
+        const auto& y = *b.get_ptr<const Value::array_t*>();
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+          if (!equal(x[i], y[i])) return false;
+        return true;
+      }
+      case T::object: {
+        const auto& x = *a.get_ptr<const Value::object_t*>();
+        const auto& y = *b.get_ptr<const Value::object_t*>();
+        if (x.size() != y.size()) return false;
+        for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+          if (!same_text(i->first, j->first) || !equal(i->second, j->second)) return false;
+        return true;
+      }
+      case T::binary: return a.get_binary() == b.get_binary();
+      default: return a == b;
+    }
+  }
   const bool a_int = a.is_number_integer();  // signed or unsigned
   const bool b_int = b.is_number_integer();
   if (a_int || b_int) {
     if (!(a_int && b_int)) return false;
-    if (a.type() == b.type()) return a == b;
     // One signed, one unsigned: equal only when the signed one is non-negative.
     const Value& s = a.type() == T::number_integer ? a : b;
     const Value& u = a.type() == T::number_integer ? b : a;
@@ -869,7 +928,6 @@ bool equal(const Value& a, const Value& b) {
     return sv >= 0 && static_cast<std::uint64_t>(sv) == u.get_ref<const Value::number_unsigned_t&>();
   }
   if (a.is_binary() || b.is_binary()) {
-    if (a.is_binary() && b.is_binary()) return a.get_binary() == b.get_binary();
     const Value& list = a.is_binary() ? b : a;
     const Value::binary_t& bytes = (a.is_binary() ? a : b).get_binary();
     if (!list.is_array() || list.size() != bytes.size()) return false;
@@ -877,26 +935,7 @@ bool equal(const Value& a, const Value& b) {
       if (!equal(list[i], Value(static_cast<std::uint64_t>(bytes[i])))) return false;
     return true;
   }
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case T::array: {
-      const auto& x = a.get_ref<const Value::array_t&>();
-      const auto& y = b.get_ref<const Value::array_t&>();
-      if (x.size() != y.size()) return false;
-      for (std::size_t i = 0; i < x.size(); ++i)
-        if (!equal(x[i], y[i])) return false;
-      return true;
-    }
-    case T::object: {
-      const auto& x = a.get_ref<const Value::object_t&>();
-      const auto& y = b.get_ref<const Value::object_t&>();
-      if (x.size() != y.size()) return false;
-      for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
-        if (i->first != j->first || !equal(i->second, j->second)) return false;
-      return true;
-    }
-    default: return a == b;
-  }
+  return false;
 }
 
 }  // namespace lumaro::json

@@ -117,7 +117,7 @@ std::size_t record_text_size(const Record& record, const void* object, const Alt
 }
 
 Value record_value(const Record& record, const void* object, const Alternative* tag, std::string_view tag_key) {
-  Value v = Value::object();
+  Value v(Value::value_t::object);
   auto& members = v.get_ref<Value::object_t&>();
   if (tag != nullptr) members.emplace(std::string(tag_key), std::string(tag->tag));
   for (const Field& f : record.fields) {

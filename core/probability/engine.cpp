@@ -240,6 +240,16 @@ std::size_t OutcomeTexts::member(const counting::Primitive& primitive, Index i) 
   return sizes[i];
 }
 
+const std::string* atom_id(const json::Value& outcome) {
+  if (!outcome.is_object() || outcome.size() != 2) return nullptr;
+  const auto kind = outcome.find("kind");
+  const auto id = outcome.find("id");
+  if (kind == outcome.end() || id == outcome.end() || !kind->is_string() || !id->is_string() ||
+      kind->get_ref<const std::string&>() != "atom")
+    return nullptr;
+  return &id->get_ref<const std::string&>();
+}
+
 core::Result<Engine> Engine::new_(const model::Specification& specification, const InputValues& values,
                                   algebra::Budget& budget) {
   LUMARO_CHECK(specification.validate());
@@ -313,13 +323,9 @@ core::Result<void> Engine::require_member(const json::Value& outcome, algebra::B
       return refuse("outcome_outside_space", kOutside);
     return {};
   }
-  if (outcome.is_object() && outcome.size() == 2) {
-    const auto kind = outcome.find("kind");
-    const auto id = outcome.find("id");
-    if (kind != outcome.end() && id != outcome.end() && *kind == "atom" && id->is_string()) {
-      for (const counting::Member& atom : std::get<model::Space::Atoms>(specification_->space).outcomes)
-        if (atom.id == id->get_ref<const std::string&>()) return {};
-    }
+  if (const std::string* id = atom_id(outcome)) {
+    for (const counting::Member& atom : std::get<model::Space::Atoms>(specification_->space).outcomes)
+      if (atom.id == *id) return {};
   }
   return refuse("outcome_outside_space", kOutside);
 }
@@ -423,16 +429,13 @@ core::Result<const Rational*> Engine::mass_of(std::span<const Index> code, Ratio
       bool coded_row = false;
       if (atoms == nullptr) {
         coded_row = code_of(*resolved_, row.outcome, c);
-      } else if (row.outcome.is_object() && row.outcome.size() == 2) {
-        const auto kind = row.outcome.find("kind");
-        const auto id = row.outcome.find("id");
-        if (kind != row.outcome.end() && id != row.outcome.end() && *kind == "atom" && id->is_string())
-          for (Index i = 0; i < atoms->size(); ++i)
-            if ((*atoms)[i].id == id->get_ref<const std::string&>()) {
-              c.push_back(i);
-              coded_row = true;
-              break;
-            }
+      } else if (const std::string* id = atom_id(row.outcome)) {
+        for (Index i = 0; i < atoms->size(); ++i)
+          if ((*atoms)[i].id == *id) {
+            c.push_back(i);
+            coded_row = true;
+            break;
+          }
       }
       if (!coded_row) {
         coded.reset();

@@ -230,6 +230,11 @@ class Engine {
   mutable std::vector<const model::VariableExpr*> checked_variables_;
 };
 
+// The identity an atom's outcome value ({"id": …, "kind": "atom"}) names;
+// none for any other value. Read in place, without building a value to
+// compare with.
+const std::string* atom_id(const json::Value& outcome);
+
 // Exact comparison by one of the words "eq", "ne", "lt", "le", "gt", "ge".
 core::Result<bool> compare(const Rational& value, const Rational& threshold, std::string_view comparison);
 

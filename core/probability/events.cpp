@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/probability/engine.hpp"
@@ -365,8 +366,8 @@ core::Result<bool> Engine::predicate(const counting::Predicate& condition, const
   if (const auto* node = std::get_if<P::Occurrences>(&condition)) {
     const std::uint64_t c = occurrences(value, node->member);
     const std::uint64_t b = LUMARO_TRY(size(*values_, node->bound));
-    if (node->comparison == "eq") return c == b;
-    if (node->comparison == "ge") return c >= b;
+    if (node->comparison == std::string_view("eq")) return c == b;
+    if (node->comparison == std::string_view("ge")) return c >= b;
     return c <= b;
   }
   if (const auto* node = std::get_if<P::PositionIs>(&condition))
@@ -456,8 +457,8 @@ core::Result<bool> Engine::predicate(const counting::Predicate& condition, const
     const std::uint64_t c =
         static_cast<std::uint64_t>(std::count(positions.begin(), positions.end(), member_of(primitive, node->member)));
     const std::uint64_t b = LUMARO_TRY(bound_of(node->bound));
-    if (node->comparison == "eq") return c == b;
-    if (node->comparison == "ge") return c >= b;
+    if (node->comparison == std::string_view("eq")) return c == b;
+    if (node->comparison == std::string_view("ge")) return c >= b;
     return c <= b;
   }
   if (const auto* node = std::get_if<P::PositionIs>(&condition))
@@ -479,12 +480,8 @@ core::Result<bool> Engine::predicate(const counting::Predicate& condition, const
 // code, without making the value.
 bool Engine::matches(const json::Value& candidate, const Enumerated& outcome) const {
   if (resolved_) return json::equal(candidate, outcome.value());
-  if (!candidate.is_object() || candidate.size() != 2) return false;
-  const auto kind = candidate.find("kind");
-  const auto id = candidate.find("id");
-  return kind != candidate.end() && id != candidate.end() && *kind == "atom" && id->is_string() &&
-         id->get_ref<const std::string&>() ==
-             std::get<model::Space::Atoms>(specification_->space).outcomes[outcome.code()[0]].id;
+  const std::string* id = atom_id(candidate);
+  return id != nullptr && *id == std::get<model::Space::Atoms>(specification_->space).outcomes[outcome.code()[0]].id;
 }
 
 core::Result<bool> Engine::event(const model::EventExpr& expression, const Enumerated& outcome,

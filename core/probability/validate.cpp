@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -72,27 +73,53 @@ bool blank(std::string_view text) {
   return std::all_of(decoded.begin(), decoded.end(), scalar::text::is_white_space);
 }
 
-core::Result<void> identity(const std::string& id, std::size_t label_bytes, std::set<std::string, std::less<>>& seen) {
-  if (id.empty() || id.size() > kMaxIdentityBytes || label_bytes > kMaxIdentityBytes || seen.contains(id))
+// The identities met so far, sorted, viewed where the model holds them: a
+// model names a few dozen, where a flat array beats a tree of copied strings.
+class Seen {
+ public:
+  // False when the identity was met already.
+  bool insert(std::string_view id) {
+    const auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (at != ids_.end() && *at == id) return false;
+    ids_.insert(at, id);
+    return true;
+  }
+
+ private:
+  std::vector<std::string_view> ids_;
+};
+
+core::Result<void> identity(const std::string& id, std::size_t label_bytes, Seen& seen) {
+  if (id.empty() || id.size() > kMaxIdentityBytes || label_bytes > kMaxIdentityBytes || !seen.insert(id))
     return refuse(kIdentities);
-  seen.insert(id);
   return {};
 }
 
 std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
-  // splitmix64's finaliser over the running seed: cheap, and spreads nearby
-  // values (positions, small counts) across the whole word.
-  std::uint64_t z = seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
+  // One multiply and one shift over the running seed: a row's hash takes a
+  // few dozen of these, and a weak spread only costs an extra written key.
+  const std::uint64_t z = (seed ^ value) * 0x9e3779b97f4a7c15ULL;
+  return z ^ (z >> 29);
 }
 
-// FNV-1a over the bytes: the texts hashed here are short keys and
-// identities, where a byte loop inline beats a call to the library's hash.
+// The bytes eight at a time, the length first: the texts hashed here are
+// short keys and identities, where a word loop inline beats a call to the
+// library's hash.
 std::uint64_t bytes_hash(std::string_view text) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  const std::size_t n = text.size();
+  std::uint64_t h = mix(0xcbf29ce484222325ULL, n);
+  std::size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    h = mix(h, word);
+  }
+  if (at < n) {
+    std::uint64_t tail = 0;
+    for (std::size_t shift = 0; at < n; ++at, shift += 8)
+      tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[at])) << shift;
+    h = mix(h, tail);
+  }
   return h;
 }
 
@@ -107,7 +134,7 @@ std::uint64_t key_hash(const json::Value& value) {
     case T::null:
     case T::discarded:
     case T::binary: return mix(1, 0);
-    case T::boolean: return mix(2, value.get_ref<const json::Value::boolean_t&>() ? 1 : 0);
+    case T::boolean: return mix(2, *value.get_ptr<const json::Value::boolean_t*>() ? 1 : 0);
     case T::number_integer:
     case T::number_unsigned:
     case T::number_float: {
@@ -116,15 +143,15 @@ std::uint64_t key_hash(const json::Value& value) {
       json::write(text, value);
       return mix(3, bytes_hash(text));
     }
-    case T::string: return mix(4, bytes_hash(value.get_ref<const json::Value::string_t&>()));
+    case T::string: return mix(4, bytes_hash(*value.get_ptr<const json::Value::string_t*>()));
     case T::array: {
-      const auto& elements = value.get_ref<const json::Value::array_t&>();
+      const auto& elements = *value.get_ptr<const json::Value::array_t*>();
       std::uint64_t h = mix(5, elements.size());
       for (const json::Value& element : elements) h = mix(h, key_hash(element));
       return h;
     }
     case T::object: {
-      const auto& members = value.get_ref<const json::Value::object_t&>();
+      const auto& members = *value.get_ptr<const json::Value::object_t*>();
       std::uint64_t h = mix(6, members.size());
       for (const auto& [name, member] : members)
         h = mix(mix(h, bytes_hash(name)), key_hash(member));
@@ -335,7 +362,7 @@ core::Result<void> Specification::validate() const {
     return refuse(kLimits);
 
   // 2. One namespace for the identities of parameters, events and variables.
-  std::set<std::string, std::less<>> ids;
+  Seen ids;
   for (const counting::Parameter& parameter : parameters) LUMARO_CHECK(identity(parameter.id, parameter.name.size(), ids));
   for (const Event& event : events) LUMARO_CHECK(identity(event.id, event.name.size(), ids));
   for (const Variable& variable : variables) LUMARO_CHECK(identity(variable.id, variable.name.size(), ids));
@@ -350,7 +377,7 @@ core::Result<void> Specification::validate() const {
   } else {
     const auto& atoms = std::get<Space::Atoms>(space);
     if (atoms.outcomes.size() > kMaxAtoms) return refuse(kAtoms);
-    std::set<std::string, std::less<>> outcome_ids;
+    Seen outcome_ids;
     for (const counting::Member& outcome : atoms.outcomes)
       LUMARO_CHECK(identity(outcome.id, outcome.label.size(), outcome_ids));
   }
