@@ -741,10 +741,13 @@ export function DataScreen({ api }) {
     if (lens === "data" && current) loadRows();
   }, [lens, current, contextId]);
 
+  // Likewise the analysis shown is the last one calculated.
+  const resultAsked = useRef(0);
   const analyze = async (operation, extra = {}) => {
     setProblem(null);
+    const asked = (resultAsked.current += 1);
     const answer = await api.run(operation, { contextId, recipe, ...extra });
-    if (answer) setResult({ answer, operation, extra, lens });
+    if (answer && asked === resultAsked.current) setResult({ answer, operation, extra, lens });
   };
 
   const calculateDistribution = (offset = 0) => {
