@@ -329,15 +329,15 @@ describe("a column chosen in another view", () => {
 
 describe("answers that come out of order", () => {
   // The operations named `held` wait until the test answers them, in the
-  // order it chooses; the others answer at once with `otherwise`.
-  function heldRuns(current, detail, held, otherwise = () => ({ result: {} })) {
+  // order it chooses; the others answer at once.
+  function heldRuns(current, detail, held) {
     const waiting = [];
     const controller = {
       view: () => current,
       read: vi.fn((command, args) => {
         if (command === "read_math_item") return Promise.resolve(detail);
         if (command === "run_math_operation" && held.includes(args.operation)) return new Promise((resolve) => waiting.push({ args, resolve }));
-        if (command === "run_math_operation") return Promise.resolve({ arguments: args, ...otherwise(args) });
+        if (command === "run_math_operation") return Promise.resolve({ arguments: args, result: {} });
         return Promise.reject({ code: "unknown_command", message: "No." });
       }),
       mutate: vi.fn(() => Promise.resolve({})),
