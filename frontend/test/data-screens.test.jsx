@@ -5,7 +5,8 @@
 // upload resumable, and that an oversized paste becomes a file; and the
 // workspace asking the analysis shown of another investigation, and the
 // column a view sends when one chosen elsewhere is of a kind it does not take,
-// and a result kept to the view it was calculated in.
+// and a result kept to the view it was calculated in; and the table and the
+// analysis showing the last ones asked, whatever order the answers come in.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -323,5 +324,78 @@ describe("a column chosen in another view", () => {
     await calculate();
     await flush();
     expect(runs.at(-1)).toMatchObject({ operation: "data_pairs", columnId: "h", xColumnId: "h", yColumnId: "w" });
+  });
+});
+
+describe("answers that come out of order", () => {
+  // The operations named `held` wait until the test answers them, in the
+  // order it chooses; the others answer at once.
+  function heldRuns(current, detail, held) {
+    const waiting = [];
+    const controller = {
+      view: () => current,
+      read: vi.fn((command, args) => {
+        if (command === "read_math_item") return Promise.resolve(detail);
+        if (command === "run_math_operation" && held.includes(args.operation)) return new Promise((resolve) => waiting.push({ args, resolve }));
+        if (command === "run_math_operation") return Promise.resolve({ arguments: args, result: {} });
+        return Promise.reject({ code: "unknown_command", message: "No." });
+      }),
+      mutate: vi.fn(() => Promise.resolve({})),
+      flushDrafts: vi.fn(() => Promise.resolve()),
+    };
+    return { controller, held: waiting };
+  }
+  const investigation = (views) => ({
+    item: { id: "va", itemId: "a", authoredText: "Class", sources: [] },
+    specification: { kind: "dataInvestigation", name: "Class", columns: [{ id: "h", name: "height", kind: "numeric" }, { id: "w", name: "weight", kind: "numeric" }] },
+    context: { id: "ctx-a" },
+    dataset: { sources: [] },
+    capabilities: { availableViews: views, diagnostic: null },
+  });
+  const answer = (args, total) => ({ arguments: args, result: { offset: 0, total, rows: [{ id: `r${total}`, cells: { h: { rawText: String(total), value: { kind: "numeric", value: { numerator: String(total), denominator: "1" } } } } }] } });
+  const press = (page, name) => act(async () => [...page.querySelectorAll("button")].find((b) => b.textContent === name).click());
+
+  it.each([
+    ["the filtered rows answered first", [1, 0]],
+    ["the whole table answered first", [0, 1]],
+  ])("shows the filtered rows when a filter is applied before the whole table's rows have come: %s", async (_, order) => {
+    const current = view();
+    current.mathDocument.items = [{ itemId: "a", versionId: "va", kind: "dataInvestigation", authoredText: "Class" }];
+    const atLeast170 = { kind: "compare", columnId: "h", op: "ge", value: "170" };
+    editItemState(null, current, "data", "a", { lens: "data", calculations: { filterForm: { combine: "all", conditions: [atLeast170] } } });
+    const { controller, held } = heldRuns(current, investigation(["data", "distribution"]), ["data_rows"]);
+    const page = await mount(<TopicWorkspace controller={controller} view={current} topic="data" item={current.mathDocument.items[0]} />);
+    expect(held.map((r) => r.args.recipe.filter)).toEqual([null]);
+    await press(page, "Filter");
+    await press(page, "Apply filter");
+    expect(held.map((r) => r.args.recipe.filter?.op ?? null)).toEqual([null, "ge"]);
+    const totals = [3000, 750];
+    for (const k of order) {
+      await act(async () => held[k].resolve(answer(held[k].args, totals[k])));
+      await flush();
+    }
+    expect(page.querySelector("[data-testid=rows-shown]").textContent).toBe("1–1 of 750 filtered observations");
+    expect(page.querySelector("[data-testid=data-table]").textContent).toContain("750");
+  });
+
+  it("shows the summary of the column last calculated when the one before answers after it", async () => {
+    const current = view();
+    current.mathDocument.items = [{ itemId: "a", versionId: "va", kind: "dataInvestigation", authoredText: "Class" }];
+    editItemState(null, current, "data", "a", { lens: "distribution", columnId: "h" });
+    const { controller, held } = heldRuns(current, investigation(["distribution"]), ["data_summary"]);
+    const page = await mount(<TopicWorkspace controller={controller} view={current} topic="data" item={current.mathDocument.items[0]} />);
+    await press(page, "Calculate");
+    const select = page.querySelector("select[aria-label=Column]");
+    await act(async () => {
+      select.value = "w";
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await press(page, "Calculate");
+    expect(held.map((r) => r.args.columnId)).toEqual(["h", "w"]);
+    for (const k of [1, 0]) {
+      await act(async () => held[k].resolve({ arguments: held[k].args, result: { n: 3, mean: { numerator: "5", denominator: "1" } } }));
+      await flush();
+    }
+    expect(page.querySelector(".dt-result h5").textContent).toBe("Summary · weight");
   });
 });

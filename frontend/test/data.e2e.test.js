@@ -36,6 +36,11 @@ function census() {
   return Buffer.from(`${lines.join("\n")}\n`, "utf8");
 }
 const FILE = { name: "census.csv", mimeType: "text/csv", buffer: census() };
+// A window of the table is read from all 1.3 MB of it, and a correction
+// waits for the new version, its window and the cell's origin in turn: on
+// two busy processors under the sanitizers a window took up to 12 s to come
+// and a correction 19 s, beyond a poll's usual limit.
+const WINDOW = { timeout: limit(60_000) };
 
 const draftOf = (page) =>
   page.evaluate(() => {
@@ -174,15 +179,15 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     // The table window; a cell corrected, and its origin read back.
     await page.getByRole("tablist", { name: "Data views" }).waitFor();
     // The window holds up to 200 rows, fewer where its rows are long.
-    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(new RegExp(`^1–[0-9]+ of ${ROWS.toLocaleString("en-US")} filtered observations$`));
+    await expect.poll(() => page.getByTestId("rows-shown").innerText(), WINDOW).toMatch(new RegExp(`^1–[0-9]+ of ${ROWS.toLocaleString("en-US")} filtered observations$`));
     const table = page.getByTestId("data-table");
     await table.locator("[data-cell='0:1']").click();
     await page.getByText("Selected cell · height").waitFor();
     await expect.poll(() => page.getByTestId("cell-origin").innerText()).toBe("Original record 2, field 2");
     await page.getByLabel("Correct cell value").fill("151.5");
     await page.getByRole("button", { name: "Apply correction" }).click();
-    await expect.poll(() => page.getByTestId("cell-origin").innerText()).toBe("Corrected in this notebook");
-    await expect.poll(() => table.locator("[data-cell='0:1']").innerText()).toBe("151.5");
+    await expect.poll(() => page.getByTestId("cell-origin").innerText(), WINDOW).toBe("Corrected in this notebook");
+    await expect.poll(() => table.locator("[data-cell='0:1']").innerText(), WINDOW).toBe("151.5");
     // The arrow keys move the selected cell.
     await table.locator("[data-cell='0:1']").focus();
     await page.keyboard.press("ArrowRight");
@@ -195,10 +200,10 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await filter.getByLabel("Comparison", { exact: true }).selectOption("ge");
     await filter.getByLabel("Value", { exact: true }).fill("170");
     await filter.getByRole("button", { name: "Apply filter" }).click();
-    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 750 filtered observations$/);
+    await expect.poll(() => page.getByTestId("rows-shown").innerText(), WINDOW).toMatch(/ of 750 filtered observations$/);
     await expectDrawn(page, "table-wide-light");
     await filter.getByRole("button", { name: "All observations" }).click();
-    await expect.poll(() => page.getByTestId("rows-shown").innerText()).toMatch(/ of 3,000 filtered observations$/);
+    await expect.poll(() => page.getByTestId("rows-shown").innerText(), WINDOW).toMatch(/ of 3,000 filtered observations$/);
 
     // Observations appended from a pasted table, its fields matched by name
     // (given in another order).
@@ -212,7 +217,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await dialog.getByLabel("I confirm what each observation and column represent, including missing or unresolved entries.").check();
     await dialog.getByRole("button", { name: "Append these observations" }).click();
     await dialog.waitFor({ state: "detached" });
-    await expect.poll(() => page.getByTestId("rows-shown").innerText(), { timeout: limit(60_000) }).toMatch(/ of 3,001 filtered observations$/);
+    await expect.poll(() => page.getByTestId("rows-shown").innerText(), WINDOW).toMatch(/ of 3,001 filtered observations$/);
     // And one observation added by hand.
     await page.getByRole("button", { name: "Add observation" }).click();
     const added = page.getByRole("region", { name: "Add an observation" });
@@ -220,7 +225,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await added.getByLabel("height", { exact: true }).fill("158");
     await added.getByLabel("colour", { exact: true }).fill("r");
     await added.getByRole("button", { name: "Add this observation" }).click();
-    await expect.poll(() => page.getByTestId("rows-shown").innerText(), { timeout: limit(60_000) }).toMatch(/ of 3,002 filtered observations$/);
+    await expect.poll(() => page.getByTestId("rows-shown").innerText(), WINDOW).toMatch(/ of 3,002 filtered observations$/);
 
     // A summary with its box plot, then a histogram of four typed edges.
     await lensTab(page, "Distribution").click();

@@ -4,7 +4,7 @@
 // exact edges, frequencies, observations on a line); group summaries; paired
 // columns; the comparison with a probability model; claims checked against
 // an analysis; and the empirical model made from a column.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
@@ -720,9 +720,14 @@ export function DataScreen({ api }) {
     return next;
   };
 
+  // Two windows asked in turn (the first rows, then a filter applied before
+  // they came) may be answered in either order: the table shows the last one
+  // asked, never an earlier one that answers after it.
+  const rowsAsked = useRef(0);
   const loadRows = async (offset = Number(state.offset ?? 0), order = sort, using = recipe) => {
+    const asked = (rowsAsked.current += 1);
     const answer = await api.run("data_rows", { contextId, recipe: using, preview: true, offset, count: TABLE_WINDOW, ...(order ? { sort: order } : {}) });
-    if (answer) {
+    if (answer && asked === rowsAsked.current) {
       setRows(answer);
       remember({ offset });
     }
@@ -736,10 +741,13 @@ export function DataScreen({ api }) {
     if (lens === "data" && current) loadRows();
   }, [lens, current, contextId]);
 
+  // Likewise the analysis shown is the last one calculated.
+  const resultAsked = useRef(0);
   const analyze = async (operation, extra = {}) => {
     setProblem(null);
+    const asked = (resultAsked.current += 1);
     const answer = await api.run(operation, { contextId, recipe, ...extra });
-    if (answer) setResult({ answer, operation, extra, lens });
+    if (answer && asked === resultAsked.current) setResult({ answer, operation, extra, lens });
   };
 
   const calculateDistribution = (offset = 0) => {
