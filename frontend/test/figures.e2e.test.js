@@ -10,12 +10,12 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { layoutFaults } from "./support/layout-faults.js";
 import { wordFaults } from "./support/word-faults.js";
+import { buildProduction } from "./support/page-build.js";
 import { limit } from "./support/time.js";
 
 const { ROOT, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
@@ -45,7 +45,7 @@ describe.skipIf(!present)("live figures in the browser", () => {
     outDir = await mkdtemp(path.join(tmpdir(), "lumaro-page-"));
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     await mkdir(ARTIFACTS, { recursive: true });
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true, rollupOptions: { input: path.join(ROOT, "test/pages/figures.html") } } });
+    await buildProduction({ build: { outDir, emptyOutDir: true, rollupOptions: { input: path.join(ROOT, "test/pages/figures.html") } } });
     bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
     browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
   });

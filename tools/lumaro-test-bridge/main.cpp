@@ -42,6 +42,12 @@
 // application would execute it, writes "restarting FILE" on standard output
 // and ends. Without an update address "update_check" answers null.
 //
+// The calculations' two seconds of work are taken on a clock that runs
+// LUMARO_TIME_SCALE times slower than the engine's when that factor (the one
+// the browser tests scale their limits by) is above 1: a calculation slowed
+// by the sanitizers on a loaded machine then still answers instead of
+// reaching its time limit, which the page would show.
+//
 // The first line on standard output is "listening URL"; the program ends when
 // its standard input closes.
 //
@@ -56,6 +62,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +71,7 @@
 #include <future>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -78,6 +86,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/runner.hpp"
 #include "app/service/service.hpp"
+#include "core/support/clock.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/state.hpp"
@@ -332,6 +341,32 @@ void serve(Bridge& bridge, tcp::socket socket) {
   socket.shutdown(tcp::socket::shutdown_send, error);
 }
 
+// The engine's clock slowed `factor` times from the moment it is made.
+class SlowedClock final : public core::MonotonicClock {
+ public:
+  SlowedClock(std::shared_ptr<const core::MonotonicClock> inner, double factor)
+      : inner_(std::move(inner)), factor_(factor), start_(inner_->monotonic()) {}
+
+  Monotonic monotonic() const override {
+    const std::chrono::duration<double, Monotonic::period> elapsed = inner_->monotonic() - start_;
+    return start_ + std::chrono::duration_cast<Monotonic::duration>(elapsed / factor_);
+  }
+
+ private:
+  std::shared_ptr<const core::MonotonicClock> inner_;
+  double factor_;
+  Monotonic start_;
+};
+
+// The clock of the calculations' budgets: the engine's, slowed by
+// LUMARO_TIME_SCALE when that is a number above 1.
+std::shared_ptr<const core::MonotonicClock> computation_clock() {
+  const char* given = std::getenv("LUMARO_TIME_SCALE");
+  const double factor = given ? std::strtod(given, nullptr) : 1.0;
+  if (!std::isfinite(factor) || factor <= 1.0) return core::coarse_clock();
+  return std::make_shared<const SlowedClock>(core::coarse_clock(), factor);
+}
+
 // The service as the application builds it, with the page reader at
 // `reader` and the tutor's chat service at `tutor` when they are given. Only
 // loopback addresses are taken: the bridge is for tests, which never reach a
@@ -341,6 +376,7 @@ app::Result<std::shared_ptr<service::AppService>> open_service(Bridge& bridge, s
                                                               const std::optional<std::string>& tutor) {
   service::EventSink sink = [&bridge](const json::Value& event) { bridge.events.add("lumaro-progress", event); };
   service::AppService::Base base{.runtime = &runtime, .arms = service::marking::commands()};
+  base.computation_clock = computation_clock();
   if (!reader && !tutor)
     return service::AppService::open_with_provider_file(bridge.data, std::nullopt, std::move(sink), std::move(base));
   providers::Providers providers =

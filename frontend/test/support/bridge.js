@@ -8,6 +8,8 @@ import { createInterface } from "node:readline";
 
 import { inject } from "vitest";
 
+import { TIME_SCALE } from "./time.js";
+
 export const ROOT = path.resolve(import.meta.dirname, "../..");
 export const BRIDGE = process.env.LUMARO_TEST_BRIDGE || path.resolve(ROOT, "../build/dev/tools/lumaro-test-bridge");
 export const ARTIFACTS = path.resolve(ROOT, "../build/artifacts");
@@ -17,6 +19,11 @@ export const ARTIFACTS = path.resolve(ROOT, "../build/artifacts");
 // context cost about four times as much. LUMARO_CHROMIUM names another build.
 export const CHROMIUM = process.env.LUMARO_CHROMIUM || "/usr/bin/chromium-headless-shell";
 export const FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"];
+
+// Every bridge a test starts (with this process's environment) takes the
+// calculations' time limit on a clock slowed by the same factor as the
+// tests' own limits.
+process.env.LUMARO_TIME_SCALE ||= String(TIME_SCALE);
 
 export const present = existsSync(BRIDGE);
 if (!present && process.env.LUMARO_REQUIRE_BRIDGE) {

@@ -13,9 +13,24 @@ import { build } from "vite";
 
 const ROOT = path.resolve(import.meta.dirname, "../..");
 
+// Vite takes the mode of what it builds from NODE_ENV when that is set, and
+// Vitest sets it to "test": the page would be built with React's development
+// code (every effect run twice on mount, so every first read sent twice, and
+// its checks), not the page the program ships.
+export async function buildProduction(options) {
+  const mode = process.env.NODE_ENV;
+  process.env.NODE_ENV = "production";
+  try {
+    await build({ root: ROOT, logLevel: "silent", ...options });
+  } finally {
+    if (mode === undefined) delete process.env.NODE_ENV;
+    else process.env.NODE_ENV = mode;
+  }
+}
+
 async function buildPage(outDir) {
   try {
-    await build({ root: ROOT, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    await buildProduction({ build: { outDir, emptyOutDir: true } });
   } catch (error) {
     throw new Error(`The page could not be built for the tests: ${error?.message ?? error}`, { cause: error });
   }
