@@ -15,6 +15,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
+import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
@@ -68,7 +69,7 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
     const drawn = async (name, where) => {
       await stillFrame(page);
       await expectDrawn(page, `${where} (${locale}, ${scheme}, ${sizeName})`);
-      await page.screenshot({ path: path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`) });
+      await screenshot(page, path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`));
     };
     await page.locator(".cx-stage").waitFor();
     // A route opened, once its screen stands with words on it.

@@ -20,6 +20,7 @@ import { expectDrawn, openCorrector, stillFrame } from "./support/corrector-chec
 import { loneControlFaults } from "./support/layout-faults.js";
 import { startFakeAccounts } from "./support/fake-accounts.js";
 import { minisignKey, startFakeUpdates } from "./support/fake-updates.js";
+import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, loseFirst } = bridgeSetup;
@@ -90,7 +91,7 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         await expectDrawn(page, `${where} (${look})`);
         // An icon button such as the screen's "?" sits beside what it belongs to.
         expect.soft(await page.evaluate(loneControlFaults), `lone controls at ${where} (${look})`).toEqual([]);
-        await page.screenshot({ path: path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`) });
+        await screenshot(page, path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`));
       };
       return opened;
     };

@@ -18,6 +18,7 @@ import { layoutFaults, nestedScrollFaults, stripFaults } from "./support/layout-
 import * as bridgeSetup from "./support/bridge.js";
 import { planStep, planText, startFakeTutor } from "./support/fake-tutor.js";
 import { wordFaults } from "./support/word-faults.js";
+import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
@@ -113,7 +114,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
       expect.soft(await page.evaluate(stripFaults), `panes of ${where} (${look})`).toEqual([]);
       expect.soft(await page.evaluate(nestedScrollFaults, { within: "#workspace-pane-math" }), `scroll areas in the centre of ${where} (${look})`).toEqual([]);
       expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
-      await page.screenshot({ path: path.join(ARTIFACTS, `notebook-${where}-${look}.png`) });
+      await screenshot(page, path.join(ARTIFACTS, `notebook-${where}-${look}.png`));
     };
 
     // A fresh store under each look: the desk first.

@@ -19,6 +19,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { stillFrame } from "./support/corrector-checks.js";
 import { layoutFaults, stripFaults } from "./support/layout-faults.js";
 import { wordFaults } from "./support/word-faults.js";
+import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
@@ -72,7 +73,7 @@ async function expectDrawn(page, where, look) {
   // ("2n + −(1)").
   const negations = (await page.locator(".katex annotation").allTextContents()).filter((latex) => /\+\s*-/.test(latex));
   expect.soft(negations, `formulas of ${where} (${look})`).toEqual([]);
-  await page.screenshot({ path: path.join(ARTIFACTS, `notebook-topic-${where}-${look}.png`) });
+  await screenshot(page, path.join(ARTIFACTS, `notebook-topic-${where}-${look}.png`));
 }
 
 async function addTopic(page, topic) {
