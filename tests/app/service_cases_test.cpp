@@ -113,6 +113,9 @@ json::Value substitute(const json::Value& value, const Saved& saved) {
       const auto it = saved.find(text.substr(2, text.size() - 3));
       if (it != saved.end()) return it->second;
     }
+    // Without a mark there is nothing to put in, and a case saves hundreds
+    // of values (an image's chunks) that every text would be searched for.
+    if (text.find("${") == std::string::npos) return text;
     for (const auto& [name, v] : saved) {
       const std::string mark = "${" + name + "}";
       for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))

@@ -173,14 +173,16 @@ TEST(MarkingMemo, MarksEveryPageOfTheCorpusAsWithoutIt) {
 
   for (const json::Value& page : written_pages()) {
     json::Value rows = json::Value::array();
+    std::string plain;
     for (const json::Value& row : page) {
       rows.push_back(row);
-      const std::string plain = none.write(rows);
+      plain = none.write(rows);
       EXPECT_EQ(small.write(rows), plain) << rows.dump();
       EXPECT_EQ(kept.write(rows), plain) << rows.dump();
     }
-    // The same page kept again, as after its live mark.
-    EXPECT_EQ(kept.write(rows), none.write(rows)) << rows.dump();
+    // The same page kept again, as after its live mark (the whole page's
+    // plain mark is the loop's last).
+    EXPECT_EQ(kept.write(rows), page.empty() ? none.write(rows) : plain) << rows.dump();
   }
 
   for (const json::Value& args : case_pages()) {

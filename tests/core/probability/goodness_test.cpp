@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/probability/copies.hpp"
 #include "core/probability/engine.hpp"
@@ -112,7 +114,7 @@ const trials::Seed& seed() {
 json::Value sampled(const engine::Engine& e, const trials::Plan& plan, std::uint64_t i, algebra::Budget& budget) {
   auto drawn = trials::draw(e, plan, seed(), i, budget);
   EXPECT_TRUE(drawn.has_value() && drawn->has_value());
-  return drawn && *drawn ? **drawn : json::Value();
+  return drawn && *drawn ? std::move(**drawn) : json::Value();
 }
 
 // A broken sampler: bytes of the same stream, masked, but a value at or above
@@ -172,7 +174,8 @@ std::vector<Law> laws() {
 }
 
 TEST(ProbabilityGoodness, FiveLawsPassAndABiasedStreamFails) {
-  for (const Law& law : laws()) {
+  const std::vector<Law> all = laws();
+  for (const Law& law : all) {
     SCOPED_TRACE(law.name);
     const Tally fair = tally(law, sampled);
     ASSERT_GE(fair.expected.size(), 2u);
@@ -185,7 +188,7 @@ TEST(ProbabilityGoodness, FiveLawsPassAndABiasedStreamFails) {
     EXPECT_GT(p, 0.001);
   }
   // The folded stream over-draws the first values of each attempt's range.
-  for (const Law& law : laws()) {
+  for (const Law& law : all) {
     if (law.name != "fair die" && law.name != "filtered counting space" && law.name != "conditioned copy") continue;
     SCOPED_TRACE(law.name);
     const Tally biased = tally(law, folded);
