@@ -31,6 +31,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::store {
+namespace data_kill_test {
 namespace {
 
 using testing_support::envelope;
@@ -251,4 +252,5 @@ TEST_P(DataKill, AcknowledgedUploadsAndEditsSurviveAKill) {
 INSTANTIATE_TEST_SUITE_P(Seeds, DataKill, ::testing::Values(0u, 2128884378u, 4082701957u));
 
 }  // namespace
+}  // namespace data_kill_test
 }  // namespace lumaro::store

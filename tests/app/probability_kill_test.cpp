@@ -31,6 +31,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::store {
+namespace probability_kill_test {
 namespace {
 
 using testing_support::envelope;
@@ -197,4 +198,5 @@ TEST(ProbabilityKill, AcknowledgedCommandsSurviveAndNoRunStaysPending) {
 }
 
 }  // namespace
+}  // namespace probability_kill_test
 }  // namespace lumaro::store

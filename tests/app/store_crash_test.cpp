@@ -27,6 +27,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::store {
+namespace store_crash_test {
 namespace {
 
 using testing_support::envelope;
@@ -163,4 +164,5 @@ TEST(StoreCrash, CommittedCommandsSurviveAKill) {
 }
 
 }  // namespace
+}  // namespace store_crash_test
 }  // namespace lumaro::store

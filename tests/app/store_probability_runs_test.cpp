@@ -17,6 +17,7 @@
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::store {
+namespace store_probability_runs_test {
 namespace {
 
 using testing_support::envelope;
@@ -159,4 +160,5 @@ TEST_F(ProbabilityRuns, ListingPagesNewestFirst) {
 }
 
 }  // namespace
+}  // namespace store_probability_runs_test
 }  // namespace lumaro::store

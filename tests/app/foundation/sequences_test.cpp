@@ -154,7 +154,7 @@ TEST(SequenceItems, FamilyAndSpecification) {
 
   Book elsewhere;
   elsewhere.context().scope_id = "t";
-  EXPECT_EQ(context(elsewhere.snapshot, elsewhere.item()).error().message,
+  EXPECT_EQ(sequences::context(elsewhere.snapshot, elsewhere.item()).error().message,
             "This sequence's recorded context is unavailable.");
 }
 
