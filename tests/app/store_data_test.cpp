@@ -380,7 +380,7 @@ TEST_F(DataStore, ATableReadOnceIsNotReadAgainUntilItsNotebookIsForgotten) {
   const auto rows_read = [&]() -> app::Result<std::string> {
     const lumaro::foundation::Snapshot read = LUMARO_TRY(snapshot(json::Value{{"item", item}}));
     json::Value chunks = json::Value::object();
-    for (const auto& [chunk, rows] : read.data.rows) chunks[chunk] = json::to_value(rows);
+    for (const auto& [chunk, rows] : read.data.rows) chunks[chunk] = json::to_value(*rows);
     return json::write(chunks);
   };
 

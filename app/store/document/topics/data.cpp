@@ -342,8 +342,8 @@ app::Status load(base::Connection& connection, Snapshot& snapshot, const ItemRef
     for (const std::string& chunk : version.chunks) {
       if (part.rows.contains(chunk)) continue;
       if (chunks != nullptr)
-        if (const ChunkCache::Rows kept = chunks->find(notebook_id, chunk)) {
-          part.rows.emplace(chunk, *kept);
+        if (ChunkCache::Rows kept = chunks->find(notebook_id, chunk)) {
+          part.rows.emplace(chunk, std::move(kept));
           continue;
         }
       const std::string text = LUMARO_TRY(v3::object_text(connection, Table::DataChunks, notebook_id, chunk));
@@ -352,13 +352,9 @@ app::Status load(base::Connection& connection, Snapshot& snapshot, const ItemRef
       if (listed == nullptr) return std::unexpected(invalid_data());
       json::Result<std::vector<lumaro::data::Row>> read = json::from_value<std::vector<lumaro::data::Row>>(*listed);
       if (!read) return std::unexpected(invalid_data());
-      if (chunks == nullptr) {
-        part.rows.emplace(chunk, std::move(*read));
-        continue;
-      }
       auto parsed = std::make_shared<const std::vector<lumaro::data::Row>>(std::move(*read));
-      part.rows.emplace(chunk, *parsed);
-      chunks->keep(notebook_id, chunk, std::move(parsed), text.size());
+      if (chunks != nullptr) chunks->keep(notebook_id, chunk, parsed, text.size());
+      part.rows.emplace(chunk, std::move(parsed));
     }
   }
   if (version_at == part.versions.end()) part.versions.push_back(std::move(version));
@@ -422,7 +418,7 @@ app::Status commit(base::Connection& connection, std::string_view notebook_id,
     // The list written when the chunk's identity was made, else its rows.
     const auto written = part.row_texts.find(id);
     std::string own;
-    if (written == part.row_texts.end()) own = lumaro::foundation::data::rows_text(rows);
+    if (written == part.row_texts.end()) own = lumaro::foundation::data::rows_text(*rows);
     const std::string text = chunk_text(id, notebook_id, written != part.row_texts.end() ? written->second : own);
     LUMARO_CHECK(insert(connection, Records::Chunks, notebook_id, id, text));
   }
@@ -443,7 +439,7 @@ app::Status commit(base::Connection& connection, std::string_view notebook_id,
     std::size_t next = 0;
     for (const std::string& chunk : version.chunks) {
       if (const auto made = part.rows.find(chunk); made != part.rows.end()) {
-        for (const lumaro::data::Row& row : made->second)
+        for (const lumaro::data::Row& row : *made->second)
           for (const auto& [column, cell] : row.cells)
             for (const json::Value& source : cell.requiredSources) add_unique(sources, source);
         continue;

@@ -86,15 +86,17 @@ app::Status add_usage(base::Connection& connection, std::string_view notebook_id
 // entries all the same, so that nothing of it stays in memory.
 //
 // Bounded by the length of the chunks' stored texts, least recently used
-// first out. Safe to share between threads.
+// first out. The rows are shared with the snapshots that read them, never
+// copied. Safe to share between threads: the store's connection is used by
+// one command at a time, but a lock is cheap beside a chunk's parse.
 class ChunkCache {
  public:
   using Rows = std::shared_ptr<const std::vector<lumaro::data::Row>>;
 
   // A table of a few MiB, with the chunks of its versions being edited and
-  // branched, stays whole; the parsed rows take a few times their text, so the
-  // cache never costs more than some hundreds of MiB however many tables a
-  // learner opens.
+  // branched, stays whole, and a few such tables besides; the parsed rows
+  // take more room than their text, so the bound stays well below the 256 MiB
+  // a notebook may store rather than near it.
   static constexpr std::size_t kDefaultBound = 32U << 20U;
 
   explicit ChunkCache(std::size_t bound = kDefaultBound) : bound_(bound) {}
