@@ -717,7 +717,7 @@ Task<Answer> start_guide(AppService& service, std::string name, json::Value args
       auto guard = LUMARO_TRY(service.store());
       const foundation::Snapshot snapshot = LUMARO_TRY(guard->data_snapshot(arguments));
       json::Value out = json::Value::object();
-      for (const auto& [chunk, rows] : snapshot.data.rows) out[chunk] = json::to_value(rows);
+      for (const auto& [chunk, rows] : snapshot.data.rows) out[chunk] = json::to_value(*rows);
       return out;
     }();
     if (!chunks) co_return std::unexpected(std::move(chunks.error()));

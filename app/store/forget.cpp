@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "app/base/connection.hpp"
+#include "app/store/document/topics/data.hpp"
 #include "app/store/frame/notebook.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/store.hpp"
@@ -173,6 +174,8 @@ app::Result<json::Value> Store::forget_notebook(const json::Value& arguments) {
   // it on every later write.
   LUMARO_CHECK(db.execute_batch(secure_delete(secure)));
   if (!emptied) return std::unexpected(emptied.error());
+  // Its row chunks are gone from the store; they leave memory with them.
+  chunks_->forget(id);
 
   // The log still holds the deleted pages as they were; an unfinished
   // checkpoint (a reader holds it) leaves them to the next one.

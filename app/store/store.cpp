@@ -382,6 +382,7 @@ Store::Store(std::filesystem::path path, std::unique_ptr<base::Connection> conne
       sources_(std::make_unique<SourceCache>()),
       documents_(std::make_unique<DocumentCache>()),
       originals_(std::make_unique<data::OriginalMemo>()),
+      chunks_(std::make_unique<data::ChunkCache>()),
       run_reads_(std::make_unique<RunReads>()),
       lock_(std::move(lock)) {}
 Store::Store(Store&&) noexcept = default;

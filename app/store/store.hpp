@@ -46,6 +46,7 @@ class RunReads;
 class WriteLedger;
 namespace data {
 struct OriginalMemo;
+class ChunkCache;
 }
 
 // The folder beside the database where marking runs keep their throw-away
@@ -381,6 +382,7 @@ class Store {
   std::unique_ptr<SourceCache> sources_;  // see frame/source_cache.hpp
   std::unique_ptr<DocumentCache> documents_;  // see document/document_cache.hpp
   std::unique_ptr<data::OriginalMemo> originals_;  // see document/topics/data.hpp
+  std::unique_ptr<data::ChunkCache> chunks_;       // see document/topics/data.hpp
   std::unique_ptr<RunReads> run_reads_;            // see document/run_reads.hpp
   LockFile lock_;  // declared last: released after the connection has closed
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -229,7 +230,8 @@ TEST(Snapshot, CopiesAreIndependent) {
   original.steps = {Step{.id = "w1"}};
   original.batch = Batch{.id = "b", .items = {json::Value("x")}};
   original.counting.contexts.push_back(counting::CountingContext{.id = "k1"});
-  original.data.rows["chunk"].push_back(lumaro::data::Row{.id = "1"});
+  original.data.rows["chunk"] =
+      std::make_shared<const std::vector<lumaro::data::Row>>(std::vector{lumaro::data::Row{.id = "1"}});
 
   Snapshot copy = original;
   copy.items.edit()[0].authored_text = "x+2";
@@ -237,14 +239,16 @@ TEST(Snapshot, CopiesAreIndependent) {
   copy.document->items.clear();
   copy.batch->items[0] = json::Value("y");
   copy.counting.contexts[0].id = "k2";
-  copy.data.rows["chunk"][0].id = "2";
+  // Rows are shared and immutable: a copy changes them by holding others.
+  copy.data.rows["chunk"] =
+      std::make_shared<const std::vector<lumaro::data::Row>>(std::vector{lumaro::data::Row{.id = "2"}});
 
   EXPECT_EQ(original.items.size(), 1U);
   EXPECT_EQ(original.items[0].authored_text, "x+1");
   EXPECT_EQ(original.document->items.size(), 1U);
   EXPECT_EQ(original.batch->items[0], "x");
   EXPECT_EQ(original.counting.contexts[0].id, "k1");
-  EXPECT_EQ(original.data.rows["chunk"][0].id, "1");
+  EXPECT_EQ(original.data.rows["chunk"]->at(0).id, "1");
 }
 
 TEST(Snapshot, FreshSnapshotHasNoDocumentAndNoSeed) {

@@ -1,13 +1,18 @@
 // The data store: uploads of originals in pieces (resuming at the acknowledged
 // byte, sealing with the digest, refusals that leave nothing), the immutable
 // writes with the notebook's storage bound counted in bytes, discards of
-// originals that no dataset retains, and pages of a proved original.
+// originals that no dataset retains, pages of a proved original, and the row
+// chunks kept parsed across commands.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/digest/digest.hpp"
+#include "app/foundation/edit/prepare.hpp"
+#include "app/foundation/snapshot.hpp"
 #include "app/store/document/topics/data.hpp"
 #include "app/store/ids.hpp"
 #include "tests/app/store_commands_fixture.hpp"
@@ -15,7 +20,9 @@
 namespace lumaro::store {
 namespace {
 
+using testing_support::envelope;
 using testing_support::expect_failure;
+using testing_support::parse;
 
 json::Value byte_list(std::string_view bytes) {
   json::Value list = json::Value::array();
@@ -332,6 +339,60 @@ TEST_F(DataStore, TheDataViewKeepsAnyValueOfItsKnownKeys) {
   big["generation"] = 1;
   ok("set_data_view", book_, big);
   EXPECT_EQ(read("read_data_view", json::Value::object())->at("reviewDraft"), "draft");
+}
+
+TEST(ChunkCache, KeepsTheMostRecentlyUsedWithinItsBoundAndForgetsANotebook) {
+  data::ChunkCache cache(10);
+  const auto rows = std::make_shared<const std::vector<lumaro::data::Row>>();
+  cache.keep("a", "1", rows, 4);
+  cache.keep("a", "2", rows, 4);
+  EXPECT_EQ(cache.find("a", "1"), rows);  // now the most recently used
+  cache.keep("b", "1", rows, 4);          // makes room by letting a/2 go
+  EXPECT_EQ(cache.find("a", "2"), nullptr);
+  EXPECT_EQ(cache.held(), 8U);
+  cache.keep("b", "2", rows, 11);  // longer than the bound: not kept, nothing let go
+  EXPECT_EQ(cache.find("b", "2"), nullptr);
+  EXPECT_EQ(cache.held(), 8U);
+  cache.forget("a");
+  EXPECT_EQ(cache.find("a", "1"), nullptr);
+  EXPECT_EQ(cache.find("b", "1"), rows);
+  EXPECT_EQ(cache.held(), 4U);
+}
+
+TEST_F(DataStore, ATableReadOnceIsNotReadAgainUntilItsNotebookIsForgotten) {
+  const std::string table = "name,height\nAda,150\nBo,161\n";
+  ok("begin_data_import", book_, json::Value{{"importId", "t"}, {"byteLength", table.size()}});
+  ok("write_data_import_chunk", book_, piece("t", 0, table));
+  ok("finish_data_import", book_, json::Value{{"importId", "t"}, {"sha256", digest::sha256_hex(table)}});
+  const auto snapshot = [&](json::Value payload) {
+    return store().edit_snapshot(json::Value{{"notebookId", book_}, {"payload", std::move(payload)}}, false);
+  };
+  const lumaro::foundation::Snapshot empty = *snapshot(json::Value::object());
+  const json::Value accept = envelope(
+      "accept", book_, revision(book_),
+      json::Value{{"baseDocumentId", empty.document ? json::Value(empty.document->id) : json::Value(nullptr)},
+                  {"importId", "t"},
+                  {"mappingConfirmed", true},
+                  {"specification", parse(R"({"kind":"dataInvestigation","name":"Heights","question":"","observationUnit":"one pupil","collectionDescription":"","originKind":"observed","columns":[{"id":"name","name":"Name","kind":"text","unitLabel":"","categoryLevels":[],"interpretation":{"trimWhitespace":false,"decimalMark":".","missingTokens":[],"categoryTokenMap":{},"booleanTokenMap":{"false":false,"true":true}}},{"id":"height","name":"Height","kind":"numeric","unitLabel":"cm","categoryLevels":[],"interpretation":{"trimWhitespace":false,"decimalMark":".","missingTokens":[],"categoryTokenMap":{},"booleanTokenMap":{"false":false,"true":true}}}]})")}});
+  lumaro::foundation::Prepared prepared = *lumaro::foundation::prepare("accept_data", accept, *store().edit_snapshot(accept, false));
+  ASSERT_TRUE(store().apply_foundation("accept_data", accept, std::move(prepared)).has_value());
+  const json::Value item = json::to_value(snapshot(json::Value::object())->items.back().reference());
+  const auto rows_read = [&]() -> app::Result<std::string> {
+    const lumaro::foundation::Snapshot read = LUMARO_TRY(snapshot(json::Value{{"item", item}}));
+    json::Value chunks = json::Value::object();
+    for (const auto& [chunk, rows] : read.data.rows) chunks[chunk] = json::to_value(*rows);
+    return json::write(chunks);
+  };
+
+  const std::string first = *rows_read();
+  EXPECT_NE(first.find("\"Ada\""), std::string::npos) << first;
+  // Stored text that no longer parses as a chunk: a read that went back to
+  // the store would refuse it.
+  run("UPDATE data_chunks SET data='{}' WHERE notebook_id=?1", book_);
+  EXPECT_EQ(rows_read(), first);
+
+  ASSERT_TRUE(store().forget_notebook(json::Value{{"notebookId", book_}}).has_value());
+  EXPECT_FALSE(rows_read().has_value());
 }
 
 }  // namespace

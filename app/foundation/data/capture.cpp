@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& re
 app::Result<json::Value> guide_capture(const Snapshot& snapshot, const json::Value& request) {
   json::Value out = LUMARO_TRY(capture(snapshot, request));
   json::Value chunks = json::Value::object();
-  for (const auto& [chunk, rows] : snapshot.data.rows) chunks[chunk] = json::to_value(rows);
+  for (const auto& [chunk, rows] : snapshot.data.rows) chunks[chunk] = json::to_value(*rows);
   out["localChunks"] = std::move(chunks);
   const json::Value* recipe = json::member(request, "recipe");
   out["recipe"] = recipe != nullptr ? *recipe : json::Value::object();
@@ -86,7 +87,7 @@ app::Result<Snapshot> restore(const json::Value& guide_case) {
     if (!listed.is_array()) return std::unexpected(invalid_data());
     json::Result<std::vector<lumaro::data::Row>> rows = json::from_value<std::vector<lumaro::data::Row>>(listed);
     if (!rows) return std::unexpected(invalid_data());
-    snapshot.data.rows.emplace(chunk, std::move(*rows));
+    snapshot.data.rows.emplace(chunk, std::make_shared<const std::vector<lumaro::data::Row>>(std::move(*rows)));
   }
   snapshot.notebook_id = item->notebook_id;
   snapshot.draft.id = "captured";
@@ -121,8 +122,8 @@ app::Result<Manifest> manifest(std::string_view notebook_id, const lumaro::data:
     std::string chunk = chunk_id_of_text(notebook_id, listed);
     if (!chunks.contains(chunk)) {
       // The rows are this call's own and not read again past here.
-      chunks.emplace(chunk, std::vector<lumaro::data::Row>(std::make_move_iterator(run.begin()),
-                                                           std::make_move_iterator(run.end())));
+      chunks.emplace(chunk, std::make_shared<const std::vector<lumaro::data::Row>>(std::make_move_iterator(run.begin()),
+                                                                                  std::make_move_iterator(run.end())));
       texts.emplace(chunk, std::move(listed));
     }
     made.chunks.push_back(std::move(chunk));

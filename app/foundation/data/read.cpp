@@ -72,7 +72,7 @@ app::Result<std::vector<lumaro::data::Row>> rows(const Snapshot& snapshot, const
   for (const std::string& chunk : held->chunks) {
     const auto found = snapshot.data.rows.find(chunk);
     if (found == snapshot.data.rows.end()) return std::unexpected(invalid_request("A captured row chunk is unavailable."));
-    out.insert(out.end(), found->second.begin(), found->second.end());
+    out.insert(out.end(), found->second->begin(), found->second->end());
   }
   if (out.size() != held->row_count)
     return std::unexpected(invalid_request("Dataset row count differs from its chunks."));

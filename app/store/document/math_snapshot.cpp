@@ -758,7 +758,7 @@ app::Result<Snapshot> Store::foundation_snapshot(const json::Value& arguments) {
     if (app::Status loaded = connected::load_scope(db, snapshot, linked); !loaded && loaded.error().code != "not_found")
       return std::unexpected(std::move(loaded.error()));
   }
-  LUMARO_CHECK(data::augment(db, snapshot, payload, *originals_));
+  LUMARO_CHECK(data::augment(db, snapshot, payload, *originals_, *chunks_));
   LUMARO_CHECK(read_guide_case(db, snapshot, payload));
   return snapshot;
 }

@@ -4,6 +4,7 @@
 // suggested description.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,7 +75,16 @@ struct KeptTable {
   json::Value review(const Specification& revised) const {
     return json::Value{{"replaceItem", json::to_value(item)}, {"specification", json::to_value(revised)}};
   }
-  std::vector<lumaro::data::Row>& stored_rows() { return snapshot.data.rows.begin()->second; }
+  const std::vector<lumaro::data::Row>& stored_rows() const { return *snapshot.data.rows.begin()->second; }
+  // Stored rows are shared and never changed in place: the snapshot is given
+  // changed ones instead.
+  template <class Change>
+  void change_rows(Change change) {
+    auto& held = snapshot.data.rows.begin()->second;
+    std::vector<lumaro::data::Row> rows = *held;
+    change(rows);
+    held = std::make_shared<const std::vector<lumaro::data::Row>>(std::move(rows));
+  }
 };
 
 app::Result<Candidate> candidate_of(const Snapshot& snapshot, const json::Value& arguments) {
@@ -84,7 +94,9 @@ app::Result<Candidate> candidate_of(const Snapshot& snapshot, const json::Value&
 TEST(DataCandidate, AStructuralReviewDropsAndRetypesButKeepsRowsAndWithdrawnCells) {
   KeptTable kept;
   // The second pupil's code was withdrawn with its source.
-  kept.stored_rows()[1].cells.at("code").value = CellValue::missing(lumaro::data::model::kSourceRemoved);
+  kept.change_rows([](std::vector<lumaro::data::Row>& rows) {
+    rows[1].cells.at("code").value = CellValue::missing(lumaro::data::model::kSourceRemoved);
+  });
   Specification revised = kept_schema();
   revised.columns[2].kind = ColumnKind::Numeric;  // code now reads as a number
   revised.columns[0].name = "Pupil";
@@ -139,7 +151,7 @@ TEST(DataCandidate, StructuralReviewRefusals) {
   }
 
   // A captured row without a cell of a kept column is a broken record.
-  kept.stored_rows()[0].cells.erase("name");
+  kept.change_rows([](std::vector<lumaro::data::Row>& rows) { rows[0].cells.erase("name"); });
   app::Result<Candidate> broken = candidate_of(kept.snapshot, kept.review(kept_schema()));
   ASSERT_FALSE(broken.has_value());
   EXPECT_EQ(broken.error().code, "invalid_data");

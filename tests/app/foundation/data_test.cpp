@@ -4,6 +4,7 @@
 // small in-memory snapshots.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,9 +181,9 @@ TEST(DataManifest, ChunksOf128RowsNamedByNotebookAndRows) {
     EXPECT_EQ(texts.size(), chunks.size()) << c.rows;
     for (std::size_t i = 0; i < c.chunks.size(); ++i) {
       const std::string& id = made.version.chunks[i];
-      EXPECT_EQ(chunks.at(id).size(), c.chunks[i]) << c.rows;
+      EXPECT_EQ(chunks.at(id)->size(), c.chunks[i]) << c.rows;
       // The list kept for the store is the rows' own, and names the chunk.
-      const std::vector<Row>& held = chunks.at(id);
+      const std::vector<Row>& held = *chunks.at(id);
       EXPECT_EQ(texts.at(id), rows_text(held)) << c.rows;
       EXPECT_EQ(chunk_id("n", held), id) << c.rows;
       json::Value listed = json::Value::array();
@@ -229,8 +230,10 @@ TEST(DataReaders, RowsCheckTheirChunksAndWithdrawnSources) {
   ASSERT_EQ(read.size(), 3U);
   const json::Value asset = book.snapshot.data.versions.front().sources.front();
   // The typed text's cells depend on no source; one that names the asset is withdrawn.
-  book.snapshot.data.rows.begin()->second[0].cells.at("height").requiredSources = {
+  std::vector<Row> withdrawn = *book.snapshot.data.rows.begin()->second;
+  withdrawn[0].cells.at("height").requiredSources = {
       J(R"({"kind":"asset","assetId":)" + json::write(asset["assetId"]) + "}")};
+  book.snapshot.data.rows.begin()->second = std::make_shared<const std::vector<Row>>(std::move(withdrawn));
   book.snapshot.data.contexts.front().inactive_value_sources = {
       json::Value{{"kind", "asset"}, {"assetId", asset["assetId"]}}};
   read = rows_of(book, item);
@@ -312,8 +315,8 @@ TEST(DataPrepare, AcceptingTypedTextMakesANewDatasetWithItsSealedText) {
   // Without a header the first line is an observation too (its height an
   // invalid reading), counted from 0.
   ASSERT_TRUE(made.has_value()) << made.error().message;
-  EXPECT_EQ(made->data.rows.begin()->second.size(), 3U);
-  EXPECT_EQ(made->data.rows.begin()->second[0].origin["record"], 0);
+  EXPECT_EQ(made->data.rows.begin()->second->size(), 3U);
+  EXPECT_EQ(made->data.rows.begin()->second->at(0).origin["record"], 0);
   made = book.edit("accept_data",
                    json::Value{{"mappingConfirmed", true}, {"text", text}, {"specification", json::to_value(heights())}});
   ASSERT_TRUE(made.has_value()) << made.error().message;
@@ -338,7 +341,7 @@ TEST(DataPrepare, AcceptingTypedTextMakesANewDatasetWithItsSealedText) {
   EXPECT_EQ(p.data.asset_chunks.front()["id"], asset["id"].get<std::string>() + ":0");
   EXPECT_EQ(p.data.asset_chunks.front()["bytes"].size(), text.size());
   EXPECT_TRUE(json::equal(version.sources.at(0), json::Value{{"kind", "asset"}, {"assetId", asset["id"]}}));
-  const std::vector<Row>& rows = p.data.rows.begin()->second;
+  const std::vector<Row>& rows = *p.data.rows.begin()->second;
   ASSERT_EQ(rows.size(), 2U);
   EXPECT_EQ(rows[0].origin["record"], 1);
   EXPECT_EQ(rows[1].origin["record"], 2);

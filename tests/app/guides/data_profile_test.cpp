@@ -128,7 +128,11 @@ TEST_F(DataGuide, TheGuideCaptureCarriesTheRowsAndRestoresToTheStoredTable) {
   ASSERT_TRUE(restored) << restored.error().message;
   ASSERT_EQ(restored->items.size(), 1u);
   EXPECT_EQ(restored->items.front().reference(), live.items.front().reference());
-  EXPECT_EQ(restored->data.rows, live.data.rows);
+  ASSERT_EQ(restored->data.rows.size(), live.data.rows.size());
+  for (const auto& [chunk, rows] : live.data.rows) {
+    ASSERT_TRUE(restored->data.rows.contains(chunk)) << chunk;
+    EXPECT_EQ(*restored->data.rows.at(chunk), *rows) << chunk;
+  }
   EXPECT_EQ(restored->draft.id, "captured");
 
   // A guide's recipe is captured as given; the excerpt uses it.

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,8 +65,10 @@ struct DataContext {
   static const json::Record& json_record();
 };
 
-// Rows by chunk identity, in ascending order of the identity.
-using RowChunks = std::map<std::string, std::vector<lumaro::data::Row>>;
+// Rows by chunk identity, in ascending order of the identity. A chunk's rows
+// never change once made (its identity is the digest of them), so snapshots
+// and the store's cache of parsed chunks share them rather than copy them.
+using RowChunks = std::map<std::string, std::shared_ptr<const std::vector<lumaro::data::Row>>>;
 // The JSON list ("[...]") of a chunk's rows by chunk identity, as written
 // when its identity was made.
 using RowTexts = std::map<std::string, std::string>;

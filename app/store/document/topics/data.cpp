@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -257,7 +260,54 @@ app::Status add_usage(base::Connection& connection, std::string_view notebook_id
   return {};
 }
 
-app::Status load(base::Connection& connection, Snapshot& snapshot, const ItemRef& reference, bool rows) {
+ChunkCache::Rows ChunkCache::find(std::string_view notebook_id, std::string_view chunk_id) {
+  const std::lock_guard lock(mutex_);
+  const auto book = by_notebook_.find(notebook_id);
+  if (book == by_notebook_.end()) return nullptr;
+  const auto found = book->second.find(chunk_id);
+  if (found == book->second.end()) return nullptr;
+  order_.splice(order_.begin(), order_, found->second);
+  return found->second->rows;
+}
+
+void ChunkCache::keep(std::string_view notebook_id, std::string_view chunk_id, Rows rows, std::size_t text_length) {
+  if (text_length > bound_) return;
+  const std::lock_guard lock(mutex_);
+  if (const auto book = by_notebook_.find(notebook_id); book != by_notebook_.end() && book->second.contains(chunk_id))
+    return;
+  while (!order_.empty() && held_ + text_length > bound_) {
+    const Entry& oldest = order_.back();
+    held_ -= oldest.length;
+    const auto book = by_notebook_.find(oldest.notebook_id);
+    book->second.erase(oldest.chunk_id);
+    if (book->second.empty()) by_notebook_.erase(book);
+    order_.pop_back();
+  }
+  order_.push_front(Entry{std::string(notebook_id), std::string(chunk_id), std::move(rows), text_length});
+  auto book = by_notebook_.find(notebook_id);
+  if (book == by_notebook_.end()) book = by_notebook_.emplace(std::string(notebook_id), Chunks()).first;
+  book->second.emplace(std::string(chunk_id), order_.begin());
+  held_ += text_length;
+}
+
+void ChunkCache::forget(std::string_view notebook_id) {
+  const std::lock_guard lock(mutex_);
+  const auto book = by_notebook_.find(notebook_id);
+  if (book == by_notebook_.end()) return;
+  for (const auto& [chunk, at] : book->second) {
+    held_ -= at->length;
+    order_.erase(at);
+  }
+  by_notebook_.erase(book);
+}
+
+std::size_t ChunkCache::held() const {
+  const std::lock_guard lock(mutex_);
+  return held_;
+}
+
+app::Status load(base::Connection& connection, Snapshot& snapshot, const ItemRef& reference, bool rows,
+                 ChunkCache* chunks) {
   const std::string& notebook_id = snapshot.notebook_id;
   lumaro::foundation::Item item =
       LUMARO_TRY(v3::object<lumaro::foundation::Item>(connection, Table::MathItems, notebook_id, reference.version_id));
@@ -291,19 +341,28 @@ app::Status load(base::Connection& connection, Snapshot& snapshot, const ItemRef
   if (rows) {
     for (const std::string& chunk : version.chunks) {
       if (part.rows.contains(chunk)) continue;
-      const json::Value stored = LUMARO_TRY(v3::object<json::Value>(connection, Table::DataChunks, notebook_id, chunk));
+      if (chunks != nullptr)
+        if (ChunkCache::Rows kept = chunks->find(notebook_id, chunk)) {
+          part.rows.emplace(chunk, std::move(kept));
+          continue;
+        }
+      const std::string text = LUMARO_TRY(v3::object_text(connection, Table::DataChunks, notebook_id, chunk));
+      const json::Value stored = LUMARO_TRY(read_json<json::Value>(text));
       const json::Value* listed = json::member(stored, "rows");
       if (listed == nullptr) return std::unexpected(invalid_data());
       json::Result<std::vector<lumaro::data::Row>> read = json::from_value<std::vector<lumaro::data::Row>>(*listed);
       if (!read) return std::unexpected(invalid_data());
-      part.rows.emplace(chunk, std::move(*read));
+      auto parsed = std::make_shared<const std::vector<lumaro::data::Row>>(std::move(*read));
+      if (chunks != nullptr) chunks->keep(notebook_id, chunk, parsed, text.size());
+      part.rows.emplace(chunk, std::move(parsed));
     }
   }
   if (version_at == part.versions.end()) part.versions.push_back(std::move(version));
   return {};
 }
 
-app::Status augment(base::Connection& connection, Snapshot& snapshot, const json::Value& payload, OriginalMemo& memo) {
+app::Status augment(base::Connection& connection, Snapshot& snapshot, const json::Value& payload, OriginalMemo& memo,
+                    ChunkCache& chunks) {
   std::vector<ItemRef> own;
   for (const lumaro::foundation::Item& item : snapshot.items)
     if (is_data_item(item)) own.push_back(item.reference());
@@ -311,7 +370,7 @@ app::Status augment(base::Connection& connection, Snapshot& snapshot, const json
 
   if (const json::Value* source = json::member(payload, "sourceData")) {
     if (const json::Value* item = json::member(*source, "item"); item != nullptr && item->is_object())
-      LUMARO_CHECK(load(connection, snapshot, LUMARO_TRY(reference_of(*item)), true));
+      LUMARO_CHECK(load(connection, snapshot, LUMARO_TRY(reference_of(*item)), true, &chunks));
   }
   for (std::string_view key : {"item", "replaceItem"}) {
     const json::Value* given = json::member(payload, key);
@@ -331,7 +390,7 @@ app::Status augment(base::Connection& connection, Snapshot& snapshot, const json
       return std::unexpected(std::move(stored).error());
     }
     if (!is_data_item(*stored)) continue;
-    LUMARO_CHECK(load(connection, snapshot, reference, true));
+    LUMARO_CHECK(load(connection, snapshot, reference, true, &chunks));
   }
   if (const std::string* import_id = json::text_member(payload, "importId")) {
     json::Value record = LUMARO_TRY(v3::object<json::Value>(connection, Table::DataImports, snapshot.notebook_id, *import_id));
@@ -359,7 +418,7 @@ app::Status commit(base::Connection& connection, std::string_view notebook_id,
     // The list written when the chunk's identity was made, else its rows.
     const auto written = part.row_texts.find(id);
     std::string own;
-    if (written == part.row_texts.end()) own = lumaro::foundation::data::rows_text(rows);
+    if (written == part.row_texts.end()) own = lumaro::foundation::data::rows_text(*rows);
     const std::string text = chunk_text(id, notebook_id, written != part.row_texts.end() ? written->second : own);
     LUMARO_CHECK(insert(connection, Records::Chunks, notebook_id, id, text));
   }
@@ -380,7 +439,7 @@ app::Status commit(base::Connection& connection, std::string_view notebook_id,
     std::size_t next = 0;
     for (const std::string& chunk : version.chunks) {
       if (const auto made = part.rows.find(chunk); made != part.rows.end()) {
-        for (const lumaro::data::Row& row : made->second)
+        for (const lumaro::data::Row& row : *made->second)
           for (const auto& [column, cell] : row.cells)
             for (const json::Value& source : cell.requiredSources) add_unique(sources, source);
         continue;

@@ -18,16 +18,23 @@
 // run inside the caller's command transaction on the store's one connection.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/foundation/snapshot.hpp"
 #include "app/model/error.hpp"
 #include "app/model/refs.hpp"
 #include "app/store/document/topics/view_state.hpp"
+#include "core/data/model/row.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::base {
@@ -66,18 +73,75 @@ app::Result<std::uint64_t> usage(base::Connection& connection, std::string_view 
 bool counted(Records table);
 app::Status add_usage(base::Connection& connection, std::string_view notebook_id, std::int64_t bytes);
 
+// Row chunks as parsed from the store, kept across commands so that every
+// command on a table does not read and parse all of its rows again.
+//
+// Why nothing kept can go stale: a chunk's identity is the digest of its
+// notebook and the text of its rows, and a chunk is never rewritten with other
+// contents under its identity, so an identity names the same rows for ever.
+// That holds for a chunk read inside a transaction that later rolls back too:
+// the rows kept are the only rows that identity can ever name again, and they
+// are reached only through a dataset version read from the store that lists
+// them. Forgetting a notebook (the only deletion of row chunks) drops its
+// entries all the same, so that nothing of it stays in memory.
+//
+// Bounded by the length of the chunks' stored texts, least recently used
+// first out. The rows are shared with the snapshots that read them, never
+// copied. Safe to share between threads: the store's connection is used by
+// one command at a time, but a lock is cheap beside a chunk's parse.
+class ChunkCache {
+ public:
+  using Rows = std::shared_ptr<const std::vector<lumaro::data::Row>>;
+
+  // A table of several MiB (an 8 MiB file's rows among them), with the
+  // chunks of its versions being edited and branched, stays whole; the parsed
+  // rows take several times the room of their text, so the bound stays far
+  // below the 256 MiB a notebook may store.
+  static constexpr std::size_t kDefaultBound = 16U << 20U;
+
+  explicit ChunkCache(std::size_t bound = kDefaultBound) : bound_(bound) {}
+
+  // The rows of the notebook's chunk, when kept; null otherwise.
+  Rows find(std::string_view notebook_id, std::string_view chunk_id);
+  // Keeps the rows of a chunk whose stored text is `text_length` bytes long;
+  // one longer than the whole bound is not kept.
+  void keep(std::string_view notebook_id, std::string_view chunk_id, Rows rows, std::size_t text_length);
+  // Drops every chunk of the notebook.
+  void forget(std::string_view notebook_id);
+  // The stored text length of the chunks kept, summed.
+  std::size_t held() const;
+
+ private:
+  struct Entry {
+    std::string notebook_id;
+    std::string chunk_id;
+    Rows rows;
+    std::size_t length = 0;
+  };
+  using Order = std::list<Entry>;  // most recently used first
+  using Chunks = std::map<std::string, Order::iterator, std::less<>>;
+
+  mutable std::mutex mutex_;
+  std::size_t bound_;
+  std::size_t held_ = 0;
+  Order order_;
+  std::map<std::string, Chunks, std::less<>> by_notebook_;
+};
+
 // Reads the item version `reference` names into the snapshot, and for a data
-// item its context and dataset version (and the version's rows when asked).
+// item its context and dataset version (and the version's rows when asked,
+// taken from `chunks` when kept there, and kept there once parsed).
 app::Status load(base::Connection& connection, lumaro::foundation::Snapshot& snapshot, const lumaro::foundation::ItemRef& reference,
-                 bool rows);
+                 bool rows, ChunkCache* chunks = nullptr);
 
 // Adds what a command's payload names to the snapshot: the contexts and
 // versions of the data items already there, the rows of the items named by
 // `item`, `replaceItem` and `sourceData.item`, and the upload `importId` names
-// with its original bytes (gathered through `memo`).
+// with its original bytes (gathered through `memo`). Rows come through
+// `chunks` (see ChunkCache).
 struct OriginalMemo;
 app::Status augment(base::Connection& connection, lumaro::foundation::Snapshot& snapshot, const json::Value& payload,
-                    OriginalMemo& memo);
+                    OriginalMemo& memo, ChunkCache& chunks);
 
 // Writes the data part of a prepared edit: the view patch, new originals and
 // their chunks, row chunks, dataset versions with their source dependencies,
