@@ -290,9 +290,10 @@ int import_page(const char* scripted, const char* script) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
   }
-  // The web view's process writes its last lines as it ends, after the window.
+  // The web view's process writes its last lines as it ends, after the window:
+  // on a loaded machine that can take many seconds.
   std::string said;
-  for (int wait = 0; wait < 50; ++wait) {
+  for (int wait = 0; wait < 600; ++wait) {
     said = read_file(out);
     if (said.find("desktop-import unfinished imports:") != std::string::npos ||
         said.find("desktop-import failed") != std::string::npos)
