@@ -95,8 +95,8 @@ class ChunkCache {
 
   // A table of several MiB (an 8 MiB file's rows among them), with the
   // chunks of its versions being edited and branched, stays whole; the parsed
-  // rows take several times the room of their text, so the bound stays far
-  // below the 256 MiB a notebook may store.
+  // rows take more room than their text, so the bound stays far below the
+  // 256 MiB a notebook may store.
   static constexpr std::size_t kDefaultBound = 16U << 20U;
 
   explicit ChunkCache(std::size_t bound = kDefaultBound) : bound_(bound) {}
