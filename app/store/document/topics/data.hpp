@@ -93,10 +93,10 @@ class ChunkCache {
  public:
   using Rows = std::shared_ptr<const std::vector<lumaro::data::Row>>;
 
-  // A table of several MiB (an 8 MiB file's rows among them), with the
-  // chunks of its versions being edited and branched, stays whole; the parsed
-  // rows take more room than their text, so the bound stays far below the
-  // 256 MiB a notebook may store.
+  // A table of a few MiB of stored rows, with the chunks of its versions
+  // being edited and branched, stays whole; the parsed rows take more room
+  // than their text, so the bound stays far below the 256 MiB a notebook may
+  // store.
   static constexpr std::size_t kDefaultBound = 16U << 20U;
 
   explicit ChunkCache(std::size_t bound = kDefaultBound) : bound_(bound) {}
