@@ -5,6 +5,7 @@
 
 #include "app/marker/answers.hpp"
 #include "app/marker/said.hpp"
+#include "app/store/store.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::service::marker {
@@ -67,6 +68,9 @@ app::Result<Scratch> make_scratch(AppService& service) {
 }
 
 app::Result<std::shared_ptr<AppService>> open_scratch(AppService& service, const Scratch& scratch) {
+  // The scratch store starts from the image this build made, not from the
+  // schema steps run again.
+  store::Store::offer_fresh_image(fresh_scratch_image());
   std::unique_ptr<account::Account> account = account::Account::with_config(scratch.folder(), std::nullopt);
   AppService::Base base{
       .runtime = &service.runtime(),

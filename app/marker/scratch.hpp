@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace lumaro::service::marker {
@@ -36,5 +37,10 @@ class Scratch {
 // `database`: its folder, "marking", then a new random UUID. None when the
 // database path has no parent folder.
 std::optional<std::filesystem::path> scratch_path(const std::filesystem::path& database);
+
+// The database a scratch store starts from: what this build's schema steps
+// make of an empty folder, serialized (made at build time by
+// tools/fresh-store-image).
+std::string_view fresh_scratch_image();
 
 }  // namespace lumaro::service::marker

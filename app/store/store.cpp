@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -140,25 +141,43 @@ bool remove_temporary(const std::filesystem::path& temporary) {
 // step again for a database that ends up the same, page for page. The image
 // is taken right after that first opening, before the store holds anything
 // of its own.
+//
+// Once kept, the image stays as it is for the rest of the process, so every
+// fresh store writes it out from that one copy; an image offered from the
+// program's own data is not copied at all.
 class FreshImage {
  public:
-  std::optional<std::string> get() {
+  std::optional<std::string_view> get() {
     const std::lock_guard held(lock_);
+    if (image_.empty()) return std::nullopt;
     return image_;
   }
   void keep(base::Connection& connection) {
+    std::optional<std::string> image = serialized(connection);
+    if (!image) return;
+    const std::lock_guard held(lock_);
+    if (!image_.empty()) return;
+    owned_ = std::move(*image);
+    image_ = *owned_;
+  }
+  // `image` stays valid for the rest of the process.
+  void offer(std::string_view image) {
+    const std::lock_guard held(lock_);
+    if (image_.empty()) image_ = image;
+  }
+  static std::optional<std::string> serialized(base::Connection& connection) {
     sqlite3_int64 size = 0;
     unsigned char* bytes = sqlite3_serialize(connection.handle(), "main", &size, 0);
-    if (bytes == nullptr) return;
+    if (bytes == nullptr) return std::nullopt;
     std::string image(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
     sqlite3_free(bytes);
-    const std::lock_guard held(lock_);
-    if (!image_) image_ = std::move(image);
+    return image;
   }
 
  private:
   std::mutex lock_;
-  std::optional<std::string> image_;
+  std::optional<std::string> owned_;
+  std::string_view image_;
 };
 
 FreshImage& fresh_image() {
@@ -176,7 +195,7 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-app::Status fill_temporary(const std::filesystem::path& temporary, const std::optional<std::string>& image) {
+app::Status fill_temporary(const std::filesystem::path& temporary, std::optional<std::string_view> image, bool sync) {
   {
     const Descriptor created(
         ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
@@ -187,23 +206,25 @@ app::Status fill_temporary(const std::filesystem::path& temporary, const std::op
     base::Connection connection = LUMARO_TRY(base::Connection::open(temporary));
     LUMARO_CHECK(connection.execute_batch("PRAGMA journal_mode=WAL;"));
   }
-  if (!sync_path(temporary, O_RDONLY)) return std::unexpected(database_unusable());
+  if (sync && !sync_path(temporary, O_RDONLY)) return std::unexpected(database_unusable());
   return {};
 }
 
+// A throw-away store is not flushed: nothing in it outlives the run, and the
+// folder of a run that did not end is swept as it is, whatever it holds.
 app::Status create_database(const std::filesystem::path& folder, const std::filesystem::path& path,
-                            const std::optional<std::string>& image) {
+                            std::optional<std::string_view> image, bool sync) {
   const std::filesystem::path temporary = folder / ".notebooks.sqlite3.new";
   if (!remove_temporary(temporary)) return std::unexpected(database_unusable());
   // Whatever happens from here, the temporary name is gone afterwards: a file
   // left under it would only be in the way of the next opening.
-  const app::Status filled = fill_temporary(temporary, image);
+  const app::Status filled = fill_temporary(temporary, image, sync);
   // A link never replaces a file that appeared meanwhile.
   const bool linked = filled && ::link(temporary.c_str(), path.c_str()) == 0;
   remove_temporary(temporary);
   if (!filled) return filled;
   if (!linked) return std::unexpected(database_unusable());
-  sync_path(folder, O_RDONLY | O_DIRECTORY);
+  if (sync) sync_path(folder, O_RDONLY | O_DIRECTORY);
   return {};
 }
 
@@ -212,11 +233,11 @@ app::Status create_database(const std::filesystem::path& folder, const std::file
 // file the store uses is a regular file (never a link) made owner-only, so the
 // write-ahead-log and shared-memory files SQLite makes take the same mode.
 app::Status prepare_database(const std::filesystem::path& folder, const std::filesystem::path& path,
-                             const std::optional<std::string>& image) {
+                             std::optional<std::string_view> image, bool sync) {
   const std::string base = path.string();
   switch (look(path)) {
     case Found::Absent:
-      LUMARO_CHECK(create_database(folder, path, image));
+      LUMARO_CHECK(create_database(folder, path, image, sync));
       break;
     case Found::Empty:
       // Only a log beside it can still hold the store's pages.
@@ -419,14 +440,25 @@ app::Result<Store> open_folder(const std::filesystem::path& given, Durability du
   std::filesystem::path path = folder / "notebooks.sqlite3";
   // Only a throw-away store of this process's own making starts from the image.
   const bool fresh = !untrusted && durability == Durability::ThrowAway && look(path) == Found::Absent;
-  const std::optional<std::string> image = fresh ? fresh_image().get() : std::nullopt;
-  LUMARO_CHECK(prepare_database(folder, path, image));
+  const std::optional<std::string_view> image = fresh ? fresh_image().get() : std::nullopt;
+  LUMARO_CHECK(prepare_database(folder, path, image, durability == Durability::Kept));
   base::Connection connection = LUMARO_TRY(base::Connection::open(path));
   if (untrusted) LUMARO_CHECK(copy::defend(connection));
   LUMARO_CHECK(connection.busy_timeout(std::chrono::seconds(5)));
+  // Set before the first read, so that SQLite keeps even the log's index in
+  // the connection's memory while the schema steps run.
+  if (!untrusted && durability == Durability::ThrowAway)
+    LUMARO_CHECK(connection.execute_batch("PRAGMA locking_mode=EXCLUSIVE;"));
   Store store = LUMARO_TRY(Store::ready(std::make_unique<base::Connection>(std::move(connection)), std::move(lock),
-                                        std::move(path), durability));
+                                        std::move(path), durability, image.has_value()));
   if (fresh && !image) fresh_image().keep(store.connection());
+  // A throw-away store of the process's own (a marking run's scratch store)
+  // is written by its one connection only and never outlives the run: its
+  // rollback journal is kept in memory (a rollback still undoes a refused
+  // change) and the connection holds its lock to the end, so no commit writes
+  // a log frame or takes and gives back a lock.
+  if (!untrusted && durability == Durability::ThrowAway)
+    LUMARO_CHECK(store.connection().execute_batch("PRAGMA journal_mode=MEMORY;"));
   return store;
 }
 
@@ -436,23 +468,39 @@ app::Result<Store> Store::open_in(const std::filesystem::path& given, Durability
   return open_folder(given, durability, false);
 }
 
+void Store::offer_fresh_image(std::string_view image) {
+  if (!image.empty()) fresh_image().offer(image);
+}
+
+std::optional<std::string> Store::kept_fresh_image() {
+  const std::optional<std::string_view> image = fresh_image().get();
+  if (!image) return std::nullopt;
+  return std::string(*image);
+}
+
 app::Result<Store> Store::open_untrusted(const std::filesystem::path& folder) {
   return open_folder(folder, Durability::ThrowAway, true);
 }
 
 app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, LockFile lock,
-                                std::filesystem::path path, Durability durability) {
+                                std::filesystem::path path, Durability durability, bool fresh_copy) {
   base::Connection& db = *connection;
-  const std::uint32_t version = LUMARO_TRY(stored_version(db));
+  const std::uint32_t version = fresh_copy ? kSchemaVersion : LUMARO_TRY(stored_version(db));
   if (version > kSchemaVersion)
     return std::unexpected(failure("newer_schema", "This notebook store requires a newer Lumaro version."));
-  if (version != 0) LUMARO_CHECK(check_existing(db));
+  if (version != 0 && !fresh_copy) LUMARO_CHECK(check_existing(db));
 
   LUMARO_CHECK(db.execute_batch("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
   if (durability == Durability::ThrowAway) LUMARO_CHECK(db.execute_batch("PRAGMA synchronous=OFF;"));
   // Once a checkpoint has emptied it, the log is cut back to this size: a
   // reader that held it open for long leaves no large file behind.
   LUMARO_CHECK(db.execute_batch(kLogBound));
+  // A copy of the fresh image is that store as its opening left it, after
+  // every step below: each would find its work done and nothing to recover.
+  if (fresh_copy) {
+    std::unique_ptr<WriteLedger> writes = LUMARO_TRY(WriteLedger::watch(db));
+    return Store(std::move(path), std::move(connection), std::move(writes), std::move(lock));
+  }
   if (version == 1) LUMARO_CHECK(db.execute_batch("BEGIN IMMEDIATE; PRAGMA user_version=2; COMMIT;"));
   if (version == 0) LUMARO_CHECK(db.execute_batch(kVersion2Schema));
   LUMARO_CHECK(db.execute_batch(kRequestIndexes));

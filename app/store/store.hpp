@@ -93,10 +93,24 @@ class Store {
   // Prepares the folder, takes its lock, opens the database and makes it ready.
   static app::Result<Store> open_in(const std::filesystem::path& folder, Durability durability = Durability::Kept);
 
+  // A fresh throw-away store starts as a copy of the database the first one
+  // of this process was brought to (see store.cpp), kept serialized (SQLite's
+  // own form of a whole database file). `image` is such a database, made by
+  // this very program's schema steps, whose bytes stay valid for the rest of
+  // the process: while none is kept, it is kept instead (not copied), so that
+  // even the process's first fresh throw-away store runs no schema step. Once
+  // one is kept, later calls do nothing.
+  static void offer_fresh_image(std::string_view image);
+  // The image kept so far; none before the first fresh throw-away store.
+  static std::optional<std::string> kept_fresh_image();
+
   // Brings the just-opened database to the current schema and marks unfinished
   // work interrupted. On failure the connection and the lock are released.
+  // `fresh_copy`: the database is a copy of the kept fresh image, which is
+  // already all of that.
   static app::Result<Store> ready(std::unique_ptr<base::Connection> connection, LockFile lock,
-                                  std::filesystem::path path, Durability durability = Durability::Kept);
+                                  std::filesystem::path path, Durability durability = Durability::Kept,
+                                  bool fresh_copy = false);
 
   Store(Store&&) noexcept;
   Store& operator=(Store&&) noexcept;

@@ -4,10 +4,14 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "app/base/connection.hpp"
+#include "app/marker/scratch.hpp"
 #include "app/model/tutor.hpp"
 #include "app/model/view.hpp"
 #include "app/store/document/foundation.hpp"
@@ -157,7 +161,8 @@ std::string dump(base::Connection& db) {
 
 // Throw-away stores after the first start as a copy of what it was brought
 // to; each must hold exactly what running every schema step makes, and be a
-// database of its own that takes writes.
+// database of its own that takes writes, through a journal in memory under a
+// lock its connection keeps.
 TEST(StoreOpen, ThrowAwayStoresStartAsTheSchemaMakesThem) {
   TempDir dir;
   std::string made;
@@ -172,7 +177,8 @@ TEST(StoreOpen, ThrowAwayStoresStartAsTheSchemaMakesThem) {
     ASSERT_TRUE(store.has_value()) << name << ": " << store.error().code;
     base::Connection& db = store->connection();
     EXPECT_EQ(dump(db), made) << name;
-    EXPECT_EQ(text(db, "PRAGMA journal_mode"), "wal") << name;
+    EXPECT_EQ(text(db, "PRAGMA journal_mode"), "memory") << name;
+    EXPECT_EQ(text(db, "PRAGMA locking_mode"), "exclusive") << name;
     EXPECT_EQ(text(db, "PRAGMA integrity_check"), "ok") << name;
     EXPECT_EQ(scalar(db, "PRAGMA foreign_keys"), 1) << name;
     EXPECT_EQ(scalar(db, "PRAGMA synchronous"), 0) << name;
@@ -189,6 +195,29 @@ TEST(StoreOpen, ThrowAwayStoresStartAsTheSchemaMakesThem) {
   auto again = Store::open_in(dir / "second", Durability::ThrowAway);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(scalar(again->connection(), "SELECT x FROM own"), 1);
+}
+
+// The image this build made for scratch stores to start from is a sound
+// database holding exactly what the schema steps make of an empty folder.
+TEST(StoreOpen, TheBuiltScratchImageIsWhatTheSchemaMakes) {
+  TempDir dir;
+  std::string made;
+  {
+    auto kept = Store::open_in(dir / "kept");
+    ASSERT_TRUE(kept.has_value()) << kept.error().code;
+    made = dump(kept->connection());
+  }
+  const std::string_view image = service::marker::fresh_scratch_image();
+  const std::filesystem::path file = dir / "image.sqlite3";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(image.data(), static_cast<std::streamsize>(image.size()));
+    ASSERT_TRUE(out.good());
+  }
+  auto opened = base::Connection::open(file);
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(text(*opened, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(dump(*opened), made);
 }
 
 TEST(StoreOpen, OneStorePerFolderUntilClosed) {
