@@ -339,6 +339,27 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await context.close();
   });
 
+  it("says that a book's unknown chapter is not there and offers the book's first chapter, in both languages", async () => {
+    for (const [locale, module] of [["pt-BR", pt], ["en", en]]) {
+      const book = module.livros.find((entry) => entry.id === "b23");
+      const first = book.capitulos[0];
+      const { context, page, errors } = await open({ locale });
+      await page.getByRole("heading", { name: locale === "en" ? "Today" : "Hoje" }).waitFor();
+      await goTo(page, { screen: "leitor", livro: "b23", capitulo: "99", depth: 1 });
+      const said = locale === "en" ? `This chapter is not in "${book.titulo}".` : `Este capítulo não está em «${book.titulo}».`;
+      await page.getByText(said).waitFor();
+      expect(await page.getByText(locale === "en" ? "This book is not in the library." : "Este livro não está na biblioteca.").count()).toBe(0);
+      await expectDrawn(page, `an unknown chapter in ${locale}`);
+      await page.getByRole("button", { name: new RegExp(first.titulo) }).click();
+      await page.getByRole("heading", { name: first.titulo }).waitFor();
+      // A book that is not there still says so.
+      await goTo(page, { screen: "leitor", livro: "b999", capitulo: "01", depth: 1 });
+      await page.getByText(locale === "en" ? "This book is not in the library." : "Este livro não está na biblioteca.").waitFor();
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+  });
+
   it("draws the library's screens in both languages, light and dark, narrow and wide", async () => {
     const screens = [
       ["library", { screen: "biblioteca", depth: 1 }, { pt: "Os livros, em português", en: "The books, in English" }],

@@ -13,7 +13,7 @@ import { BookSheet } from "./BookSheet.jsx";
 import { FAILED, bookIn, isEnglish, useCatalogueState, useChapter } from "./catalogue.js";
 import { coveredExample, indexChapter, nextStep, openedCount, passageAround, renderItems } from "./chapter.js";
 import { BookTable, ChapterFoot, ContentsPanel, FoldedAnswer, MarginPanel, Resizer, SectionLinks } from "./Panels.jsx";
-import { Marked, NoBook, Opening, Sheet } from "./Pieces.jsx";
+import { Marked, NoBook, NoChapter, Opening, Sheet } from "./Pieces.jsx";
 import { Player } from "./Player.jsx";
 import { presentation } from "./shelf.js";
 import { EXAMPLE_MODES, applyingRequest, books, clampWidth, newId, readLiveView, readPanels, useBook, writeLiveView, writePanels } from "../common/state.js";
@@ -40,7 +40,8 @@ export function ReaderScreen({ route, nav, wide }) {
   if (!module || chapter === undefined) return <Opening failed={failed} onRetry={retry} />;
   const book = bookIn(module, route.livro);
   const entryAt = book ? book.capitulos.findIndex((entry) => entry.ficheiro === route.capitulo) : -1;
-  if (!book || entryAt < 0 || !chapter) return <NoBook nav={nav} />;
+  if (!book) return <NoBook nav={nav} />;
+  if (entryAt < 0 || !chapter) return <NoChapter nav={nav} book={book} />;
   return <Reader key={`${route.livro}/${route.capitulo}`} route={route} nav={nav} wide={wide} book={book} chapter={chapter} entryAt={entryAt} />;
 }
 
