@@ -284,10 +284,15 @@ describe.skipIf(!present)("the library and the book reader against the real serv
 
     // A question about the figure sends its state as it is now.
     let asked = null;
+    let refuseNext = false;
     await page.route("**/__lumaro/invoke", async (route) => {
       const sent = JSON.parse(route.request().postData() ?? "{}");
       if (sent.command !== "account_lesson_ask") return route.continue();
       asked = sent.payload.args;
+      if (refuseNext) {
+        refuseNext = false;
+        return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: { ok: false, refused: "closed" } }) });
+      }
       return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: { ok: true, resposta: "Com 5 em cada caixa, os dois pratos pesam 19." } }) });
     });
     await page.locator('[data-block-figure="i.1.6"]').getByRole("button", { name: "Perguntar sobre esta figura" }).click();
@@ -295,11 +300,33 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await askSheet.getByRole("textbox").fill("Porque fica direita?");
     await askSheet.getByRole("button", { name: "Perguntar" }).click();
     await page.getByText("Com 5 em cada caixa, os dois pratos pesam 19.").waitFor();
-    await page.unroute("**/__lumaro/invoke");
     expect(asked.contexto.pergunta).toBe("Porque fica direita?");
     expect(asked.contexto.sobre).toMatchObject({ tipo: "figura", numero: "i.1.6" });
     expect(asked.contexto.sobre.estado.join("\n")).toContain("19");
     expect(asked.lugar).toBe("livro:b23/01#i.1.6");
+    // The figure's ready questions: each is asked as it reads, about the
+    // figure as it is now, with the conversation so far.
+    await page.locator('[data-block-figure="i.1.6"]').getByRole("button", { name: "Perguntar sobre esta figura" }).click();
+    await askSheet.getByRole("heading", { name: "Pergunta uma destas" }).waitFor();
+    const ready = askSheet.locator(".cx-question-ready").getByRole("button");
+    expect(await ready.allInnerTexts()).toEqual(["O que mostra?", "Com números", "Passo a passo", "Porque muda assim?"]);
+    await askSheet.getByText("Ou nas tuas palavras").waitFor();
+    // A refused ready question stays in the field, to send again.
+    refuseNext = true;
+    await askSheet.getByRole("button", { name: "Com números" }).click();
+    await askSheet.getByRole("alert").getByText("O livro não conseguiu responder agora. Tenta de novo daqui a pouco.").waitFor();
+    expect(asked.contexto.pergunta).toBe("Com números");
+    expect(await askSheet.getByRole("textbox").inputValue()).toBe("Com números");
+    await askSheet.getByRole("textbox").fill("");
+    asked = null;
+    await askSheet.getByRole("button", { name: "Passo a passo" }).click();
+    await expect.poll(() => asked?.contexto?.pergunta).toBe("Passo a passo");
+    expect(asked.contexto.sobre).toMatchObject({ tipo: "figura", numero: "i.1.6", linha: null, feito: null });
+    expect(asked.contexto.sobre.estado.join("\n")).toContain("19");
+    expect(asked.contexto.conversa).toEqual([{ pergunta: "Porque fica direita?", resposta: "Com 5 em cada caixa, os dois pratos pesam 19." }]);
+    expect(asked.lugar).toBe("livro:b23/01#i.1.6");
+    await askSheet.waitFor({ state: "detached" });
+    await page.unroute("**/__lumaro/invoke");
 
 
     // Without the online service the reader's "Lumaro Live" opens the room,

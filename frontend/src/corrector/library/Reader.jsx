@@ -29,6 +29,7 @@ import { handToLive } from "../common/handover.js";
 import { tabOf } from "../common/history.js";
 
 const lw = () => words.libraryWords;
+const qw = () => words.questionWords;
 const PLACE_AFTER_MS = 800;
 const QUOTE = 260;
 const TAPPABLE = ["para", "item", "example"];
@@ -192,6 +193,8 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const [liveView, setLiveView] = useState(() => (inTab ? readLiveView(globalThis.innerWidth ?? 0) : null));
   const [steps, setSteps] = useState({});
   const [menu, setMenu] = useState(null);
+  // A live figure's sheet offers its ready questions besides the field.
+  const liveFigure = menu?.tipo === "figure" && Boolean(menu.figura);
   const [reach, setReach] = useState(null);
   const [lineChips, setLineChips] = useState(null);
   const [sheet, setSheet] = useState(null);
@@ -286,12 +289,13 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
     setMenu(block);
   };
 
-  const ask = async (block) => {
+  // `asked`: the question typed in the field, or a figure's ready question.
+  const ask = async (block, asked = question.text) => {
     const figure = block.tipo === "figure" && Boolean(block.figura);
     const tipo = figure ? "figura" : "frase";
     const sentence = plainText(block.texto);
     const quoted = sentence.length > 200 ? `${sentence.slice(0, 199)}…` : sentence;
-    const pergunta = figure ? question.text.trim().slice(0, 600) : `«${quoted}» ${question.text.trim()}`.slice(0, 600);
+    const pergunta = figure ? asked.trim().slice(0, 600) : `«${quoted}» ${asked.trim()}`.slice(0, 600);
     const earlier = state.respostas.filter((answer) => answer.bloco === block.id && answer.capitulo === chapter.ficheiro && answer.tipo === tipo).slice(-4);
     const contexto = {
       caminho: { curso: words.themeWords.domains[present?.course] ?? "", caminho: lw().heading, livro: `${book.titulo} · ${lw().authors(book.autores)}`, antes: [] },
@@ -310,9 +314,15 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       answer = { ok: false, refused: "offline" };
     }
     if (answer?.ok) {
-      addAnswer(block.id, tipo, question.text.trim(), { resposta: answer.resposta, pedido: answer.request });
+      addAnswer(block.id, tipo, asked.trim(), { resposta: answer.resposta, pedido: answer.request });
+      // Answered: the field is empty and free for the next question.
+      setQuestion({ text: "", busy: false, refused: null });
       setMenu(null);
-    } else setQuestion({ ...question, busy: false, refused: answer?.refused === "offline" ? "offline" : "other" });
+    } else {
+      // Refused: the question stays in the field, a ready one too, to send again.
+      const text = question.text.trim() ? question.text : asked;
+      setQuestion({ ...question, text, busy: false, refused: answer?.refused === "offline" ? "offline" : "other" });
+    }
   };
 
   const blockView = (block, number) => {
@@ -733,6 +743,18 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
               </>
             ) : null}
           </div>
+          {liveFigure ? (
+            <div className="cx-question-ready">
+              <h3>{qw().readyHeading}</h3>
+              <div className="cx-actions">
+                {qw().readyFigure.map((ready) => (
+                  <Button key={ready} variant="secondary" disabled={question.busy} onClick={() => ask(menu, ready)}>
+                    {ready}
+                  </Button>
+                ))}
+              </div>
+            </div>
+          ) : null}
           <form
             className="lv-ask"
             onSubmit={(event) => {
@@ -741,7 +763,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
             }}
           >
             <label>
-              <span className="cx-eyebrow">{lw().askLabel}</span>
+              <span className="cx-eyebrow">{liveFigure ? qw().fieldAfterReady : lw().askLabel}</span>
               <textarea value={question.text} placeholder={lw().askPlaceholder} onChange={(event) => setQuestion({ ...question, text: event.target.value })} rows={2} />
             </label>
             <Button type="submit" disabled={question.busy || !question.text.trim()}>
