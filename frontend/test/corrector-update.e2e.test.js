@@ -108,6 +108,62 @@ describe.skipIf(!present)("the update offer in the corrector", () => {
     };
   };
 
+  // This desktop restarts into its updates; a system whose installer puts
+  // the update in place answers for the installer sheet, faked here at the
+  // page's edge: the offer, the download's stages and what applying answers.
+  it("installs an installer offer when its download is done and says what the system asks next", async () => {
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale: "pt-BR" });
+    // The download stays on its way until the test lets it finish.
+    const fake = { stage: "found", finish: false, applied: [], answer: "handed" };
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const { command } = bridgeSetup.commandOf(route.request());
+      const reply = (value) => route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value }) });
+      const status = () => ({ stage: fake.stage, version: "0.4.0", received: 0, total: 100, installed: "0.1.0" });
+      switch (command) {
+        case "update_check":
+          return reply({ version: "0.4.0", how: "installer", notes: "Há exercícios novos de frações.\n\nA leitura à mão está mais rápida.", size: 100 });
+        case "update_status":
+          if (fake.stage === "fetching" && fake.finish) fake.stage = "ready";
+          return reply(status());
+        case "update_fetch":
+          fake.stage = "fetching";
+          return reply(status());
+        case "update_apply":
+          fake.applied.push(fake.stage);
+          return reply({ state: fake.answer });
+        default:
+          return route.continue();
+      }
+    });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    const notice = page.getByRole("region", { name: "Avisos" });
+    await notice.getByRole("heading", { name: "Nova versão · 0.4.0" }).waitFor();
+    await notice.getByRole("button", { name: "Atualizar" }).click();
+    const sheet = page.getByRole("dialog", { name: "Há uma versão nova da Lumaro" });
+    await sheet.getByText("A leitura à mão está mais rápida.").waitFor();
+    await sheet.getByText("As tuas páginas e o que aprendeste ficam como estão.").waitFor();
+    expect.soft(await wordFaults(page), "words of the installer sheet").toEqual([]);
+    // Not downloaded yet: the download runs, and the installer starts once it is ready.
+    const whenDone = sheet.getByRole("button", { name: "Instalar quando acabar" });
+    await whenDone.click();
+    await expect.poll(() => fake.stage).toBe("fetching");
+    // A second press while the first waits does not install twice.
+    await whenDone.click();
+    fake.finish = true;
+    await sheet.getByText("O computador pede agora para a instalar.").waitFor({ timeout: limit(15_000) });
+    expect(fake.applied).toEqual(["ready"]);
+    await sheet.getByRole("button", { name: "Instalar", exact: true }).waitFor();
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-update-installer-handed.png") });
+    // The system wants Lumaro allowed to install apps first.
+    fake.answer = "allow";
+    await sheet.getByRole("button", { name: "Instalar", exact: true }).click();
+    await sheet.getByText("Permite à Lumaro instalar aplicações, no ecrã que se abriu, e volta aqui para instalar.").waitFor();
+    expect(fake.applied).toEqual(["ready", "ready"]);
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-update-installer-allow.png") });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("offers, refuses a package whose signature fails, tries a broken-off download again, downloads a good one and restarts into it", async () => {
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale: "pt-BR" });
     const card = page.getByRole("region", { name: "Nova versão" });

@@ -502,6 +502,53 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await context.close();
   }, limit(240_000));
 
+  it("makes a sequence from the selected function, saying that it copies the function's rule", async (test) => {
+    const address = await startBridge("en-US");
+    if (!(await editsGeometry(address))) test.skip("this service does not edit functions and constructions yet");
+    const { context, page, errors } = await open(address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await chooser(page).waitFor();
+    let dialog = await addTopic(page, "Add", "Function");
+    await dialog.getByRole("textbox", { name: "Expression", exact: true }).fill("x^2 - 4");
+    await dialog.getByLabel("Domain", { exact: true }).fill("[-3, 3]");
+    await dialog.getByRole("button", { name: "Review function" }).click();
+    await dialog.getByText("Range:").waitFor();
+    await dialog.getByLabel("Use these symbols and shared bindings").check();
+    await dialog.getByRole("button", { name: "Use this function" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.locator(".gm-workspace").waitFor();
+
+    const NOTE = "The selected function supplies a copy of its rule. Its domain will be checked against every declared integer index.";
+    const reviews = [];
+    page.on("request", (request) => {
+      const sent = bridgeSetup.commandOf(request);
+      if (sent.command === "review_sequence") reviews.push(sent.payload.args);
+    });
+    dialog = await addTopic(page, "Add", "Sequence");
+    await dialog.getByText(NOTE).waitFor();
+    await dialog.getByLabel("First index").fill("1");
+    await dialog.getByLabel("Unbounded above").uncheck();
+    await dialog.getByLabel("Final index").fill("3");
+    await dialog.getByRole("button", { name: "Review sequence" }).click();
+    await dialog.getByRole("heading", { name: "Review this sequence" }).waitFor();
+    expect(reviews.at(-1).sourceFunction?.versionId).toEqual(expect.any(String));
+    // The terms are the function's values at 1, 2 and 3.
+    await expect.poll(async () => (await formulas(dialog)).join(" ")).toMatch(/-3[\s\S]*0[\s\S]*5/);
+    await expectDrawn(page, "sequence-from-function-light");
+    await dialog.getByLabel("Use these indices, initial values, rule and parameter bindings").check();
+    await dialog.getByRole("button", { name: "Use this sequence" }).click();
+    await dialog.waitFor({ state: "detached" });
+    // With a sequence selected, Add makes a sequence of its own.
+    dialog = await addTopic(page, "Add", "Sequence");
+    await dialog.getByLabel("Mathematical reading").waitFor();
+    expect(await dialog.getByText(NOTE).count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("keeps a measured construction input with its precision and draws from its nominal value", async (test) => {
     const address = await startBridge("en-US");
     if (!(await editsGeometry(address))) test.skip("this service does not edit functions and constructions yet");

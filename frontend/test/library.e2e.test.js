@@ -284,10 +284,15 @@ describe.skipIf(!present)("the library and the book reader against the real serv
 
     // A question about the figure sends its state as it is now.
     let asked = null;
+    let refuseNext = false;
     await page.route("**/__lumaro/invoke", async (route) => {
       const sent = JSON.parse(route.request().postData() ?? "{}");
       if (sent.command !== "account_lesson_ask") return route.continue();
       asked = sent.payload.args;
+      if (refuseNext) {
+        refuseNext = false;
+        return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: { ok: false, refused: "closed" } }) });
+      }
       return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: { ok: true, resposta: "Com 5 em cada caixa, os dois pratos pesam 19." } }) });
     });
     await page.locator('[data-block-figure="i.1.6"]').getByRole("button", { name: "Perguntar sobre esta figura" }).click();
@@ -295,11 +300,33 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await askSheet.getByRole("textbox").fill("Porque fica direita?");
     await askSheet.getByRole("button", { name: "Perguntar" }).click();
     await page.getByText("Com 5 em cada caixa, os dois pratos pesam 19.").waitFor();
-    await page.unroute("**/__lumaro/invoke");
     expect(asked.contexto.pergunta).toBe("Porque fica direita?");
     expect(asked.contexto.sobre).toMatchObject({ tipo: "figura", numero: "i.1.6" });
     expect(asked.contexto.sobre.estado.join("\n")).toContain("19");
     expect(asked.lugar).toBe("livro:b23/01#i.1.6");
+    // The figure's ready questions: each is asked as it reads, about the
+    // figure as it is now, with the conversation so far.
+    await page.locator('[data-block-figure="i.1.6"]').getByRole("button", { name: "Perguntar sobre esta figura" }).click();
+    await askSheet.getByRole("heading", { name: "Pergunta uma destas" }).waitFor();
+    const ready = askSheet.locator(".cx-question-ready").getByRole("button");
+    expect(await ready.allInnerTexts()).toEqual(["O que mostra?", "Com números", "Passo a passo", "Porque muda assim?"]);
+    await askSheet.getByText("Ou nas tuas palavras").waitFor();
+    // A refused ready question stays in the field, to send again.
+    refuseNext = true;
+    await askSheet.getByRole("button", { name: "Com números" }).click();
+    await askSheet.getByRole("alert").getByText("O livro não conseguiu responder agora. Tenta de novo daqui a pouco.").waitFor();
+    expect(asked.contexto.pergunta).toBe("Com números");
+    expect(await askSheet.getByRole("textbox").inputValue()).toBe("Com números");
+    await askSheet.getByRole("textbox").fill("");
+    asked = null;
+    await askSheet.getByRole("button", { name: "Passo a passo" }).click();
+    await expect.poll(() => asked?.contexto?.pergunta).toBe("Passo a passo");
+    expect(asked.contexto.sobre).toMatchObject({ tipo: "figura", numero: "i.1.6", linha: null, feito: null });
+    expect(asked.contexto.sobre.estado.join("\n")).toContain("19");
+    expect(asked.contexto.conversa).toEqual([{ pergunta: "Porque fica direita?", resposta: "Com 5 em cada caixa, os dois pratos pesam 19." }]);
+    expect(asked.lugar).toBe("livro:b23/01#i.1.6");
+    await askSheet.waitFor({ state: "detached" });
+    await page.unroute("**/__lumaro/invoke");
 
 
     // Without the online service the reader's "Lumaro Live" opens the room,
@@ -337,6 +364,27 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await page.getByRole("heading", { name: "Quadrados" }).first().waitFor();
     expect(errors).toEqual([]);
     await context.close();
+  });
+
+  it("says that a book's unknown chapter is not there and offers the book's first chapter, in both languages", async () => {
+    for (const [locale, module] of [["pt-BR", pt], ["en", en]]) {
+      const book = module.livros.find((entry) => entry.id === "b23");
+      const first = book.capitulos[0];
+      const { context, page, errors } = await open({ locale });
+      await page.getByRole("heading", { name: locale === "en" ? "Today" : "Hoje" }).waitFor();
+      await goTo(page, { screen: "leitor", livro: "b23", capitulo: "99", depth: 1 });
+      const said = locale === "en" ? `This chapter is not in "${book.titulo}".` : `Este capítulo não está em «${book.titulo}».`;
+      await page.getByText(said).waitFor();
+      expect(await page.getByText(locale === "en" ? "This book is not in the library." : "Este livro não está na biblioteca.").count()).toBe(0);
+      await expectDrawn(page, `an unknown chapter in ${locale}`);
+      await page.getByRole("button", { name: new RegExp(first.titulo) }).click();
+      await page.getByRole("heading", { name: first.titulo }).waitFor();
+      // A book that is not there still says so.
+      await goTo(page, { screen: "leitor", livro: "b999", capitulo: "01", depth: 1 });
+      await page.getByText(locale === "en" ? "This book is not in the library." : "Este livro não está na biblioteca.").waitFor();
+      expect(errors).toEqual([]);
+      await context.close();
+    }
   });
 
   it("draws the library's screens in both languages, light and dark, narrow and wide", async () => {

@@ -144,6 +144,8 @@ describe.skipIf(!present)("source pages against the real service", () => {
     await page.getByRole("button", { name: "Add pages" }).click();
     const dialog = page.getByRole("dialog");
     await dialog.getByText("Bring your thought into the room").waitFor();
+    // While the dialog has the pages, the writing pane says where they are.
+    await page.locator("#workspace-pane-source").getByText("Managing pages in the capture window.").waitFor();
     const photos = [
       { name: "first.jpg", mimeType: "image/jpeg", buffer: await pagePhoto(page, "First page") },
       { name: "second.jpg", mimeType: "image/jpeg", buffer: await pagePhoto(page, "Second page") },
@@ -155,6 +157,7 @@ describe.skipIf(!present)("source pages against the real service", () => {
     await expectDrawn(page, "capture-light");
     await dialog.getByRole("button", { name: "Return to notebook" }).click();
     await dialog.waitFor({ state: "detached" });
+    expect(await page.getByText("Managing pages in the capture window.").count()).toBe(0);
 
     // A quarter turn of the first page, then the first page moved later and
     // moved back and forth by keyboard.

@@ -667,6 +667,14 @@ export function NotebookApp({ invoke = invokeCommand }) {
           </Button>
         </div>
       ) : null}
+      {state.notice ? (
+        <div className="nb-activity" role="status">
+          <span>{state.notice}</span>
+          <Button variant="ghost" size="sm" aria-label={words.dismissNotice} onClick={() => controller.setNotice(null)}>
+            ×
+          </Button>
+        </div>
+      ) : null}
       {page}
       {toast ? (
         <div className="nb-toast" role="status">

@@ -85,6 +85,9 @@ export function SourcePages({ controller, view }) {
   const unfinished = state.stagedFor === notebookId ? state.staged.filter((item) => item.status !== "complete" && item.status !== "discarded") : [];
   return (
     <>
+      {/* The strip stays behind the dialog, following its imports; the line
+          says where the pages are being handled meanwhile. */}
+      {dialog ? <p className="nb-muted nb-pages-elsewhere">{words.managingPages}</p> : null}
       <PageTray controller={controller} view={view} onAdd={() => setDialog({ opening: "upload" })} />
       {unfinished.length && !state.imports.length ? (
         <p className="nb-page-notice">

@@ -78,6 +78,7 @@ export class NotebookController {
       saving: false,
       version: 0,
       globalTutor: null,
+      notice: null,
     };
     this.queue = new MutationQueue({
       invoke: (command, envelope) => this.deps.invoke(command, envelope),
@@ -501,6 +502,52 @@ export class NotebookController {
       if (id === this.snapshot.currentId) this.setError(error);
       throw error;
     }
+  }
+
+  // Makes the chosen page passages the notebook's expression draft. The typed
+  // draft is saved first; typing that arrives while that save is on its way
+  // would be overwritten by the page text, so the proposal is refused then.
+  // Typing that arrives while the proposal itself is being saved is kept: it
+  // is saved over the proposal, which stays among the recoverable drafts.
+  // Answers the proposal's draft and, in that case, the notice that says so.
+  async preparePageDraft(passages, id = this.snapshot.currentId) {
+    const words = this.deps.words;
+    if (!id) throw { code: "invalid_request", message: words.beginFirst || "Begin an investigation first." };
+    if (!this.view(id)) throw { code: "not_found", message: words.openFirst || "Open this notebook first." };
+    const buffer = this.buffers(id).expression;
+    const before = buffer.generation;
+    this.sealExpression(id);
+    await (buffer.pending || Promise.resolve()).catch(() => {});
+    if (buffer.generation !== before || buffer.dirty) {
+      const error = { code: "draft_changed", message: words.draftChanged || "Your mathematical draft changed. Review the passages again when ready." };
+      if (id === this.snapshot.currentId) this.setError(error);
+      throw error;
+    }
+    const view = this.view(id);
+    const sent = buffer.generation;
+    const payload = { baseDraftId: view?.draft?.id ?? null, collectionRevisionId: view?.pages?.collectionId ?? null, passages };
+    const answer = await this.mutateFor(id, "prepare_page_draft", payload);
+    const draft = unwrap(answer)?.changes?.draft ?? unwrap(answer)?.draft ?? this.view(id)?.draft ?? null;
+    if (buffer.generation === sent) {
+      // Nothing typed meanwhile: the buffer follows the proposal.
+      if (draft) {
+        buffer.baseDraftId = draft.id;
+        buffer.text = draft.text ?? this.view(id)?.draftExpression ?? buffer.text;
+        buffer.origin = draft.origin ?? buffer.origin;
+      }
+      this.changed();
+      return { draft, notice: null };
+    }
+    // The newer typing stays in the buffer and is saved over the proposal.
+    if (draft) buffer.baseDraftId = draft.id;
+    const notice = words.newerTypingKept || "Your newer typing is kept. The page proposal is saved in Recover a draft.";
+    if (id === this.snapshot.currentId) this.changed({ notice });
+    this.saveExpression(id);
+    return { draft, notice };
+  }
+
+  setNotice(notice) {
+    this.changed({ notice });
   }
 
   sealExpression(id) {

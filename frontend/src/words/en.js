@@ -47,6 +47,8 @@ export default {
     unavailable: "This part of Lumaro is not available in this version yet.",
     beginFirst: "Begin an investigation first.",
     openFirst: "Open this notebook first.",
+    draftChanged: "Your mathematical draft changed. Review the passages again when ready.",
+    newerTypingKept: "Your newer typing is kept. The page proposal is saved in Recover a draft.",
     anotherInvestigation: "Another investigation",
     providerFailed: "The provider request failed. You can try again when ready.",
     exporting: "Writing your notebook and original images…",

@@ -330,6 +330,7 @@ export default {
     reading: "Mathematical reading",
     readingPlaceholders: { explicit: "a_n = 2n - 1", recurrence: "a_1 = 1\na_{n+1} = 2 a_n", terms: "a = 1, 4, 9, 16" },
     firstTerms: "First terms:",
+    functionNote: "The selected function supplies a copy of its rule. Its domain will be checked against every declared integer index.",
     roles: { definition: "This sequence and its parameters", values: "Only these values" },
   },
   countingReviewWords: {

@@ -409,6 +409,7 @@ Object.assign(table.polynomialViewsWords, {
   scaleByA: "scale by a",
   sourceTabs: "Source",
   originalPages: "Original pages",
+  managingPages: "Managing pages in the capture window.",
   noPages: "A photograph, a handwritten page, a thought to explore.",
   pageTitle: (i, name) => `Page ${i}${name ? ` · ${name}` : ""}`,
   viewPage: (i, name) => `View page ${i}: ${name}`,

@@ -132,6 +132,25 @@ export function Opening({ failed = false, chapter = false, onRetry }) {
   );
 }
 
+// A book that is there with a chapter that is not: the way into the book
+// from its first chapter.
+export function NoChapter({ nav, book }) {
+  const first = book.capitulos[0];
+  return (
+    <main className="cx-screen cx-center">
+      <p>{lw().noChapter(book.titulo)}</p>
+      {first ? (
+        <button type="button" className="cx-chip" onClick={() => nav.go({ screen: "leitor", livro: book.id, capitulo: first.ficheiro })}>
+          {lw().firstChapter(first.titulo)}
+        </button>
+      ) : null}
+      <button type="button" className="cx-chip" onClick={() => nav.go({ screen: "livro", livro: book.id })}>
+        {lw().toBook}
+      </button>
+    </main>
+  );
+}
+
 export function NoBook({ nav }) {
   return (
     <main className="cx-screen cx-center">

@@ -13,7 +13,7 @@ import { BookSheet } from "./BookSheet.jsx";
 import { FAILED, bookIn, isEnglish, useCatalogueState, useChapter } from "./catalogue.js";
 import { coveredExample, indexChapter, nextStep, openedCount, passageAround, renderItems } from "./chapter.js";
 import { BookTable, ChapterFoot, ContentsPanel, FoldedAnswer, MarginPanel, Resizer, SectionLinks } from "./Panels.jsx";
-import { Marked, NoBook, Opening, Sheet } from "./Pieces.jsx";
+import { Marked, NoBook, NoChapter, Opening, Sheet } from "./Pieces.jsx";
 import { Player } from "./Player.jsx";
 import { presentation } from "./shelf.js";
 import { EXAMPLE_MODES, applyingRequest, books, clampWidth, newId, readLiveView, readPanels, useBook, writeLiveView, writePanels } from "../common/state.js";
@@ -29,6 +29,7 @@ import { handToLive } from "../common/handover.js";
 import { tabOf } from "../common/history.js";
 
 const lw = () => words.libraryWords;
+const qw = () => words.questionWords;
 const PLACE_AFTER_MS = 800;
 const QUOTE = 260;
 const TAPPABLE = ["para", "item", "example"];
@@ -40,7 +41,8 @@ export function ReaderScreen({ route, nav, wide }) {
   if (!module || chapter === undefined) return <Opening failed={failed} onRetry={retry} />;
   const book = bookIn(module, route.livro);
   const entryAt = book ? book.capitulos.findIndex((entry) => entry.ficheiro === route.capitulo) : -1;
-  if (!book || entryAt < 0 || !chapter) return <NoBook nav={nav} />;
+  if (!book) return <NoBook nav={nav} />;
+  if (entryAt < 0 || !chapter) return <NoChapter nav={nav} book={book} />;
   return <Reader key={`${route.livro}/${route.capitulo}`} route={route} nav={nav} wide={wide} book={book} chapter={chapter} entryAt={entryAt} />;
 }
 
@@ -191,6 +193,8 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const [liveView, setLiveView] = useState(() => (inTab ? readLiveView(globalThis.innerWidth ?? 0) : null));
   const [steps, setSteps] = useState({});
   const [menu, setMenu] = useState(null);
+  // A live figure's sheet offers its ready questions besides the field.
+  const liveFigure = menu?.tipo === "figure" && Boolean(menu.figura);
   const [reach, setReach] = useState(null);
   const [lineChips, setLineChips] = useState(null);
   const [sheet, setSheet] = useState(null);
@@ -285,12 +289,13 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
     setMenu(block);
   };
 
-  const ask = async (block) => {
+  // `asked`: the question typed in the field, or a figure's ready question.
+  const ask = async (block, asked = question.text) => {
     const figure = block.tipo === "figure" && Boolean(block.figura);
     const tipo = figure ? "figura" : "frase";
     const sentence = plainText(block.texto);
     const quoted = sentence.length > 200 ? `${sentence.slice(0, 199)}…` : sentence;
-    const pergunta = figure ? question.text.trim().slice(0, 600) : `«${quoted}» ${question.text.trim()}`.slice(0, 600);
+    const pergunta = figure ? asked.trim().slice(0, 600) : `«${quoted}» ${asked.trim()}`.slice(0, 600);
     const earlier = state.respostas.filter((answer) => answer.bloco === block.id && answer.capitulo === chapter.ficheiro && answer.tipo === tipo).slice(-4);
     const contexto = {
       caminho: { curso: words.themeWords.domains[present?.course] ?? "", caminho: lw().heading, livro: `${book.titulo} · ${lw().authors(book.autores)}`, antes: [] },
@@ -309,9 +314,15 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       answer = { ok: false, refused: "offline" };
     }
     if (answer?.ok) {
-      addAnswer(block.id, tipo, question.text.trim(), { resposta: answer.resposta, pedido: answer.request });
+      addAnswer(block.id, tipo, asked.trim(), { resposta: answer.resposta, pedido: answer.request });
+      // Answered: the field is empty and free for the next question.
+      setQuestion({ text: "", busy: false, refused: null });
       setMenu(null);
-    } else setQuestion({ ...question, busy: false, refused: answer?.refused === "offline" ? "offline" : "other" });
+    } else {
+      // Refused: the question stays in the field, a ready one too, to send again.
+      const text = question.text.trim() ? question.text : asked;
+      setQuestion({ ...question, text, busy: false, refused: answer?.refused === "offline" ? "offline" : "other" });
+    }
   };
 
   const blockView = (block, number) => {
@@ -732,6 +743,18 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
               </>
             ) : null}
           </div>
+          {liveFigure ? (
+            <div className="cx-question-ready">
+              <h3>{qw().readyHeading}</h3>
+              <div className="cx-actions">
+                {qw().readyFigure.map((ready) => (
+                  <Button key={ready} variant="secondary" disabled={question.busy} onClick={() => ask(menu, ready)}>
+                    {ready}
+                  </Button>
+                ))}
+              </div>
+            </div>
+          ) : null}
           <form
             className="lv-ask"
             onSubmit={(event) => {
@@ -740,7 +763,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
             }}
           >
             <label>
-              <span className="cx-eyebrow">{lw().askLabel}</span>
+              <span className="cx-eyebrow">{liveFigure ? qw().fieldAfterReady : lw().askLabel}</span>
               <textarea value={question.text} placeholder={lw().askPlaceholder} onChange={(event) => setQuestion({ ...question, text: event.target.value })} rows={2} />
             </label>
             <Button type="submit" disabled={question.busy || !question.text.trim()}>

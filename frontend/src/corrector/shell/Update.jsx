@@ -86,10 +86,48 @@ export function UpdateCard({ updates }) {
   );
 }
 
+// The sheet of an offer that a system installer puts in place: one button,
+// which downloads when needed and installs once the download is ready.
+function InstallerSheet({ updates }) {
+  const { offer, status, handover } = updates;
+  const w = words.updateWords;
+  const stage = status?.stage ?? "found";
+  const failed = stage === "failed";
+  const refused = failed && status?.why === "signature";
+  const main = stage === "ready" ? w.install : failed ? w.retry : w.installWhenDone;
+  return (
+    <div className="cx-update-layer">
+      <section className="cx-update-sheet" role="dialog" aria-modal="true" aria-label={w.installerTitle}>
+        <h2>{w.installerTitle}</h2>
+        {paragraphsOf(offer.notes).map((paragraph, index) => (
+          <p key={index}>{paragraph}</p>
+        ))}
+        <p>{w.staysNote}</p>
+        {handover ? (
+          <p className="cx-update-handover" role="status">
+            {handover === "handed" ? w.handed() : w.allow}
+          </p>
+        ) : null}
+        <div className="cx-update-actions">
+          <Button size="sm" variant="secondary" onClick={updates.closeSheet}>
+            {w.later}
+          </Button>
+          {refused ? null : (
+            <Button size="sm" onClick={updates.install}>
+              {main}
+            </Button>
+          )}
+        </div>
+      </section>
+    </div>
+  );
+}
+
 // The sheet of an offer's notes, with what can be done in its stage.
 export function UpdateSheet({ updates }) {
   const { offer, status, sheet } = updates;
   if (!sheet || !offer) return null;
+  if (offer.how === "installer") return <InstallerSheet updates={updates} />;
   const w = words.updateWords;
   const stage = status?.stage ?? "found";
   const size = typeof offer.size === "number" ? offer.size : null;

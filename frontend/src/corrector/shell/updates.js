@@ -155,5 +155,49 @@ export function useUpdates(started, options) {
     await readStatus();
   }, [invoke, readStatus]);
 
-  return { offer, status, sheet, openSheet: () => setSheet(true), closeSheet: () => setSheet(false), fetchUpdate, apply };
+  // An installer offer: its download is fetched when needed and waited for,
+  // and the installer is started only once the download is ready. The
+  // system may then ask the learner ("handed"), or first want Lumaro allowed
+  // to install apps ("allow"); the window stays in both cases.
+  const [handover, setHandover] = useState(null);
+  const installing = useRef(false);
+  const installOnce = useCallback(async () => {
+    setHandover(null);
+    let current = status;
+    const fetchable = !current || current.stage === "none" || current.stage === "found" || (current.stage === "failed" && current.why !== "signature");
+    if (fetchable) {
+      try {
+        const answer = await invoke("update_fetch", {});
+        if (answer && typeof answer.stage === "string") current = answer;
+      } catch {
+        // The status read next says where the download stands.
+      }
+    }
+    current = (await readStatus()) ?? current;
+    while (live.current && current?.stage === "fetching") {
+      await new Promise((resolve) => setTimeout(resolve, POLL_MS));
+      current = (await readStatus()) ?? current;
+    }
+    if (!live.current || current?.stage !== "ready") return;
+    let answer = null;
+    try {
+      answer = await invoke("update_apply", {});
+    } catch {
+      // The stage says what went wrong.
+    }
+    if (live.current && (answer?.state === "handed" || answer?.state === "allow")) setHandover(answer.state);
+    await readStatus();
+  }, [invoke, readStatus, status]);
+  const install = useCallback(async () => {
+    // A second press while the first still waits does not apply twice.
+    if (installing.current) return;
+    installing.current = true;
+    try {
+      await installOnce();
+    } finally {
+      installing.current = false;
+    }
+  }, [installOnce]);
+
+  return { offer, status, sheet, handover, openSheet: () => setSheet(true), closeSheet: () => setSheet(false), fetchUpdate, apply, install };
 }

@@ -7,6 +7,7 @@ export default {
     title: "Ask whatever you like",
     earlier: "Your questions",
     readyHeading: "Ask one of these",
+    readyFigure: ["What does it show?", "With numbers", "Step by step", "Why does it change like that?"],
     field: "Write your question",
     fieldAfterPrepared: "Or write your question",
     fieldAfterReady: "Or in your own words",

@@ -7,6 +7,7 @@ export default {
     title: "Pergunta o que quiseres",
     earlier: "As tuas perguntas",
     readyHeading: "Pergunta uma destas",
+    readyFigure: ["O que mostra?", "Com números", "Passo a passo", "Porque muda assim?"],
     field: "Escreve a tua pergunta",
     fieldAfterPrepared: "Ou escreve a tua pergunta",
     fieldAfterReady: "Ou nas tuas palavras",

@@ -1,6 +1,9 @@
 // The words of the update offer in English: its notice, the side card and the
 // sheet of release notes.
+import { deviceClass } from "../device.js";
 import { formatNumber, wholeMegabytes } from "./format.js";
+
+const DEVICES = { telemovel: "phone", tablet: "tablet", computador: "computer" };
 
 export default {
   updateWords: {
@@ -22,6 +25,11 @@ export default {
     fetching: (version) => `Downloading ${version}`,
     ready: (version) => `${version} is ready`,
     readyNote: "It's installed when you restart.",
+    installerTitle: "There's a new version of Lumaro",
+    install: "Install",
+    installWhenDone: "Install when it's done",
+    handed: () => `Your ${DEVICES[deviceClass()]} is now asking to install it.`,
+    allow: "Let Lumaro install apps, on the screen that opened, then come back here to install.",
     failed: {
       signature: { title: (version) => `${version} was not installed`, note: "It didn't pass the check." },
       install: { title: (version) => `I couldn't install ${version}`, note: "Close Lumaro and open it again." },

@@ -1,6 +1,9 @@
 // As palavras da oferta de atualização em português de Portugal: o aviso, o
 // cartão da coluna e a folha das novidades.
+import { deviceClass } from "../device.js";
 import { formatNumber, wholeMegabytes } from "./format.js";
+
+const DEVICES = { telemovel: "telemóvel", tablet: "tablet", computador: "computador" };
 
 export default {
   updateWords: {
@@ -22,6 +25,11 @@ export default {
     fetching: (version) => `A descarregar a ${version}`,
     ready: (version) => `A ${version} está pronta`,
     readyNote: "Fica instalada quando reiniciares.",
+    installerTitle: "Há uma versão nova da Lumaro",
+    install: "Instalar",
+    installWhenDone: "Instalar quando acabar",
+    handed: () => `O ${DEVICES[deviceClass()]} pede agora para a instalar.`,
+    allow: "Permite à Lumaro instalar aplicações, no ecrã que se abriu, e volta aqui para instalar.",
     failed: {
       signature: { title: (version) => `A ${version} não foi instalada`, note: "Não passou na verificação." },
       install: { title: (version) => `Não consegui instalar a ${version}`, note: "Fecha a Lumaro e volta a abri-la." },

@@ -214,6 +214,9 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
   }, [controller, view.notebook.id, scalarItem?.versionId]);
 
   const openTopic = (name, input = null, start = null) => setTopic({ name, input, start: start ?? (input?.text ? { text: input.text } : null) });
+  // A sequence added while a function is selected takes its rule from that
+  // function.
+  const addTopic = (name) => (name === "sequence" && selected?.kind === "functionSpec" ? openTopic(name, null, { sourceFunction: refOf(selected) }) : openTopic(name));
   const closeTopic = () => setTopic(null);
   const dialog = !topic ? null : topic.name === "function" ? (
     <FunctionReview controller={controller} view={view} start={topic.start} onClose={closeTopic} />
@@ -232,7 +235,7 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
     return (
       <div className="nb-document">
         <p className="nb-muted">{fw.empty}</p>
-        <AddMenu onTopic={openTopic} />
+        <AddMenu onTopic={addTopic} />
         {dialog}
       </div>
     );
@@ -285,7 +288,7 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
           {fw.connectItems}
         </Button>
       ) : null}
-      <AddMenu onTopic={openTopic} />
+      <AddMenu onTopic={addTopic} />
       <Button size="sm" variant="ghost" disabled={index <= 0} onClick={() => move(-1)}>
         {fw.moveEarlier}
       </Button>

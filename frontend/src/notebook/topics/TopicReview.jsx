@@ -325,6 +325,7 @@ function fieldsOf(topic, form, words, start) {
   if (start?.replaceItem) common.replaceItem = start.replaceItem;
   if (form.scopeRef) common.scopeRef = form.scopeRef;
   if (start?.sourceValue) common.sourceValue = start.sourceValue;
+  if (topic === "sequence" && start?.sourceFunction) common.sourceFunction = start.sourceFunction;
   // A case proposed by a guide keeps the guide case it came from.
   if (start?.guideCase) common.guideCase = start.guideCase;
   if (topic === "numbers") return { fields: { ...numbersFields({ ...form, defaultName: words.defaultName }), ...common, sourceRole: form.sourceRole } };
@@ -349,7 +350,7 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
   const spec = TOPICS[topic];
   const initial = useMemo(() => {
     const saved = reviewDraftOf(view, topic);
-    const purpose = { replaceItem: start?.replaceItem ?? null, fromDraft: Boolean(start?.fromDraft), baseDraftId: start?.baseDraftId ?? null, sourceValue: start?.sourceValue ?? null, guideCase: start?.guideCase ?? null };
+    const purpose = { replaceItem: start?.replaceItem ?? null, fromDraft: Boolean(start?.fromDraft), baseDraftId: start?.baseDraftId ?? null, sourceValue: start?.sourceValue ?? null, sourceFunction: start?.sourceFunction ?? null, guideCase: start?.guideCase ?? null };
     const copying = Boolean(start?.copy || saved?.form?.copy);
     if (saved?.form && !copying && draftFits(saved, purpose)) return saved.form;
     return start?.detail ? editedForm(topic, words, start.detail) : freshForm(topic, words, start);
@@ -375,6 +376,7 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
         fromDraft: Boolean(start?.fromDraft),
         baseDraftId: start?.baseDraftId ?? null,
         sourceValue: start?.sourceValue ?? null,
+        sourceFunction: start?.sourceFunction ?? null,
         guideCase: start?.guideCase ?? null,
       });
       return next;
@@ -458,6 +460,7 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
       }
     >
       {locked ? <p className="nb-muted">{words.copiedNote}</p> : null}
+      {topic === "sequence" && start?.sourceFunction ? <p className="nb-muted">{words.functionNote}</p> : null}
       {topic === "numbers" ? <NumbersFields form={form} change={change} words={words} symbols={symbols} locked={locked} /> : null}
       {topic === "sequence" ? <SequenceFields form={form} change={change} words={words} symbols={symbols} /> : null}
       {topic === "counting" ? <CountingEditor form={form} change={change} symbols={symbols} /> : null}

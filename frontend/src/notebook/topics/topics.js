@@ -95,6 +95,8 @@ export function draftFits(saved, start) {
   if (wantedDraft !== null) return Boolean(saved.fromDraft) && sourceDraft === wantedDraft;
   if (saved.fromDraft) return false;
   if (start?.sourceValue || saved.sourceValue) return false;
+  // A sequence copied from a function belongs to that function's version.
+  if (start?.sourceFunction || saved.sourceFunction) return (saved.sourceFunction?.versionId ?? null) === (start?.sourceFunction?.versionId ?? null);
   // A case a guide proposes opens as that case, and a draft of one belongs to
   // it alone.
   const guided = (g) => (g ? `${g.guideId}\u0000${g.caseId}` : null);
