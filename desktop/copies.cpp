@@ -6,12 +6,15 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "app/base/folders.hpp"
 #include "app/copy/places.hpp"
 #include "app/runtime/runtime.hpp"
+#include "core/support/result.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/state.hpp"
@@ -26,13 +29,27 @@ namespace {
 
 model::AppError copy_error(std::string text) { return model::AppError("copy_error", std::move(text)); }
 
+constexpr std::string_view kTag = "partial";
+
+// The name replace_file gives the copy while it is written: ".NAME.partial-"
+// and six letters or digits.
+bool handing_temporary(std::string_view name) {
+  constexpr std::size_t kRandom = 6;
+  const std::string tail = "." + std::string(kTag) + "-";
+  if (name.size() <= 1 + tail.size() + kRandom || name.front() != '.') return false;
+  return base::temporary_of(name.substr(name.size() - tail.size() - kRandom), tail);
+}
+
 }  // namespace
 
-app::Status hand_over(const fs::path& source, const fs::path& target) {
+app::Result<Handed> hand_over(const fs::path& source, const fs::path& target) {
   const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) return std::unexpected(copy_error(std::error_code(errno, std::generic_category()).message()));
+  // What hand-overs killed midway left in the folder (a file as large as a
+  // copy each, which no running one holds).
+  base::sweep_temporaries(target.parent_path().empty() ? fs::path(".") : target.parent_path(), handing_temporary);
   // The copy a learner chose to replace stays whole until the new one is.
-  const auto replaced = updater::replace_file(target, "partial", 0600, [from](int fd) {
+  const auto replaced = updater::replace_file(target, kTag, 0600, [from](int fd) {
     std::string buffer(1u << 20, '\0');
     for (;;) {
       const ssize_t got = ::read(from, buffer.data(), buffer.size());
@@ -51,47 +68,31 @@ app::Status hand_over(const fs::path& source, const fs::path& target) {
   });
   ::close(from);
   if (!replaced) return std::unexpected(copy_error(std::error_code(replaced.error().error, std::generic_category()).message()));
-  return {};
+  return Handed{replaced->unflushed == 0};
 }
 
-namespace {
-
-// Copies the made copy to the place chosen (replacing a file there, which
-// stays whole until the new one is on the disk); choosing the copy itself
-// keeps it as it is.
-json::Value hand_copy(Shell& shell, const fs::path& source, const std::string& name, model::AppError& failed, bool& ok) {
-  ok = false;
-  const std::optional<std::string> chosen = shell.choose_copy_place(name);
+app::Result<json::Value> hand_to(const fs::path& source, const std::optional<std::string>& chosen) {
   json::Value answer = json::Value::object();
   if (!chosen) {
     answer["kept"] = false;
-    ok = true;
     return answer;
   }
   const std::optional<Url> url = parse_url(*chosen);
   const std::optional<fs::path> target = url ? local_path(*url) : std::nullopt;
-  if (!target) {
-    failed = copy_error("The chosen place is not a local file.");
-    return answer;
-  }
+  if (!target) return std::unexpected(copy_error("The chosen place is not a local file."));
+  Handed handed;
+  std::error_code error;
+  // Choosing the copy itself keeps it as it is: it was flushed when made.
+  if (!(fs::exists(*target, error) && fs::equivalent(source, *target, error))) handed = LUMARO_TRY(hand_over(source, *target));
+  answer["kept"] = true;
   // The screen names the file the learner chose, not the one proposed.
   answer["name"] = target->filename().string();
-  std::error_code error;
-  if (fs::exists(*target, error) && fs::equivalent(source, *target, error)) {
-    answer["kept"] = true;
-    ok = true;
-    return answer;
-  }
-  if (app::Status handed = hand_over(source, *target); !handed) {
-    failed = handed.error();
-    return answer;
-  }
-  answer["kept"] = true;
-  ok = true;
+  answer["durability"] = handed.synced ? "synced" : "unconfirmed";
+  answer["warning"] = handed.synced ? json::Value()
+                                    : json::Value("The copy is in place, but its directory synchronization could not "
+                                                  "be confirmed.");
   return answer;
 }
-
-}  // namespace
 
 std::vector<std::string> opened_copy_locations(const std::vector<std::string>& arguments) {
   std::vector<std::string> locations;
@@ -135,10 +136,8 @@ void copy_hand(AppState& state, json::Value args, std::move_only_function<void(R
     std::string name = made->filename().string();
     if (name.empty()) name = "Lumaro-copy.lumaro";
     state.tasks.blocking([&state, source = *made, name, respond = std::move(respond)]() mutable {
-      model::AppError failed;
-      bool ok = false;
-      json::Value answer = hand_copy(state.shell, source, name, failed, ok);
-      respond(ok ? resolved(std::move(answer)) : rejected(failed));
+      app::Result<json::Value> answer = hand_to(source, state.shell.choose_copy_place(name));
+      respond(answer ? resolved(std::move(*answer)) : rejected(std::move(answer.error())));
     });
   });
 }

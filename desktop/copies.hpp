@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,24 @@ std::vector<std::string> opened_copy_locations(const std::vector<std::string>& a
 // extension "lumaro". Failures are silent.
 void copy_opened_by_system(AppState& state, const std::string& location);
 
+// A copy handed over: it is in place under the chosen name; `synced` is false
+// when its folder could not be flushed after (a power cut may still bring the
+// earlier file back).
+struct Handed {
+  bool synced = true;
+};
+
 // Writes the made copy `source` as `target`, replacing a file there only once
 // the new one is whole and on the disk; "copy_error" with the system's words.
-app::Status hand_over(const std::filesystem::path& source, const std::filesystem::path& target);
+// What earlier hand-overs killed midway left in the folder goes first.
+app::Result<Handed> hand_over(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// The blocking part of `copy_hand` once the save dialog answered `chosen` (a
+// file URL, none when it was closed): {"kept": false}, or the copy handed over
+// and {"kept": true, "name", "durability", "warning"} as an export answers them
+// ("durability" "unconfirmed" with a warning when the folder could not be
+// flushed, else "synced" and null).
+app::Result<json::Value> hand_to(const std::filesystem::path& source, const std::optional<std::string>& chosen);
 
 // `copy_opened`: the oldest queued opened copy, or null.
 Reply copy_opened(AppState& state);

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/base/folders.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "desktop/bridge.hpp"
@@ -52,12 +54,28 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
-bool sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
+bool sync_folder(const std::filesystem::path& folder) { return !base::sync_folder(folder); }
+
+// The hidden name an archive is written under before it is published.
+bool export_temporary(std::string_view name) {
+  return name.size() > std::string_view("..lumaro.partial").size() && name.front() == '.' &&
+         name.ends_with(".lumaro.partial");
+}
+
+// Creates the hidden file an archive is written under, new and locked while
+// it is written; an earlier one no running export holds (its writer was
+// killed) goes first. -1 with errno set when it cannot be made.
+int create_temporary(const std::filesystem::path& folder, const std::filesystem::path& temporary) {
+  base::sweep_temporaries(folder, export_temporary);
+  // A sweep of another program may take the file between its making and its
+  // lock; it is made again then.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || base::hold_temporary(fd, temporary)) return fd;
+    ::close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
 }
 
 // The folder "user-dirs.dirs" names for XDG_DOWNLOAD_DIR, with "$HOME" put in.
@@ -117,7 +135,7 @@ app::Result<json::Value> publish_archive(const std::filesystem::path& folder, co
       return std::unexpected(export_error("The export file name is invalid."));
     const std::filesystem::path final_path = folder / name;
     const std::filesystem::path temporary = folder / ("." + name + ".partial");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = create_temporary(folder, temporary);
     if (fd < 0)
       return std::unexpected(
           export_error("The export could not be created in Downloads. Check available space and folder access."));
@@ -126,17 +144,21 @@ app::Result<json::Value> publish_archive(const std::filesystem::path& folder, co
     if (!store::ExportSnapshot::write(std::move(held), fd)) failed = EIO;
     else if (::fsync(fd) != 0) failed = errno == EEXIST ? EIO : errno;
     else if (::link(temporary.c_str(), final_path.c_str()) != 0) failed = errno;
-    ::close(fd);
+    // The file stays open, and so locked, until its hidden name is gone: a
+    // sweep of another export never takes it meanwhile.
     if (failed != 0) {
       std::string message = failed == EEXIST ? "An export with this name already exists. It has been preserved."
                                              : "The export could not finish writing. No final export was published.";
       if (::unlink(temporary.c_str()) != 0) message += " A temporary file remains at " + temporary.string() + ".";
+      ::close(fd);
       return std::unexpected(export_error(std::move(message)));
     }
     std::vector<std::string> warnings;
     const bool synced = sync_folder(folder);
     if (!synced) warnings.emplace_back("The complete export is available, but its directory synchronization could not be confirmed.");
-    if (::unlink(temporary.c_str()) != 0) warnings.push_back("A temporary link remains at " + temporary.string() + ".");
+    const bool unlinked = ::unlink(temporary.c_str()) == 0;
+    ::close(fd);
+    if (!unlinked) warnings.push_back("A temporary link remains at " + temporary.string() + ".");
     else if (!sync_folder(folder)) warnings.emplace_back("Temporary-file cleanup could not be synchronized.");
     json::Value outcome = json::Value::object();
     outcome["durability"] = synced ? "synced" : "unconfirmed";

@@ -36,8 +36,10 @@ std::string export_file_name(std::string_view notebook_id, std::uint64_t seconds
 // Writes the archive under a hidden temporary name beside the final one,
 // flushes it and links it under the final name, which it never replaces:
 // a file of the final name either holds a complete, flushed archive or does not
-// exist. Answers the export outcome {"durability", "path", "publication",
-// "warning"}. The snapshot is dropped before it returns.
+// exist. The hidden files (".…lumaro.partial") that exports killed
+// midway left in the folder, which no running export holds, go first. Answers
+// the export outcome {"durability", "path", "publication", "warning"}. The
+// snapshot is dropped before it returns.
 app::Result<json::Value> publish_archive(const std::filesystem::path& folder, const std::string& name,
                                          store::ExportSnapshot snapshot);
 

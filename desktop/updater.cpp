@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/account/account.hpp"
+#include "app/base/folders.hpp"
 #include "app/providers/client.hpp"
 #include "app/runtime/watch.hpp"
 
@@ -413,30 +414,46 @@ std::string Updater::restart() const {
   return errno_text("the new version could not be started");
 }
 
-std::expected<void, ReplaceFailure> replace_file(const fs::path& target, std::string_view tag, mode_t mode,
-                                                 const std::function<bool(int fd)>& fill) {
+std::expected<Replaced, ReplaceFailure> replace_file(const fs::path& target, std::string_view tag, mode_t mode,
+                                                     const std::function<bool(int fd)>& fill) {
   using Step = ReplaceFailure::Step;
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  std::string pattern = (folder / ("." + target.filename().string() + "." + std::string(tag) + "-XXXXXX")).string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return std::unexpected(ReplaceFailure{Step::Temporary, errno});
+  const std::string stem = (folder / ("." + target.filename().string() + "." + std::string(tag) + "-")).string();
+  int fd = -1;
+  std::string pattern;
+  // A sweep of another program may take a file between its making and its
+  // lock; another name is made then.
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    pattern = stem + "XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return std::unexpected(ReplaceFailure{Step::Temporary, errno});
+    if (!base::hold_temporary(fd, pattern)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) return std::unexpected(ReplaceFailure{Step::Temporary, EAGAIN});
   const fs::path temporary = pattern;
-  auto fail = [&](Step step, int error, bool open) -> std::expected<void, ReplaceFailure> {
-    if (open) ::close(fd);
+  // The lock lives as long as either descriptor: `held` keeps it from the
+  // file's close until its rename.
+  int held = -1;
+  auto fail = [&](Step step, int error, bool open) -> std::expected<Replaced, ReplaceFailure> {
     ::unlink(temporary.c_str());
+    if (open) ::close(fd);
+    if (held >= 0) ::close(held);
     return std::unexpected(ReplaceFailure{step, error});
   };
   if (!fill(fd)) return fail(Step::Write, errno, true);
   if (::fchmod(fd, mode) != 0) return fail(Step::Mode, errno, true);
   if (::fsync(fd) != 0) return fail(Step::Flush, errno, true);
+  held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (held < 0) return fail(Step::Close, errno, true);
   if (::close(fd) != 0) return fail(Step::Close, errno, false);
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(Step::Rename, errno, false);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
+  ::close(held);
+  Replaced replaced;
+  if (const std::error_code flushed = base::sync_folder(folder)) replaced.unflushed = flushed.value();
+  return replaced;
 }
 
 std::expected<void, std::string> put_in_place(const fs::path& target, std::string_view bytes) {
@@ -444,7 +461,9 @@ std::expected<void, std::string> put_in_place(const fs::path& target, std::strin
   mode_t mode = S_IRWXU;
   struct stat present{};
   if (::stat(target.c_str(), &present) == 0) mode = (present.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) | S_IRWXU;
-  const std::expected<void, ReplaceFailure> replaced = replace_file(target, "update", mode, [&](int fd) {
+  // The program is in place once renamed; a folder that could not be flushed
+  // after does not keep the restart from running it.
+  const std::expected<Replaced, ReplaceFailure> replaced = replace_file(target, "update", mode, [&](int fd) {
     std::size_t written = 0;
     while (written < bytes.size()) {
       const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);

@@ -183,13 +183,23 @@ struct ReplaceFailure {
   int error;
 };
 
+// A file put in place by replace_file. `unflushed` is the system's error
+// number when the folder could not be flushed after the rename: the new file
+// is in place, but a power cut may still bring the earlier one back.
+struct Replaced {
+  int unflushed = 0;
+};
+
 // Replaces `target` whole or not at all: `fill` writes the new content into a
 // temporary file beside it (".<name>.<tag>-XXXXXX"; false with errno set when
 // it fails), which is given `mode`, flushed to the disk and renamed over the
 // target; then the folder is flushed. Until the rename the target stays as it
 // was, whatever happens to the process; a failure removes the temporary file.
-std::expected<void, ReplaceFailure> replace_file(const std::filesystem::path& target, std::string_view tag,
-                                                 mode_t mode, const std::function<bool(int fd)>& fill);
+// The temporary file stays locked (base::hold_temporary) from its making to
+// its rename, so that a sweep of the folder can tell the ones of killed
+// writers from those being written.
+std::expected<Replaced, ReplaceFailure> replace_file(const std::filesystem::path& target, std::string_view tag,
+                                                     mode_t mode, const std::function<bool(int fd)>& fill);
 
 // The running program's path (/proc/self/exe), or nothing.
 std::optional<std::filesystem::path> running_program();

@@ -13,7 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "app/base/folders.hpp"
 #include "core/json/record.hpp"
@@ -93,12 +95,21 @@ app::Status write_private(const fs::path& target, std::string_view bytes) {
   const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   struct stat entry {};
   if (::stat(parent.c_str(), &entry) != 0) LUMARO_CHECK(private_folder(parent));
+  remove_leftovers(parent);
 
   // A temporary file of its own for each write: two writers of one target never
-  // share it, and a failed write leaves nothing behind.
-  std::string temporary = (parent / (target.filename().string() + ".XXXXXX")).string();
-  Fd file{::mkostemp(temporary.data(), O_CLOEXEC)};
-  if (file.fd < 0) return errno_failure();
+  // share it, and a failed write leaves nothing behind. It stays locked until
+  // it has its name, so that no sweep takes it from a running writer.
+  std::string temporary;
+  Fd file;
+  for (int attempt = 0; attempt < 8 && file.fd < 0; ++attempt) {
+    temporary = (parent / (target.filename().string() + ".XXXXXX")).string();
+    file.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (file.fd < 0) return errno_failure();
+    if (!base::hold_temporary(file.fd, temporary)) ::close(std::exchange(file.fd, -1));
+  }
+  if (file.fd < 0) return std::unexpected(file_failure(EAGAIN));
+  Fd held;
   const auto discard = [&](int error_number) {
     ::unlink(temporary.c_str());
     return std::unexpected(file_failure(error_number));
@@ -106,32 +117,34 @@ app::Status write_private(const fs::path& target, std::string_view bytes) {
   if (::fchmod(file.fd, 0600) != 0) return discard(errno);
   if (!write_all(file.fd, bytes)) return discard(errno);
   if (::fsync(file.fd) != 0) return discard(errno);
+  // The lock lives on in `held` from the file's close until its rename.
+  held.fd = ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+  if (held.fd < 0) return discard(errno);
   if (::close(std::exchange(file.fd, -1)) != 0) return discard(errno);
   if (::rename(temporary.c_str(), target.c_str()) != 0) return discard(errno);
-  Fd folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (folder.fd >= 0) ::fsync(folder.fd);
+  // The new file is in place; until its folder is flushed a power cut may
+  // still bring the earlier one back, and that is the caller's to know.
+  if (const std::error_code flushed = base::sync_folder(parent)) return std::unexpected(file_failure(flushed.value()));
   return {};
 }
 
 void remove_leftovers(const fs::path& folder) {
-  // The files of an account folder that write_private writes.
-  static constexpr std::string_view kKept[] = {"account.json", "local.json",   "readings.json", "copies.json",
-                                               "carried.json", "moved",        "carry-ask"};
-  // mkostemp's six characters.
-  constexpr std::size_t kTail = 7;
-  const auto temporary = [](std::string_view name) {
-    if (name.size() <= kTail || name[name.size() - kTail] != '.') return false;
-    for (const char c : name.substr(name.size() - kTail + 1))
-      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-    const std::string_view stem = name.substr(0, name.size() - kTail);
-    return std::find(std::begin(kKept), std::end(kKept), stem) != std::end(kKept);
-  };
+  // The files that write_private writes: an account folder's and the register.
+  static constexpr std::string_view kKept[] = {"account.json", "local.json", "readings.json", "copies.json",
+                                               "carried.json", "moved",      "carry-ask",     "known.json"};
+  base::sweep_temporaries(folder, [](std::string_view name) {
+    return std::any_of(std::begin(kKept), std::end(kKept),
+                       [name](std::string_view kept) { return base::temporary_of(name, std::string(kept) + "."); });
+  });
+}
+
+void sweep_folders(const fs::path& data_folder) {
+  const fs::path accounts = data_folder / "accounts";
+  remove_leftovers(accounts);
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!temporary(name)) continue;
+  for (fs::directory_iterator it(accounts, ec), end; !ec && it != end; it.increment(ec)) {
     struct stat entry {};
-    if (::lstat(it->path().c_str(), &entry) == 0 && S_ISREG(entry.st_mode)) (void)::unlink(it->path().c_str());
+    if (::lstat(it->path().c_str(), &entry) == 0 && S_ISDIR(entry.st_mode)) remove_leftovers(it->path());
   }
 }
 
@@ -264,6 +277,10 @@ app::Result<bool> adopt_store(const fs::path& data_folder, const fs::path& accou
     if (!present(from)) continue;
     if (::rename(from.c_str(), (*target / name).c_str()) != 0) return std::unexpected(file_failure(errno));
   }
+  // The store's new names first, then its old ones gone: whatever a power cut
+  // keeps, the store is under one of them.
+  for (const fs::path& folder : {*target, data_folder})
+    if (const std::error_code flushed = base::sync_folder(folder)) return std::unexpected(file_failure(flushed.value()));
   return fs::path(*target).lexically_normal() == fs::path(account_folder).lexically_normal();
 }
 

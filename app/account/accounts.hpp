@@ -46,17 +46,25 @@ struct Known {
 
 // Writes the bytes to the target through a new temporary file beside it, which
 // is created 0600, flushed to disk and renamed over the target; the folder is
-// flushed after the rename. A missing parent folder is made private first.
+// flushed after the rename. A missing parent folder is made private first, and
+// what killed writes left in the folder goes (remove_leftovers). A folder that
+// cannot be flushed is a failure, though the new bytes may be in place: a
+// power cut could still bring the earlier ones back.
 app::Status write_private(const std::filesystem::path& target, std::string_view bytes);
 
 // Makes the folder (and any missing parent) and sets the folder's mode to 0700.
 app::Status private_folder(const std::filesystem::path& folder);
 
 // Removes the temporary files that writes of the folder's own files (account,
-// preferences, readings, copies, carry marks) left when they were cut short
-// between making and renaming them: the one of "account.json" holds a
-// session. For a folder no other process is writing (its store is locked).
+// preferences, readings, copies, carry marks, the register) left when they
+// were cut short between making and renaming them: the one of "account.json"
+// holds a session. A running writer holds its temporary file locked, and
+// such a file stays.
 void remove_leftovers(const std::filesystem::path& folder);
+
+// remove_leftovers over the register's folder ("accounts") and every account
+// folder in it.
+void sweep_folders(const std::filesystem::path& data_folder);
 
 // Moves a kept file that no longer reads to "NAME.damaged-SECONDS" beside it
 // (a free name: an earlier one is never replaced), so that the next write does

@@ -161,7 +161,21 @@ std::optional<First> read_first(const json::Value& value) {
 std::optional<Copies> read_copies(const json::Value& value) {
   if (!value.is_object()) return std::nullopt;
   const Members m{value};
-  return Copies{signed_of(m.get("last_made")), signed_of(m.get("pages_at_last"))};
+  // Each member is absent, null or a whole number, and one at least is there:
+  // anything else is not a record of copies.
+  bool known = false;
+  const auto member = [&](std::string_view key, std::optional<std::int64_t>& out) {
+    const json::Value* found = m.get(key);
+    if (found == nullptr) return true;
+    known = true;
+    if (found->is_null()) return true;
+    out = signed_of(found);
+    return out.has_value();
+  };
+  Copies copies;
+  if (!member("last_made", copies.last_made) || !member("pages_at_last", copies.pages_at_last) || !known)
+    return std::nullopt;
+  return copies;
 }
 
 json::Value pick(const json::Value& values, std::span<const std::string_view> keys) {

@@ -78,7 +78,9 @@ struct Copies {
 std::string write(const First& first);
 std::string write(const Copies& copies);
 
-// The records read from JSON values; none when the value is not one.
+// The records read from JSON values; none when the value is not one (a record
+// of copies is an object with "last_made" or "pages_at_last" or both, each a
+// whole number or null).
 std::optional<First> read_first(const json::Value& value);
 std::optional<Copies> read_copies(const json::Value& value);
 // Reads a text as JSON refusing repeated members.

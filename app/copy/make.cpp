@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/account/accounts.hpp"
+#include "app/base/folders.hpp"
 #include "app/copy/place.hpp"
 #include "app/copy/descriptor.hpp"
 #include "app/copy/places.hpp"
@@ -122,8 +123,7 @@ app::Status write_archive(const fs::path& path, const First& first, const fs::pa
 }  // namespace
 
 app::Status sync_folder(const fs::path& folder) {
-  const Descriptor held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (held.get() < 0 || ::fsync(held.get()) != 0) return std::unexpected(errno_failure());
+  if (const std::error_code flushed = base::sync_folder(folder)) return std::unexpected(failure(flushed));
   return {};
 }
 

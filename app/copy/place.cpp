@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "app/base/folders.hpp"
+
 namespace lumaro::copy {
 
 namespace {
@@ -48,8 +50,8 @@ std::filesystem::path folder() {
 app::Status private_folder(const std::filesystem::path& folder) {
   std::error_code error;
   if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), error);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return std::unexpected(refused(std::error_code(errno, std::generic_category()).message()));
+  const bool made = ::mkdir(folder.c_str(), 0700) == 0;
+  if (!made && errno != EEXIST) return std::unexpected(refused(std::error_code(errno, std::generic_category()).message()));
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0)
     return std::unexpected(refused(std::error_code(errno, std::generic_category()).message()));
@@ -59,6 +61,10 @@ app::Status private_folder(const std::filesystem::path& folder) {
     return std::unexpected(refused("The copies folder is not this user's own."));
   if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
     return std::unexpected(refused(std::error_code(errno, std::generic_category()).message()));
+  // Copies are written into it next: the folder is on the disk first.
+  if (made)
+    if (const std::error_code flushed = base::sync_folder(folder.has_parent_path() ? folder.parent_path() : "."))
+      return std::unexpected(refused(flushed.message()));
   return {};
 }
 

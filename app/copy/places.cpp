@@ -13,8 +13,10 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "app/account/accounts.hpp"
+#include "app/base/folders.hpp"
 #include "app/copy/descriptor.hpp"
 #include "app/copy/make.hpp"
 #include "app/copy/open.hpp"
@@ -85,23 +87,83 @@ bool valid_id(std::string_view id) {
 model::AppError failure(std::string_view text) { return model::AppError("copy_error", std::string(text)); }
 model::AppError failure(const std::error_code& error) { return failure(error.message()); }
 
-app::Result<fs::path> made_folder_in(const fs::path& place) {
-  const fs::path root = place / "lumaro-copias";
+MadeFolder::MadeFolder(MadeFolder&& other) noexcept
+    : path_(std::move(other.path_)), lock_(std::exchange(other.lock_, -1)) {}
+
+MadeFolder& MadeFolder::operator=(MadeFolder&& other) noexcept {
+  if (this != &other) {
+    if (lock_ >= 0) ::close(lock_);
+    path_ = std::move(other.path_);
+    lock_ = std::exchange(other.lock_, -1);
+  }
+  return *this;
+}
+
+MadeFolder::~MadeFolder() {
+  if (lock_ >= 0) ::close(lock_);
+}
+
+namespace {
+
+// Whether a made-copy folder holds a copy: a regular file with the extension
+// "lumaro" directly in it.
+bool holds_copy(const fs::path& folder) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    struct stat info {};
+    if (it->path().extension() == ".lumaro" && ::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      return true;
+  }
+  return false;
+}
+
+// Removes the made-copy folders older than a day, and those without a copy
+// that no making holds.
+void sweep_made(const fs::path& root) {
   std::error_code error;
   const std::int64_t now = now_seconds();
   for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-    if (!stale(it->path(), now, true)) continue;
+    const fs::path path = it->path();
     std::error_code ignored;
-    fs::remove_all(it->path(), ignored);
+    if (stale(path, now, true)) {
+      fs::remove_all(path, ignored);
+      continue;
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || holds_copy(path)) continue;
+    const Descriptor probe(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // Held while it goes: a making never takes it back meanwhile.
+    if (probe.get() >= 0 && base::claim_leftover(probe.get(), path) && !holds_copy(path)) fs::remove_all(path, ignored);
   }
-  LUMARO_CHECK(private_folder(place));
-  LUMARO_CHECK(private_folder(root));
-  const fs::path folder = root / digest::uuid_v4();
-  if (::mkdir(folder.c_str(), 0700) != 0) return std::unexpected(errno_failure());
-  return folder;
 }
 
-app::Result<fs::path> made_folder() { return made_folder_in(folder()); }
+}  // namespace
+
+app::Result<MadeFolder> made_folder_in(const fs::path& place) {
+  const fs::path root = place / "lumaro-copias";
+  sweep_made(root);
+  LUMARO_CHECK(private_folder(place));
+  LUMARO_CHECK(private_folder(root));
+  // A sweep of another program may take the folder between its making and its
+  // lock; another one is made then.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const fs::path folder = root / digest::uuid_v4();
+    if (::mkdir(folder.c_str(), 0700) != 0) return std::unexpected(errno_failure());
+    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0) return std::unexpected(errno_failure());
+    if (!base::hold_temporary(lock, folder)) {
+      ::close(lock);
+      continue;
+    }
+    MadeFolder made(folder, lock);
+    // The copy is written into it next: the folder is on the disk first.
+    LUMARO_CHECK(sync_folder(root));
+    return made;
+  }
+  return std::unexpected(failure(std::make_error_code(std::errc::resource_unavailable_try_again)));
+}
+
+app::Result<MadeFolder> made_folder() { return made_folder_in(folder()); }
 
 app::Result<fs::path> made_file_in(const fs::path& place, const fs::path& path) {
   std::error_code error;
@@ -163,6 +225,7 @@ void sweep_leftovers(const fs::path& place) {
     struct stat info {};
     if (::lstat(it->path().c_str(), &info) == 0 && S_ISDIR(info.st_mode)) sweep_work(it->path());
   }
+  sweep_made(place / "lumaro-copias");
 }
 
 app::Result<std::pair<std::string, std::string>> receive_from_in(const fs::path& place, const fs::path& path,

@@ -28,10 +28,28 @@ inline constexpr std::int64_t kSweepSeconds = 86400;
 model::AppError failure(std::string_view text);
 model::AppError failure(const std::error_code& error);
 
+// A made-copy folder, held (locked) by the command that makes its copy for as
+// long as the making runs. A made-copy folder that holds no copy and that no
+// one holds is what a making killed midway left, and a sweep removes it.
+class MadeFolder {
+ public:
+  MadeFolder(std::filesystem::path path, int lock) : path_(std::move(path)), lock_(lock) {}
+  MadeFolder(MadeFolder&& other) noexcept;
+  MadeFolder& operator=(MadeFolder&& other) noexcept;
+  ~MadeFolder();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  int lock_ = -1;
+};
+
 // A fresh, empty, owner-only folder for one copy to be made, under
-// place / "lumaro-copias", after sweeping the folders there older than a day.
-app::Result<std::filesystem::path> made_folder_in(const std::filesystem::path& place);
-app::Result<std::filesystem::path> made_folder();
+// place / "lumaro-copias" (made and flushed into its parent), after sweeping
+// the folders there older than a day and those that making killed midway left
+// without a copy.
+app::Result<MadeFolder> made_folder_in(const std::filesystem::path& place);
+app::Result<MadeFolder> made_folder();
 
 // The canonical path of a copy made here that the page wants handed out: a
 // regular file with the extension "lumaro" directly inside a made-copy folder.
@@ -75,9 +93,10 @@ void sweep_received(const std::filesystem::path& folder);
 // Removes a received copy and lets go of it.
 void forget_received(const std::filesystem::path& path);
 
-// The work folders that killed copy commands leave in the copies place: those
-// that no running command owns, in the place itself (where copies are opened)
-// and in every made-copy folder.
+// What killed copy commands leave in the copies place: the work folders that
+// no running command owns, in the place itself (where copies are opened) and
+// in every made-copy folder, and the made-copy folders without a copy that no
+// running making holds.
 void sweep_leftovers(const std::filesystem::path& place);
 
 Copies copies_read(const std::filesystem::path& account_folder);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/account/accounts.hpp"
+#include "app/copy/descriptor.hpp"
 #include "app/copy/format.hpp"
 #include "app/copy/make.hpp"
 #include "app/copy/open.hpp"
@@ -192,7 +193,7 @@ struct Making {
   std::string day;
   std::string id;
   std::int64_t made = 0;
-  fs::path folder;
+  std::optional<copy::MadeFolder> folder;
 };
 
 app::Result<Making> making(AppService& service, const fs::path& place, const json::Value& args) {
@@ -209,7 +210,7 @@ app::Result<Making> making(AppService& service, const fs::path& place, const jso
   out.day = text_or_empty(args, "day");
   out.id = text_or_empty(args, "id");
   out.made = account::now().value_or(0);
-  out.folder = LUMARO_TRY(copy::made_folder_in(place));
+  out.folder.emplace(LUMARO_TRY(copy::made_folder_in(place)));
   return out;
 }
 
@@ -328,11 +329,8 @@ app::Result<copy::MadeFile> download_copy(account::Account& account, const fs::p
     made.first = LUMARO_TRY(copy::first_of(file.path()));
     if (::link(file.path().c_str(), made.path.c_str()) != 0)
       return std::unexpected(model::AppError("storage_unwritable", "There is no room for the copy."));
-    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (held >= 0) {
-      ::fsync(held);
-      ::close(held);
-    }
+    // As a copy made here: answered made only once its name is on the disk.
+    LUMARO_CHECK(copy::sync_folder(folder));
     return made;
   }();
   if (!out) {
@@ -441,12 +439,12 @@ Task<Answer> AppService::copy_command(std::string name, json::Value args) {
     if (account_->remote()) {
       const json::Value* photographs = member(args, "withPhotographs");
       const bool with = !(photographs != nullptr && photographs->is_boolean() && !photographs->get<bool>());
-      app::Result<fs::path> folder = copy::made_folder_in(place);
+      app::Result<copy::MadeFolder> folder = copy::made_folder_in(place);
       if (!folder) co_return std::unexpected(std::move(folder.error()));
       auto answer = std::make_shared<std::optional<app::Result<copy::MadeFile>>>();
       std::move_only_function<void()> job = [answer, self = shared_from_this(), folder = std::move(*folder), with,
                                              id = text_or_empty(args, "id")] {
-        answer->emplace(download_copy(self->account(), folder, with, id));
+        answer->emplace(download_copy(self->account(), folder.path(), with, id));
       };
       Task<bool> work = offload(std::move(job));
       const bool completed = co_await work;
@@ -460,10 +458,10 @@ Task<Answer> AppService::copy_command(std::string name, json::Value args) {
     // Named, not temporaries of the co_await expression (which g++ 12 frees twice).
     std::move_only_function<void()> job = [answer, job = std::move(*prepared)]() mutable {
       answer->emplace(copy::make(job.source, job.owner.folder, copy::Made{job.owner.id, job.owner.shown},
-                                 job.documents, job.with_photographs, job.day, job.made, job.folder, job.id));
+                                 job.documents, job.with_photographs, job.day, job.made, job.folder->path(), job.id));
       if (!**answer) {
         std::error_code ignored;
-        fs::remove_all(job.folder, ignored);
+        fs::remove_all(job.folder->path(), ignored);
       }
     };
     Task<bool> work = offload(std::move(job));

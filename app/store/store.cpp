@@ -224,7 +224,7 @@ app::Status create_database(const std::filesystem::path& folder, const std::file
   remove_temporary(temporary);
   if (!filled) return filled;
   if (!linked) return std::unexpected(database_unusable());
-  if (sync) sync_path(folder, O_RDONLY | O_DIRECTORY);
+  if (sync) (void)base::sync_folder(folder);
   return {};
 }
 

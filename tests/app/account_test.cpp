@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "app/account/accounts.hpp"
+#include "app/copy/places.hpp"
+#include "tests/support/folder_flushes.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::account {
@@ -336,6 +339,21 @@ TEST(AccountFolders, AdoptionLeavesAStoreAlreadyInTheFolder) {
   EXPECT_EQ(adopt_store(dir / "nothing-here", dir / "accounts" / "acc"), false);
 }
 
+// The new bytes are in place, but a folder that cannot be flushed after the
+// rename may bring the earlier ones back at a power cut: the write says so.
+TEST(AccountFolders, AWriteWhoseFolderCannotBeFlushedFails) {
+  TempDir dir;
+  const fs::path file = dir / "accounts" / "acc" / "copies.json";
+  ASSERT_TRUE(write_private(file, "{}"));
+  testing::FolderFlushes flushes;
+  flushes.fail(file.parent_path());
+  const app::Status written = write_private(file, R"({"last_made":1})");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, "account_unavailable");
+  EXPECT_EQ(written.error().message, "Permission denied (os error 13)");
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
 TEST(AccountFolders, FileFailuresCarryTheSystemText) {
   const auto failure = file_failure(13);
   EXPECT_EQ(failure.code, "account_unavailable");
@@ -405,6 +423,64 @@ TEST(AccountFolders, EveryRoadMakesTheDataFolderOwnerOnly) {
   ASSERT_TRUE(accounts::private_folder(home / "share" / "lumaro"));
   EXPECT_EQ(mode_of(home), 0755U);
   EXPECT_EQ(mode_of(home / "share" / "lumaro"), 0700U);
+}
+
+// Every folder made on the way to a learner's file is flushed into its parent
+// once made, and a store moved out of the data folder is flushed into both
+// folders, so that what a power cut keeps holds each file under its folders.
+TEST(AccountFolders, EveryFolderMadeAndEveryStoreMovedIsFlushed) {
+  TempDir dir;
+  struct Flush {
+    std::string folder;  // below the test's folder
+    std::string name;
+    bool held = true;  // whether the folder held the name when it was flushed
+  };
+  struct Road {
+    std::string name;
+    std::function<void(const fs::path&)> take;
+    std::vector<Flush> flushed;
+  };
+  const std::vector<Road> roads = {
+      {"sign-in with an online service",
+       [](const fs::path& data) {
+         const std::unique_ptr<Account> account = Account::with_config(data, Config{"http://127.0.0.1:9"});
+         ASSERT_TRUE(account->complete_sign_in("ana@escola.pt", "session-7", std::nullopt, "acct-1"));
+       },
+       {{"", "data"}, {"data", "accounts"}, {"data/accounts", "acct-1"}, {"data/accounts", "known.json"},
+        {"data/accounts/acct-1", "account.json"}}},
+      {"the register written", [](const fs::path& data) { ASSERT_TRUE(accounts::write_known(data, {})); },
+       {{"", "data"}, {"data", "accounts"}, {"data/accounts", "known.json"}}},
+      {"the device's store adopted",
+       [](const fs::path& data) {
+         write_text(data / "notebooks.sqlite3", "store");
+         write_text(data / "notebooks.sqlite3-wal", "log");
+         ASSERT_TRUE(accounts::adopt_store(data, data / "accounts" / "acct-1"));
+       },
+       {{"data", "accounts"},
+        {"data/accounts", "acct-1"},
+        {"data/accounts/acct-1", "notebooks.sqlite3"},
+        {"data/accounts/acct-1", "notebooks.sqlite3-wal"},
+        {"data", "notebooks.sqlite3", false},
+        {"data", "notebooks.sqlite3-wal", false}}},
+      {"a copy's folder made",
+       [](const fs::path& data) {
+         const app::Result<copy::MadeFolder> made = copy::made_folder_in(data / "copies");
+         ASSERT_TRUE(made);
+         write_text(data / "made", made->path().filename().string());
+       },
+       {{"data", "copies"}, {"data/copies", "lumaro-copias"}}},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    fs::remove_all(dir / "data");
+    testing::FolderFlushes flushes;
+    road.take(dir / "data");
+    std::vector<Flush> expected = road.flushed;
+    if (fs::exists(dir / "data" / "made")) expected.push_back({"data/copies/lumaro-copias", read_text(dir / "data" / "made")});
+    for (const Flush& flush : expected)
+      EXPECT_TRUE(flushes.flushed_with(dir / flush.folder, flush.name, flush.held))
+          << flush.folder << " " << (flush.held ? "with " : "without ") << flush.name;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -661,6 +662,53 @@ TEST(CopyRecord, ACopiesFileThatNoLongerReadsIsKeptAside) {
   EXPECT_EQ(copies_read(dir.path()), Copies{});
   ASSERT_TRUE(copies_write(dir.path(), Copies{8, 1}));
   EXPECT_EQ(copies_read(dir.path()), (Copies{8, 1}));
+}
+
+// A copies record is an object with "last_made", "pages_at_last" or both,
+// each a whole number or null. A text that reads as JSON but is not one such
+// record is kept aside as one that does not read at all.
+TEST(CopyRecord, ACopiesFileOfAnotherShapeIsKeptAside) {
+  struct Case {
+    std::string text;
+    std::optional<Copies> read;  // none: kept aside
+  };
+  const std::vector<Case> cases = {
+      {R"({"last_made":7,"pages_at_last":3})", Copies{7, 3}},
+      {R"({"last_made":null,"pages_at_last":null})", Copies{}},
+      {R"({"last_made":7})", Copies{7, std::nullopt}},
+      {R"({"pages_at_last":0,"more":"x"})", Copies{std::nullopt, 0}},
+      {R"({"last_made":"x"})", std::nullopt},
+      {R"({"last_made":7,"pages_at_last":"3"})", std::nullopt},
+      {R"({"last_made":7.5})", std::nullopt},
+      {R"({"last_made":true})", std::nullopt},
+      {R"({"last_made":[7]})", std::nullopt},
+      {R"({"pages_at_last":18446744073709551615})", std::nullopt},
+      {R"({})", std::nullopt},
+      {R"({"made":7,"pages":3})", std::nullopt},
+      {R"([7,3])", std::nullopt},
+      {R"("copies")", std::nullopt},
+      {R"(null)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    testing::TempDir dir;
+    const fs::path file = dir / "copies.json";
+    testing::write_text(file, c.text);
+    EXPECT_EQ(copies_read(dir.path()), c.read.value_or(Copies{}));
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (entry.path().filename().string().starts_with("copies.json.damaged-"))
+        aside.push_back(testing::read_text(entry.path()));
+    if (c.read) {
+      EXPECT_TRUE(aside.empty());
+      EXPECT_EQ(testing::read_text(file), c.text);
+      continue;
+    }
+    EXPECT_EQ(aside, std::vector<std::string>{c.text});
+    // The next copy's record takes an empty place.
+    ASSERT_TRUE(copies_write(dir.path(), Copies{8, 1}));
+    EXPECT_EQ(copies_read(dir.path()), (Copies{8, 1}));
+  }
 }
 
 }  // namespace

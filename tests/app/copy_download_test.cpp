@@ -19,6 +19,7 @@
 #include "app/account/accounts.hpp"
 #include "app/copy/make.hpp"
 #include "tests/support/fake_service.hpp"
+#include "tests/support/folder_flushes.hpp"
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro {
@@ -202,6 +203,18 @@ TEST_F(CopyDownload, EveryFailureIsItsOwnAnswerAndLeavesNoFile) {
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error().code, "offline");
   EXPECT_EQ(made.error().message, "The copy needs the network.");
+  EXPECT_TRUE(left().empty());
+}
+
+// As a copy made on the device: a fetched copy whose folder cannot be flushed
+// once it took its name is not answered made, and leaves no file.
+TEST_F(CopyDownload, AFetchedCopyWhoseFolderCannotBeFlushedFailsAndLeavesNoFile) {
+  testing::FolderFlushes flushes;
+  flushes.fail_inside(place() / "lumaro-copias");
+  const service::Answer made = make();
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().code, "copy_error");
+  EXPECT_EQ(made.error().message, "Permission denied");
   EXPECT_TRUE(left().empty());
 }
 

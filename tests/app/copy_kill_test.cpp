@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,6 +29,7 @@
 #include "app/copy/open.hpp"
 #include "app/copy/places.hpp"
 #include "app/store/store.hpp"
+#include "tests/support/held_child.hpp"
 #include "tests/support/spawn_self.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -135,6 +138,12 @@ TEST(CopyKill, Child) {
     std::ofstream(b) << "ready";
     for (;;) ::pause();
   }
+  if (std::string(mode) == "made") {
+    // A making stopped as soon as its made-copy folder is made and held.
+    ::lumaro::testing::stop_at_first_held(b);
+    ASSERT_TRUE(made_folder_in(a));
+    return;
+  }
   if (std::string(mode) == "restore") {
     auto store = store::Store::open_in(a);
     ASSERT_TRUE(store);
@@ -191,15 +200,16 @@ TEST(CopyKill, MakingKilledWhileWritingLeavesNoCopyAndTheSweepTakesItsWork) {
   make_notebooks(dir / "live", 4, "own");
   const fs::path place = dir / "place";
   for (int round = 0; round < 3; ++round) {
-    const app::Result<fs::path> destination = made_folder_in(place);
-    ASSERT_TRUE(destination);
-    const fs::path named = *destination / "Lumaro-copy-.lumaro";
-    Watched child{spawn_child("make", dir / "live" / "notebooks.sqlite3", *destination)};
+    const app::Result<MadeFolder> made = made_folder_in(place);
+    ASSERT_TRUE(made);
+    const fs::path destination = made->path();
+    const fs::path named = destination / "Lumaro-copy-.lumaro";
+    Watched child{spawn_child("make", dir / "live" / "notebooks.sqlite3", destination)};
     ASSERT_GT(child.pid, 0);
     // The archive is being written: under its name, or inside the work folder.
     const bool writing = child.wait_for([&] {
       if (fs::exists(named)) return true;
-      for (const fs::path& work : work_folders(*destination))
+      for (const fs::path& work : work_folders(destination))
         if (fs::exists(work / named.filename())) return true;
       return false;
     });
@@ -210,7 +220,7 @@ TEST(CopyKill, MakingKilledWhileWritingLeavesNoCopyAndTheSweepTakesItsWork) {
       EXPECT_TRUE(made_file_in(place, named)) << round;
     }
     sweep_leftovers(place);
-    EXPECT_TRUE(work_folders(*destination).empty()) << round;
+    EXPECT_TRUE(work_folders(destination).empty()) << round;
   }
 }
 
@@ -219,10 +229,10 @@ TEST(CopyKill, OnlyACopyThatListsWhatItHoldsIsHandedOut) {
   ::lumaro::testing::TempDir dir;
   make_notebooks(dir / "live", 1, "own");
   const fs::path place = dir / "place";
-  const app::Result<fs::path> destination = made_folder_in(place);
+  const app::Result<MadeFolder> destination = made_folder_in(place);
   ASSERT_TRUE(destination);
   auto made = make_with(store::SnapshotSource{dir / "live" / "notebooks.sqlite3"}, json::Value::object(), Made{},
-                        Values{}, true, "", 0, *destination, std::make_shared<std::atomic<bool>>(false));
+                        Values{}, true, "", 0, destination->path(), std::make_shared<std::atomic<bool>>(false));
   ASSERT_TRUE(made);
   EXPECT_TRUE(made_file_in(place, made->path));
   const std::uintmax_t whole = fs::file_size(made->path);
@@ -256,6 +266,45 @@ TEST(CopyKill, LeftoversOfAKilledProcessGoAtTheNextSweepAndARunningOnesStay) {
   EXPECT_EQ(work_folders(place), std::vector<fs::path>{own->path()});
   EXPECT_FALSE(fs::exists(place / "lumaro-copia-recebida-held.lumaro"));
   EXPECT_TRUE(fs::exists(place / "lumaro-copia-recebida-own.lumaro"));
+}
+
+// The made-copy folder of a making killed before its copy was in it goes at
+// the next start (the sweep of the copies place) or the next making; the one
+// of a running making stays, and so does a folder that holds a copy.
+TEST(CopyKill, TheFolderOfAKilledMakingGoesAtTheNextStartAndARunningOnesStays) {
+  ::lumaro::testing::TempDir dir;
+  make_notebooks(dir / "live", 1, "own");
+  const fs::path place = dir / "place";
+  fs::path copied;
+  {
+    const app::Result<MadeFolder> destination = made_folder_in(place);
+    ASSERT_TRUE(destination);
+    copied = destination->path();
+    ASSERT_TRUE(make_with(store::SnapshotSource{dir / "live" / "notebooks.sqlite3"}, json::Value::object(), Made{},
+                          Values{}, true, "", 0, copied, std::make_shared<std::atomic<bool>>(false)));
+  }
+  ::lumaro::testing::HeldChild running(spawn_child("made", place, dir / "running.mark"));
+  const std::optional<fs::path> making = running.held(dir / "running.mark");
+  ASSERT_TRUE(making);
+  // The second making's own sweep leaves the first one's folder.
+  ::lumaro::testing::HeldChild killed(spawn_child("made", place, dir / "killed.mark"));
+  const std::optional<fs::path> left = killed.held(dir / "killed.mark");
+  ASSERT_TRUE(left);
+  killed.kill();
+  EXPECT_EQ(left->parent_path(), place / "lumaro-copias");
+  ASSERT_TRUE(fs::is_directory(*left));
+  EXPECT_TRUE(fs::is_directory(*making));
+
+  sweep_leftovers(place);
+  EXPECT_FALSE(fs::exists(*left));
+  EXPECT_TRUE(fs::is_directory(*making));
+  EXPECT_TRUE(fs::exists(copied / "Lumaro-copy-.lumaro"));
+  running.kill();
+  const app::Result<MadeFolder> next = made_folder_in(place);
+  ASSERT_TRUE(next);
+  std::set<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(place / "lumaro-copias")) folders.insert(entry.path());
+  EXPECT_EQ(folders, (std::set<fs::path>{copied, next->path()}));
 }
 
 }  // namespace

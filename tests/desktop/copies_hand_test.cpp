@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
 #include <random>
 #include <string>
 #include <string_view>
@@ -22,6 +25,9 @@
 #include <vector>
 
 #include "desktop/copies.hpp"
+#include "core/json/json.hpp"
+#include "tests/support/folder_flushes.hpp"
+#include "tests/support/held_child.hpp"
 #include "tests/support/spawn_self.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -49,6 +55,7 @@ TEST(CopyHandKill, Child) {
   const char* source = std::getenv("LUMARO_HAND_SOURCE");
   const char* target = std::getenv("LUMARO_HAND_TARGET");
   if (source == nullptr || target == nullptr) GTEST_SKIP() << "run by the kill test only";
+  if (const char* mark = std::getenv("LUMARO_HAND_MARK")) ::lumaro::testing::stop_at_first_held(mark);
   ASSERT_TRUE(hand_over(source, target));
 }
 
@@ -96,6 +103,106 @@ TEST(CopyHandKill, AWriterKilledMidwayLeavesTheEarlierCopyWhole) {
   ASSERT_TRUE(hand_over(dir / "made.lumaro", chosen));
   EXPECT_EQ(slurp(chosen), fresh);
   EXPECT_EQ(std::distance(fs::directory_iterator(chosen.parent_path()), fs::directory_iterator()), 1);
+}
+
+std::set<std::string> names_of(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The file a killed hand-over was writing (as large as a copy) goes with the
+// next hand-over into its folder; one that a running hand-over holds stays,
+// and so do the learner's own files of like names.
+TEST(CopyHandKill, WhatAKilledHandOverLeftGoesWithTheNextOneAndARunningOnesStays) {
+  ::lumaro::testing::TempDir dir;
+  const std::string fresh = "the copy just made";
+  spill(dir / "made.lumaro", fresh);
+  const fs::path kept = dir / "kept";
+  fs::create_directories(kept);
+  const std::set<std::string> own = {".notes.partial-abc12", "notes.partial-abc123", ".notes.partial-abc12!",
+                                     ".notes.update-abc123"};
+  for (const std::string& name : own) spill(kept / name, "the learner's");
+  const auto stopped = [&](const std::string& name) {
+    auto child = std::make_unique<::lumaro::testing::HeldChild>(::lumaro::testing::spawn_self(
+        "CopyHandKill.Child", {"LUMARO_HAND_SOURCE=" + (dir / "made.lumaro").string(),
+                               "LUMARO_HAND_TARGET=" + (kept / name).string(),
+                               "LUMARO_HAND_MARK=" + (dir / (name + ".mark")).string()}));
+    return child;
+  };
+  auto running = stopped("B.lumaro");
+  const std::optional<fs::path> writing = running->held(dir / "B.lumaro.mark");
+  ASSERT_TRUE(writing);
+  // The second hand-over's own sweep leaves the first one's file.
+  auto killed = stopped("A.lumaro");
+  const std::optional<fs::path> left = killed->held(dir / "A.lumaro.mark");
+  ASSERT_TRUE(left);
+  killed->kill();
+  EXPECT_TRUE(left->filename().string().starts_with(".A.lumaro.partial-")) << *left;
+  ASSERT_TRUE(fs::exists(*left));
+  ASSERT_TRUE(fs::exists(*writing));
+
+  ASSERT_TRUE(hand_over(dir / "made.lumaro", kept / "C.lumaro"));
+  std::set<std::string> expected = own;
+  expected.insert({"C.lumaro", writing->filename().string()});
+  EXPECT_EQ(names_of(kept), expected);
+  running->kill();
+  ASSERT_TRUE(hand_over(dir / "made.lumaro", kept / "C.lumaro"));
+  expected.erase(writing->filename().string());
+  EXPECT_EQ(names_of(kept), expected);
+  EXPECT_EQ(slurp(kept / "C.lumaro"), fresh);
+}
+
+// A hand-over whose folder cannot be flushed after the copy took its name
+// answers as an export does: the copy is kept, its durability unconfirmed,
+// with a warning.
+TEST(CopyHand, AnswersWhetherTheChosenFolderWasFlushed) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path made = dir / "made" / "Lumaro-copy.lumaro";
+  fs::create_directories(made.parent_path());
+  spill(made, "the copy just made");
+  const std::string unconfirmed = "The copy is in place, but its directory synchronization could not be confirmed.";
+  struct Case {
+    std::string name;
+    std::string target;  // below the test's folder
+    bool replacing;
+    bool flushes;
+    std::string durability;
+    json::Value warning;
+  };
+  const std::vector<Case> cases = {
+      {"a new file", "new/Copy.lumaro", false, true, "synced", nullptr},
+      {"over an earlier copy", "earlier/Copy.lumaro", true, true, "synced", nullptr},
+      {"a new file, the folder not flushed", "unread-new/Copy.lumaro", false, false, "unconfirmed", unconfirmed},
+      {"over an earlier copy, the folder not flushed", "unread-earlier/Copy.lumaro", true, false, "unconfirmed",
+       unconfirmed},
+      // The copy itself: nothing is written, and it was flushed when made.
+      {"the copy itself", "made/Lumaro-copy.lumaro", true, false, "synced", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = dir / c.target;
+    fs::create_directories(target.parent_path());
+    if (c.replacing && target != made) spill(target, "the learner's earlier copy");
+    ::lumaro::testing::FolderFlushes flushes;
+    if (!c.flushes) flushes.fail(target.parent_path());
+    const app::Result<json::Value> answer = hand_to(made, "file://" + target.string());
+    ASSERT_TRUE(answer) << answer.error().message;
+    json::Value expected = json::Value::object();
+    expected["kept"] = true;
+    expected["name"] = target.filename().string();
+    expected["durability"] = c.durability;
+    expected["warning"] = c.warning;
+    EXPECT_EQ(*answer, expected);
+    EXPECT_EQ(slurp(target), "the copy just made");
+    EXPECT_EQ(names_of(target.parent_path()).size(), 1u);
+  }
+  // The dialog closed: nothing is kept.
+  json::Value closed = json::Value::object();
+  closed["kept"] = false;
+  const app::Result<json::Value> answer = hand_to(made, std::nullopt);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, closed);
 }
 
 }  // namespace

@@ -10,12 +10,16 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/store/store.hpp"
 #include "desktop/export.hpp"
+#include "tests/support/held_child.hpp"
+#include "tests/support/spawn_self.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::desktop {
@@ -63,6 +67,70 @@ TEST(ExportPublication, PublishesOnceUnderTheFinalNameAndNeverReplacesIt) {
   EXPECT_EQ(again.error().message, "An export with this name already exists. It has been preserved.");
   EXPECT_EQ(fs::file_size(folder / name), size);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// An export in a child, stopped once its hidden file is made and held;
+// skipped unless a test below started it.
+TEST(ExportPublication, Child) {
+  const char* folder = std::getenv("LUMARO_EXPORT_FOLDER");
+  const char* name = std::getenv("LUMARO_EXPORT_NAME");
+  const char* mark = std::getenv("LUMARO_EXPORT_MARK");
+  if (folder == nullptr || name == nullptr || mark == nullptr) GTEST_SKIP() << "run by the kill test only";
+  // The child's own store, in the parent's folder, which removes it.
+  auto store = store::Store::open_in(std::string(mark) + ".store");
+  ASSERT_TRUE(store);
+  auto made = store->apply_full("create_notebook", {{"commandId", "create-1"}, {"title", "Exported"}});
+  ASSERT_TRUE(made);
+  auto snapshot = store->export_snapshot((*made)["notebook"]["id"].get<std::string>(),
+                                         std::make_shared<std::atomic<bool>>(false));
+  ASSERT_TRUE(snapshot);
+  ::lumaro::testing::stop_at_first_held(mark);
+  ASSERT_TRUE(publish_archive(folder, name, std::move(*snapshot)));
+}
+
+// The hidden file of an export that was killed goes with the next export
+// into its folder, which may take the same name; the one a running export
+// holds stays, and so do other hidden files.
+TEST(ExportPublication, TheHiddenFileOfAKilledExportGoesWithTheNextOne) {
+  Exported e;
+  const fs::path folder = e.dir / "Downloads";
+  const auto stopped = [&](const std::string& name) {
+    return std::make_unique<::lumaro::testing::HeldChild>(::lumaro::testing::spawn_self(
+        "ExportPublication.Child", {"LUMARO_EXPORT_FOLDER=" + folder.string(), "LUMARO_EXPORT_NAME=" + name,
+                                    "LUMARO_EXPORT_MARK=" + (e.dir / (name + ".mark")).string()}));
+  };
+  const std::set<std::string> own = {".notes.partial", ".Lumaro-x.lumaro.partial.keep", ".lumaro.partial"};
+  for (const std::string& name : own) std::ofstream(folder / name) << "the learner's";
+  const std::string killed_name = export_file_name(e.notebook, 1700000000, 1);
+  const std::string running_name = export_file_name(e.notebook, 1700000000, 2);
+  auto running = stopped(running_name);
+  const std::optional<fs::path> writing = running->held(e.dir / (running_name + ".mark"));
+  ASSERT_TRUE(writing);
+  // The second export's own sweep leaves the first one's file.
+  auto killed = stopped(killed_name);
+  const std::optional<fs::path> left = killed->held(e.dir / (killed_name + ".mark"));
+  ASSERT_TRUE(left);
+  killed->kill();
+  EXPECT_EQ(*left, folder / ("." + killed_name + ".partial"));
+  ASSERT_TRUE(fs::exists(*left));
+  ASSERT_TRUE(fs::exists(*writing));
+
+  const auto names = [&] {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) out.insert(entry.path().filename().string());
+    return out;
+  };
+  auto outcome = publish_archive(folder, killed_name, e.snapshot());
+  ASSERT_TRUE(outcome) << outcome.error().message;
+  std::set<std::string> expected = own;
+  expected.insert({killed_name, writing->filename().string()});
+  EXPECT_EQ(names(), expected);
+  running->kill();
+  const std::string next_name = export_file_name(e.notebook, 1700000000, 3);
+  ASSERT_TRUE(publish_archive(folder, next_name, e.snapshot()));
+  expected.erase(writing->filename().string());
+  expected.insert(next_name);
+  EXPECT_EQ(names(), expected);
 }
 
 TEST(ExportPublication, CanceledOrBadlyNamedExportsLeaveNothing) {

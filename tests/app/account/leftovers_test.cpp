@@ -5,11 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/account/account.hpp"
+#include "app/account/accounts.hpp"
+#include "tests/support/held_child.hpp"
 #include "tests/support/service_fixture.hpp"
+#include "tests/support/spawn_self.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::leftovers_test {
@@ -50,6 +58,66 @@ TEST(Leftovers, GoWhenTheStoreOfTheirFolderOpens) {
     for (const std::string& name : kKept) EXPECT_TRUE(fs::exists(folder / name)) << name;
     EXPECT_TRUE(fs::exists(folder / "account.json"));
   }
+}
+
+// A write of the register or of an account file in a child, stopped once its
+// temporary file is made and held; skipped unless a test below started it.
+TEST(Leftovers, Child) {
+  const char* mode = std::getenv("LUMARO_LEFT_MODE");
+  const char* data = std::getenv("LUMARO_LEFT_DATA");
+  const char* mark = std::getenv("LUMARO_LEFT_MARK");
+  if (mode == nullptr || data == nullptr || mark == nullptr) GTEST_SKIP() << "run by the kill test only";
+  lumaro::testing::stop_at_first_held(mark);
+  if (std::string(mode) == "known") {
+    accounts::Known known;
+    known.current = "acct-1";
+    ASSERT_TRUE(accounts::write_known(data, known));
+  } else {
+    // The store's move into an account folder begins with its marker.
+    ASSERT_TRUE(accounts::adopt_store(data, fs::path(data) / "accounts" / "acct-2"));
+  }
+}
+
+// What killed writes left in the register's folder and in an account folder
+// (not the folder of the store being opened) goes at the next start or the
+// next write into that folder; what a running writer holds stays.
+TEST(Leftovers, OfKilledWritesOfTheAccountsGoAtTheNextStartOrWrite) {
+  lumaro::testing::TempDir dir;
+  const fs::path data = dir / "data";
+  write_text(data / "notebooks.sqlite3", "the device's store");
+  const auto stopped = [&](const std::string& mode, const std::string& name) {
+    return std::make_unique<lumaro::testing::HeldChild>(lumaro::testing::spawn_self(
+        "Leftovers.Child", {"LUMARO_LEFT_MODE=" + mode, "LUMARO_LEFT_DATA=" + data.string(),
+                            "LUMARO_LEFT_MARK=" + (dir / (name + ".mark")).string()}));
+  };
+  auto running = stopped("known", "running");
+  const std::optional<fs::path> writing = running->held(dir / "running.mark");
+  ASSERT_TRUE(writing);
+  std::vector<fs::path> left;
+  for (const auto& [mode, name] : std::vector<std::pair<std::string, std::string>>{{"known", "known"}, {"moved", "moved"}}) {
+    auto killed = stopped(mode, name);
+    const std::optional<fs::path> held = killed->held(dir / (name + ".mark"));
+    ASSERT_TRUE(held) << name;
+    killed->kill();
+    left.push_back(*held);
+  }
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].parent_path(), data / "accounts");
+  EXPECT_TRUE(left[0].filename().string().starts_with("known.json.")) << left[0];
+  EXPECT_EQ(left[1].parent_path(), data / "accounts" / "acct-2");
+  EXPECT_TRUE(left[1].filename().string().starts_with("moved.")) << left[1];
+  for (const fs::path& path : left) ASSERT_TRUE(fs::exists(path)) << path;
+  ASSERT_TRUE(fs::exists(*writing));
+
+  // The next start.
+  (void)account::Account::with_config(data, account::Config{"http://127.0.0.1:9"});
+  for (const fs::path& path : left) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::exists(*writing));
+  // The next write into the register's folder, once its writer is gone.
+  running->kill();
+  ASSERT_TRUE(accounts::write_known(data, {}));
+  EXPECT_FALSE(fs::exists(*writing));
+  EXPECT_TRUE(fs::exists(data / "notebooks.sqlite3"));
 }
 
 }  // namespace
