@@ -159,6 +159,29 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     await page.getByText(/3 páginas, sem as fotografias · \d+ KB$/).waitFor();
     expect(made).toMatchObject({ ok: true, pages: 3 });
     await shot(page, "copied-wide-light");
+
+    // A copy handed over into a folder that could not be flushed is in place
+    // but not sure to last: the learner is told, it is not recorded as kept,
+    // and it can be kept again. The save dialog's answers are faked here, at
+    // the page's edge.
+    const handed = { answers: ["unconfirmed", "synced"], kept: 0 };
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const sent = JSON.parse(route.request().postData() ?? "{}");
+      if (sent.command === "copy_kept") handed.kept += 1;
+      if (sent.command !== "copy_hand") return route.continue();
+      const durability = handed.answers.shift();
+      const value = { kept: true, name: "lumaro-copia.lumaro", durability, warning: durability === "synced" ? null : "unflushed" };
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value }) });
+    });
+    await page.getByRole("button", { name: "Escolher onde guardar" }).click();
+    await page.getByRole("alert").getByText("A cópia está lá, mas não consegui confirmar que ficou gravada no disco. Guarda-a outra vez, aqui ou noutro sítio.").waitFor();
+    expect(await page.getByText("Guardada. Podes repô-la quando quiseres.").count()).toBe(0);
+    expect(handed.kept).toBe(0);
+    await page.getByRole("button", { name: "Escolher onde guardar" }).click();
+    await page.getByText("Guardada. Podes repô-la quando quiseres.").waitFor();
+    await expect.poll(() => handed.kept).toBe(1);
+    expect(await page.getByRole("alert").count()).toBe(0);
+    await page.unroute("**/__lumaro/invoke");
     await page.getByRole("button", { name: "Voltar a Eu" }).click();
 
     // Deleting everything asks first, then every page goes.

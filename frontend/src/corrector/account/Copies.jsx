@@ -49,7 +49,12 @@ async function handOut(made, setState) {
   } catch {
     answer = null;
   }
-  if (answer?.kept === true) {
+  if (answer?.kept === true && answer.durability === "unconfirmed") {
+    // The file is in place but the folder could not be flushed: a power cut
+    // now could still take it. It is not recorded as kept, and the learner
+    // may keep it again.
+    setState({ kept: false, trouble: c.keptUnconfirmed, name: typeof answer.name === "string" && answer.name ? answer.name : null });
+  } else if (answer?.kept === true) {
     try {
       await invoke("copy_kept", { made: made.made, pages: made.pages });
     } catch {

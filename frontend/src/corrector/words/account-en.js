@@ -122,6 +122,7 @@ export default {
     choosePlace: "Choose where to keep it",
     saveTo: "Save to…",
     kept: "Kept. You can restore it whenever you like.",
+    keptUnconfirmed: "The copy is there, but I couldn't make sure it was written to the drive. Keep it again, here or somewhere else.",
     handFailed: "The copy was not kept. Try again.",
     howRestore: "To restore it, open Me and choose Restore a copy, or open the file with Lumaro.",
     backToMe: "Back to Me",

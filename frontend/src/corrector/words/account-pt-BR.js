@@ -122,6 +122,7 @@ export default {
     choosePlace: "Escolher onde guardar",
     saveTo: "Guardar em…",
     kept: "Guardada. Podes repô-la quando quiseres.",
+    keptUnconfirmed: "A cópia está lá, mas não consegui confirmar que ficou gravada no disco. Guarda-a outra vez, aqui ou noutro sítio.",
     handFailed: "A cópia não foi guardada. Tenta outra vez.",
     howRestore: "Para a repores, abre Eu e escolhe Repor uma cópia, ou abre o ficheiro com a Lumaro.",
     backToMe: "Voltar a Eu",
