@@ -166,6 +166,11 @@ TEST(ReviewBatch, CutsTheDraftIntoTrimmedLines) {
       {"$$x=2$$ and $y$", {"x=2", "and $y"}},
       {"  \u2003\\[ \\]\r\n $$ $ \n", {}},
       {"a\r\nb\n\n\\(c\\)", {"a", "b", "c"}},
+      // Only the aligned environments' markers go: elsewhere "&" is the
+      // learner's own sign, a logic line's conjunction.
+      {"R & P\n\\begin{aligned}x+1&=2\\\\x&=1\\end{aligned}\nR", {"R & P", "x+1=2", "x=1", "R"}},
+      {"\\begin{align}a&=b\\end{align} P&Q \\begin{aligned}c&=d\\end{aligned}&", {"a=b", "P&Q", "c=d", "&"}},
+      {"$P \\& Q$\n\\begin{aligned}y&=2", {"P \\& Q", "y=2"}},
   };
   for (const Case& c : cases) EXPECT_EQ(review_lines(c.draft), c.lines) << c.draft;
 

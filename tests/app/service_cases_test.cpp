@@ -5,12 +5,15 @@
 //   {"name": TEXT,
 //    "setup": {"environment": {NAME: VALUE}, "holdComputations": true,
 //              "standIns": [NAME...], "publishingStandIn": NAME, "constructionStandIn": NAME,
+//              "guideContextStandIn": NAME,
 //              "poisonStore": true,
 //              "images": {NAME: IMAGE}},
 //    "steps": [STEP...]}
 // (a case with "waitsFor": REASON is listed and not run; "publishingStandIn"
 // and "constructionStandIn" name the commands that publishing_stand_in
-// (tests/support/groups.hpp) and construction_stand_in below stand in for)
+// (tests/support/groups.hpp) and construction_stand_in below stand in for;
+// "guideContextStandIn" the guide command that guide_context_stand_in below
+// stands in for)
 // and a step is {"command": NAME, "args": ARGS} or {"line": RAW TEXT}, with
 //   "expect": the output line's pattern, and
 //   "save": {VARIABLE: JSON pointer into the output line}.
@@ -88,7 +91,9 @@
 #include "core/geometry/constructor.hpp"
 #include "core/json/record.hpp"
 #include "app/pages/base64.hpp"
+#include "app/service/arms.hpp"
 #include "app/service/runner.hpp"
+#include "app/store/store.hpp"
 #include "tests/support/fake_accounts.hpp"
 #include "tests/support/fake_service.hpp"
 #include "tests/support/guarded.hpp"
@@ -183,6 +188,25 @@ Task<Answer> computing_stand_in(AppService& service, std::string, json::Value ar
   });
   Answer answer = co_await work;
   co_return answer;
+}
+
+// A stand-in for a guide command whose context is given rather than captured:
+// a payload with "requestContext" is admitted by the store with that request
+// context, as the service admits a guide once it has captured its context,
+// and no guide task is started (so it is for admissions that are refused);
+// without it the command runs as the service runs it.
+Task<Answer> guide_context_stand_in(AppService& service, std::string name, json::Value args) {
+  json::Value* payload = args.is_object() && args.contains("payload") ? &args["payload"] : nullptr;
+  if (payload == nullptr || !payload->is_object() || !payload->contains("requestContext")) {
+    Task<Answer> running = arms::start_guide(service, std::move(name), std::move(args));
+    co_return co_await running;
+  }
+  json::Value context = (*payload)["requestContext"];
+  payload->erase("requestContext");
+  co_return [&]() -> Answer {
+    auto guard = LUMARO_TRY(service.store());
+    return guard->apply_full(name, std::move(args), store::ApplyInputs{.request_context = std::move(context)});
+  }();
 }
 
 // A stand-in for accepting a construction, whose preparer is not in the test:
@@ -583,6 +607,8 @@ void run_case(const json::Value& c) {
     fixture.stand_in(setup["publishingStandIn"].get<std::string>(), publishing_stand_in);
   if (setup.contains("constructionStandIn"))
     fixture.stand_in(setup["constructionStandIn"].get<std::string>(), construction_stand_in);
+  if (setup.contains("guideContextStandIn"))
+    fixture.stand_in(setup["guideContextStandIn"].get<std::string>(), guide_context_stand_in);
   AppService& service = fixture.service();
   // Cases of the account's own commands keep the notebooks on this device
   // (no carrying up, no forwarding), as a service without the online

@@ -1,5 +1,9 @@
 #include "app/foundation/edit/review.hpp"
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "app/foundation/choice.hpp"
 #include "app/foundation/operations/operations.hpp"
 #include "app/foundation/typed.hpp"
@@ -71,14 +75,50 @@ std::string text_or_empty(const json::Value* value) {
   return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
 }
 
+// Removes the alignment markers "&" of the aligned and align environments.
+// Elsewhere an "&" is the learner's own sign (a conjunction of a logic line,
+// "R & P") and stays. An environment left open runs to the end of the text.
+void drop_alignment_markers(std::string& text) {
+  static constexpr std::pair<std::string_view, std::string_view> kAligned[] = {
+      {"\\begin{aligned}", "\\end{aligned}"}, {"\\begin{align}", "\\end{align}"}};
+  std::string kept;
+  kept.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t begin = std::string::npos;
+    std::string_view end_marker;
+    std::size_t opener = 0;
+    for (const auto& [open, close] : kAligned) {
+      const std::size_t found = text.find(open, at);
+      if (found < begin) {
+        begin = found;
+        end_marker = close;
+        opener = open.size();
+      }
+    }
+    if (begin == std::string::npos) {
+      kept.append(text, at);
+      break;
+    }
+    const std::size_t inside = begin + opener;
+    std::size_t end = text.find(end_marker, inside);
+    end = end == std::string::npos ? text.size() : end + end_marker.size();
+    kept.append(text, at, inside - at);
+    for (std::size_t i = inside; i < end; ++i)
+      if (text[i] != '&') kept += text[i];
+    at = end;
+  }
+  text = std::move(kept);
+}
+
 }  // namespace
 
 std::vector<std::string> review_lines(std::string_view draft) {
   std::string text(trimmed(draft));
+  drop_alignment_markers(text);
   for (std::string_view wrapper : {"\\begin{aligned}", "\\end{aligned}", "\\begin{align}", "\\end{align}", "\\[", "\\]",
                                    "\\(", "\\)", "\\\\"})
     replace_all(text, wrapper, "\n");
-  std::erase(text, '&');
   replace_all(text, "$$", "\n");
 
   std::vector<std::string> lines;

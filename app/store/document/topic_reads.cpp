@@ -1,14 +1,22 @@
 // The reads of the investigation topics' view states: read_integer_view,
-// read_counting_view, read_sequence_view and read_probability_view; and the
+// read_counting_view, read_sequence_view and read_probability_view; the
 // saved probability runs: read_probability_run, list_probability_runs and
-// the trial task's finish.
+// the trial task's finish; and the topics' snapshots anchored at one item
+// version.
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/integers/investigation.hpp"
+#include "app/foundation/probability/investigation.hpp"
+#include "app/foundation/sequences/investigation.hpp"
+#include "app/store/document/topics/connected.hpp"
 #include "app/store/document/topics/counting.hpp"
 #include "app/store/document/topics/integers.hpp"
 #include "app/store/document/topics/probability.hpp"
@@ -51,6 +59,48 @@ app::Result<std::uint64_t> page_offset(const json::Value& arguments) {
   }
   const std::int64_t offset = found->get<std::int64_t>();
   return offset < 0 ? 0 : static_cast<std::uint64_t>(offset);
+}
+
+// A topic item's own context, once, with the group version it reads its
+// values from. A context the table does not hold is left for the topic's
+// reader to report, as for the items the document lists.
+template <class C>
+app::Status hold_topic_context(base::Connection& connection, lumaro::foundation::Snapshot& snapshot, Table table,
+                               const std::string& id, std::vector<C>& held) {
+  for (const C& context : held)
+    if (context.id == id) return {};
+  app::Result<std::string> text = v3::object_text(connection, table, snapshot.notebook_id, id);
+  if (!text) {
+    if (text.error().code == "not_found") return {};
+    return std::unexpected(std::move(text.error()));
+  }
+  C context = LUMARO_TRY(read_json<C>(*text));
+  const std::optional<lumaro::foundation::ScopeRef> linked = context.scalar_scope;
+  held.push_back(std::move(context));
+  if (linked) LUMARO_CHECK(connected::load_scope(connection, snapshot, *linked));
+  return {};
+}
+
+// The anchored version itself, when the current document no longer lists it
+// (an item removed from the document, or replaced by a newer version): every
+// topic reads the version asked for, with its own context, as the data and
+// function topics load theirs.
+app::Status hold_anchored_item(base::Connection& connection, lumaro::foundation::Snapshot& snapshot,
+                               const lumaro::foundation::Item& item) {
+  bool held = false;
+  for (const lumaro::foundation::Item& known : snapshot.items) held = held || known.id == item.id;
+  if (!held) snapshot.items.push_back(item);
+  if (!item.context_version_id) return {};
+  const std::string& id = *item.context_version_id;
+  if (lumaro::foundation::counting::is_counting(item))
+    return hold_topic_context(connection, snapshot, Table::CountingContexts, id, snapshot.counting.contexts);
+  if (lumaro::foundation::probability::is_probability(item))
+    return hold_topic_context(connection, snapshot, Table::ProbabilityContexts, id, snapshot.probability.contexts);
+  if (lumaro::foundation::integers::is_integer(item))
+    return hold_topic_context(connection, snapshot, Table::IntegerContexts, id, snapshot.integer);
+  if (lumaro::foundation::sequences::is_sequence(item))
+    return hold_topic_context(connection, snapshot, Table::SequenceContexts, id, snapshot.sequence);
+  return {};
 }
 
 }  // namespace
@@ -101,16 +151,17 @@ app::Result<lumaro::foundation::Snapshot> Store::anchored_snapshot(const json::V
                                                                    std::string_view identity) {
   base::Transaction reading = LUMARO_TRY(connection_->transaction());
   json::Value anchored = arguments;
+  std::optional<lumaro::foundation::Item> anchor;
   if (const std::string* version_id = json::text_member(arguments, "versionId")) {
     const std::string notebook_id(LUMARO_TRY(text(arguments, "notebookId")));
-    const lumaro::foundation::Item item =
-        LUMARO_TRY(v3::object<lumaro::foundation::Item>(*connection_, Table::MathItems, notebook_id, *version_id));
+    anchor = LUMARO_TRY(v3::object<lumaro::foundation::Item>(*connection_, Table::MathItems, notebook_id, *version_id));
     if (const json::Value* item_id = json::member(arguments, "itemId");
-        item_id != nullptr && !(item_id->is_string() && item_id->get_ref<const std::string&>() == item.item_id))
+        item_id != nullptr && !(item_id->is_string() && item_id->get_ref<const std::string&>() == anchor->item_id))
       return std::unexpected(model::AppError("invalid_request", std::string(identity)));
-    anchored["item"] = json::to_value(item.reference());
+    anchored["item"] = json::to_value(anchor->reference());
   }
   lumaro::foundation::Snapshot snapshot = LUMARO_TRY(foundation_snapshot(anchored));
+  if (anchor) LUMARO_CHECK(hold_anchored_item(*connection_, snapshot, *anchor));
   LUMARO_CHECK(reading.commit());
   return snapshot;
 }

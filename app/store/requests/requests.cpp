@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "app/base/connection.hpp"
 #include "app/base/text.hpp"
 #include "app/digest/digest.hpp"
+#include "app/foundation/context.hpp"
+#include "app/foundation/item.hpp"
+#include "app/foundation/records/logic/records.hpp"
 #include "app/model/editing.hpp"
+#include "app/model/question_context.hpp"
 #include "app/model/tutor.hpp"
 #include "app/store/frame/apply.hpp"
 #include "app/store/frame/heads.hpp"
@@ -185,6 +191,58 @@ app::Status admit_tutor(Application& app, std::string_view request_id, const std
 
 constexpr std::string_view kInsertAttempt = "INSERT INTO guide_attempts(id,notebook_id,data) VALUES(?1,?2,?3)";
 
+// Whether `value` holds `key` with exactly `expected`; an absent member never does.
+bool holds(const json::Value& value, std::string_view key, const json::Value& expected) {
+  const json::Value* found = member(value, key);
+  return found != nullptr && json::equal(*found, expected);
+}
+
+// A logic guide is about one saved proof version under its signature: the
+// captured proof and signature must be those versions as stored.
+app::Status check_logic_anchor(Application& app, const std::string& proof_version_id, const json::Value& snapshot) {
+  namespace logic = lumaro::foundation::logic;
+  const std::string& notebook_id = app.mutation.notebook_id;
+  const logic::Proof proof =
+      LUMARO_TRY(v3::object<logic::Proof>(app.connection, Table::LogicProofVersions, notebook_id, proof_version_id));
+  const logic::LogicContext signature = LUMARO_TRY(
+      v3::object<logic::LogicContext>(app.connection, Table::MathContexts, notebook_id, proof.context_version_id));
+  if (!holds(snapshot, "proof", proof.to_value()) || !holds(snapshot, "context", signature.to_value()))
+    return std::unexpected(refusal("The guide anchor must match the saved argument and signature."));
+  return {};
+}
+
+// A scalar guide is about one interpreted item version in its own context: the
+// captured item and context must be those versions as stored, and a new guide
+// must be asked about exactly that item in that context.
+app::Status check_scalar_anchor(Application& app, const std::string& item_version_id, const json::Value& snapshot,
+                                const json::Value* question_context, bool start) {
+  const std::string& notebook_id = app.mutation.notebook_id;
+  const lumaro::foundation::Item item =
+      LUMARO_TRY(v3::object<lumaro::foundation::Item>(app.connection, Table::MathItems, notebook_id, item_version_id));
+  if (!item.context_version_id) return std::unexpected(refusal("An interpreted item is required."));
+  const model::AppError changed = refusal("The guide anchor must match saved mathematics.");
+  const std::string stored =
+      LUMARO_TRY(v3::object_text(app.connection, Table::MathContexts, notebook_id, *item.context_version_id));
+  // A context that is not a scalar one (a logic signature) is not what a
+  // scalar guide captured.
+  const json::Result<lumaro::foundation::Context> context = lumaro::foundation::Context::from_text(stored);
+  if (!context || !holds(snapshot, "item", item.to_value()) || !holds(snapshot, "context", context->to_value()))
+    return std::unexpected(changed);
+  if (!start) return {};
+  const lumaro::guides::QuestionContext expected(
+      std::in_place_type<lumaro::guides::QuestionContext::Item>,
+      lumaro::guides::QuestionContext::Item{.item_ref = item.reference(), .context_version_id = context->id});
+  bool same = false;
+  if (question_context != nullptr) {
+    const json::Result<lumaro::guides::QuestionContext> asked =
+        json::from_value<lumaro::guides::QuestionContext>(*question_context);
+    same = asked && *asked == expected;
+  }
+  if (!same)
+    return std::unexpected(refusal("The guide must use this question's item and context."));
+  return {};
+}
+
 app::Status check_anchor(Application& app, const json::Value& context, const GuideAdmission& guide,
                          const std::optional<std::string>& math_id, const std::string& request_id,
                          const std::string& question) {
@@ -196,9 +254,16 @@ app::Status check_anchor(Application& app, const json::Value& context, const Gui
   if (profile_id == nullptr || !profile_id->is_string() || anchored_math == nullptr || !anchored_math->is_string() ||
       member(*anchor, "sourceRevisionId") == nullptr || member(*anchor, "snapshot") == nullptr)
     return std::unexpected(invalid_data());
-  if (profile_id->get_ref<const std::string&>() == "polynomial-guide-v1" &&
-      (!math_id || *math_id != anchored_math->get_ref<const std::string&>()))
+  const std::string& profile_name = profile_id->get_ref<const std::string&>();
+  const std::string& anchored_id = anchored_math->get_ref<const std::string&>();
+  const json::Value& snapshot = *member(*anchor, "snapshot");
+  if (profile_name == "logic-classical-v1") {
+    LUMARO_CHECK(check_logic_anchor(app, anchored_id, snapshot));
+  } else if (profile_name == "scalar-algebra-v1") {
+    LUMARO_CHECK(check_scalar_anchor(app, anchored_id, snapshot, member(context, "questionContext"), guide.start));
+  } else if (profile_name == "polynomial-guide-v1" && (!math_id || *math_id != anchored_id)) {
     return std::unexpected(refusal("The guide anchor changed before admission."));
+  }
   json::Value attempt = json::Value::object();
   attempt["id"] = request_id;
   attempt["notebookId"] = app.mutation.notebook_id;
@@ -373,9 +438,13 @@ app::Status retry_guide(Application& app) {
   std::optional<std::string> math_id;
   const json::Value* anchored = member(anchor, "mathRevisionId");
   const json::Value* profile = member(anchor, "profile");
-  const bool scalar = profile != nullptr && member(*profile, "id") != nullptr &&
-                      *member(*profile, "id") == json::Value("scalar-algebra-v1");
-  if (anchored != nullptr && anchored->is_string() && !scalar) math_id = anchored->get<std::string>();
+  // Only a polynomial guide's anchor names a revision of the notebook's
+  // mathematics. The others name the item, proof or group version they were
+  // captured from, which is no revision: their retry, like their start, is
+  // about none.
+  const bool revision = profile != nullptr && member(*profile, "id") != nullptr &&
+                        *member(*profile, "id") == json::Value("polynomial-guide-v1");
+  if (anchored != nullptr && anchored->is_string() && revision) math_id = anchored->get<std::string>();
   return admit_tutor(app, request_id, question->get<std::string>(), math_id, request_context(app), std::nullopt,
                      GuideAdmission{.start = false, .draft_id = draft_id, .retry_of = guide_id});
 }

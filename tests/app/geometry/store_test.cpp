@@ -160,16 +160,34 @@ TEST_F(GeometryStore, LoadersFollowDependenciesSixtyFourDeepAndPassNothingOver) 
   EXPECT_EQ(geometry::load_construction(db(), snapshot, {"k", "k1"}, 65).error().message,
             "The construction closure is too deep.");
   EXPECT_EQ(geometry::load_construction(db(), snapshot, {"k", "missing"}, 0).error().code, "not_found");
-  // A version held is not loaded again, however deep.
-  EXPECT_TRUE(geometry::load_construction(db(), snapshot, {"k", "k1"}, 64));
+  // Its group is not stored: the load fails after the version was taken in,
+  // and a version held is not loaded again, however deep.
+  EXPECT_EQ(geometry::load_construction(db(), snapshot, {"k", "k1"}, 64).error().code, "not_found");
   EXPECT_TRUE(geometry::load_construction(db(), snapshot, {"k", "k1"}, 65));
   EXPECT_EQ(snapshot.geometry.constructions.size(), 1u);
 
-  // What the payload names is read, not passed over.
+  // What the payload names is read, not passed over: a version or a group
+  // that is not stored for this notebook is not found.
+  const std::string elsewhere = create();
+  GeometryPrepared theirs;
+  Construction their_version = version("k9", "k", {});
+  their_version.notebook_id = elsewhere;
+  theirs.constructions = {their_version};
+  ASSERT_TRUE(geometry::commit(db(), elsewhere, theirs));
   lumaro::foundation::Snapshot fresh;
   fresh.notebook_id = notebook;
   EXPECT_EQ(geometry::augment(db(), fresh, parse(R"({"item":"cv1"})")).error().code, "invalid_data");
   EXPECT_TRUE(geometry::augment(db(), fresh, parse(R"({"item":null,"constructionRef":null})")));
+  for (const char* payload : {R"({"constructionRef":{"constructionId":"k","versionId":"gone"}})",
+                              R"({"constructionRef":{"constructionId":"k","versionId":"k9"}})",
+                              R"({"measurement":{"constructionRef":{"constructionId":"k","versionId":"gone"}}})",
+                              R"({"item":{"itemId":"c1","versionId":"gone"}})",
+                              R"({"scopeRef":{"scopeId":"g","versionId":"gv"}})"}) {
+    const app::Status loaded = geometry::augment(db(), fresh, parse(payload));
+    ASSERT_FALSE(loaded) << payload;
+    EXPECT_EQ(loaded.error().code + " " + loaded.error().message, "not_found This record does not belong to the notebook.")
+        << payload;
+  }
   EXPECT_EQ(geometry::augment(db(), fresh, parse(R"({"constructionRef":{"constructionId":"other","versionId":"k1"}})"))
                 .error()
                 .message,

@@ -227,14 +227,6 @@ app::Result<std::optional<T>> named(const json::Value* value) {
 
 const json::Value* member_of(const json::Value& payload, std::string_view key) { return json::member(payload, key); }
 
-// A group the notebook does not hold is left for the operation to refuse in
-// its own words (a construction or function on a group that is gone).
-app::Status load_group(base::Connection& connection, Snapshot& snapshot, const ScopeRef& reference) {
-  app::Status loaded = store::connected::load_scope(connection, snapshot, reference);
-  if (!loaded && loaded.error().code == "not_found") return {};
-  return loaded;
-}
-
 }  // namespace
 
 app::Status load_construction(base::Connection& connection, Snapshot& snapshot, const ConstructionRef& reference,
@@ -247,7 +239,7 @@ app::Status load_construction(base::Connection& connection, Snapshot& snapshot, 
   if (read.construction_id != reference.construction_id || read.id != reference.version_id)
     return std::unexpected(refused("The construction identity differs from its version."));
   snapshot.geometry.constructions.push_back(read);
-  LUMARO_CHECK(load_group(connection, snapshot, read.scope_ref));
+  LUMARO_CHECK(store::connected::load_scope(connection, snapshot, read.scope_ref));
   for (const ItemRef& member : read.members) LUMARO_CHECK(load_item(connection, snapshot, member, depth + 1));
   return {};
 }
@@ -271,7 +263,7 @@ app::Status load_item(base::Connection& connection, Snapshot& snapshot, const It
   }
   if (fg::is_function(item)) {
     const ScopeRef scope = LUMARO_TRY(fg::function_scope(item));
-    LUMARO_CHECK(load_group(connection, snapshot, scope));
+    LUMARO_CHECK(store::connected::load_scope(connection, snapshot, scope));
     const std::optional<fg::Measurement> measured = LUMARO_TRY(fg::measurement(item));
     if (measured) LUMARO_CHECK(load_construction(connection, snapshot, measured->construction_ref, depth + 1));
     return {};
@@ -282,31 +274,6 @@ app::Status load_item(base::Connection& connection, Snapshot& snapshot, const It
   }
   return {};
 }
-
-namespace {
-
-// Whether the notebook holds the version at all; its other failures are the
-// answer.
-template <class T>
-app::Result<bool> stored(base::Connection& connection, Table table, const Snapshot& snapshot, const std::string& id) {
-  app::Result<T> read = v3::object<T>(connection, table, snapshot.notebook_id, id);
-  if (read) return true;
-  if (read.error().code == "not_found") return false;
-  return std::unexpected(std::move(read.error()));
-}
-
-app::Status named_construction(base::Connection& connection, Snapshot& snapshot, const ConstructionRef& reference) {
-  if (!LUMARO_TRY(stored<Construction>(connection, Table::GeometryConstructions, snapshot, reference.version_id)))
-    return {};
-  return load_construction(connection, snapshot, reference, 0);
-}
-
-app::Status named_item(base::Connection& connection, Snapshot& snapshot, const ItemRef& reference) {
-  if (!LUMARO_TRY(stored<Item>(connection, Table::MathItems, snapshot, reference.version_id))) return {};
-  return load_item(connection, snapshot, reference, 0);
-}
-
-}  // namespace
 
 app::Status augment(base::Connection& connection, Snapshot& snapshot, const json::Value& payload) {
   namespace fg = lumaro::foundation::geometry;
@@ -319,21 +286,18 @@ app::Status augment(base::Connection& connection, Snapshot& snapshot, const json
     if (fg::is_function(held)) functions.push_back(held.reference());
   for (const ItemRef& function : functions) LUMARO_CHECK(load_item(connection, snapshot, function, 0));
 
-  // A version the command names that the notebook does not hold is left for
-  // the operation to refuse in its own words; one that names another record,
-  // or whose dependencies do not read, is refused here.
   if (const std::optional<ConstructionRef> reference =
           LUMARO_TRY(named<ConstructionRef>(member_of(payload, "constructionRef"))))
-    LUMARO_CHECK(named_construction(connection, snapshot, *reference));
+    LUMARO_CHECK(load_construction(connection, snapshot, *reference, 0));
   for (std::string_view key : {"item", "sourceItem", "sourceFunction"})
     if (const std::optional<ItemRef> reference = LUMARO_TRY(named<ItemRef>(member_of(payload, key))))
-      LUMARO_CHECK(named_item(connection, snapshot, *reference));
+      LUMARO_CHECK(load_item(connection, snapshot, *reference, 0));
   if (const json::Value* measurement = member_of(payload, "measurement"))
     if (const std::optional<ConstructionRef> reference =
             LUMARO_TRY(named<ConstructionRef>(member_of(*measurement, "constructionRef"))))
-      LUMARO_CHECK(named_construction(connection, snapshot, *reference));
+      LUMARO_CHECK(load_construction(connection, snapshot, *reference, 0));
   if (const std::optional<ScopeRef> scope = LUMARO_TRY(named<ScopeRef>(member_of(payload, "scopeRef"))))
-    LUMARO_CHECK(load_group(connection, snapshot, *scope));
+    LUMARO_CHECK(store::connected::load_scope(connection, snapshot, *scope));
   return {};
 }
 

@@ -74,7 +74,9 @@ app::Result<bool> reconcile(base::Connection& connection, std::string_view noteb
 // construction closure is too deep." for a construction not yet held, "The
 // captured dependency closure is too deep." for an item). A stored version
 // that names another construction or item than its reference is refused, and
-// one the notebook does not hold is "not_found": nothing is passed over.
+// one the notebook does not hold (a construction or item version, or the
+// group a construction or function reads) is "not_found": nothing is passed
+// over, so a command naming such a version is refused before it runs.
 //
 // One construction version with its group and its members; a version already
 // held is not read again.
