@@ -107,11 +107,22 @@ std::optional<std::filesystem::path> downloads_folder() {
     if (candidate && std::filesystem::is_directory(*candidate, error)) return candidate;
   }
   // A fresh account has neither yet: the folder the desktop names (else the
-  // usual one) is made, as the desktop makes its own user folders.
+  // usual one) is made, as the desktop makes its own user folders. Each folder
+  // made is flushed into its parent, so that an export written into it is not
+  // lost with it at a power cut; when that cannot be confirmed the learner
+  // picks a place instead.
   const std::filesystem::path made = named.value_or(usual);
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path folder = made; !folder.empty() && !std::filesystem::exists(folder, error);
+       folder = folder.parent_path()) {
+    missing.push_back(folder);
+    if (folder == folder.parent_path()) break;
+  }
   std::filesystem::create_directories(made, error);
-  if (std::filesystem::is_directory(made, error)) return made;
-  return std::nullopt;
+  if (!std::filesystem::is_directory(made, error)) return std::nullopt;
+  for (const std::filesystem::path& folder : missing)
+    if (base::sync_folder(folder.parent_path())) return std::nullopt;
+  return made;
 }
 
 std::string export_file_name(std::string_view notebook_id, std::uint64_t seconds, std::uint32_t nanoseconds) {

@@ -18,6 +18,7 @@
 
 #include "app/store/store.hpp"
 #include "desktop/export.hpp"
+#include "tests/support/folder_flushes.hpp"
 #include "tests/support/held_child.hpp"
 #include "tests/support/spawn_self.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -211,6 +212,35 @@ TEST(ExportPublication, TheDownloadsFolderIsTheDesktopsAndIsMadeWhenMissing) {
     }
     EXPECT_EQ(folder, home / *c.found);
     EXPECT_TRUE(fs::is_directory(home / *c.found));
+  }
+}
+
+TEST(ExportPublication, ADownloadsFolderMadeIsFlushedIntoItsParentOrNotUsed) {
+  HomeEnvironment environment;
+  ::unsetenv("XDG_CONFIG_HOME");
+  {
+    ::lumaro::testing::TempDir dir;
+    const fs::path home = dir / "home";
+    ::setenv("HOME", home.c_str(), 1);
+    ::lumaro::testing::FolderFlushes flushes;
+    EXPECT_EQ(downloads_folder(), home / "Downloads");
+    // The home folder was made too: each is flushed into the folder holding it.
+    EXPECT_TRUE(flushes.flushed_with(home, "Downloads"));
+    EXPECT_TRUE(flushes.flushed_with(dir.path(), "home"));
+  }
+  {
+    ::lumaro::testing::TempDir dir;
+    const fs::path home = dir / "home";
+    fs::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::lumaro::testing::FolderFlushes flushes;
+    flushes.fail(home);
+    // A folder that may not outlive a power cut is not offered for the export.
+    EXPECT_EQ(downloads_folder(), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(home / "Downloads"));
+    // Once there, it is the learner's folder like any other.
+    flushes.fail(home, 0);
+    EXPECT_EQ(downloads_folder(), home / "Downloads");
   }
 }
 
