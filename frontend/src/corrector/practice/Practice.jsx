@@ -9,7 +9,7 @@ import { Button } from "../../components/Button.jsx";
 import { currentNotation, isComputer, words } from "../strings.js";
 import { usePageList } from "../pages/list.js";
 import { pageList } from "../common/shared.js";
-import { lessonExercise, nextExercise } from "./choose.js";
+import { lessonExercise, namedExercise, nextExercise } from "./choose.js";
 import { lessonFor } from "../pages/offers.js";
 import { PhotoButtons } from "../common/Photo.jsx";
 import { ExerciseStatement, Parts, slipName, slipRule } from "./Pieces.jsx";
@@ -39,10 +39,13 @@ export function Practice({ route, nav, lesson = null }) {
   const known = Boolean(pages) && !loading;
   // A rule's exercise follows the pages as they arrive: it is the first
   // without a done page, whenever the list catches up with the last one.
-  const next = lesson ? (pages ? lessonExercise(lesson.exercises, pages) : null) : chosen ?? (known ? nextExercise(route.slip, pages) : null);
-  if (!lesson && known && !chosen && next) setChosen(next);
+  // An exercise named by the route (the same one tried again, or the next of
+  // its set) is that one, whatever the pages.
+  const named = lesson || !route.exercise ? null : namedExercise(route.slip, route.exercise);
+  const next = lesson ? (pages ? lessonExercise(lesson.exercises, pages) : null) : named ?? chosen ?? (known ? nextExercise(route.slip, pages) : null);
+  if (!lesson && !named && known && !chosen && next) setChosen(next);
 
-  if (lesson ? !pages : !chosen && !known) {
+  if (lesson ? !pages : !named && !chosen && !known) {
     return (
       <main className="cx-screen cx-center" aria-busy="true">
         <div className="cx-spinner" aria-hidden="true" />

@@ -11,6 +11,7 @@ export default {
     position: (k, n) => `Exercise ${k} of ${n}`,
     next: (k, n) => `Next exercise · ${k} of ${n}`,
     setDone: (n) => `That was the last of the ${n} exercises of this set.`,
+    again: "Try again",
     nextSlip: (slip) => `Practice next · ${slip}`,
     choosing: "Choosing the exercise…",
     exercise: "The exercise",

@@ -10,6 +10,7 @@ export default {
     position: (k, n) => `Exercício ${k} de ${n}`,
     next: (k, n) => `Exercício seguinte · ${k} de ${n}`,
     setDone: (n) => `Foi o último dos ${n} exercícios desta série.`,
+    again: "Tentar de novo",
     nextSlip: (slip) => `Praticar a seguir · ${slip}`,
     choosing: "A escolher o exercício…",
     exercise: "O exercício",
