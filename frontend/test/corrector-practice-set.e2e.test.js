@@ -111,4 +111,42 @@ describe.skipIf(!present)("a practice set walked to its end against the real ser
     expect(errors).toEqual([]);
     await context.close();
   });
+
+  it("says there is no reader before anything is written, and leads with the keyboard; with a reader the photograph leads", async () => {
+    const NOTE = "Não há nenhum leitor configurado neste computador: uma fotografia ou uma linha escrita à mão ficam por ler. Escreve com o teclado, que funciona sem ele.";
+    for (const reader of [false, true]) {
+      const { context, page, errors } = await openCorrector(browser, await startBridge({ reader }), SIZE);
+      const notes = page.getByRole("note").filter({ hasText: "Não há nenhum leitor" });
+      // Today: its first way of bringing a page.
+      await page.getByRole("heading", { name: "Hoje" }).waitFor();
+      const today = page.locator(".cx-drop .cx-actions button, .cx-bring .cx-actions button").first();
+      await expect.poll(() => today.innerText()).toBe(reader ? "Escolher uma fotografia" : "Teclado");
+      expect(await notes.allInnerTexts()).toEqual(reader ? [] : [NOTE]);
+      if (!reader) await page.screenshot({ path: path.join(ARTIFACTS, "corrector-no-reader-today-pt-BR.png") });
+
+      // The practice screen's main button.
+      await goTo(page, { screen: "practice", slip: "moved-keeps-sign", from: "list", depth: 1 });
+      await expect.poll(() => eyebrow(page)).toBe("Exercício 1 de 3");
+      const main = page.locator(".cx-practice-ways button").first();
+      await expect.poll(() => main.innerText()).toBe(reader ? "Escolher uma fotografia" : "Escrever no teclado");
+      expect(await notes.allInnerTexts()).toEqual(reader ? [] : [NOTE]);
+      // The card asks for a photograph only where one can be read.
+      expect(await page.locator(".cx-practice-card .cx-quiet").first().innerText()).toBe(
+        reader
+          ? "Escreve a resolução no teu caderno, uma linha por baixo da outra, e fotografa-a. Confiro cada passo, como nas tuas páginas."
+          : "Escreve a resolução com o teclado, uma linha por baixo da outra. Confiro cada passo, como nas tuas páginas.",
+      );
+      if (!reader) {
+        await expectDrawn(page, "practice without a reader");
+        await page.screenshot({ path: path.join(ARTIFACTS, "corrector-no-reader-practice-pt-BR.png") });
+      }
+
+      // Writing by hand says it before the first stroke.
+      await goTo(page, { screen: "write", way: "hand", depth: 1 });
+      await page.getByRole("heading", { name: "Confiro cada linha quando a acabas" }).waitFor();
+      expect(await notes.allInnerTexts()).toEqual(reader ? [] : [NOTE]);
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+  });
 });

@@ -23,6 +23,11 @@ export default {
       vertex: "Write in your notebook the x of the vertex, its y and the point V, one line under the other, and photograph it. I check each line.",
       written: "Write the working in your notebook, one line under the other, and photograph it. I check each step, as on your pages.",
     },
+    // Where no reader is set up: the same ways, typed.
+    typedWay: {
+      vertex: "Type the x of the vertex, its y and the point V, one line under the other. I check each line.",
+      written: "Type the working, one line under the other. I check each step, as on your pages.",
+    },
     remindRule: "Remind me of the rule",
     hideRule: "Hide the rule",
     markOnAxes: "Mark on the axes",

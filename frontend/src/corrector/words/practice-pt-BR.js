@@ -22,6 +22,11 @@ export default {
       vertex: "Escreve no teu caderno o x do vértice, o seu y e o ponto V, uma linha por baixo da outra, e fotografa-a. Confiro cada linha.",
       written: "Escreve a resolução no teu caderno, uma linha por baixo da outra, e fotografa-a. Confiro cada passo, como nas tuas páginas.",
     },
+    // Where no reader is set up: the same ways, typed.
+    typedWay: {
+      vertex: "Escreve com o teclado o x do vértice, o seu y e o ponto V, uma linha por baixo da outra. Confiro cada linha.",
+      written: "Escreve a resolução com o teclado, uma linha por baixo da outra. Confiro cada passo, como nas tuas páginas.",
+    },
     remindRule: "Lembrar a regra",
     hideRule: "Esconder a regra",
     markOnAxes: "Marcar no referencial",
