@@ -4,9 +4,10 @@
 // thinking", "Begin" and "Begin with typed mathematics" begin again in an
 // untitled investigation nothing was done in, instead of making another; one
 // written in is left as it is and a new one made. A dialog opened from a
-// pane stands above every pane: no scrolling pane holds it, each scrolling
-// pane paints its scroll bar inside its own layer, and the dialog is what
-// lies under a pane's scroll bar. Screenshots go to build/artifacts/.
+// pane is drawn at the top of the page, and no pane behind it scrolls (the
+// desktop window draws a scroll bar above every layer, a dialog's too);
+// closed, the panes scroll again from where they were. Screenshots go to
+// build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -44,39 +45,27 @@ async function open(address) {
   return { context, page, errors };
 }
 
-// Every scrolling box on the page outside the open dialog, with whether it
-// holds the dialog, whether it paints in a layer of its own (a stacking
-// context: its scroll bar is painted with it, under the dialog's layer), and
-// what lies under its scroll bar where the dialog covers it.
-function scrollers() {
+// The boxes of the page outside the open dialog, if one is open, that scroll
+// (and so show a scroll bar, which the desktop window draws above every
+// layer of the page), and where the dialog is drawn.
+function behindDialog() {
   const overlay = document.querySelector(".nb-overlay");
-  const dialog = overlay?.querySelector("[role=dialog]");
-  const box = dialog.getBoundingClientRect();
-  const layered = (element) => {
-    const style = getComputedStyle(element);
-    return style.isolation === "isolate" || (style.position !== "static" && style.zIndex !== "auto") || style.transform !== "none" || style.contain.includes("paint");
-  };
-  const out = [];
+  const scrolling = [];
   for (const element of document.querySelectorAll("body *")) {
-    if (overlay.contains(element)) continue;
+    if (overlay?.contains(element)) continue;
     const style = getComputedStyle(element);
-    if (!/(auto|scroll)/.test(style.overflowY) || element.scrollHeight <= element.clientHeight + 1) continue;
-    const rect = element.getBoundingClientRect();
-    const bar = element.offsetWidth - element.clientWidth - Number.parseFloat(style.borderLeftWidth) - Number.parseFloat(style.borderRightWidth);
-    const x = rect.right - Number.parseFloat(style.borderRightWidth) - Math.max(1, bar / 2);
-    const top = Math.max(rect.top, box.top) + 4;
-    const bottom = Math.min(rect.bottom, box.bottom) - 4;
-    const covered = bar > 0 && x > box.left && x < box.right && top < bottom;
-    let under = null;
-    if (covered) {
-      const hit = document.elementFromPoint(x, (top + bottom) / 2);
-      under = dialog.contains(hit) ? "dialog" : `${hit?.tagName.toLowerCase()}.${hit?.className}`;
-    }
-    let inLayer = false;
-    for (let at = element; at && at !== document.body; at = at.parentElement) if (layered(at)) inLayer = true;
-    out.push({ name: `${element.tagName.toLowerCase()}.${String(element.className).split(" ")[0]}`, holdsDialog: element.contains(dialog), inLayer, under });
+    const overflows = element.scrollHeight > element.clientHeight + 1 || element.scrollWidth > element.clientWidth + 1;
+    if (overflows && /(auto|scroll)/.test(style.overflowY + style.overflowX)) scrolling.push(`${element.tagName.toLowerCase()}.${String(element.className).split(" ")[0]}`);
   }
-  return out;
+  return { scrolling, drawnIn: overlay?.parentElement.className ?? null };
+}
+
+// The lower pane of the left column, which scrolls at this size (the case
+// the learner saw): its scroll position, set first when `to` is given.
+function leftPane(to = null) {
+  const pane = document.querySelector("#workspace-pane-source .nb-split-pane.nb-split-rest");
+  if (to !== null) pane.scrollTop = to;
+  return { top: pane.scrollTop, overflow: getComputedStyle(pane).overflowY };
 }
 
 describe.skipIf(!present)("beginning from the desk, and dialogs above the panes", { timeout: limit(240_000) }, () => {
@@ -130,6 +119,48 @@ describe.skipIf(!present)("beginning from the desk, and dialogs above the panes"
     const after = await list();
     expect(after.map((n) => n.title)).toEqual(["Untitled investigation", "Untitled investigation"]);
     expect(after.filter((n) => n.id === first)).toHaveLength(1);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("draws a dialog opened from a pane at the top of the page, with no pane behind it scrolling, and the panes scroll again as they were once it closes", async () => {
+    const address = await startBridge();
+    const { context, page, errors } = await open(address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    // From the review in the left pane, and from the Add menu of the centre.
+    for (const [where, opening] of [
+      ["left", async () => page.getByRole("tab", { name: "Function", exact: true }).click()],
+      [
+        "centre",
+        async () => {
+          await page.getByRole("button", { name: "Add", exact: true }).click();
+          await page.getByRole("menuitem", { name: "Function" }).click();
+        },
+      ],
+    ]) {
+      if (where === "centre") {
+        await page.getByRole("button", { name: "Use mathematics" }).click();
+        await page.locator(".nb-item-bar select").waitFor();
+      }
+      // The left pane a little way down, the panes scrolling.
+      const before = await page.evaluate(leftPane, 24);
+      expect(before.top, where).toBeGreaterThan(0);
+      expect((await page.evaluate(behindDialog)).scrolling.length, where).toBeGreaterThan(0);
+      await opening();
+      const dialog = page.getByRole("dialog");
+      await dialog.waitFor();
+      const found = await page.evaluate(behindDialog);
+      expect(found.drawnIn, where).toBe("app nb-app");
+      expect(found.scrolling, where).toEqual([]);
+      await page.screenshot({ path: path.join(ARTIFACTS, `notebook-dialog-over-panes-${where}.png`) });
+      await dialog.getByRole("button", { name: "Cancel" }).click();
+      await dialog.waitFor({ state: "detached" });
+      // Closed: the panes scroll again, the left one where it was.
+      expect(await page.evaluate(leftPane), where).toEqual(before);
+      expect((await page.evaluate(behindDialog)).scrolling.length, where).toBeGreaterThan(0);
+    }
     expect(errors).toEqual([]);
     await context.close();
   });
