@@ -70,7 +70,16 @@ describe("a function typed into a notebook", () => {
       ["(-pi/2, pi/2)", en, "(-pi/2, pi/2)"],
     ])
       expect(sourceDomain(typed, row), typed).toEqual({ text: engine });
-    for (const typed of ["[0,5]", "]0,5[", "[1,25]"]) expect(sourceDomain(typed, pt), typed).toEqual({ fault: "intervalEnds" });
+    for (const [typed, fault] of [
+      ["[0,5]", "intervalEnds"],
+      ["]0,5[", "intervalEnds"],
+      ["[1,25]", "intervalEnds"],
+      ["R\\{1,5,2}", "listItems"],
+      ["R\\{0; 1,5,2}", "listItems"],
+    ])
+      expect(sourceDomain(typed, pt), typed).toEqual({ fault });
+    expect(sourceDomain("R\\{1,5; 2}", pt)).toEqual({ text: "R\\{1.5; 2}" });
+    expect(sent({ domain: "R\\{1,5,2}" }, pt).error).toMatch(/separate the numbers of a list with “;”/);
     expect(sent({ domain: "[0,5]" }, pt).error).toMatch(/separate the two ends of an interval with “;”/);
     expect(sent({ domain: "[0,5]" }, en).payload.specification.domain).toBe("[0,5]");
   });

@@ -78,8 +78,9 @@ function commaPiece(chars, from, to, out) {
 // "[0, 1]"), an end left out may take the row's brackets ("]0; 1["), and
 // intervals are joined by "∪" or by a ";" between them. Answers { text }, or
 // { fault: "intervalEnds" } for an interval whose only comma stands between
-// digits ("[0,5]"), which could be one number or two ends. Other rows' text
-// is the engine's already.
+// digits ("[0,5]"), which could be one number or two ends, and
+// { fault: "listItems" } for an excluded number with two such commas
+// ("R\{1,5,2}"). Other rows' text is the engine's already.
 export function sourceDomain(text, row = notebookNotation()) {
   const typed = String(text ?? "").trim();
   if (row?.decimal !== ",") return { text: typed };
@@ -90,6 +91,10 @@ export function sourceDomain(text, row = notebookNotation()) {
     const base = sourceDomain(typed.slice(0, exclusions), row);
     if (base.fault) return base;
     out.push(base.text);
+    // A number of the list with two commas between digits ("1,5,2") could
+    // be two numbers or three.
+    const items = typed.slice(exclusions + 2).split(";");
+    if (items.some((item) => (item.match(/(?<=[0-9]),(?=[0-9])/g) ?? []).length > 1)) return { fault: "listItems" };
     commaPiece(chars, Array.from(typed.slice(0, exclusions)).length, chars.length, out);
     return { text: out.join("") };
   }

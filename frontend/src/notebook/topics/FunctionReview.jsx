@@ -37,7 +37,8 @@ export function functionPayload(fields, start, groups, row = notebookNotation())
   const read = givenLines(fields.givens);
   if (read.error) return { error: w.givenFault };
   const domains = [fields.domain, fields.codomain, ...(fields.form === "pieces" ? fields.pieces.map((p) => p.domain) : [])].map((text) => sourceDomain(text, row));
-  if (domains.some((domain) => domain.fault)) return { error: w.intervalEnds };
+  const fault = domains.find((domain) => domain.fault)?.fault;
+  if (fault) return { error: w[fault] };
   const [domain, codomain, ...pieceDomains] = domains.map((d) => d.text);
   const specification = { name: fields.name.trim(), argument: fields.argument.trim(), domain, codomain };
   if (fields.form === "pieces") specification.pieces = fields.pieces.map((p, i) => ({ domain: pieceDomains[i], expression: sourceExpression(p.expression, row) }));
