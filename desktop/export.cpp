@@ -125,6 +125,14 @@ std::optional<std::filesystem::path> downloads_folder() {
   return made;
 }
 
+std::optional<std::filesystem::path> save_dialog_folder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home != '/') return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::is_directory(home, error)) return std::nullopt;
+  return std::filesystem::path(home);
+}
+
 std::string export_file_name(std::string_view notebook_id, std::uint64_t seconds, std::uint32_t nanoseconds) {
   const unsigned __int128 total = static_cast<unsigned __int128>(seconds) * 1000000000u + nanoseconds;
   std::string digits;

@@ -30,6 +30,11 @@ struct ExportEntry {
 // missing parents. None without a home folder or when it cannot be made.
 std::optional<std::filesystem::path> downloads_folder();
 
+// Where the desktop's save dialog opens: the learner's home folder (HOME, when
+// it names a folder by its whole path). None otherwise, and the dialog keeps
+// its own choice. Without it the dialog opens in the program's working folder.
+std::optional<std::filesystem::path> save_dialog_folder();
+
 // "Lumaro-" + notebook id + "-" + the nanoseconds since the Unix epoch + ".lumaro".
 std::string export_file_name(std::string_view notebook_id, std::uint64_t seconds, std::uint32_t nanoseconds);
 

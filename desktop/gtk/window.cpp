@@ -29,6 +29,7 @@
 #include "desktop/close.hpp"
 #include "desktop/config.hpp"
 #include "desktop/copies.hpp"
+#include "desktop/export.hpp"
 #include "desktop/files.hpp"
 #include "desktop/icon.hpp"
 #include "desktop/permissions.hpp"
@@ -199,6 +200,8 @@ class Program final : public Shell {
       gtk_file_filter_set_name(filter, kind);
       gtk_file_filter_add_pattern(filter, "*.lumaro");
       gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+      if (const std::optional<std::filesystem::path> home = save_dialog_folder())
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), home->c_str());
       gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
       gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), may_replace ? TRUE : FALSE);
       if (window != nullptr) gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);

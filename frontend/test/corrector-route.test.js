@@ -71,6 +71,8 @@ const cases = [
   [{ screen: "licao", licao: "l-frac", ...junk }, { screen: "licao", licao: "l-frac", depth: 2 }],
   [{ screen: "licao", licao: "other", depth: 1 }, { screen: "learn", depth: 1 }],
   [{ screen: "practice", slip: "minus-square", from: "page", x: 1 }, { screen: "practice", slip: "minus-square", from: "page", depth: 0 }],
+  [{ screen: "practice", slip: "minus-square", exercise: "P01b", from: "page" }, { screen: "practice", slip: "minus-square", exercise: "P01b", from: "page", depth: 0 }],
+  [{ screen: "practice", slip: "minus-square", exercise: "../P01b", from: "page" }, { screen: "practice", slip: "minus-square", from: "page", depth: 0 }],
   [{ screen: "practice", slip: "no-exercises", from: "home" }, { screen: "home", depth: 0 }],
   [{ screen: "practice", from: "list", depth: 2 }, { screen: "home", depth: 0 }],
 ];

@@ -3,7 +3,9 @@
 // interval, point and call a screen writes uses one row's marks.
 import { afterEach, describe, expect, it } from "vitest";
 
-import { decimalLatex, intervalText, listSeparator, notationFor, setNotebookNotation, sourceExpression } from "../src/frame/notation.js";
+import { decimalLatex, domainText, intervalText, listSeparator, notationFor, setNotebookNotation, sourceDomain, sourceExpression } from "../src/frame/notation.js";
+import { functionPayload } from "../src/notebook/topics/FunctionReview.jsx";
+import { probabilityEditor, probabilitySpecification } from "../src/notebook/topics/probability.js";
 import { itemLabel, tidyLatex } from "../src/notebook/mathitems.js";
 import { pointLatex, rootSummary, usesParameter } from "../src/notebook/exploration/polynomial.js";
 import { inNotation } from "../src/notebook/topics/topics.js";
@@ -29,6 +31,92 @@ describe("numbers typed into a notebook", () => {
       ["f(1, 2)", en, "f(1, 2)"],
     ])
       expect(sourceExpression(typed, row), typed).toBe(sent);
+  });
+});
+
+describe("a function typed into a notebook", () => {
+  const fields = (patch) => ({ name: "f", argument: "x", form: "expression", expression: "", pieces: [], domain: "R", codomain: "R", givens: "", scopeId: null, ...patch });
+  const sent = (patch, row) => functionPayload(fields(patch), null, [], row);
+
+  it("reads the definition, its pieces and its givens with the row's decimal comma", () => {
+    for (const [expression, row, engine] of [
+      ["0,5x + 2", pt, "0.5x + 2"],
+      ["(x − 1)/(x + 2,5)", pt, "(x − 1)/(x + 2.5)"],
+      ["log_b(2; x)", pt, "log_b(2, x)"],
+      ["0.5x + 2", en, "0.5x + 2"],
+    ])
+      expect(sent({ expression }, row).payload.specification.expression, expression).toBe(engine);
+    const pieces = sent({ form: "pieces", pieces: [{ domain: "]-inf; 0,5[", expression: "1,5x" }, { domain: "[0,5; inf[", expression: "x" }] }, pt).payload.specification.pieces;
+    expect(pieces).toEqual([
+      { domain: "(-inf, 0.5)", expression: "1.5x" },
+      { domain: "[0.5, inf)", expression: "x" },
+    ]);
+    expect(sent({ givens: "a = 2,5" }, pt).payload.givenValues).toEqual([{ symbolId: "a", value: "2.5" }]);
+  });
+
+  it("reads a domain in the row's notation, and says what to write for an interval whose comma could be either", () => {
+    for (const [typed, row, engine] of [
+      ["R", pt, "R"],
+      ["[0; 1]", pt, "[0, 1]"],
+      ["[0, 1]", pt, "[0, 1]"],
+      ["]-pi/2; pi/2[", pt, "(-pi/2, pi/2)"],
+      ["(-pi/2; pi/2)", pt, "(-pi/2, pi/2)"],
+      ["[0,5; 2,5]", pt, "[0.5, 2.5]"],
+      ["[0; 1] ∪ ]2; 3]", pt, "[0, 1] ∪ (2, 3]"],
+      ["[0; 1];[2; 3]", pt, "[0, 1];[2, 3]"],
+      ["]sqrt(2); 3[", pt, "(sqrt(2), 3)"],
+      ["R\\{0,5; period(0; pi)}", pt, "R\\{0.5; period(0, pi)}"],
+      ["[0,5, 2]", en, "[0,5, 2]"],
+      ["(-pi/2, pi/2)", en, "(-pi/2, pi/2)"],
+    ])
+      expect(sourceDomain(typed, row), typed).toEqual({ text: engine });
+    for (const [typed, fault] of [
+      ["[0,5]", "intervalEnds"],
+      ["]0,5[", "intervalEnds"],
+      ["[1,25]", "intervalEnds"],
+      ["R\\{1,5,2}", "listItems"],
+      ["R\\{0; 1,5,2}", "listItems"],
+    ])
+      expect(sourceDomain(typed, pt), typed).toEqual({ fault });
+    expect(sourceDomain("R\\{1,5; 2}", pt)).toEqual({ text: "R\\{1.5; 2}" });
+    expect(sent({ domain: "R\\{1,5,2}" }, pt).error).toMatch(/separate the numbers of a list with “;”/);
+    expect(sent({ domain: "[0,5]" }, pt).error).toMatch(/separate the two ends of an interval with “;”/);
+    expect(sent({ domain: "[0,5]" }, en).payload.specification.domain).toBe("[0,5]");
+  });
+
+  it("shows the domain hint in the row's notation", () => {
+    const hint = (row) => ["R", "[0, 1]", "(-pi/2, pi/2)", "[0, 1];[2, 3]", "R\\{0}", "[0.5, 1]"].map((example) => domainText(example, row));
+    expect(hint(pt)).toEqual(["R", "[0; 1]", "]-pi/2; pi/2[", "[0; 1] ∪ [2; 3]", "R\\{0}", "[0,5; 1]"]);
+    expect(hint(en)).toEqual(["R", "[0, 1]", "(-pi/2, pi/2)", "[0, 1];[2, 3]", "R\\{0}", "[0.5, 1]"]);
+    // What the hint shows is read back as the engine's text.
+    expect(hint(pt).map((shown) => sourceDomain(shown, pt).text)).toEqual(["R", "[0, 1]", "(-pi/2, pi/2)", "[0, 1] ∪ [2, 3]", "R\\{0}", "[0.5, 1]"]);
+  });
+});
+
+describe("probability weights typed into a notebook", () => {
+  const editor = (weights, events = []) => ({
+    space: "atoms",
+    outcomes: [
+      { id: "o1", label: "a" },
+      { id: "o2", label: "b" },
+      { id: "o3", label: "c" },
+    ],
+    law: "relativeWeights",
+    weights: Object.fromEntries(weights.map((value, i) => [`o${i + 1}`, { value }])),
+    parameters: [],
+    events,
+    variables: [],
+  });
+  const values = (specification) => specification.bindings.map((b) => b.binding.value);
+
+  it("binds a weight typed with the row's decimal comma as the engine reads it, and shows it again as typed", () => {
+    setNotebookNotation("pt");
+    const made = probabilitySpecification(editor(["2,5", "0,5", "1"]));
+    expect(values(made)).toEqual(["2.5", "0.5", "1"]);
+    const again = probabilityEditor(made.specification, made.bindings);
+    expect(Object.values(again.weights).map((w) => w.value)).toEqual(["2,5", "0,5", "1"]);
+    setNotebookNotation("en");
+    expect(values(probabilitySpecification(editor(["2.5", "1/2", " 1 "])))).toEqual(["2.5", "1/2", "1"]);
   });
 });
 

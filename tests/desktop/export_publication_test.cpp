@@ -244,5 +244,28 @@ TEST(ExportPublication, ADownloadsFolderMadeIsFlushedIntoItsParentOrNotUsed) {
   }
 }
 
+// The save dialog opens in the learner's home, whatever folder the program was
+// started in; a HOME that names no folder by its whole path leaves the choice
+// to the dialog.
+TEST(ExportPublication, TheSaveDialogOpensInTheLearnersHome) {
+  HomeEnvironment environment;
+  ::lumaro::testing::TempDir dir;
+  const fs::path home = dir / "home";
+  fs::create_directories(home);
+  ::setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(save_dialog_folder(), home);
+  EXPECT_NE(save_dialog_folder(), fs::current_path());
+  for (const char* unusable : {"home", "", "/no/such/folder"}) {
+    SCOPED_TRACE(unusable);
+    ::setenv("HOME", unusable, 1);
+    EXPECT_EQ(save_dialog_folder(), std::nullopt);
+  }
+  std::ofstream(dir / "file") << "not a folder";
+  ::setenv("HOME", (dir / "file").c_str(), 1);
+  EXPECT_EQ(save_dialog_folder(), std::nullopt);
+  ::unsetenv("HOME");
+  EXPECT_EQ(save_dialog_folder(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace lumaro::desktop

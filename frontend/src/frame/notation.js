@@ -53,6 +53,130 @@ export function sourceExpression(text, row = notebookNotation()) {
   return out;
 }
 
+const DIGIT = /[0-9]/;
+const between = (chars, at) => at > 0 && DIGIT.test(chars[at - 1]) && DIGIT.test(chars[at + 1] ?? "");
+
+// One piece of a domain's exclusions or an interval's end, from a row whose
+// decimal mark is a comma: that comma is a point, and a ";" between the
+// arguments of a call ("period(0; pi)") is the engine's comma.
+function commaPiece(chars, from, to, out) {
+  let depth = 0;
+  for (let at = from; at < to; at += 1) {
+    const c = chars[at];
+    if (c === "(") depth += 1;
+    else if (c === ")") depth = Math.max(0, depth - 1);
+    if (c === "," && between(chars, at)) out.push(".");
+    else if (c === ";" && depth > 0) out.push(",");
+    else out.push(c);
+  }
+}
+
+// A domain typed in a row's notation as the engine's domain syntax reads it
+// ("R", "[0, 1]", "(-pi/2, pi/2)", "[0, 1];[2, 3]", "R\{0}"). Where the
+// decimal mark is a comma, a comma between digits is that mark, the ends of
+// an interval are separated by ";" (or by a comma not between digits, as in
+// "[0, 1]"), an end left out may take the row's brackets ("]0; 1["), and
+// intervals are joined by "∪" or by a ";" between them. Answers { text }, or
+// { fault: "intervalEnds" } for an interval whose only comma stands between
+// digits ("[0,5]"), which could be one number or two ends, and
+// { fault: "listItems" } for an excluded number with two such commas
+// ("R\{1,5,2}"). Other rows' text is the engine's already.
+export function sourceDomain(text, row = notebookNotation()) {
+  const typed = String(text ?? "").trim();
+  if (row?.decimal !== ",") return { text: typed };
+  const chars = Array.from(typed);
+  const out = [];
+  const exclusions = typed.indexOf("\\{");
+  if (exclusions >= 0) {
+    const base = sourceDomain(typed.slice(0, exclusions), row);
+    if (base.fault) return base;
+    out.push(base.text);
+    // A number of the list with two commas between digits ("1,5,2") could
+    // be two numbers or three.
+    const items = typed.slice(exclusions + 2).split(";");
+    if (items.some((item) => (item.match(/(?<=[0-9]),(?=[0-9])/g) ?? []).length > 1)) return { fault: "listItems" };
+    commaPiece(chars, Array.from(typed.slice(0, exclusions)).length, chars.length, out);
+    return { text: out.join("") };
+  }
+  let at = 0;
+  while (at < chars.length) {
+    const c = chars[at];
+    if (c !== "[" && c !== "(" && c !== "]") {
+      out.push(c);
+      at += 1;
+      continue;
+    }
+    // One interval: its opening bracket, its ends and its closing bracket.
+    out.push(c === "[" ? "[" : "(");
+    let depth = 0;
+    let separated = false;
+    let decimal = false;
+    let end = at + 1;
+    const inside = [];
+    for (; end < chars.length; end += 1) {
+      const d = chars[end];
+      if (d === "(") depth += 1;
+      else if (d === ")" && depth > 0) depth -= 1;
+      else if (depth === 0 && (d === ")" || d === "]" || d === "[")) break;
+      if (depth === 0 && d === ";") {
+        separated = true;
+        inside.push(",");
+      } else if (d === "," && between(chars, end)) {
+        decimal = true;
+        inside.push(".");
+      } else if (d === "," && depth === 0) {
+        separated = true;
+        inside.push(",");
+      } else if (d === ";") inside.push(",");
+      else inside.push(d);
+    }
+    if (decimal && !separated) return { fault: "intervalEnds" };
+    out.push(...inside);
+    if (end < chars.length) out.push(chars[end] === "]" ? "]" : ")");
+    at = end + 1;
+  }
+  return { text: out.join("") };
+}
+
+// A domain in the engine's syntax written in a row's notation, as a hint
+// shows it: where the decimal mark is a comma, "(-pi/2, pi/2)" is
+// "]-pi/2; pi/2[" in Portuguese and "[0, 1];[2, 3]" is "[0; 1] ∪ [2; 3]".
+export function domainText(text, row = notebookNotation()) {
+  const source = String(text ?? "");
+  if (row?.decimal !== ",") return source;
+  const open = row.interval?.open ?? "(";
+  const close = row.interval?.close ?? ")";
+  const separator = listSeparator(row);
+  const chars = Array.from(source);
+  let out = "";
+  let inside = false;
+  let depth = 0;
+  for (let at = 0; at < chars.length; at += 1) {
+    const c = chars[at];
+    if (!inside) {
+      if (c === "[" || c === "(") {
+        inside = true;
+        depth = 0;
+        out += c === "[" ? "[" : open;
+      } else out += c === ";" ? " ∪ " : c;
+      continue;
+    }
+    if (c === "(") depth += 1;
+    if (c === ")" && depth > 0) depth -= 1;
+    else if (depth === 0 && (c === ")" || c === "]")) {
+      inside = false;
+      out += c === "]" ? "]" : close;
+      continue;
+    }
+    if (c === "," && depth === 0) {
+      out += separator;
+      while (chars[at + 1] === " ") at += 1;
+    } else if (c === "." && between(chars, at)) out += row.decimal;
+    else out += c;
+  }
+  return out;
+}
+
 // The engine's LaTeX, which writes its decimals with a point, in a row's
 // decimal mark: "2.5" is "2{,}5" where the mark is a comma (in braces, so
 // that the comma is not spaced as a list's).

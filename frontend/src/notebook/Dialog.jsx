@@ -1,6 +1,9 @@
 // The modal frame every notebook dialog opens in: focus moves into it and
-// back to where it was, Escape or a press outside closes it.
+// back to where it was, Escape or a press outside closes it. It is drawn at
+// the top of the notebook's page, outside the pane it was opened from, so
+// that no pane holds it and no pane's scroll bar is painted above it.
 import { useEffect, useRef } from "react";
+import { createPortal } from "react-dom";
 
 export function Dialog({ title, description, footer, wide = false, className = "", onOpenChange, children }) {
   const box = useRef(null);
@@ -13,7 +16,7 @@ export function Dialog({ title, description, footer, wide = false, className = "
     if (box.current) box.current.scrollTop = 0;
     return () => previous?.focus?.();
   }, []);
-  return (
+  const frame = (
     <div className="nb-overlay" onMouseDown={(event) => event.target === event.currentTarget && onOpenChange(false)}>
       <div
         ref={box}
@@ -35,4 +38,7 @@ export function Dialog({ title, description, footer, wide = false, className = "
       </div>
     </div>
   );
+  // Outside the notebook's page (a dialog drawn on its own) it stays in place.
+  const page = typeof document === "undefined" ? null : document.querySelector(".nb-app");
+  return page ? createPortal(frame, page) : frame;
 }

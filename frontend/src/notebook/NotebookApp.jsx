@@ -379,7 +379,7 @@ export function NotebookApp({ invoke = invokeCommand }) {
       if (target === "explore") {
         if (state.currentId) target = { page: "workspace", notebookId: state.currentId, lens: "graph" };
         else {
-          await createNotebook();
+          await createNotebook({ reuse: true });
           return;
         }
       }
@@ -403,12 +403,15 @@ export function NotebookApp({ invoke = invokeCommand }) {
     [controller, settle, state.currentId, history],
   );
 
-  const createNotebook = async () => {
+  // A new investigation; from the desk ("Start thinking", "Begin", "Begin with
+  // typed mathematics", Explore without one open) an untouched untitled one is
+  // begun again instead of making another.
+  const createNotebook = async ({ reuse = false } = {}) => {
     if (creating) return;
     setCreating(true);
     const ticket = ++navigation.current;
     try {
-      const made = await controller.create(words.untitled, notationOf());
+      const made = reuse ? await controller.begin(words.untitled, notationOf()) : await controller.create(words.untitled, notationOf());
       if (ticket === navigation.current) {
         setHistory((old) => commit(old, { page: "workspace", notebookId: made.notebook.id, lens: "graph" }));
       }
@@ -610,7 +613,7 @@ export function NotebookApp({ invoke = invokeCommand }) {
       />
     );
   } else {
-    page = <Desk state={state} creating={creating} onCreate={createNotebook} onOpen={openNotebook} onNavigate={navigate} />;
+    page = <Desk state={state} creating={creating} onCreate={() => createNotebook({ reuse: true })} onOpen={openNotebook} onNavigate={navigate} />;
   }
 
   return (

@@ -46,6 +46,20 @@ function newBuffer() {
 // The context a question is saved with when none was chosen.
 const CURRENT_CONTEXT = { kind: "current" };
 
+// A notebook's view as it stands when the notebook is made: its first
+// revision, with no mathematics, draft, ink, page or message.
+function untouched(view) {
+  const none = (list) => !Array.isArray(list) || list.length === 0;
+  return (
+    Number(view?.notebook?.revision) === 1 &&
+    !view.mathRevision &&
+    !String(view.draftExpression ?? "").trim() &&
+    none(view.strokes) &&
+    none(view.messages) &&
+    none(view.pages?.entries)
+  );
+}
+
 export class NotebookController {
   // deps: { invoke, listenProgress, uuid, setTimeout, clearTimeout, now, words }
   constructor(deps) {
@@ -238,6 +252,33 @@ export class NotebookController {
   // Sets the current notebook without fetching (the shell adopts a prepared view).
   select(id) {
     this.changed({ currentId: id });
+  }
+
+  // The notebook a learner begins in from the desk: the newest one still as
+  // it was made (the same title and notation, its first revision, nothing
+  // written, drawn, brought or asked in it), else a new one, so that
+  // beginning again leaves no second untouched notebook behind.
+  async begin(title, notation) {
+    let list = [];
+    try {
+      list = await this.deps.invoke("list_notebooks", {});
+    } catch {
+      list = [];
+    }
+    const fresh = sortNotebooks(Array.isArray(list) ? list : []).filter((n) => n?.title === title && n?.notation === notation && Number(n?.revision) === 1);
+    for (const summary of fresh) {
+      let view = null;
+      try {
+        view = await this.fetchView(summary.id, { force: true });
+      } catch {
+        continue;
+      }
+      if (!untouched(view)) continue;
+      this.changed({ currentId: summary.id });
+      this.scheduleInterpretation(summary.id);
+      return view;
+    }
+    return this.create(title, notation);
   }
 
   async create(title, notation) {

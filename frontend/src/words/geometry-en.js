@@ -68,7 +68,10 @@ export default {
     removePiece: "Remove piece",
     domain: "Domain",
     codomain: "Codomain",
-    examples: "R · [0, 1] · (-pi/2, pi/2) · [0, 1];[2, 3] · R\\{0}",
+    // Domains in the engine's syntax, shown in the notebook's notation.
+    examples: ["R", "[0, 1]", "(-pi/2, pi/2)", "[0, 1];[2, 3]", "R\\{0}"],
+    intervalEnds: "In this notebook a comma between digits is a decimal comma: separate the two ends of an interval with “;”, as in [0,5; 2].",
+    listItems: "In this notebook a comma between digits is a decimal comma: separate the numbers of a list with “;”, as in R\\{0,5; 2}.",
     radians: "Exact angles use radians; degrees(30) converts explicitly.",
     group: "Shared group",
     newGroup: "New group",

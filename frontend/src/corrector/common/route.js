@@ -24,6 +24,8 @@ export const HOME = Object.freeze({ screen: "home", depth: 0 });
 const ID = /^[A-Za-z0-9_-]{1,128}$/;
 const BOOK = /^b\d+[a-z]?$/;
 const IDEA = /^[a-z0-9-]+$/;
+// A practice exercise: "P", its two-digit group and a letter ("P01a").
+const EXERCISE = /^P\d{2}[a-z]$/;
 const CHAPTER = /^[\w-]+$/;
 const TALK_FROM_LIMIT = 120;
 
@@ -140,10 +142,10 @@ function builders(catalogue) {
     licao: (record) =>
       isText(record.licao) && catalogue.bookLessons.includes(record.licao) ? { screen: "licao", licao: record.licao } : { screen: "learn" },
     // Practice is always of one slip: a route without one that has
-    // exercises is no place.
+    // exercises is no place. It may name the exercise to try again.
     practice: (record) =>
       isText(record.slip) && catalogue.practiceSlips.includes(record.slip)
-        ? keep({ screen: "practice", slip: record.slip }, record, { from: (value) => value === "page" || value === "list" })
+        ? keep({ screen: "practice", slip: record.slip }, record, { from: (value) => value === "page" || value === "list", exercise: matching(EXERCISE) })
         : null,
   };
 }

@@ -110,10 +110,12 @@ export function slipRule(slip) {
   }
 }
 
-// "Practise this" under a marked page whose slip has exercises enough.
+// "Practise this" under a marked page whose slip has exercises enough; not
+// under a page that already practises that slip, which goes on with its own
+// series instead (PracticeNext).
 export function PracticeOffer({ marking, nav }) {
   const slip = pageSlip(marking);
-  if (!slip || !nav) return null;
+  if (!slip || !nav || marking?.practice?.slip === slip) return null;
   return (
     <div className="cx-actions cx-practice-offer">
       <Button variant="secondary" onClick={() => nav.go({ screen: "practice", slip, from: "page" })}>
@@ -123,34 +125,54 @@ export function PracticeOffer({ marking, nav }) {
   );
 }
 
-// The next exercise of the slip, under a practice page that holds: the
-// exercise after this one, wrapping round to the first.
+// Under a marked practice page, whatever its verdict: the same exercise
+// again, and the next one of the slip (the exercise after this one). Trying
+// again leads after a slip, going on after a page that holds.
 export function PracticeNext({ marking, practice, nav }) {
   const { pages } = usePageList(pageList);
-  if (!practice?.slip || !nav || !CLEAN_CODES.includes(marking?.verdict?.code)) return null;
+  if (!practice?.slip || !nav || typeof marking?.verdict?.code !== "string") return null;
   const list = exercisesOf(practice.slip);
   const at = list.findIndex((exercise) => exercise.id === practice.exercise);
   if (list.length < 2 || at < 0) return null;
   const w = words.practiceWords;
+  const held = CLEAN_CODES.includes(marking.verdict.code);
+  const again = (
+    <Button variant={held ? "secondary" : "default"} onClick={() => nav.go({ screen: "practice", slip: practice.slip, exercise: practice.exercise, from: "page" })}>
+      {w.again}
+    </Button>
+  );
   // The last exercise of the set ends it: the next slip to practise, if the
   // pages have one, or Today; never the first exercise again.
   if (at === list.length - 1) {
     const next = (pages ? slipsToPractise(pages) : []).find((entry) => entry.slip !== practice.slip);
+    const onward = held && !next ? "default" : "secondary";
     return (
       <div className="cx-practice-next">
         <p role="status">{w.setDone(list.length)}</p>
         <div className="cx-actions">
-          {next ? <Button onClick={() => nav.go({ screen: "practice", slip: next.slip, from: "list" })}>{w.nextSlip(slipName(next.slip))}</Button> : null}
-          <Button variant={next ? "secondary" : "default"} onClick={() => nav.home()}>
+          {held ? null : again}
+          {next ? (
+            <Button variant={held ? "default" : "secondary"} onClick={() => nav.go({ screen: "practice", slip: next.slip, from: "list" })}>
+              {w.nextSlip(slipName(next.slip))}
+            </Button>
+          ) : null}
+          <Button variant={onward} onClick={() => nav.home()}>
             {words.shellWords.goHome}
           </Button>
+          {held ? again : null}
         </div>
       </div>
     );
   }
+  const next = (
+    <Button variant={held ? "default" : "secondary"} onClick={() => nav.go({ screen: "practice", slip: practice.slip, exercise: list[at + 1].id, from: "page" })}>
+      {w.next(at + 2, list.length)}
+    </Button>
+  );
   return (
     <div className="cx-actions cx-practice-next">
-      <Button onClick={() => nav.go({ screen: "practice", slip: practice.slip, from: "page" })}>{w.next(at + 2, list.length)}</Button>
+      {held ? next : again}
+      {held ? again : next}
     </div>
   );
 }

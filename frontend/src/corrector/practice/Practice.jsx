@@ -9,9 +9,10 @@ import { Button } from "../../components/Button.jsx";
 import { currentNotation, isComputer, words } from "../strings.js";
 import { usePageList } from "../pages/list.js";
 import { pageList } from "../common/shared.js";
-import { lessonExercise, nextExercise } from "./choose.js";
+import { lessonExercise, namedExercise, nextExercise } from "./choose.js";
 import { lessonFor } from "../pages/offers.js";
 import { PhotoButtons } from "../common/Photo.jsx";
+import { useReaderMissing } from "../common/reader.js";
 import { ExerciseStatement, Parts, slipName, slipRule } from "./Pieces.jsx";
 import { isDrawn } from "./table.js";
 import { SceneBeside, courseOfTheme, sceneOfCourse } from "../scenes/SceneBeside.jsx";
@@ -31,6 +32,7 @@ export function Practice({ route, nav, lesson = null }) {
   const { pages, loading } = usePageList(pageList);
   const notation = useMemo(() => currentNotation(), []);
   const [ruleOpen, setRuleOpen] = useState(false);
+  const readerMissing = useReaderMissing();
   // Chosen once the pages are known (and not being loaded again: the page
   // just written for the last exercise may not be in the list yet), and kept
   // while the screen is open: the page a learner writes for it must not move
@@ -39,10 +41,15 @@ export function Practice({ route, nav, lesson = null }) {
   const known = Boolean(pages) && !loading;
   // A rule's exercise follows the pages as they arrive: it is the first
   // without a done page, whenever the list catches up with the last one.
-  const next = lesson ? (pages ? lessonExercise(lesson.exercises, pages) : null) : chosen ?? (known ? nextExercise(route.slip, pages) : null);
-  if (!lesson && known && !chosen && next) setChosen(next);
+  // An exercise named by the route (the same one tried again, or the next of
+  // its set) is that one, whatever the pages.
+  const named = lesson || !route.exercise ? null : namedExercise(route.slip, route.exercise);
+  const next = lesson ? (pages ? lessonExercise(lesson.exercises, pages) : null) : named ?? chosen ?? (known ? nextExercise(route.slip, pages) : null);
+  if (!lesson && !named && known && !chosen && next) setChosen(next);
 
-  if (lesson ? !pages : !chosen && !known) {
+  // The ways to answer wait for whether a reader is set up, which decides the
+  // first of them.
+  if ((lesson ? !pages : !named && !chosen && !known) || readerMissing === null) {
     return (
       <main className="cx-screen cx-center" aria-busy="true">
         <div className="cx-spinner" aria-hidden="true" />
@@ -86,7 +93,7 @@ export function Practice({ route, nav, lesson = null }) {
 
       <section className="cx-card cx-practice-card" aria-label={w.exercise}>
         <ExerciseStatement exercise={exercise} notation={notation} />
-        <p className="cx-quiet">{w.way[wayOf(exercise)]}</p>
+        <p className="cx-quiet">{(readerMissing ? w.typedWay[wayOf(exercise)] : null) ?? w.way[wayOf(exercise)]}</p>
         <div className="cx-actions">
           <Button variant="ghost" aria-expanded={ruleOpen} onClick={() => setRuleOpen(!ruleOpen)}>
             {ruleOpen ? w.hideRule : w.remindRule}
@@ -111,6 +118,20 @@ export function Practice({ route, nav, lesson = null }) {
             <Button variant="secondary" onClick={() => write(null)}>
               {w.byKeyboard}
             </Button>
+          </>
+        ) : readerMissing ? (
+          // Without a reader a photograph or a handwritten line stays unread:
+          // the keyboard leads, and the card says why before anything is
+          // written.
+          <>
+            <p className="cx-quiet cx-reader-missing" role="note">
+              {words.writeWords.noReaderYet(words.copyWords.device)}
+            </p>
+            <Button onClick={() => write(null)}>{w.byKeyboard}</Button>
+            <Button variant="secondary" onClick={() => write("hand")}>
+              {w.byHand}
+            </Button>
+            <PhotoButtons route={route} practice={practice} lesson={carried.lesson ?? null} variant="secondary" label={w.photograph()} />
           </>
         ) : (
           <>

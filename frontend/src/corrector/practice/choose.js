@@ -29,6 +29,14 @@ export function nextExercise(slip, pages, exercises = EXERCISES) {
   return { exercise: list[index], index, count: list.length };
 }
 
+// One exercise of a slip, named by its id, to try again: {exercise, index,
+// count}, or null when the slip has no such exercise.
+export function namedExercise(slip, id, exercises = EXERCISES) {
+  const list = exercisesOf(slip, exercises);
+  const index = list.findIndex((exercise) => exercise.id === id);
+  return index < 0 ? null : { exercise: list[index], index, count: list.length };
+}
+
 // The exercise of a theme lesson: the first of its exercises without a done
 // page, else the first again.
 export function lessonExercise(named, pages, exercises = EXERCISES) {

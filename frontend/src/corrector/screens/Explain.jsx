@@ -13,6 +13,7 @@ import { lessonFor, practiceFor } from "../pages/offers.js";
 import { invoke, notebookCommand, pageList } from "../common/shared.js";
 import { StepFollow } from "../board/StepFollow.jsx";
 import { PageQuestionSheet } from "../questions/PageQuestions.jsx";
+import { PracticeNext } from "../practice/Pieces.jsx";
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -94,7 +95,10 @@ export function ExplanationScreen({ route, nav, inPane = false }) {
   }
   const notation = notationOf(marking);
   const line = marking.exercises[route.exercise].lines[route.line];
-  const practice = practiceFor(told.slip);
+  // A page that practises this very slip goes on with its own series (the
+  // same exercise again, or the next) instead of offering the series anew.
+  const practising = marking.practice?.slip === told.slip;
+  const practice = practising ? 0 : practiceFor(told.slip);
   const lesson = lessonFor(told.slip);
   const chain = told.failing ? stepChain(marking, route.exercise, route.line, words.stepWords) : null;
   const toPage = () => (route.fromPage ? nav.back() : nav.go({ screen: "page", notebookId: route.notebookId }, true));
@@ -156,6 +160,7 @@ export function ExplanationScreen({ route, nav, inPane = false }) {
             </Button>
           ) : null}
         </div>
+        {practising ? <PracticeNext marking={marking} practice={marking.practice} nav={nav} /> : null}
       </article>
       {questions ? (
         <PageQuestionSheet marking={marking} notebookId={route.notebookId} exerciseAt={route.exercise} lineAt={route.line} onClose={() => setQuestions(false)} />

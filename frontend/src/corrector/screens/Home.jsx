@@ -8,6 +8,7 @@ import { FirstLine, StateLine, Strip } from "../common/PagePieces.jsx";
 import { pageList } from "../common/shared.js";
 import { PracticeToDo } from "../practice/Pieces.jsx";
 import { PhotoButtons } from "../common/Photo.jsx";
+import { useReaderMissing } from "../common/reader.js";
 
 // The newest unread notice, with its action.
 function NoticeCard({ notice, onNotice }) {
@@ -25,6 +26,7 @@ function NoticeCard({ notice, onNotice }) {
 export function Home({ nav, wide, unread, openedIn, notice = null, onNotice }) {
   const { pages } = usePageList(pageList);
   const w = words.homeWords;
+  const readerMissing = useReaderMissing();
   const fault = pages ? lastFaultPage(pages) : null;
   const faults = pages ? pages.filter((entry) => FAULT_CODES.includes(entry?.verdict?.code)).length : 0;
   return (
@@ -46,15 +48,36 @@ export function Home({ nav, wide, unread, openedIn, notice = null, onNotice }) {
             <p>{w.dropText}</p>
           </>
         ) : null}
-        <div className="cx-actions">
-          <PhotoButtons route={{ screen: "home" }} />
-          <Button variant="secondary" onClick={() => nav.go({ screen: "write" })}>
-            {w.keyboard}
-          </Button>
-          <Button variant="secondary" onClick={() => nav.go({ screen: "write", way: "hand" })}>
-            {w.byHand}
-          </Button>
-        </div>
+        {readerMissing === null ? (
+          // Until the service says whether a reader is set up, which decides
+          // the first way, no way is drawn to move under the pointer.
+          <div className="cx-actions" aria-busy="true" />
+        ) : readerMissing ? (
+          // Without a reader the keyboard leads, and Today says why before a
+          // photograph is chosen or a line written by hand.
+          <>
+            <p className="cx-quiet cx-reader-missing" role="note">
+              {words.writeWords.noReaderYet(words.copyWords.device)}
+            </p>
+            <div className="cx-actions">
+              <Button onClick={() => nav.go({ screen: "write" })}>{w.keyboard}</Button>
+              <Button variant="secondary" onClick={() => nav.go({ screen: "write", way: "hand" })}>
+                {w.byHand}
+              </Button>
+              <PhotoButtons route={{ screen: "home" }} variant="secondary" />
+            </div>
+          </>
+        ) : (
+          <div className="cx-actions">
+            <PhotoButtons route={{ screen: "home" }} />
+            <Button variant="secondary" onClick={() => nav.go({ screen: "write" })}>
+              {w.keyboard}
+            </Button>
+            <Button variant="secondary" onClick={() => nav.go({ screen: "write", way: "hand" })}>
+              {w.byHand}
+            </Button>
+          </div>
+        )}
         {!wide ? <p className="cx-quiet">{w.otherWays}</p> : null}
       </section>
 

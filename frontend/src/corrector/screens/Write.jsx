@@ -14,6 +14,7 @@ import { AxesPad } from "./AxesPad.jsx";
 import { HandStrip } from "./HandStrip.jsx";
 import { LinedSheet } from "./LinedSheet.jsx";
 import { PhotoButtons } from "../common/Photo.jsx";
+import { useReaderMissing } from "../common/reader.js";
 import { keySets } from "./keys.js";
 import { DraftLine, Keyboard, SignBar } from "./KeyPad.jsx";
 import { learningHelpOn } from "./learningHelp.js";
@@ -88,6 +89,7 @@ export function Write({ route, nav, wide = false }) {
   );
   const explainLine = notebookId && learningHelpOn() ? explain : null;
   const hand = route.way === "hand";
+  const readerMissing = useReaderMissing();
   // An exercise answered on the axes opens them at once.
   const [axesOpen, setAxesOpen] = useState(() => hand && isDrawn(exercise));
   const [keySet, setKeySet] = useState("numbers");
@@ -221,6 +223,15 @@ export function Write({ route, nav, wide = false }) {
           </div>
         </div>
       </header>
+
+      {/* Without a reader a line written by hand stays unread: said before
+          the first stroke (the strip and the sheet keep their way to the
+          keyboard). */}
+      {hand && readerMissing ? (
+        <p className="cx-lead cx-reader-missing" role="note">
+          {w.noReaderYet(words.copyWords.device)}
+        </p>
+      ) : null}
 
       {exercise ? (
         <section className="cx-practice-carried" aria-label={words.practiceWords.exercise}>

@@ -11,6 +11,7 @@ export default {
     position: (k, n) => `Exercise ${k} of ${n}`,
     next: (k, n) => `Next exercise · ${k} of ${n}`,
     setDone: (n) => `That was the last of the ${n} exercises of this set.`,
+    again: "Try again",
     nextSlip: (slip) => `Practice next · ${slip}`,
     choosing: "Choosing the exercise…",
     exercise: "The exercise",
@@ -21,6 +22,11 @@ export default {
       drawn: "Draw the two lines on the axes and mark the point where they cross, or solve the system on the keyboard. I can't read drawings in a photograph yet.",
       vertex: "Write in your notebook the x of the vertex, its y and the point V, one line under the other, and photograph it. I check each line.",
       written: "Write the working in your notebook, one line under the other, and photograph it. I check each step, as on your pages.",
+    },
+    // Where no reader is set up: the same ways, typed.
+    typedWay: {
+      vertex: "Type the x of the vertex, its y and the point V, one line under the other. I check each line.",
+      written: "Type the working, one line under the other. I check each step, as on your pages.",
     },
     remindRule: "Remind me of the rule",
     hideRule: "Hide the rule",

@@ -10,6 +10,7 @@ export default {
     position: (k, n) => `Exercício ${k} de ${n}`,
     next: (k, n) => `Exercício seguinte · ${k} de ${n}`,
     setDone: (n) => `Foi o último dos ${n} exercícios desta série.`,
+    again: "Tentar de novo",
     nextSlip: (slip) => `Praticar a seguir · ${slip}`,
     choosing: "A escolher o exercício…",
     exercise: "O exercício",
@@ -20,6 +21,11 @@ export default {
       drawn: "Desenha as duas retas no referencial e marca o ponto onde se cruzam, ou resolve o sistema com o teclado. Ainda não leio desenhos numa fotografia.",
       vertex: "Escreve no teu caderno o x do vértice, o seu y e o ponto V, uma linha por baixo da outra, e fotografa-a. Confiro cada linha.",
       written: "Escreve a resolução no teu caderno, uma linha por baixo da outra, e fotografa-a. Confiro cada passo, como nas tuas páginas.",
+    },
+    // Where no reader is set up: the same ways, typed.
+    typedWay: {
+      vertex: "Escreve com o teclado o x do vértice, o seu y e o ponto V, uma linha por baixo da outra. Confiro cada linha.",
+      written: "Escreve a resolução com o teclado, uma linha por baixo da outra. Confiro cada passo, como nas tuas páginas.",
     },
     remindRule: "Lembrar a regra",
     hideRule: "Esconder a regra",

@@ -135,6 +135,7 @@ export default {
     lineTrouble: (n, sentence) => `Line ${n}. ${sentence}`,
     handUnreadable: "I couldn't read this line. Write it again, or use the keyboard.",
     readerMissing: (device) => `No reader is set up on this ${device}. The keyboard works without it.`,
+    noReaderYet: (device) => `No reader is set up on this ${device}: a photograph or a line written by hand stays unread. Type on the keyboard, which works without it.`,
     readerUnreachable: "I couldn't reach the reader. Check the network connection, or use the keyboard, which doesn't need it.",
     readingRefused: {
       reading_signed_out: "The reader needs you to sign in to your account again. The keyboard works without it.",

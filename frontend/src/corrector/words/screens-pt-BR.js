@@ -135,6 +135,7 @@ export default {
     lineTrouble: (n, sentence) => `Linha ${n}. ${sentence}`,
     handUnreadable: "Não consegui ler esta linha. Escreve-a de novo, ou usa o teclado.",
     readerMissing: (device) => `Não há nenhum leitor configurado neste ${device}. O teclado funciona sem ele.`,
+    noReaderYet: (device) => `Não há nenhum leitor configurado neste ${device}: uma fotografia ou uma linha escrita à mão ficam por ler. Escreve com o teclado, que funciona sem ele.`,
     readerUnreachable: "Não consegui chegar ao leitor. Vê a ligação à rede, ou usa o teclado, que não precisa dela.",
     readingRefused: {
       reading_signed_out: "O leitor precisa que entres outra vez na tua conta. O teclado funciona sem ele.",

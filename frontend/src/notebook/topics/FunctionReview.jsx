@@ -7,6 +7,7 @@ import { useBusyCall } from "./busy.js";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
+import { domainText, notebookNotation, sourceDomain, sourceExpression } from "../../frame/notation.js";
 import { words } from "../../use-color-mode.js";
 import { Dialog } from "../Dialog.jsx";
 import { domainLatex, givenLines, symbolName } from "./geometry.js";
@@ -29,17 +30,23 @@ function fieldsOf(start) {
   };
 }
 
-// The review arguments for the dialog's fields, or { error }.
-export function functionPayload(fields, start, groups) {
+// The review arguments for the dialog's fields, or { error }. Expressions,
+// domains and given values are typed in the notebook's notation (a decimal
+// comma, "]0; 1[") and sent as the engine reads them.
+export function functionPayload(fields, start, groups, row = notebookNotation()) {
   const read = givenLines(fields.givens);
   if (read.error) return { error: w.givenFault };
-  const specification = { name: fields.name.trim(), argument: fields.argument.trim(), domain: fields.domain.trim(), codomain: fields.codomain.trim() };
-  if (fields.form === "pieces") specification.pieces = fields.pieces.map((p) => ({ domain: p.domain.trim(), expression: p.expression.trim() }));
-  else specification.expression = fields.expression.trim();
+  const domains = [fields.domain, fields.codomain, ...(fields.form === "pieces" ? fields.pieces.map((p) => p.domain) : [])].map((text) => sourceDomain(text, row));
+  const fault = domains.find((domain) => domain.fault)?.fault;
+  if (fault) return { error: w[fault] };
+  const [domain, codomain, ...pieceDomains] = domains.map((d) => d.text);
+  const specification = { name: fields.name.trim(), argument: fields.argument.trim(), domain, codomain };
+  if (fields.form === "pieces") specification.pieces = fields.pieces.map((p, i) => ({ domain: pieceDomains[i], expression: sourceExpression(p.expression, row) }));
+  else specification.expression = sourceExpression(fields.expression, row);
   const payload = { specification };
   const group = groups.find((g) => g.ref?.scopeId === fields.scopeId);
   if (group) payload.scopeRef = { scopeId: group.ref.scopeId, versionId: group.ref.versionId };
-  if (read.givens.length) payload.givenValues = read.givens;
+  if (read.givens.length) payload.givenValues = read.givens.map((given) => ({ ...given, value: sourceExpression(given.value, row) }));
   if (start?.measurement) payload.measurement = start.measurement;
   if (start?.replaceItem) payload.replaceItem = start.replaceItem;
   if (start?.sourceItem) payload.sourceItem = start.sourceItem;
@@ -193,7 +200,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
         {text(w.domain, "domain")}
         {text(w.codomain, "codomain")}
       </div>
-      <p className="nb-muted">{w.examples}</p>
+      <p className="nb-muted">{w.examples.map((example) => domainText(example)).join(" · ")}</p>
       <p className="nb-muted">{w.radians}</p>
       <div className="nb-row tp-grid">
         <GroupField label={w.group} newGroup={w.newGroup} groups={groups} value={fields.scopeId} onChange={(scopeId) => change({ scopeId })} />

@@ -82,7 +82,10 @@ export function startEditor(start, words) {
   return { ...base, name: words.namedName, outcomes: outcomesOf(words.defaultOutcomes) };
 }
 
-const bindingOf = (entry) => (entry?.symbolId ? { kind: "scalar", symbolId: entry.symbolId } : { kind: "local", value: String(entry?.value ?? "").trim() });
+// A value typed in the notebook's notation ("2,5" where the decimal mark is a
+// comma) is bound as the engine reads it ("2.5"), and shown again as typed.
+const bindingOf = (entry) => (entry?.symbolId ? { kind: "scalar", symbolId: entry.symbolId } : { kind: "local", value: sourceNumber(entry?.value) });
+const typedValue = (value, row = notebookNotation()) => (row?.decimal === "," ? String(value).replace(/(?<=[0-9])\.(?=[0-9])/, ",") : String(value));
 
 // The editor of a model that receives a copied exact probability: an event
 // that occurs or not, its probability the copied value (the service fills
@@ -196,7 +199,7 @@ function namedChoiceEvent(e, unions, parameters) {
     const text = String(e.value ?? "").trim();
     let value = null;
     if (e.valueParameterId) value = parameters.some((p) => p.id === e.valueParameterId) ? { kind: "parameter", parameterId: e.valueParameterId } : null;
-    else if (text) value = { kind: "literal", value: text };
+    else if (text) value = { kind: "literal", value: sourceNumber(text) };
     return value ? { kind: "valueCompare", variableId: e.variableId, comparison: e.comparison, value } : null;
   }
   const union = unions.find((u) => samePath(u.path, e.path ?? unions[0]?.path));
@@ -286,7 +289,7 @@ export function probabilityEditor(specification, bindings) {
   const bound = new Map((bindings || []).map((b) => [b.inputId, b.binding]));
   const entry = (inputId) => {
     const b = bound.get(inputId);
-    return b?.kind === "scalar" ? { value: "", symbolId: b.symbolId } : { value: b?.value ?? "" };
+    return b?.kind === "scalar" ? { value: "", symbolId: b.symbolId } : { value: typedValue(b?.value ?? "") };
   };
   const counting = spec.space?.kind === "counting";
   const outcomes = counting ? [] : (spec.space?.outcomes || []).map((o) => ({ id: o.id, label: o.label ?? "" }));
@@ -298,7 +301,7 @@ export function probabilityEditor(specification, bindings) {
     const base = { id: e.id, name: e.name ?? "", members: x.kind === "outcomes" ? (x.keys || []).map((k) => k.id) : [] };
     if (x.kind === "valueCompare") {
       const parameterId = x.value?.kind === "parameter" ? x.value.parameterId : "";
-      return { ...base, kind: "valueCompare", variableId: x.variableId ?? "", comparison: x.comparison ?? "ge", value: parameterId ? "" : (x.value?.value ?? ""), valueParameterId: parameterId };
+      return { ...base, kind: "valueCompare", variableId: x.variableId ?? "", comparison: x.comparison ?? "ge", value: parameterId ? "" : typedValue(x.value?.value ?? ""), valueParameterId: parameterId };
     }
     if (x.kind === "tagIs") return { ...base, kind: "tagIs", path: x.path || [], alternativeId: x.alternativeId ?? "" };
     if (x.kind !== "primitive") return base;
