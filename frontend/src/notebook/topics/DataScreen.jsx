@@ -290,9 +290,45 @@ function ResultCard({ api, answer, onPage, pageSize, onReveal, children }) {
   );
 }
 
-// The check of a proposed exact value of a field of the analysis shown.
+// The quantities of an analysis's result a claim can name, each as the
+// result's words name it: the summary's fields, each group's, each
+// interval's or category's count and share. `path` points into the result.
+export function claimChoices(result, args, columns = []) {
+  if (!result || typeof result !== "object") return [];
+  const column = columns.find((c) => c.id === args?.columnId);
+  const present = (value) => value !== undefined && value !== null && (typeof value !== "object" || "numerator" in value);
+  const choices = [];
+  for (const field of SUMMARY_FIELDS) if (present(result[field])) choices.push({ path: `/${field}`, label: rw.fields[field] });
+  if (Array.isArray(result.groups)) {
+    const groupColumn = columns.find((c) => c.id === args?.groupColumnId);
+    result.groups.forEach((group, i) => {
+      const name = group.value?.kind === "missing" ? rw.missingGroup : valueWords(group.value, groupColumn);
+      for (const field of ["n", "mean", "median", "minimum", "maximum"]) {
+        if (present(group.summary?.[field])) choices.push({ path: `/groups/${i}/summary/${field}`, label: `${rw.fields[field]} · ${name}` });
+      }
+    });
+  }
+  if (Array.isArray(result.bins)) {
+    result.bins.forEach((bin, i) => {
+      const name = bin.lower !== undefined ? rw.bin(exactText(bin.lower), exactText(bin.upper), bin.upperClosed) : valueWords(bin.value, column);
+      const counted = bin.lower !== undefined ? rw.binCount : rw.count;
+      const share = bin.lower !== undefined ? rw.binFrequency : rw.share;
+      if (present(bin.count)) choices.push({ path: `/bins/${i}/count`, label: `${counted} · ${name}` });
+      if (present(bin.frequency)) choices.push({ path: `/bins/${i}/frequency`, label: `${share} · ${name}` });
+    });
+  }
+  return choices;
+}
+
+// The check of a proposed exact value of a quantity of the analysis shown,
+// chosen among the quantities its result names.
 function Claim({ api, answer }) {
-  const [claim, setClaim] = useState(() => ({ path: "/mean", value: "", ...(api.state.claimDraft || {}) }));
+  const choices = claimChoices(answer?.result, answer?.arguments, api.detail?.specification?.columns || []);
+  const [claim, setClaim] = useState(() => {
+    const kept = { path: "/mean", value: "", ...(api.state.claimDraft || {}) };
+    return choices.length && !choices.some((choice) => choice.path === kept.path) ? { ...kept, path: choices[0].path } : kept;
+  });
+  const path = choices.some((choice) => choice.path === claim.path) ? claim.path : choices[0]?.path ?? claim.path;
   const [checked, setChecked] = useState(null);
   const [problem, setProblem] = useState(null);
   const change = (patch) => {
@@ -313,7 +349,7 @@ function Claim({ api, answer }) {
     }
     const reply = await api.run("check_data_claim", {
       contextId: api.detail.context?.id ?? null,
-      claim: { operation: answer.arguments?.operation ?? answer.operation, arguments: ownArguments(answer.arguments), path: claim.path.trim(), value: read.value, relation: "eq" },
+      claim: { operation: answer.arguments?.operation ?? answer.operation, arguments: ownArguments(answer.arguments), path, value: read.value, relation: "eq" },
     });
     if (reply) setChecked(reply);
   };
@@ -323,7 +359,13 @@ function Claim({ api, answer }) {
       <div className="nb-row tp-grid">
         <label className="nb-field-label">
           {ww.resultField}
-          <input className="nb-input tp-short" value={claim.path} onChange={(event) => change({ path: event.target.value })} />
+          <select className="nb-input" value={path} disabled={!choices.length} onChange={(event) => change({ path: event.target.value })}>
+            {choices.map((choice) => (
+              <option key={choice.path} value={choice.path}>
+                {choice.label}
+              </option>
+            ))}
+          </select>
         </label>
         <label className="nb-field-label">
           {ww.proposedValue}
