@@ -145,6 +145,8 @@ describe.skipIf(!present)("the ways a new learner finds in the corrector", { tim
       await button.click();
       await expect.poll(() => shell.getAttribute("data-screen")).toBe(screen);
       await expect.poll(() => bar.getByRole("button", { name, exact: true }).getAttribute("aria-current")).toBe("page");
+      await expectDrawn(page, `phone ${screen} ${locale}`);
+      await page.screenshot({ path: path.join(ARTIFACTS, `corrector-phone-places-${screen}-${locale}.png`) });
     }
     expect(errors).toEqual([]);
     await context.close();
