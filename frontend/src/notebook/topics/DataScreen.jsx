@@ -37,14 +37,17 @@ function Counts({ counts }) {
 // A model comparison: for every value either side knows, the observed count
 // beside the model's exact probability, the count it expects from as many
 // observations, and their difference.
-function ComparisonResult({ result, column }) {
+// The name of one value a model comparison counts.
+function comparedLabel(result, column, bin) {
   const outcomes = result.modelSpecification?.space?.outcomes || [];
-  const label = (bin) => {
-    if (bin.value?.kind === "atom") return outcomes.find((o) => o.id === bin.value.id)?.label ?? bin.value.id;
-    if (String(bin.key ?? "").startsWith("outside:")) return rw.outsideBucket(valueWords(bin.value, column));
-    if (bin.value?.kind === "boolean" && column?.kind !== "boolean") return bin.value.value ? ww.eventOccurred : ww.eventDidNotOccur;
-    return valueWords(bin.value, column);
-  };
+  if (bin.value?.kind === "atom") return outcomes.find((o) => o.id === bin.value.id)?.label ?? bin.value.id;
+  if (String(bin.key ?? "").startsWith("outside:")) return rw.outsideBucket(valueWords(bin.value, column));
+  if (bin.value?.kind === "boolean" && column?.kind !== "boolean") return bin.value.value ? ww.eventOccurred : ww.eventDidNotOccur;
+  return valueWords(bin.value, column);
+}
+
+function ComparisonResult({ result, column }) {
+  const label = (bin) => comparedLabel(result, column, bin);
   return (
     <div className="dt-result" data-testid="model-comparison">
       <h5 className="small-label">
@@ -309,13 +312,31 @@ export function claimChoices(result, args, columns = []) {
     });
   }
   if (Array.isArray(result.bins)) {
+    const compared = Boolean(result.modelSpecification);
     result.bins.forEach((bin, i) => {
-      const name = bin.lower !== undefined ? rw.bin(exactText(bin.lower), exactText(bin.upper), bin.upperClosed) : valueWords(bin.value, column);
-      const counted = bin.lower !== undefined ? rw.binCount : rw.count;
-      const share = bin.lower !== undefined ? rw.binFrequency : rw.share;
-      if (present(bin.count)) choices.push({ path: `/bins/${i}/count`, label: `${counted} · ${name}` });
-      if (present(bin.frequency)) choices.push({ path: `/bins/${i}/frequency`, label: `${share} · ${name}` });
+      const interval = bin.lower !== undefined;
+      const name = interval ? rw.bin(exactText(bin.lower), exactText(bin.upper), bin.upperClosed) : compared ? comparedLabel(result, column, bin) : valueWords(bin.value, column);
+      const fields = [
+        ["count", interval ? rw.binCount : rw.count],
+        ["frequency", interval ? rw.binFrequency : rw.share],
+        ["density", rw.binDensity],
+        ["probability", rw.modelProbability],
+        ["expectedCount", rw.expectedCount],
+        ["countDifference", rw.countDifference],
+      ];
+      for (const [field, word] of fields) if (present(bin[field])) choices.push({ path: `/bins/${i}/${field}`, label: `${word} · ${name}` });
     });
+  }
+  // A quality check: each column's interpreted, missing and unresolved entries.
+  if (Array.isArray(result.columns)) {
+    result.columns.forEach((quality, i) => {
+      const name = columns.find((c) => c.id === quality.columnId)?.name ?? "";
+      for (const field of ["valid", "missing", "invalid"]) if (present(quality[field])) choices.push({ path: `/columns/${i}/${field}`, label: `${rw.claimFields.quality[field]} · ${name}` });
+    });
+  }
+  if (present(result.duplicateValueRows)) choices.push({ path: "/duplicateValueRows", label: rw.claimFields.duplicates });
+  for (const field of ["contributing", "missing", "invalid", "missingXOnly", "missingYOnly", "bothMissing", "filterIncluded", "totalRows"]) {
+    if (present(result.counts?.[field])) choices.push({ path: `/counts/${field}`, label: rw.claimFields.counts[field] });
   }
   return choices;
 }
