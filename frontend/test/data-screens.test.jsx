@@ -12,6 +12,7 @@ import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { DataReview, incomingAs } from "../src/notebook/topics/DataReview.jsx";
+import { claimChoices } from "../src/notebook/topics/DataScreen.jsx";
 import { TopicWorkspace } from "../src/notebook/topics/TopicWorkspace.jsx";
 import { editItemState, forgetTopicViews, itemState, reviewDraftOf, saveReviewDraft } from "../src/notebook/topics/viewState.js";
 
@@ -397,5 +398,25 @@ describe("answers that come out of order", () => {
       await flush();
     }
     expect(page.querySelector(".dt-result h5").textContent).toBe("Summary · weight");
+  });
+});
+
+describe("the quantities a data claim can name", () => {
+  const columns = [
+    { id: "c1", name: "height", kind: "numeric" },
+    { id: "c2", name: "colour", kind: "categorical" },
+  ];
+  const r = (numerator, denominator = "1") => ({ numerator, denominator });
+  it.each([
+    ["a summary", { n: 3, mean: r("487", "3"), median: r("162") }, { columnId: "c1" }, [["/n", "Count"], ["/mean", "Mean"], ["/median", "Median"]]],
+    ["a histogram", { bins: [{ lower: r("140"), upper: r("150"), upperClosed: false, count: 2, frequency: r("2", "3"), density: r("1", "15") }] }, { columnId: "c1" }, [["/bins/0/count", "Count · "], ["/bins/0/frequency", "Relative frequency · "], ["/bins/0/density", "Density · "]]],
+    ["a quality check", { columns: [{ columnId: "c1", valid: 3, missing: 1, invalid: 0 }], duplicateValueRows: 0 }, {}, [["/columns/0/valid", "Interpreted entries · height"], ["/columns/0/missing", "Missing entries · height"], ["/columns/0/invalid", "Unresolved entries · height"], ["/duplicateValueRows", "Observations repeating another's values"]]],
+    ["paired observations", { points: [], counts: { contributing: 4, missingXOnly: 1, missingYOnly: 0, bothMissing: 0 } }, { columnId: "c1" }, [["/counts/contributing", "Contributing observations"], ["/counts/missingXOnly", "Pairs missing the first value only"], ["/counts/missingYOnly", "Pairs missing the second value only"], ["/counts/bothMissing", "Pairs missing both values"]]],
+  ])("names those of %s in words, each pointing into its result", (what, result, args, expected) => {
+    const choices = claimChoices(result, args, columns);
+    expect(choices.map((choice) => choice.path)).toEqual(expected.map(([path]) => path));
+    for (const [at, [, label]] of expected.entries()) expect(choices[at].label.startsWith(label)).toBe(true);
+    // No label is a path, a field's own name or a missing word.
+    for (const { label } of choices) expect(label).not.toMatch(/\/|undefined|[a-z][A-Z]/);
   });
 });

@@ -21,7 +21,8 @@ describe("the notation dialog", () => {
     expect(html).toContain("complex numbers ℂ. Parameter c = -1/2");
     expect(html).toContain("(x-2)(x-3) = x^2-5x+6");
     expect(html).toContain("a \\ne b");
-    expect(html).toContain("EXECUTABLE FRAGMENT · polynomial-v1");
+    expect(html).toContain("WHAT THIS NOTATION READS");
+    expect(html).not.toContain("polynomial-v1");
   });
 
   it("without a result asks for an accepted expression", () => {

@@ -187,7 +187,7 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     await tab(page, "Truth table").click();
     await page.getByRole("button", { name: "Build truth table" }).click();
     await page.getByText("Every premise-satisfying assignment satisfies the goal.").waitFor();
-    await page.getByText("4 assignments · 1 satisfy the premises").waitFor();
+    await page.getByText("4 assignments · 1 satisfies the premises").waitFor();
     expect(await page.locator(".lg-table tbody tr").count()).toBe(4);
     expect(await formulas(page.locator(".lg-table thead"))).toEqual(["P", "Q", "(P \\to Q)"]);
     await expectDrawn(page, "truth-light", ".lg-table");

@@ -8,7 +8,7 @@ import { errorText } from "../errors.js";
 import { dialogWords as words, foundationWorkspaceWords } from "../use-color-mode.js";
 import { Dialog } from "./Dialog.jsx";
 import { GraphView } from "./exploration/GraphView.jsx";
-import { evaluationLatex, rootSummary } from "./exploration/polynomial.js";
+import { evaluationLatex, rootSummary, usesParameter } from "./exploration/polynomial.js";
 import { CompareWorking } from "./document/CompareWorking.jsx";
 
 export function RenameDialog({ controller, view, untitled, onClose, onRenamed, onExport }) {
@@ -208,8 +208,7 @@ export function NotationDialog({ view, onClose }) {
           <MathText text={result.forms?.expanded || result.expression || ""} display />
           <p>
             {words.domain} {result.domain === "complex" ? words.complexNumbers : words.realNumbers}
-            {words.parameterIs}
-            {rational(result.parameter)}
+            {usesParameter(view?.mathRevision?.acceptedInput ?? view?.mathRevision?.expression ?? result.expression) ? `${words.parameterIs}${rational(result.parameter)}` : "."}
           </p>
           <ul className="nb-checks">
             {(result.checks || []).map((check) => (

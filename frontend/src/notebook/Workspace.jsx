@@ -436,9 +436,14 @@ export function Workspace({
         />
       )}
       <p className="nb-muted nb-foot-line">{footLine({ view, preview: exploration.preview })}</p>
-      <button type="button" className="nb-link nb-notation-link" onClick={onNotation}>
-        {dialogWords.underNotation}
-      </button>
+      {/* What lies under the notation of an expression in x: shown beside
+          that expression's stage only, not beside a document's items of
+          other kinds (a logic argument, data) or a guide. */}
+      {!guideOpening && !(view.guideView?.open && view.guideView.guideId) && !view.mathDocument ? (
+        <button type="button" className="nb-link nb-notation-link" onClick={onNotation}>
+          {dialogWords.underNotation}
+        </button>
+      ) : null}
     </div>
   );
 

@@ -296,6 +296,21 @@ export default {
     pairCounts: (contributing, x, y, both) => `${n(contributing)} pairs · ${n(x)} missing first only · ${n(y)} missing second only · ${n(both)} missing both`,
     claim: "Claim",
     statuses: { checked: "Established", refuted: "Refuted" },
+    // The quantities a claim can name beside those the result's own tables name.
+    claimFields: {
+      quality: { valid: "Interpreted entries", missing: "Missing entries", invalid: "Unresolved entries" },
+      duplicates: "Observations repeating another's values",
+      counts: {
+        contributing: "Contributing observations",
+        missing: "Missing observations",
+        invalid: "Unresolved observations",
+        missingXOnly: "Pairs missing the first value only",
+        missingYOnly: "Pairs missing the second value only",
+        bothMissing: "Pairs missing both values",
+        filterIncluded: "Observations passing the filter",
+        totalRows: "All observations",
+      },
+    },
     actual: "Exact value",
     proposed: "Proposed",
     comparisonTitle: "Observed and model frequencies",

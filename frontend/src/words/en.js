@@ -132,7 +132,7 @@ export default {
   dialogWords: {
     notationTitle: "Under the notation",
     notationDescription: "The expression, its number world and the identities checked by the mathematical core.",
-    fragmentLabel: "EXECUTABLE FRAGMENT · polynomial-v1",
+    fragmentLabel: "WHAT THIS NOTATION READS",
     fragmentRules: [
       "One variable, x, and an optional real parameter, c.",
       "Rational numbers, addition, subtraction, products and parentheses.",

@@ -167,7 +167,7 @@ export default {
     tableEstablished: "Every premise-satisfying assignment satisfies the goal.",
     tableRefuted: "An assignment makes the premises true and the goal false.",
     tableCaption: "Formula values in every assignment.",
-    assignments: (n, m) => `${counted(n, { one: "assignment", other: "assignments" })} · ${m} satisfy the premises`,
+    assignments: (n, m) => `${counted(n, { one: "assignment", other: "assignments" })} · ${counted(Number(m), { one: "satisfies the premises", other: "satisfy the premises" })}`,
     vacuous: " · vacuous entailment from inconsistent premises",
     row: "Row",
     previous: "Previous",

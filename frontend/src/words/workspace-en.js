@@ -368,7 +368,7 @@ const table = {
     conclusion: "Working conclusion",
     placeholder: "Write your next step",
     relationship: "Relationship",
-    relations: { equivalent: "Equivalent", implies: "Implies", comment: "Comment / attempt", solves: "Solves" },
+    relations: { equivalent: "Equivalent", implies: "Implies", comment: "Comment / attempt", solves: "Solves", evaluates: "Evaluates", on: "Lies on", through: "Passes through", graph: "Graph" },
     rule: "Working rule",
     rules: { none: "Check the relationship", add_both_sides: "Add to both sides", multiply_both_sides: "Multiply both sides" },
     ruleArgument: "Working rule argument",

@@ -101,14 +101,15 @@ export function fittedView(boxes, size, view, margin = { x: 0, y: 0 }) {
 // The view fitted to the points and their names: the points first, with room
 // for names around them; then, a few times, the names placed at that scale
 // and the view fitted to them all, as a name keeps its size on the screen
-// whatever the scale.
+// whatever the scale. The names are placed where they cross nothing, the
+// view's edge aside: the view is then fitted to take them in.
 export function fittedMap(points, threads, size, view, widthOf) {
   if (!points.length || !(size?.width > 0)) return view;
   const discs = (unit) => points.map((point) => ({ left: point.x - DRAWN.radius * unit, right: point.x + DRAWN.radius * unit, top: point.y - DRAWN.radius * unit, bottom: point.y + DRAWN.radius * unit }));
   let fitted = fittedView(discs(0), size, view, DRAWN.margin);
   for (let round = 0; round < 3; round += 1) {
     const unit = fitted.width / size.width;
-    const labels = placedLabels(points, threads, { unit, widthOf, bounds: fitted });
+    const labels = placedLabels(points, threads, { unit, widthOf });
     fitted = fittedView([...discs(unit), ...Object.values(labels).map((label) => label.box)], size, fitted, { x: DRAWN.gap * 2, y: DRAWN.gap * 2 });
   }
   return fitted;
@@ -127,7 +128,9 @@ export function proportioned(view, size) {
 // other point and no name already placed (the busiest points choose first);
 // where every place is taken, the one with the fewest crossings. `unit` is
 // the map units in a pixel and `widthOf(name)` a name's width in pixels; a
-// place out of the view box `bounds`, when given, counts as a crossing.
+// place out of the view box `bounds`, when given, counts as half a crossing:
+// a name the edge cuts shows whole once the view moves, while a name a
+// thread runs through reads wrong wherever the view stands.
 // Answers, by point id, { x, y, anchor, box } in map units (x, y: the text's
 // anchor on its baseline; box: the rectangle the name takes).
 export function placedLabels(points, threads, { unit, widthOf, bounds = null }) {
@@ -156,7 +159,7 @@ export function placedLabels(points, threads, { unit, widthOf, bounds = null }) 
       segments.filter(([a, b]) => segmentMeetsBox(a, b, box)).length +
       points.filter((other) => other.id !== point.id && boxNearPoint(box, other, disc)).length +
       placed.filter((other) => boxesMeet(box, other)).length +
-      (bounds && (box.left < bounds.x || box.top < bounds.y || box.right > bounds.x + bounds.width || box.bottom > bounds.y + bounds.height) ? 1 : 0);
+      (bounds && (box.left < bounds.x || box.top < bounds.y || box.right > bounds.x + bounds.width || box.bottom > bounds.y + bounds.height) ? 0.5 : 0);
     let best = null;
     for (const box of candidates) {
       const count = crossings(box);

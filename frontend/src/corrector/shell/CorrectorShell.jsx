@@ -271,30 +271,48 @@ function ToolsButton({ dock, className }) {
   );
 }
 
+// The places of the side column, and of the phone's bar of places.
+const PLACES = ["home", "notebook", "learn", "biblioteca", "me"];
+const placeLabel = (name) =>
+  ({ home: words.shellWords.home, notebook: words.shellWords.pages, learn: words.shellWords.learn, biblioteca: words.shellWords.library, me: words.shellWords.me })[name];
+
+// The buttons that switch between the places. Leaving the pages, the
+// learning screens or the account replaces the place.
+function PlaceButtons({ route, nav }) {
+  const place = sidePlace(route);
+  const replace = ["notebook", "learn", "me"].includes(place);
+  return (
+    <ul className="cx-places">
+      {PLACES.map((name) => (
+        <li key={name}>
+          <button type="button" aria-current={place === name ? "page" : undefined} onClick={() => (name === "home" ? nav.home() : nav.go({ screen: name }, replace))}>
+            {placeLabel(name)}
+          </button>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+// On the phone the places stand in a bar under the screen of each place, so
+// that every place the side column reaches is one touch away there too.
+function PhonePlaces({ route, nav }) {
+  return (
+    <nav className="cx-phone-places" aria-label={words.shellWords.places}>
+      <PlaceButtons route={route} nav={nav} />
+    </nav>
+  );
+}
+
 function Side({ route, nav, folded, onFold, updates, dock }) {
   const place = sidePlace(route);
   const { pages } = usePageList(pageList);
-  const places = [
-    ["home", words.shellWords.home],
-    ["notebook", words.shellWords.pages],
-    ["learn", words.shellWords.learn],
-    ["biblioteca", words.shellWords.library],
-    ["me", words.shellWords.me],
-  ];
   // Leaving the pages, the learning screens or the account replaces the place.
   const replace = ["notebook", "learn", "me"].includes(place);
   return (
     <nav className={folded ? "cx-side cx-rail" : "cx-side"} aria-label={words.shellWords.places}>
       <div className="cx-brand">{words.shellWords.title}</div>
-      <ul className="cx-places">
-        {places.map(([name, label]) => (
-          <li key={name}>
-            <button type="button" aria-current={place === name ? "page" : undefined} onClick={() => (name === "home" ? nav.home() : nav.go({ screen: name }, replace))}>
-              {label}
-            </button>
-          </li>
-        ))}
-      </ul>
+      <PlaceButtons route={route} nav={nav} />
       <ToolsButton dock={dock} className="cx-side-tools" />
       {!folded && pages && pages.length > 0 ? (
         <section aria-label={words.shellWords.recentPages} className="cx-recent">
@@ -571,6 +589,7 @@ export function CorrectorShell() {
   }
 
   const withSide = started && account && wide && !embedded && !(focus && screen !== "home");
+  const withPhonePlaces = started && account && !wide && !embedded && PLACES.includes(screen);
   // The dock is a column beside the screen on a wide window in landscape, a
   // sheet from the bottom otherwise.
   const dockBeside = isWide(width) && width > (globalThis.innerHeight ?? 0);
@@ -602,6 +621,7 @@ export function CorrectorShell() {
           </div>
         ) : null}
         {body}
+        {withPhonePlaces ? <PhonePlaces route={route} nav={nav} /> : null}
         {(liveKept || screen === "live") && !embedded ? (
           <div className="cx-live-layer" hidden={screen !== "live"} inert={screen !== "live" ? true : undefined}>
             <LiveRoom visible={screen === "live"} service={account?.service === true} width={width} catalogue={catalogue} />

@@ -96,6 +96,7 @@ export default {
   },
 
   stepWords: {
+    linkName: (letter) => `Step ${letter}:`,
     eyebrow: (m, n) => `Right step · from line ${m} to line ${n}`,
     title: (n) => `How to get to line ${n}`,
     unwritten: "The steps you didn't write",

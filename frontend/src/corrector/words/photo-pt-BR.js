@@ -96,6 +96,7 @@ export default {
   },
 
   stepWords: {
+    linkName: (letter) => `Passo ${letter}:`,
     eyebrow: (m, n) => `Passo certo · da linha ${m} à linha ${n}`,
     title: (n) => `Como se chega à linha ${n}`,
     unwritten: "Os passos que não escreveste",

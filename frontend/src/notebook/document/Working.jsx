@@ -153,7 +153,7 @@ const WorkingStep = memo(function WorkingStep({ controller, notebookId, step, sy
     <li className="nb-working-step" data-step-id={step.id}>
       <div className="nb-row">
         <span className="small-label">
-          {ww.relations[step.relation] || step.relation}
+          {ww.relations[step.relation] || ww.relations.comment}
           {step.premisesCurrent === false ? ww.earlierPremises : ""}
         </span>
         <button type="button" className="nb-link" onClick={() => actions.remove(step.id)}>
@@ -193,6 +193,13 @@ const WorkingStep = memo(function WorkingStep({ controller, notebookId, step, sy
 });
 
 const RELATIONS = ["equivalent", "implies", "comment"];
+
+// The relations of the steps an expression's or equation's working holds.
+// A document's steps include the results kept by its other dialogs (a data
+// analysis, a construction's computation, a probability or integer result):
+// those belong to their own dialog's working, not to this record.
+export const WORKING_RELATIONS = new Set(["equivalent", "implies", "comment", "solves", "evaluates", "on", "through", "graph"]);
+export const isWorkingStep = (step) => WORKING_RELATIONS.has(step?.relation);
 
 export const STEP_PAGE = 50;
 
@@ -240,6 +247,10 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
   const stepIdList = document?.workingStepIds || [];
   const stepIds = stepIdList.join(",");
   const total = stepIdList.length;
+  // The steps shown: this record's own; the steps before the loaded page are
+  // counted until they are read.
+  const shownSteps = steps.items.filter(isWorkingStep);
+  const hiddenBefore = steps.start;
   // A step being kept: what was sent, and the document before it.
   const keeping = useRef(null);
   const shown = useRef(steps);
@@ -438,14 +449,14 @@ export function Working({ controller, view, item, items: allItems, assumptionRef
         </Button>
         {error ? <p className="nb-draft-error" role="alert">{errorText(error)}</p> : null}
       </form>
-      <div className="small-label">{ww.attempts(Math.max(total, steps.items.length))}</div>
+      {steps.loaded ? <div className="small-label">{ww.attempts(shownSteps.length + hiddenBefore)}</div> : null}
       {steps.start > 0 ? (
         <Button size="sm" variant="ghost" onClick={loadEarlier}>
           {ww.loadEarlier}
         </Button>
       ) : null}
       <ol className="nb-working-steps" start={steps.start + 1}>
-        {steps.items.map((step) => (
+        {shownSteps.map((step) => (
           <WorkingStep
             key={step.id}
             controller={controller}

@@ -10,7 +10,7 @@ import { polynomialViewsWords as words } from "../../use-color-mode.js";
 import { useEarlier } from "../earlier.js";
 import { rationalText } from "../rational.js";
 import { FormsLens } from "./Lenses.jsx";
-import { evaluationLatex, reasonText, rootSummary } from "./polynomial.js";
+import { evaluationLatex, reasonText, rootSummary, usesParameter } from "./polynomial.js";
 
 // Opens a saved revision with `inspect_math_revision`: from a history entry
 // or from the id a message names.
@@ -50,8 +50,11 @@ export function RevisionContext({ inspected, onRestore, onClose }) {
       {saved.acceptedInput || saved.expression ? <pre>{saved.acceptedInput || saved.expression}</pre> : null}
       {saved.parameter ? (
         <p>
-          c = {rationalText(saved.parameter)} · {words.domainNames[saved.domain] || saved.domain}
-          {saved.evaluationArgument ? ` · x = ${rationalText(saved.evaluationArgument)}` : ""}
+          {[
+            ...(usesParameter(saved.acceptedInput ?? saved.expression) ? [`c = ${rationalText(saved.parameter)}`] : []),
+            words.domainNames[saved.domain] || words.domainNames.real,
+            ...(saved.evaluationArgument ? [`x = ${rationalText(saved.evaluationArgument)}`] : []),
+          ].join(" · ")}
         </p>
       ) : null}
       {result ? <FormsLens result={result} /> : null}
@@ -80,10 +83,11 @@ const HistoryEntry = memo(function HistoryEntry({ entry, parent, onOpen }) {
       <button type="button" className="nb-history-entry" onClick={() => onOpen(entry)}>
         <span className="nb-history-reason">{reasonText(entry, parent)}</span>
         <MathText text={decimalLatex(entry.expression)} />
-        <span className="nb-muted">
-          c = {rationalText(entry.parameter)} · {entry.domain === "complex" ? "ℂ" : "ℝ"}
-          {entry.evaluationArgument ? ` · x = ${rationalText(entry.evaluationArgument)}` : ""}
-        </span>
+        <span className="nb-muted">{[
+          ...(entry.parameter && usesParameter(entry.acceptedInput ?? entry.expression) ? [`c = ${rationalText(entry.parameter)}`] : []),
+          words.domainNames[entry.domain] || words.domainNames.real,
+          ...(entry.evaluationArgument ? [`x = ${rationalText(entry.evaluationArgument)}`] : []),
+        ].join(" · ")}</span>
       </button>
     </li>
   );

@@ -37,14 +37,17 @@ function Counts({ counts }) {
 // A model comparison: for every value either side knows, the observed count
 // beside the model's exact probability, the count it expects from as many
 // observations, and their difference.
-function ComparisonResult({ result, column }) {
+// The name of one value a model comparison counts.
+function comparedLabel(result, column, bin) {
   const outcomes = result.modelSpecification?.space?.outcomes || [];
-  const label = (bin) => {
-    if (bin.value?.kind === "atom") return outcomes.find((o) => o.id === bin.value.id)?.label ?? bin.value.id;
-    if (String(bin.key ?? "").startsWith("outside:")) return rw.outsideBucket(valueWords(bin.value, column));
-    if (bin.value?.kind === "boolean" && column?.kind !== "boolean") return bin.value.value ? ww.eventOccurred : ww.eventDidNotOccur;
-    return valueWords(bin.value, column);
-  };
+  if (bin.value?.kind === "atom") return outcomes.find((o) => o.id === bin.value.id)?.label ?? bin.value.id;
+  if (String(bin.key ?? "").startsWith("outside:")) return rw.outsideBucket(valueWords(bin.value, column));
+  if (bin.value?.kind === "boolean" && column?.kind !== "boolean") return bin.value.value ? ww.eventOccurred : ww.eventDidNotOccur;
+  return valueWords(bin.value, column);
+}
+
+function ComparisonResult({ result, column }) {
+  const label = (bin) => comparedLabel(result, column, bin);
   return (
     <div className="dt-result" data-testid="model-comparison">
       <h5 className="small-label">
@@ -290,9 +293,63 @@ function ResultCard({ api, answer, onPage, pageSize, onReveal, children }) {
   );
 }
 
-// The check of a proposed exact value of a field of the analysis shown.
+// The quantities of an analysis's result a claim can name, each as the
+// result's words name it: the summary's fields, each group's, each
+// interval's or category's count and share. `path` points into the result.
+export function claimChoices(result, args, columns = []) {
+  if (!result || typeof result !== "object") return [];
+  const column = columns.find((c) => c.id === args?.columnId);
+  const present = (value) => value !== undefined && value !== null && (typeof value !== "object" || "numerator" in value);
+  const choices = [];
+  for (const field of SUMMARY_FIELDS) if (present(result[field])) choices.push({ path: `/${field}`, label: rw.fields[field] });
+  if (Array.isArray(result.groups)) {
+    const groupColumn = columns.find((c) => c.id === args?.groupColumnId);
+    result.groups.forEach((group, i) => {
+      const name = group.value?.kind === "missing" ? rw.missingGroup : valueWords(group.value, groupColumn);
+      for (const field of ["n", "mean", "median", "minimum", "maximum"]) {
+        if (present(group.summary?.[field])) choices.push({ path: `/groups/${i}/summary/${field}`, label: `${rw.fields[field]} · ${name}` });
+      }
+    });
+  }
+  if (Array.isArray(result.bins)) {
+    const compared = Boolean(result.modelSpecification);
+    result.bins.forEach((bin, i) => {
+      const interval = bin.lower !== undefined;
+      const name = interval ? rw.bin(exactText(bin.lower), exactText(bin.upper), bin.upperClosed) : compared ? comparedLabel(result, column, bin) : valueWords(bin.value, column);
+      const fields = [
+        ["count", interval ? rw.binCount : rw.count],
+        ["frequency", interval ? rw.binFrequency : rw.share],
+        ["density", rw.binDensity],
+        ["probability", rw.modelProbability],
+        ["expectedCount", rw.expectedCount],
+        ["countDifference", rw.countDifference],
+      ];
+      for (const [field, word] of fields) if (present(bin[field])) choices.push({ path: `/bins/${i}/${field}`, label: `${word} · ${name}` });
+    });
+  }
+  // A quality check: each column's interpreted, missing and unresolved entries.
+  if (Array.isArray(result.columns)) {
+    result.columns.forEach((quality, i) => {
+      const name = columns.find((c) => c.id === quality.columnId)?.name ?? "";
+      for (const field of ["valid", "missing", "invalid"]) if (present(quality[field])) choices.push({ path: `/columns/${i}/${field}`, label: `${rw.claimFields.quality[field]} · ${name}` });
+    });
+  }
+  if (present(result.duplicateValueRows)) choices.push({ path: "/duplicateValueRows", label: rw.claimFields.duplicates });
+  for (const field of ["contributing", "missing", "invalid", "missingXOnly", "missingYOnly", "bothMissing", "filterIncluded", "totalRows"]) {
+    if (present(result.counts?.[field])) choices.push({ path: `/counts/${field}`, label: rw.claimFields.counts[field] });
+  }
+  return choices;
+}
+
+// The check of a proposed exact value of a quantity of the analysis shown,
+// chosen among the quantities its result names.
 function Claim({ api, answer }) {
-  const [claim, setClaim] = useState(() => ({ path: "/mean", value: "", ...(api.state.claimDraft || {}) }));
+  const choices = claimChoices(answer?.result, answer?.arguments, api.detail?.specification?.columns || []);
+  const [claim, setClaim] = useState(() => {
+    const kept = { path: "/mean", value: "", ...(api.state.claimDraft || {}) };
+    return choices.length && !choices.some((choice) => choice.path === kept.path) ? { ...kept, path: choices[0].path } : kept;
+  });
+  const path = choices.some((choice) => choice.path === claim.path) ? claim.path : choices[0]?.path ?? claim.path;
   const [checked, setChecked] = useState(null);
   const [problem, setProblem] = useState(null);
   const change = (patch) => {
@@ -313,7 +370,7 @@ function Claim({ api, answer }) {
     }
     const reply = await api.run("check_data_claim", {
       contextId: api.detail.context?.id ?? null,
-      claim: { operation: answer.arguments?.operation ?? answer.operation, arguments: ownArguments(answer.arguments), path: claim.path.trim(), value: read.value, relation: "eq" },
+      claim: { operation: answer.arguments?.operation ?? answer.operation, arguments: ownArguments(answer.arguments), path, value: read.value, relation: "eq" },
     });
     if (reply) setChecked(reply);
   };
@@ -323,7 +380,13 @@ function Claim({ api, answer }) {
       <div className="nb-row tp-grid">
         <label className="nb-field-label">
           {ww.resultField}
-          <input className="nb-input tp-short" value={claim.path} onChange={(event) => change({ path: event.target.value })} />
+          <select className="nb-input" value={path} disabled={!choices.length} onChange={(event) => change({ path: event.target.value })}>
+            {choices.map((choice) => (
+              <option key={choice.path} value={choice.path}>
+                {choice.label}
+              </option>
+            ))}
+          </select>
         </label>
         <label className="nb-field-label">
           {ww.proposedValue}

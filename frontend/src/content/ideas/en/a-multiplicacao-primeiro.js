@@ -10,7 +10,7 @@ export default {
   ligacoes: [
     {
       tipo: "parece, mas não é",
-      outra: { id: "por-em-evidencia", nome: "Taking out a common factor", curso: "algebra", grau: 1, lugar: { x: 660, y: -820 } },
+      outra: { id: "por-em-evidencia", nome: "Taking out a common factor", curso: "algebra", grau: 1, lugar: { x: 880, y: -900 } },
       frase: "A common factor also moves products and sums around, but it changes the writing, not the order.",
       mostra: [],
       porque: "a × b + a × c and a × (b + c) are worth the same, written differently.",
@@ -18,5 +18,5 @@ export default {
     },
   ],
   espera: [],
-  lugar: { x: 380, y: -560 },
+  lugar: { x: 720, y: -1000 },
 };

@@ -11,7 +11,7 @@ export default {
   ligacoes: [
     {
       tipo: "é a mesma ideia",
-      outra: { id: "fazer-o-mesmo-aos-dois-lados", nome: "Doing the same to both sides", curso: "algebra", grau: 1, lugar: { x: 540, y: -720 } },
+      outra: { id: "fazer-o-mesmo-aos-dois-lados", nome: "Doing the same to both sides", curso: "algebra", grau: 1, lugar: { x: 560, y: -740 } },
       frase: "Adding equals to equals is what you do to an equation when you add the same number to both sides.",
       mostra: [],
       porque: "The two sides of an equation are equal magnitudes: add the same to both and they stay equal.",

@@ -11,7 +11,7 @@ export default {
   ligacoes: [
     {
       tipo: "já a viste",
-      outra: { id: "somar-um-negativo", nome: "Adding a negative", curso: "algebra", grau: 1, lugar: { x: 430, y: -820 } },
+      outra: { id: "somar-um-negativo", nome: "Adding a negative", curso: "algebra", grau: 1, lugar: { x: 420, y: -560 } },
       frase: "Taking 3 from both sides is adding −3 to both sides.",
       mostra: [{ livro: "B04", de: "01-os-numeros-relativos", ate: "01-os-numeros-relativos" }],
       porque: "Subtracting a number is adding its opposite.",
@@ -19,7 +19,7 @@ export default {
     },
     {
       tipo: "cresce para",
-      outra: { id: "produto-nulo", nome: "A product that is zero", curso: "algebra", grau: 2, lugar: { x: 640, y: -600 } },
+      outra: { id: "produto-nulo", nome: "A product that is zero", curso: "algebra", grau: 2, lugar: { x: 800, y: -730 } },
       frase: "In quadratic equations you first balance until one side is zero.",
       mostra: [],
       porque: "Only with zero on one side can the zero product be used.",
@@ -35,5 +35,5 @@ export default {
     },
   ],
   espera: [{ tipo: "cresce para", nome: "Simultaneous equations", frase: "Doing the same to both equations of a system." }],
-  lugar: { x: 540, y: -720 },
+  lugar: { x: 560, y: -740 },
 };

@@ -10,7 +10,7 @@ export default {
   ligacoes: [
     {
       tipo: "parece, mas não é",
-      outra: { id: "a-multiplicacao-primeiro", nome: "Multiplication first", curso: "algebra", grau: 1, lugar: { x: 380, y: -560 } },
+      outra: { id: "a-multiplicacao-primeiro", nome: "Multiplication first", curso: "algebra", grau: 1, lugar: { x: 720, y: -1000 } },
       frase: "The order of operations says which sum comes first; a common factor only changes the writing.",
       mostra: [],
       porque: "Both writings are worth the same.",
@@ -18,7 +18,7 @@ export default {
     },
     {
       tipo: "cresce para",
-      outra: { id: "produto-nulo", nome: "A product that is zero", curso: "algebra", grau: 2, lugar: { x: 640, y: -600 } },
+      outra: { id: "produto-nulo", nome: "A product that is zero", curso: "algebra", grau: 2, lugar: { x: 800, y: -730 } },
       frase: "x² − 6x = 0 becomes x(x − 6) = 0 once x is taken out.",
       mostra: [],
       porque: "A product is easier to set to zero than a sum.",
@@ -26,5 +26,5 @@ export default {
     },
   ],
   espera: [],
-  lugar: { x: 660, y: -820 },
+  lugar: { x: 880, y: -900 },
 };

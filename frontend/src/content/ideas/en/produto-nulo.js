@@ -10,7 +10,7 @@ export default {
   ligacoes: [
     {
       tipo: "já a viste",
-      outra: { id: "por-em-evidencia", nome: "Taking out a common factor", curso: "algebra", grau: 1, lugar: { x: 660, y: -820 } },
+      outra: { id: "por-em-evidencia", nome: "Taking out a common factor", curso: "algebra", grau: 1, lugar: { x: 880, y: -900 } },
       frase: "To get a product, a factor is taken out.",
       mostra: [],
       porque: "x² − 6x = x(x − 6).",
@@ -18,7 +18,7 @@ export default {
     },
     {
       tipo: "já a viste",
-      outra: { id: "fazer-o-mesmo-aos-dois-lados", nome: "Doing the same to both sides", curso: "algebra", grau: 1, lugar: { x: 540, y: -720 } },
+      outra: { id: "fazer-o-mesmo-aos-dois-lados", nome: "Doing the same to both sides", curso: "algebra", grau: 1, lugar: { x: 560, y: -740 } },
       frase: "Before setting a product to zero, the equation is balanced until one side is zero.",
       mostra: [],
       porque: "Doing the same to both sides brings the zero to one side.",
@@ -26,5 +26,5 @@ export default {
     },
   ],
   espera: [],
-  lugar: { x: 640, y: -600 },
+  lugar: { x: 800, y: -730 },
 };

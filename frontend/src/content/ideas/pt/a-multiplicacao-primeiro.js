@@ -10,7 +10,7 @@ export default {
   ligacoes: [
     {
       tipo: "parece, mas não é",
-      outra: { id: "por-em-evidencia", nome: "Pôr em evidência", curso: "algebra", grau: 1, lugar: { x: 660, y: -820 } },
+      outra: { id: "por-em-evidencia", nome: "Pôr em evidência", curso: "algebra", grau: 1, lugar: { x: 880, y: -900 } },
       frase: "Pôr em evidência também mexe em produtos e somas, mas não muda a ordem: muda a escrita.",
       mostra: [],
       porque: "a × b + a × c e a × (b + c) valem o mesmo, escritos de maneiras diferentes.",
@@ -18,5 +18,5 @@ export default {
     },
   ],
   espera: [],
-  lugar: { x: 380, y: -560 },
+  lugar: { x: 720, y: -1000 },
 };

@@ -11,7 +11,7 @@ export default {
   ligacoes: [
     {
       tipo: "é a mesma ideia",
-      outra: { id: "fazer-o-mesmo-aos-dois-lados", nome: "Fazer o mesmo aos dois lados", curso: "algebra", grau: 1, lugar: { x: 540, y: -720 } },
+      outra: { id: "fazer-o-mesmo-aos-dois-lados", nome: "Fazer o mesmo aos dois lados", curso: "algebra", grau: 1, lugar: { x: 560, y: -740 } },
       frase: "Somar iguais a iguais é o que se faz a uma equação quando se soma o mesmo número aos dois lados.",
       mostra: [],
       porque: "Os dois lados de uma equação são grandezas iguais: juntando-lhes o mesmo, continuam iguais.",

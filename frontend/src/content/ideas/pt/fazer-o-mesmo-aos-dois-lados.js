@@ -11,7 +11,7 @@ export default {
   ligacoes: [
     {
       tipo: "já a viste",
-      outra: { id: "somar-um-negativo", nome: "Somar um negativo", curso: "algebra", grau: 1, lugar: { x: 430, y: -820 } },
+      outra: { id: "somar-um-negativo", nome: "Somar um negativo", curso: "algebra", grau: 1, lugar: { x: 420, y: -560 } },
       frase: "Tirar 3 aos dois lados é o mesmo que somar −3 aos dois lados.",
       mostra: [{ livro: "B04", de: "01-os-numeros-relativos", ate: "01-os-numeros-relativos" }],
       porque: "Subtrair um número é somar o seu simétrico.",
@@ -19,7 +19,7 @@ export default {
     },
     {
       tipo: "cresce para",
-      outra: { id: "produto-nulo", nome: "Um produto nulo", curso: "algebra", grau: 2, lugar: { x: 640, y: -600 } },
+      outra: { id: "produto-nulo", nome: "Um produto nulo", curso: "algebra", grau: 2, lugar: { x: 800, y: -730 } },
       frase: "Nas equações do 2.º grau, primeiro equilibra-se até ficar zero de um lado.",
       mostra: [],
       porque: "Só com zero de um lado se pode usar o produto nulo.",
@@ -35,5 +35,5 @@ export default {
     },
   ],
   espera: [{ tipo: "cresce para", nome: "Sistemas de equações", frase: "Fazer o mesmo às duas equações de um sistema." }],
-  lugar: { x: 540, y: -720 },
+  lugar: { x: 560, y: -740 },
 };

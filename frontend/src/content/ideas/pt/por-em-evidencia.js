@@ -10,7 +10,7 @@ export default {
   ligacoes: [
     {
       tipo: "parece, mas não é",
-      outra: { id: "a-multiplicacao-primeiro", nome: "A multiplicação primeiro", curso: "algebra", grau: 1, lugar: { x: 380, y: -560 } },
+      outra: { id: "a-multiplicacao-primeiro", nome: "A multiplicação primeiro", curso: "algebra", grau: 1, lugar: { x: 720, y: -1000 } },
       frase: "A prioridade diz a ordem das contas; pôr em evidência muda só a escrita.",
       mostra: [],
       porque: "As duas escritas valem o mesmo.",
@@ -18,7 +18,7 @@ export default {
     },
     {
       tipo: "cresce para",
-      outra: { id: "produto-nulo", nome: "Um produto nulo", curso: "algebra", grau: 2, lugar: { x: 640, y: -600 } },
+      outra: { id: "produto-nulo", nome: "Um produto nulo", curso: "algebra", grau: 2, lugar: { x: 800, y: -730 } },
       frase: "x² − 6x = 0 fica x(x − 6) = 0 quando se põe o x em evidência.",
       mostra: [],
       porque: "Um produto é mais fácil de pôr a zero do que uma soma.",
@@ -26,5 +26,5 @@ export default {
     },
   ],
   espera: [],
-  lugar: { x: 660, y: -820 },
+  lugar: { x: 880, y: -900 },
 };

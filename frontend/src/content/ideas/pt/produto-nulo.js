@@ -10,7 +10,7 @@ export default {
   ligacoes: [
     {
       tipo: "já a viste",
-      outra: { id: "por-em-evidencia", nome: "Pôr em evidência", curso: "algebra", grau: 1, lugar: { x: 660, y: -820 } },
+      outra: { id: "por-em-evidencia", nome: "Pôr em evidência", curso: "algebra", grau: 1, lugar: { x: 880, y: -900 } },
       frase: "Para ter um produto, põe-se um fator em evidência.",
       mostra: [],
       porque: "x² − 6x = x(x − 6).",
@@ -18,7 +18,7 @@ export default {
     },
     {
       tipo: "já a viste",
-      outra: { id: "fazer-o-mesmo-aos-dois-lados", nome: "Fazer o mesmo aos dois lados", curso: "algebra", grau: 1, lugar: { x: 540, y: -720 } },
+      outra: { id: "fazer-o-mesmo-aos-dois-lados", nome: "Fazer o mesmo aos dois lados", curso: "algebra", grau: 1, lugar: { x: 560, y: -740 } },
       frase: "Antes de pôr um produto a zero, equilibra-se a equação até ficar zero de um lado.",
       mostra: [],
       porque: "Fazer o mesmo aos dois lados leva o zero para um dos lados.",
@@ -26,5 +26,5 @@ export default {
     },
   ],
   espera: [],
-  lugar: { x: 640, y: -600 },
+  lugar: { x: 800, y: -730 },
 };

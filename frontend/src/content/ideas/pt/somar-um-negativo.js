@@ -10,7 +10,7 @@ export default {
   ligacoes: [
     {
       tipo: "vais voltar a vê-la",
-      outra: { id: "fazer-o-mesmo-aos-dois-lados", nome: "Fazer o mesmo aos dois lados", curso: "algebra", grau: 1, lugar: { x: 540, y: -720 } },
+      outra: { id: "fazer-o-mesmo-aos-dois-lados", nome: "Fazer o mesmo aos dois lados", curso: "algebra", grau: 1, lugar: { x: 560, y: -740 } },
       frase: "Nas equações, tirar aos dois lados é somar um negativo.",
       mostra: [],
       porque: "Subtrair um número é somar o seu simétrico.",
@@ -18,5 +18,5 @@ export default {
     },
   ],
   espera: [],
-  lugar: { x: 430, y: -820 },
+  lugar: { x: 420, y: -560 },
 };
