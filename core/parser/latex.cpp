@@ -74,7 +74,7 @@ core::Result<std::u32string> normalize_latex(std::u32string_view chars) {
     } else {
       std::string written;
       for (char32_t letter : name) text::append(written, letter);
-      return std::unexpected(invalid("Unsupported LaTeX command \\" + written + ". Write the expression with x, c, numbers, + − × ÷, powers and parentheses."));
+      return std::unexpected(invalid("Unsupported LaTeX command \\" + written + ". Use polynomial-v1 notation."));
     }
   }
   return out;

@@ -19,7 +19,7 @@ constexpr std::string_view kOperand = "Expected a number, x, c or a parenthesise
 constexpr std::string_view kPowers = "Powers must be the integer 0, 1 or 2.";
 constexpr std::string_view kDefinition = "A definition must begin with p(x) =.";
 constexpr std::string_view kDivisor =
-    "Divide only by a nonzero number, not by an expression in x or c.";
+    "Divide only by a nonzero rational literal; variable or computed denominators are outside polynomial-v1.";
 constexpr std::string_view kDivisionByZero = "Division by zero is undefined.";
 
 // The ordinary digit of a superscript digit, or 0.
@@ -111,7 +111,7 @@ core::Result<std::vector<Token>> tokens(std::u32string_view chars) {
       out.push_back(Token{Kind::Number, std::move(digits)});
     } else {
       return fail("Unsupported symbol ‘" + utf8(c) +
-                  "’. Write the expression with x, c, numbers, + − × ÷, powers and parentheses.");
+                  "’. Polynomial-v1 uses x, c, rational numbers and polynomial operations.");
     }
   }
   out.push_back(Token{Kind::End});

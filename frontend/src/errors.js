@@ -9,13 +9,15 @@ import { errorWords, serviceWords } from "./use-color-mode.js";
 // table has neither the sentence nor its code.
 export function serviceText(text, code = null, otherwise = null, words = serviceWords) {
   if (typeof text !== "string") return otherwise;
-  if (!words || words.raw) return text;
+  if (!words) return text;
   const known = words.messages?.[text];
   if (known) return known;
   for (const [pattern, say] of words.patterns || []) {
     const match = pattern.exec(text);
     if (match) return say(match);
   }
+  // A table in the service's own language shows the rest as they come.
+  if (words.raw) return text;
   if (code && words.codes?.[code]) return words.codes[code];
   return otherwise;
 }

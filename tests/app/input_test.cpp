@@ -36,7 +36,7 @@ TEST(ParseInput, RefusalsCarryTheirMessageAndStatement) {
       {"x^2 + \\{1", "Close the braced groups in this block.", {}, {}},
       {"\\begin{aligned} \\frac{x & 1}{2} \\end{aligned}", "Keep alignment markers outside grouped mathematics.", 0,
        " \\frac{x & 1}{2} "},
-      {"\\begin{aligned} x^2 \\\\ c = 1 \\& 2 \\end{aligned}", "An ampersand (&) is not part of an expression.", 1,
+      {"\\begin{aligned} x^2 \\\\ c = 1 \\& 2 \\end{aligned}", "A literal ampersand is outside polynomial-v1 notation.", 1,
        " c = 1 \\& 2 "},
       {"\\begin{aligned} x^2 \\\\ \\end{aligned}", "Remove the empty statement from this block.", 1, " "},
       {"", "Remove the empty statement from this block.", 0, ""},

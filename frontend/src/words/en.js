@@ -9,6 +9,8 @@ import guides from "./guides-en.js";
 import data from "./data-en.js";
 
 const counted = countedIn("en-US");
+// What the algebra notation reads, in a learner's words.
+const notationHint = "Write the expression with x, c, numbers, + − × ÷, powers and parentheses.";
 
 export default {
   ...workspace,
@@ -248,6 +250,23 @@ export default {
     fallback: "That action could not be completed. Please try again.",
     unknown_command: "This version of Lumaro cannot do that yet.",
   },
-  // The service's own sentences are English: shown as they come.
-  serviceWords: { raw: true, messages: {}, patterns: [], codes: {} },
+  // The service's own sentences are English: shown as they come, but for the
+  // few that name the algebra notation by its own name, which a learner is
+  // told in words instead.
+  serviceWords: {
+    raw: true,
+    messages: {
+      "Divide only by a nonzero rational literal; variable or computed denominators are outside polynomial-v1.":
+        "Divide only by a nonzero number, not by an expression in x or c.",
+      "A literal ampersand is outside polynomial-v1 notation.": "An ampersand (&) is not part of an expression.",
+    },
+    patterns: [
+      [
+        /^Unsupported symbol ‘(.*)’\. Polynomial-v1 uses x, c, rational numbers and polynomial operations\.$/su,
+        (match) => `Unsupported symbol ‘${match[1]}’. ${notationHint}`,
+      ],
+      [/^Unsupported LaTeX command \\(.*)\. Use polynomial-v1 notation\.$/su, (match) => `Unsupported LaTeX command \\${match[1]}. ${notationHint}`],
+    ],
+    codes: {},
+  },
 };

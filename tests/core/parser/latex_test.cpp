@@ -47,15 +47,15 @@ TEST(NormalizeLatex, RefusesWithTheFirstFailureFromTheLeft) {
   constexpr std::string_view kGroups = "A LaTeX fraction needs two braced groups.";
   constexpr std::string_view kClose = "Close the braced LaTeX fraction group.";
   const Rewrite cases[] = {
-      {"\\sqrt{x}", "Unsupported LaTeX command \\sqrt. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
-      {"\\pi", "Unsupported LaTeX command \\pi. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
-      {"\\Bigl(x\\Bigr)", "Unsupported LaTeX command \\Bigl. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
-      {"\\bigg(x", "Unsupported LaTeX command \\bigg. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
-      {"\\Left(x", "Unsupported LaTeX command \\Left. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
-      {"2\\cdotx", "Unsupported LaTeX command \\cdotx. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
-      {"x\\", "Unsupported LaTeX command \\. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
-      {"\\{x\\}", "Unsupported LaTeX command \\. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
-      {"\\\\x", "Unsupported LaTeX command \\. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
+      {"\\sqrt{x}", "Unsupported LaTeX command \\sqrt. Use polynomial-v1 notation."},
+      {"\\pi", "Unsupported LaTeX command \\pi. Use polynomial-v1 notation."},
+      {"\\Bigl(x\\Bigr)", "Unsupported LaTeX command \\Bigl. Use polynomial-v1 notation."},
+      {"\\bigg(x", "Unsupported LaTeX command \\bigg. Use polynomial-v1 notation."},
+      {"\\Left(x", "Unsupported LaTeX command \\Left. Use polynomial-v1 notation."},
+      {"2\\cdotx", "Unsupported LaTeX command \\cdotx. Use polynomial-v1 notation."},
+      {"x\\", "Unsupported LaTeX command \\. Use polynomial-v1 notation."},
+      {"\\{x\\}", "Unsupported LaTeX command \\. Use polynomial-v1 notation."},
+      {"\\\\x", "Unsupported LaTeX command \\. Use polynomial-v1 notation."},
       {"\\frac12", kGroups},
       {"\\frac{1}", kGroups},
       {"\\frac", kGroups},
@@ -64,9 +64,9 @@ TEST(NormalizeLatex, RefusesWithTheFirstFailureFromTheLeft) {
       // Both groups are read before the first is normalised.
       {"\\frac{\\sqrt{2}}", kGroups},
       {"\\frac{\\sqrt{2}}{3", kClose},
-      {"\\frac{\\sqrt{2}}{3}", "Unsupported LaTeX command \\sqrt. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
+      {"\\frac{\\sqrt{2}}{3}", "Unsupported LaTeX command \\sqrt. Use polynomial-v1 notation."},
       // The first failure from the left wins.
-      {"\\pi + \\frac12", "Unsupported LaTeX command \\pi. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
+      {"\\pi + \\frac12", "Unsupported LaTeX command \\pi. Use polynomial-v1 notation."},
   };
   for (const auto& [in, message] : cases) {
     const auto got = normalize_latex(in);

@@ -87,7 +87,7 @@ TEST(Parse, RefusesWithItsMessages) {
   constexpr std::string_view kOperand = "Expected a number, x, c or a parenthesised expression.";
   constexpr std::string_view kPowers = "Powers must be the integer 0, 1 or 2.";
   constexpr std::string_view kDivisor =
-      "Divide only by a nonzero number, not by an expression in x or c.";
+      "Divide only by a nonzero rational literal; variable or computed denominators are outside polynomial-v1.";
   constexpr std::string_view kZero = "Division by zero is undefined.";
   constexpr std::string_view kNumber = "Use a valid integer or terminating decimal.";
   constexpr std::string_view kSuperscript = "A superscript exponent must follow an expression.";
@@ -107,12 +107,12 @@ TEST(Parse, RefusesWithItsMessages) {
       {"0/0", kZero},
       {"1.2.3", kNumber},
       {".", kNumber},
-      {"2,5", "Unsupported symbol ‘,’. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
-      {"X+1", "Unsupported symbol ‘X’. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
-      {"2⋅x", "Unsupported symbol ‘⋅’. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
-      {"p(y)=x", "Unsupported symbol ‘y’. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
+      {"2,5", "Unsupported symbol ‘,’. Polynomial-v1 uses x, c, rational numbers and polynomial operations."},
+      {"X+1", "Unsupported symbol ‘X’. Polynomial-v1 uses x, c, rational numbers and polynomial operations."},
+      {"2⋅x", "Unsupported symbol ‘⋅’. Polynomial-v1 uses x, c, rational numbers and polynomial operations."},
+      {"p(y)=x", "Unsupported symbol ‘y’. Polynomial-v1 uses x, c, rational numbers and polynomial operations."},
       // A bad character anywhere comes before any grammar failure.
-      {"x^9 + y", "Unsupported symbol ‘y’. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
+      {"x^9 + y", "Unsupported symbol ‘y’. Polynomial-v1 uses x, c, rational numbers and polynomial operations."},
       {"x²³", kPowers},
       {"x⁴", kPowers},
       {"²x", kSuperscript},
@@ -146,7 +146,7 @@ TEST(Parse, RefusesWithItsMessages) {
       {"c^2", kDegreeC},
       {"x*x*x*c", kDegreeX},
       {"x*x*x + c*c", kDegreeC},
-      {"\\sqrt{x}", "Unsupported LaTeX command \\sqrt. Write the expression with x, c, numbers, + − × ÷, powers and parentheses."},
+      {"\\sqrt{x}", "Unsupported LaTeX command \\sqrt. Use polynomial-v1 notation."},
   };
   for (const auto& [text, message] : cases) {
     std::uint64_t work = 0;
