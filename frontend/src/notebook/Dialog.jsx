@@ -1,9 +1,17 @@
 // The modal frame every notebook dialog opens in: focus moves into it and
 // back to where it was, Escape or a press outside closes it.
-import { useEffect, useRef } from "react";
+import { createContext, useContext, useEffect, useRef } from "react";
+
+// The place a dialog is opened from (a side column of the workspace) hears
+// when one opens and closes there, so that it stays drawn while a dialog it
+// holds is open: a window narrowed into the compact layout, where that column
+// becomes a closed drawer, keeps the dialog and all it holds.
+export const DialogPlace = createContext(null);
 
 export function Dialog({ title, description, footer, wide = false, className = "", onOpenChange, children }) {
   const box = useRef(null);
+  const place = useContext(DialogPlace);
+  useEffect(() => place?.(), [place]);
   useEffect(() => {
     const previous = document.activeElement;
     const first = box.current?.querySelector("input, textarea, button:not([disabled])");
