@@ -93,7 +93,7 @@ export const StackedSplits = createContext(false);
 // measured when stacked, which the split then keeps. A content whose height
 // followed its pane's could turn the two back and forth: after a few returns
 // to the split without a change of the window's size, the split stays stacked.
-function useShortSplit(enabled, { body, lead, rest, divider }) {
+function useShortSplit(enabled, { body, lead, rest, divider, least }) {
   const [state, setState] = useState({ stacked: false, needs: null });
   const shown = useRef(state);
   shown.current = state;
@@ -103,6 +103,8 @@ function useShortSplit(enabled, { body, lead, rest, divider }) {
     const [one, two] = [lead.current, rest.current];
     if (!enabled || !one || !two || !body.current) return;
     if (!shown.current.stacked) {
+      // A body too small for both minimums may show the panes as tabs instead.
+      if (body.current.clientHeight < least) return;
       const overflows = (pane) => pane.scrollHeight > pane.clientHeight + 1;
       if (!overflows(one) && !overflows(two)) return;
       room.current = { height: body.current.clientHeight, track: divider.current?.offsetHeight ?? 0 };
@@ -113,7 +115,7 @@ function useShortSplit(enabled, { body, lead, rest, divider }) {
     if (turns.current >= 4 || needs[0] + needs[1] + room.current.track > room.current.height - 2) return;
     turns.current += 1;
     setState({ stacked: false, needs });
-  }, [enabled, body, lead, rest, divider]);
+  }, [enabled, body, lead, rest, divider, least]);
   useLayoutEffect(check);
   useEffect(() => {
     if (!enabled) return undefined;
@@ -144,6 +146,8 @@ function useShortSplit(enabled, { body, lead, rest, divider }) {
 // contents stacks them at their content's height, one under the other, as the
 // compact layout does, and the column around it scrolls as a whole: what the
 // learner works on is never read through two scroll areas, one in the other.
+// With `tabsWhenSmall` as well, a body smaller than both minimums shows the
+// panes as tabs rather than stacked.
 export function Split({
   id,
   axis = "horizontal",
@@ -154,6 +158,7 @@ export function Split({
   minSecond: least = 200,
   fitSecond = false,
   stackWhenShort = false,
+  tabsWhenSmall = false,
   first,
   second,
 }) {
@@ -185,7 +190,7 @@ export function Split({
       }),
     [outer],
   );
-  const short = useShortSplit(stackWhenShort && !horizontal, { body, lead, rest, divider });
+  const short = useShortSplit(stackWhenShort && !horizontal, { body, lead, rest, divider, least: tabsWhenSmall ? minFirst + least : 0 });
   const stacked = (useContext(StackedSplits) || short.stacked) && !horizontal;
 
   useLayoutEffect(() => {

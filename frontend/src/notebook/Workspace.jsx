@@ -372,6 +372,8 @@ export function Workspace({
             onRatio={(value, persist) => setSplitRatio("source-work", value, persist)}
             minFirst={180}
             minSecond={272}
+            stackWhenShort={withDocument}
+            tabsWhenSmall
             first={{ id: "writing", label: pagesShown ? pw.originalPages : pw.originalWriting, content: writing(mode) }}
             second={{ id: "interpretation", label: pw.interpretationTabs, content: interpretation }}
           />
