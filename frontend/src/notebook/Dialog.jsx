@@ -2,11 +2,19 @@
 // back to where it was, Escape or a press outside closes it. It is drawn at
 // the top of the notebook's page, outside the pane it was opened from, so
 // that no pane holds it and no pane's scroll bar is painted above it.
-import { useEffect, useRef } from "react";
+import { createContext, useContext, useEffect, useRef } from "react";
 import { createPortal } from "react-dom";
+
+// The place a dialog is opened from (a side column of the workspace) hears
+// when one opens and closes there, so that it stays drawn while a dialog it
+// holds is open: a window narrowed into the compact layout, where that column
+// becomes a closed drawer, keeps the dialog and all it holds.
+export const DialogPlace = createContext(null);
 
 export function Dialog({ title, description, footer, wide = false, className = "", onOpenChange, children }) {
   const box = useRef(null);
+  const place = useContext(DialogPlace);
+  useEffect(() => place?.(), [place]);
   useEffect(() => {
     const previous = document.activeElement;
     const first = box.current?.querySelector("input, textarea, button:not([disabled])");

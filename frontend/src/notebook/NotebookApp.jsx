@@ -51,7 +51,40 @@ const NotationDialog = loadable(() => loadDialogs().then((group) => ({ default: 
 const HelpDialog = loadable(() => loadDialogs().then((group) => ({ default: group.HelpDialog })));
 const LATER_GROUPS = [Workspace, Journal, AuthoredExploration, RenameDialog, CompareDialog, NotationDialog, HelpDialog];
 
+// A window narrower than this always draws the bar in its narrow form.
+const BAR_NARROW_BELOW = 760;
+
+// Whether the bar is drawn in its narrow form: below BAR_NARROW_BELOW, and
+// wherever its wide form does not fit (a longer language, a narrow window):
+// drawn wide, the bar's groups keep their own widths, so that what does not
+// fit runs past the bar; the width the wide form needed is kept while the bar
+// is narrow, and it is drawn wide again once the bar is that wide.
+function useNarrowBar(bar) {
+  const [need, setNeed] = useState(null);
+  const check = useCallback(() => {
+    const element = bar.current;
+    if (!element) return;
+    const width = element.clientWidth;
+    setNeed((kept) => {
+      if (width < BAR_NARROW_BELOW) return kept ?? 0;
+      if (kept !== null) return width >= kept ? null : kept;
+      return element.scrollWidth > width + 1 ? element.scrollWidth : null;
+    });
+  }, [bar]);
+  useLayoutEffect(check);
+  useLayoutEffect(() => {
+    const element = bar.current;
+    if (!element || !globalThis.ResizeObserver) return undefined;
+    const observer = new ResizeObserver(check);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [bar, check]);
+  return need !== null;
+}
+
 function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, setLayout, onMenu, colorMode, toggleColorMode }) {
+  const bar = useRef(null);
+  const narrow = useNarrowBar(bar);
   const [menuOpen, setMenuOpen] = useState(false);
   const menuButton = useRef(null);
   const menuHolder = useRef(null);
@@ -80,7 +113,7 @@ function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, s
     onMenu(item);
   };
   return (
-    <nav className="nb-navbar" aria-label={nav.mainNavigation}>
+    <nav ref={bar} className={narrow ? "nb-navbar nb-navbar-narrow" : "nb-navbar"} aria-label={nav.mainNavigation}>
       <div className="nb-nav-left">
         <Button
           variant="ghost"

@@ -2,9 +2,10 @@
 // split with a draggable divider (tabs when the body cannot hold both panes),
 // a scroller that follows the bottom of a conversation, and the input-method
 // guard for key handlers.
-import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
+import { DialogPlace } from "./Dialog.jsx";
 import { workspaceSplitWords as words } from "../use-color-mode.js";
 import { splitFirst } from "./layout.js";
 
@@ -92,7 +93,7 @@ export const StackedSplits = createContext(false);
 // measured when stacked, which the split then keeps. A content whose height
 // followed its pane's could turn the two back and forth: after a few returns
 // to the split without a change of the window's size, the split stays stacked.
-function useShortSplit(enabled, { body, lead, rest, divider }) {
+function useShortSplit(enabled, { body, lead, rest, divider, least }) {
   const [state, setState] = useState({ stacked: false, needs: null });
   const shown = useRef(state);
   shown.current = state;
@@ -102,6 +103,8 @@ function useShortSplit(enabled, { body, lead, rest, divider }) {
     const [one, two] = [lead.current, rest.current];
     if (!enabled || !one || !two || !body.current) return;
     if (!shown.current.stacked) {
+      // A body too small for both minimums may show the panes as tabs instead.
+      if (body.current.clientHeight < least) return;
       const overflows = (pane) => pane.scrollHeight > pane.clientHeight + 1;
       if (!overflows(one) && !overflows(two)) return;
       room.current = { height: body.current.clientHeight, track: divider.current?.offsetHeight ?? 0 };
@@ -112,7 +115,7 @@ function useShortSplit(enabled, { body, lead, rest, divider }) {
     if (turns.current >= 4 || needs[0] + needs[1] + room.current.track > room.current.height - 2) return;
     turns.current += 1;
     setState({ stacked: false, needs });
-  }, [enabled, body, lead, rest, divider]);
+  }, [enabled, body, lead, rest, divider, least]);
   useLayoutEffect(check);
   useEffect(() => {
     if (!enabled) return undefined;
@@ -143,6 +146,8 @@ function useShortSplit(enabled, { body, lead, rest, divider }) {
 // contents stacks them at their content's height, one under the other, as the
 // compact layout does, and the column around it scrolls as a whole: what the
 // learner works on is never read through two scroll areas, one in the other.
+// With `tabsWhenSmall` as well, a body smaller than both minimums shows the
+// panes as tabs rather than stacked.
 export function Split({
   id,
   axis = "horizontal",
@@ -153,6 +158,7 @@ export function Split({
   minSecond: least = 200,
   fitSecond = false,
   stackWhenShort = false,
+  tabsWhenSmall = false,
   first,
   second,
 }) {
@@ -163,10 +169,28 @@ export function Split({
   const [size, setSize] = useState(0);
   const [need, setNeed] = useState(0);
   const [tab, setTab] = useState(0);
+  const [dialogs, setDialogs] = useState([0, 0]);
   const drag = useRef(null);
   const frame = useRef(0);
   const horizontal = axis === "horizontal";
-  const short = useShortSplit(stackWhenShort && !horizontal, { body, lead, rest, divider });
+  // A dialog opened in a pane makes it the tab shown, and is told to the
+  // place around the split.
+  const outer = useContext(DialogPlace);
+  const places = useMemo(
+    () =>
+      [0, 1].map((index) => () => {
+        const count = (change) => setDialogs((open) => open.map((n, i) => (i === index ? n + change : n)));
+        count(1);
+        setTab(index);
+        const told = outer?.();
+        return () => {
+          count(-1);
+          told?.();
+        };
+      }),
+    [outer],
+  );
+  const short = useShortSplit(stackWhenShort && !horizontal, { body, lead, rest, divider, least: tabsWhenSmall ? minFirst + least : 0 });
   const stacked = (useContext(StackedSplits) || short.stacked) && !horizontal;
 
   useLayoutEffect(() => {
@@ -215,89 +239,91 @@ export function Split({
     if (size > 0 && Number.isFinite(pixels)) apply(Math.min(size - minSecond, Math.max(minFirst, pixels)) / size, persist);
   };
 
-  if (stacked) {
+  // One tree for the three forms (split, stacked and tabs), each pane in its
+  // place in it: a window that turns the split into tabs and back keeps what
+  // the panes hold. As tabs, only the chosen tab's pane is drawn, and the pane
+  // holding an open dialog is the one chosen.
+  const tabs = !stacked && size > 0 && firstSize === null;
+  const pane = (index, ref, className, extra) => {
+    const panel = index === 0 ? first : second;
+    const drawn = !tabs || tab === index || dialogs[index] > 0;
+    const content = drawn ? <DialogPlace.Provider value={places[index]}>{panel.content}</DialogPlace.Provider> : null;
+    if (tabs) {
+      return (
+        <div role={tab === index ? "tabpanel" : undefined} hidden={tab !== index}>
+          {content}
+        </div>
+      );
+    }
     return (
-      <div ref={body} className="nb-split nb-split-stacked" data-split={id}>
-        <div ref={lead} className="nb-split-pane" aria-label={first.label}>
-          {first.content}
-        </div>
-        <div ref={rest} className="nb-split-pane nb-split-rest" aria-label={second.label}>
-          {second.content}
-        </div>
+      <div ref={ref} className={className} aria-label={panel.label} {...extra}>
+        {content}
       </div>
     );
-  }
-
-  if (size > 0 && firstSize === null) {
-    const panels = [first, second];
-    return (
-      <div ref={body} className="nb-split nb-split-tabs" data-split={id}>
+  };
+  const step = (delta) => place(firstSize + delta, true);
+  const separator = (
+    <div
+      ref={divider}
+      role="separator"
+      tabIndex={0}
+      aria-orientation={horizontal ? "vertical" : "horizontal"}
+      aria-label={words.resize(first.label)}
+      className="nb-divider"
+      onPointerDown={(event) => {
+        drag.current = { at: horizontal ? event.clientX : event.clientY, start: firstSize, ratio };
+        event.currentTarget.setPointerCapture?.(event.pointerId);
+      }}
+      onPointerMove={(event) => {
+        if (!drag.current) return;
+        const moved = (horizontal ? event.clientX : event.clientY) - drag.current.at;
+        place(drag.current.start + moved, false);
+      }}
+      onPointerUp={(event) => {
+        if (!drag.current) return;
+        const moved = (horizontal ? event.clientX : event.clientY) - drag.current.at;
+        place(drag.current.start + moved, true);
+        drag.current = null;
+      }}
+      onPointerCancel={() => {
+        if (drag.current) apply(drag.current.ratio, true);
+        drag.current = null;
+      }}
+      onLostPointerCapture={() => {
+        if (drag.current) apply(drag.current.ratio, true);
+        drag.current = null;
+      }}
+      onKeyDown={(event) => {
+        const big = event.shiftKey ? 30 : 10;
+        const back = horizontal ? "ArrowLeft" : "ArrowUp";
+        const on = horizontal ? "ArrowRight" : "ArrowDown";
+        if (event.key === back) step(-big);
+        else if (event.key === on) step(big);
+        else if (event.key === "Home") place(minFirst, true);
+        else if (event.key === "End") place(size - minSecond, true);
+        else if (event.key === "Escape" && drag.current) {
+          apply(drag.current.ratio, true);
+          drag.current = null;
+        } else return;
+        event.preventDefault();
+      }}
+    />
+  );
+  const form = stacked ? "nb-split-stacked" : tabs ? "nb-split-tabs" : `nb-split-${axis}`;
+  return (
+    <div ref={body} className={`nb-split ${form}`} data-split={id}>
+      {tabs ? (
         <div role="tablist" aria-label={label} className="nb-tabs">
-          {panels.map((panel, index) => (
+          {[first, second].map((panel, index) => (
             <button key={panel.id} role="tab" type="button" className="nb-tab" aria-selected={tab === index} onClick={() => setTab(index)}>
               {panel.label}
             </button>
           ))}
         </div>
-        <div role="tabpanel">{panels[tab].content}</div>
-      </div>
-    );
-  }
-
-  const step = (delta) => place(firstSize + delta, true);
-  return (
-    <div ref={body} className={`nb-split nb-split-${axis}`} data-split={id}>
-      <div ref={lead} className="nb-split-pane" style={{ flexBasis: firstSize ?? `${ratio * 100}%` }} aria-label={first.label}>
-        {first.content}
-      </div>
-      <div
-        ref={divider}
-        role="separator"
-        tabIndex={0}
-        aria-orientation={horizontal ? "vertical" : "horizontal"}
-        aria-label={words.resize(first.label)}
-        className="nb-divider"
-        onPointerDown={(event) => {
-          drag.current = { at: horizontal ? event.clientX : event.clientY, start: firstSize, ratio };
-          event.currentTarget.setPointerCapture?.(event.pointerId);
-        }}
-        onPointerMove={(event) => {
-          if (!drag.current) return;
-          const moved = (horizontal ? event.clientX : event.clientY) - drag.current.at;
-          place(drag.current.start + moved, false);
-        }}
-        onPointerUp={(event) => {
-          if (!drag.current) return;
-          const moved = (horizontal ? event.clientX : event.clientY) - drag.current.at;
-          place(drag.current.start + moved, true);
-          drag.current = null;
-        }}
-        onPointerCancel={() => {
-          if (drag.current) apply(drag.current.ratio, true);
-          drag.current = null;
-        }}
-        onLostPointerCapture={() => {
-          if (drag.current) apply(drag.current.ratio, true);
-          drag.current = null;
-        }}
-        onKeyDown={(event) => {
-          const big = event.shiftKey ? 30 : 10;
-          const back = horizontal ? "ArrowLeft" : "ArrowUp";
-          const on = horizontal ? "ArrowRight" : "ArrowDown";
-          if (event.key === back) step(-big);
-          else if (event.key === on) step(big);
-          else if (event.key === "Home") place(minFirst, true);
-          else if (event.key === "End") place(size - minSecond, true);
-          else if (event.key === "Escape" && drag.current) {
-            apply(drag.current.ratio, true);
-            drag.current = null;
-          } else return;
-          event.preventDefault();
-        }}
-      />
-      <div ref={rest} className={`nb-split-pane nb-split-rest${fitSecond && !horizontal ? " nb-split-fit" : ""}`} aria-label={second.label}>
-        {second.content}
-      </div>
+      ) : null}
+      {pane(0, lead, "nb-split-pane", stacked ? {} : { style: { flexBasis: firstSize ?? `${ratio * 100}%` } })}
+      {stacked || tabs ? null : separator}
+      {pane(1, rest, `nb-split-pane nb-split-rest${fitSecond && !horizontal && !stacked ? " nb-split-fit" : ""}`)}
     </div>
   );
 }

@@ -24,6 +24,7 @@ import { GuideOpening, GuideStage, openGuide } from "./Guide.jsx";
 import { reviewOf, SourceInterpretationTabs, SourceModeTabs, SourcePages } from "./SourcePages.jsx";
 import { DocumentStage } from "./document/DocumentStage.jsx";
 import { MathReview } from "./document/MathReview.jsx";
+import { DialogPlace } from "./Dialog.jsx";
 import { InkPad } from "./InkPad.jsx";
 import { FollowBottom, RovingTabs, Split, StackedSplits } from "./Panes.jsx";
 import { columns, COMPOSITIONS, DEFAULT_RATIOS, trackOf } from "./layout.js";
@@ -45,6 +46,20 @@ function useWindowWidth() {
     return () => globalThis.removeEventListener("resize", update);
   }, []);
   return width;
+}
+
+// How many dialogs are open in each side column, and the registrations the
+// columns hand to the dialogs they hold.
+function useOpenDialogs() {
+  const [open, setOpen] = useState({ source: 0, companion: 0 });
+  const places = useMemo(() => {
+    const place = (side) => () => {
+      setOpen((counts) => ({ ...counts, [side]: counts[side] + 1 }));
+      return () => setOpen((counts) => ({ ...counts, [side]: counts[side] - 1 }));
+    };
+    return { source: place("source"), companion: place("companion") };
+  }, []);
+  return [open, places];
 }
 
 const coarsePointer = () => Boolean(globalThis.matchMedia?.("(pointer: coarse)")?.matches);
@@ -184,6 +199,7 @@ export function Workspace({
       if (clearStep.current === endPreviews) clearStep.current = null;
     };
   }, [clearStep, endPreviews]);
+  const [dialogs, places] = useOpenDialogs();
   const inspector = useRevisionInspector(controller, view || { notebook: { id: null } });
   // Typeset again only when the draft changes, not on every answer.
   const draftLatexText = useMemo(() => (draft.text.trim() ? draftPreview(draft.text) : null), [draft.text]);
@@ -356,6 +372,8 @@ export function Workspace({
             onRatio={(value, persist) => setSplitRatio("source-work", value, persist)}
             minFirst={180}
             minSecond={272}
+            stackWhenShort={withDocument}
+            tabsWhenSmall
             first={{ id: "writing", label: pagesShown ? pw.originalPages : pw.originalWriting, content: writing(mode) }}
             second={{ id: "interpretation", label: pw.interpretationTabs, content: interpretation }}
           />
@@ -540,11 +558,29 @@ export function Workspace({
     );
   }
 
-  // One tree for both layouts: the centre keeps its place in it, so that a
-  // window narrowed past the compact width keeps what the stage holds open
-  // (a review dialog, an import) instead of building it anew.
+  // One tree for both layouts: each column keeps its place in it, so that a
+  // window narrowed past the compact width, or widened again, keeps what a
+  // column holds open (a review dialog, an import) instead of building it
+  // anew. In the compact layout a side column is a drawer, kept while closed;
+  // a column that holds an open dialog stays drawn, whatever its state.
   const compact = sizes.compact;
   const track = trackOf(coarse);
+  const drawn = {
+    source: (compact ? drawer === "source" : layout.sourceVisible) || dialogs.source > 0,
+    companion: (compact ? drawer === "companion" : layout.companionVisible) || dialogs.companion > 0,
+  };
+  const sideColumn = (side, content) => {
+    if (!compact && !drawn[side]) return null;
+    const drawerClass = side === "source" ? "nb-drawer nb-drawer-left" : "nb-drawer nb-drawer-right";
+    const className = !compact ? "nb-column" : drawn[side] ? drawerClass : "nb-drawer-kept";
+    const width = compact ? sizes[`${side}Drawer`] : sizes[side];
+    return (
+      <div className={className} hidden={!drawn[side]} style={{ width }}>
+        <DialogPlace.Provider value={places[side]}>{content}</DialogPlace.Provider>
+      </div>
+    );
+  };
+  const columnShown = (side) => !compact && drawn[side] && layout[`${side}Visible`];
   return (
     <main className={compact ? "nb-workspace nb-compact" : "nb-workspace"} style={compact ? undefined : { "--nb-track": `${track}px` }}>
       {compact ? (
@@ -570,38 +606,14 @@ export function Workspace({
           </Button>
         </div>
       ) : null}
-      {compact && drawer ? <button type="button" className="nb-scrim" aria-label={pw.closeSidebar} onClick={() => setDrawer(null)} /> : null}
-      {compact ? (
-        drawer === "source" ? (
-          <aside className="nb-drawer nb-drawer-left" style={{ width: sizes.sourceDrawer }}>
-            {source}
-          </aside>
-        ) : null
-      ) : layout.sourceVisible ? (
-        <>
-          <div className="nb-column" style={{ width: sizes.source }}>
-            {source}
-          </div>
-          <Divider side="source" layout={layout} setLayout={setLayout} />
-        </>
-      ) : null}
+      {compact && (drawn.source || drawn.companion) ? <button type="button" className="nb-scrim" aria-label={pw.closeSidebar} onClick={() => setDrawer(null)} /> : null}
+      {sideColumn("source", source)}
+      {columnShown("source") ? <Divider side="source" layout={layout} setLayout={setLayout} /> : null}
       <div className={compact ? "nb-centre-slot" : "nb-column nb-column-centre"} style={compact ? undefined : { width: sizes.centre }}>
         <StackedSplits.Provider value={compact}>{centre}</StackedSplits.Provider>
       </div>
-      {compact ? (
-        drawer === "companion" ? (
-          <aside className="nb-drawer nb-drawer-right" style={{ width: sizes.companionDrawer }}>
-            {companion}
-          </aside>
-        ) : null
-      ) : layout.companionVisible ? (
-        <>
-          <Divider side="companion" layout={layout} setLayout={setLayout} />
-          <div className="nb-column" style={{ width: sizes.companion }}>
-            {companion}
-          </div>
-        </>
-      ) : null}
+      {columnShown("companion") ? <Divider side="companion" layout={layout} setLayout={setLayout} /> : null}
+      {sideColumn("companion", companion)}
     </main>
   );
 }

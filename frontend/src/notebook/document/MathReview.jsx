@@ -1,7 +1,7 @@
 // The review that turns the draft into a document's items: a choice per line
 // (the role it is kept as, what it applies to, its domain and target), checked
 // again after a correction and accepted as a whole.
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
@@ -168,12 +168,51 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
   );
 }
 
+// The area that scrolls `element` into view: its nearest ancestor that
+// scrolls, or null.
+function scrollerOf(element) {
+  for (let up = element?.parentElement; up; up = up.parentElement) {
+    const { overflowY } = getComputedStyle(up);
+    if ((overflowY === "auto" || overflowY === "scroll") && up.scrollHeight > up.clientHeight + 1) return up;
+  }
+  return null;
+}
+
+// When a review of the draft begins (after "Review mathematics", below the
+// writing in a column that scrolls), and when a family's review arrives, the
+// family tabs are brought to the top of the area that holds them: the choice
+// of family, the review under it and the button that uses it are what the
+// learner reads next. The column has its final form (a split that stacks
+// does so as it is drawn) by the next frame.
+function useFamiliesInView(tabs, reviewing) {
+  const frame = useRef(0);
+  const bringUp = useCallback(() => {
+    cancelAnimationFrame(frame.current);
+    frame.current = requestAnimationFrame(() => {
+      const element = tabs.current;
+      const scroller = scrollerOf(element);
+      if (!element || !scroller) return;
+      const room = scroller.getBoundingClientRect();
+      const top = element.getBoundingClientRect().top - room.top;
+      if (top > room.height * 0.2 || top < 0) scroller.scrollTop += top - 8;
+    });
+  }, [tabs]);
+  useEffect(() => {
+    if (reviewing) bringUp();
+    return () => cancelAnimationFrame(frame.current);
+  }, [bringUp, reviewing]);
+  return bringUp;
+}
+
 // The Mathematics tab with a document (or a review under way).
 export function MathReview({ controller, view, draft, preview = null }) {
   const [family, setFamily] = useState(() => (view.mathDocument?.connected?.viewState?.selection ? "connected" : "algebra"));
   const [topic, setTopic] = useState(null);
   const [busy, setBusy] = useState(false);
   const { entry, setEntry, error, setError } = useReviewBatch(controller, view, draft.text);
+  const familyTabs = useRef(null);
+  const reviewBatch = view.mathReviewBatchId ?? null;
+  const bringFamiliesUp = useFamiliesInView(familyTabs, Boolean(reviewBatch) && reviewBatch !== (view.mathDocument?.document?.reviewBatchId ?? null));
   const document = view.mathDocument?.document || null;
   const items = view.mathDocument?.items || [];
   const stale =
@@ -250,9 +289,10 @@ export function MathReview({ controller, view, draft, preview = null }) {
   };
 
   const batchItems = entry?.batch?.items || [];
+  const reviewed = Boolean(entry) && !stale;
   return (
     <div className="nb-math-review">
-      <div role="tablist" aria-label={words.families} className="nb-tabs nb-family-tabs">
+      <div ref={familyTabs} role="tablist" aria-label={words.families} className="nb-tabs nb-family-tabs">
         {FAMILIES.map((name) => (
           <button
             key={name}
@@ -292,16 +332,23 @@ export function MathReview({ controller, view, draft, preview = null }) {
           </Button>
         </div>
       ) : null}
-      {family === "logic" ? <LogicReview controller={controller} view={view} draft={draft} /> : null}
+      {family === "logic" ? <LogicReview controller={controller} view={view} draft={draft} onReviewed={bringFamiliesUp} /> : null}
       {family !== "algebra" && family !== "connected" && family !== "logic" ? (
         <p className="nb-muted nb-topic-unavailable" role="status">
           {fw.topicUnavailable(fw.topicNames[family])} {fw.topicKept}
         </p>
       ) : null}
+      {/* The review's use stands with the buttons that start it, in view above
+          the items however many there are. */}
       <div className="nb-row" hidden={family !== "algebra"}>
-        <Button onClick={prepare} disabled={busy || !draft.text.trim()}>
+        <Button variant={reviewed ? "outline" : "default"} onClick={prepare} disabled={busy || !draft.text.trim()}>
           {words.review}
         </Button>
+        {reviewed ? (
+          <Button onClick={accept} disabled={busy || entry.unchecked.size > 0}>
+            {words.use}
+          </Button>
+        ) : null}
         <Button
           variant="outline"
           disabled={busy || !draft.text.trim()}
@@ -339,9 +386,6 @@ export function MathReview({ controller, view, draft, preview = null }) {
               />
             ))}
           </ol>
-          <Button onClick={accept} disabled={busy || entry.unchecked.size > 0}>
-            {words.use}
-          </Button>
         </div>
       )}
     </div>

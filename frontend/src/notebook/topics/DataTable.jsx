@@ -325,7 +325,7 @@ export function DataTable({ api, columns, answer, sort, onSort, onWindow, onAnal
                       tabIndex={active || (!selection && r === 0 && k === 0) ? 0 : -1}
                       data-cell={`${r}:${k}`}
                       aria-selected={active}
-                      className={`dt-cell-value${active ? " dt-active" : ""}${shown.missing ? " dt-missing" : ""}${shown.invalid ? " dt-invalid" : ""}`}
+                      className={`dt-cell-value${active ? " dt-active" : ""}${shown.missing ? " dt-missing" : ""}${shown.invalid ? " dt-invalid" : ""}${row.cells?.[c.id]?.value?.kind === "numeric" ? " dt-number" : ""}`}
                       onClick={() => pick(row.id, c.id)}
                       onKeyDown={(event) => move(event, r, k)}
                     >

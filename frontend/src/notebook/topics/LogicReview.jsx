@@ -69,7 +69,7 @@ function SignatureEditor({ signature, onChange, onSettle, onPropose }) {
   );
 }
 
-export function LogicReview({ controller, view, draft }) {
+export function LogicReview({ controller, view, draft, onReviewed = () => {} }) {
   const [entry, setEntry] = useState(null); // { batch, roles, texts, signature, textAtArrival, unchecked }
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState(null);
@@ -95,6 +95,7 @@ export function LogicReview({ controller, view, draft }) {
       const batch = await review(batchId, signature);
       const count = (batch.items || []).length;
       setEntry({ batch, roles: startingRoles(count), texts: Array(count).fill(null), signature, textAtArrival: draft.text, unchecked: false });
+      onReviewed();
     } catch (failure) {
       setError(failure);
     } finally {
@@ -139,14 +140,22 @@ export function LogicReview({ controller, view, draft }) {
   const stale = entry && entry.textAtArrival !== draft.text;
   const arguing = entry?.roles.some((r) => r === "premise" || r === "goal");
   const names = namesOfSignature(entry?.signature);
+  const ready = Boolean(entry) && !stale;
   return (
     <div className="lg-review">
       <p className="small-label">{w.heading}</p>
       <p className="nb-muted">{w.setting}</p>
+      {/* The review's use stands beside the button that starts it, in view
+          above the formulas however many there are. */}
       <div className="nb-row">
-        <Button onClick={start} disabled={busy || !lines.length}>
+        <Button variant={ready ? "outline" : "default"} onClick={start} disabled={busy || !lines.length}>
           {busy && !entry ? w.reviewing : w.review}
         </Button>
+        {ready ? (
+          <Button onClick={accept} disabled={busy || entry.unchecked}>
+            {arguing ? w.useArgument : w.useFormulas}
+          </Button>
+        ) : null}
       </div>
       {error ? (
         <p className="nb-draft-error" role="alert">
@@ -221,9 +230,6 @@ export function LogicReview({ controller, view, draft }) {
               </Button>
             ) : null}
           </div>
-          <Button onClick={accept} disabled={busy || entry.unchecked}>
-            {arguing ? w.useArgument : w.useFormulas}
-          </Button>
         </div>
       )}
     </div>

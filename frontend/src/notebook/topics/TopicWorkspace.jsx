@@ -389,7 +389,7 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
     review: onReview,
   };
   return (
-    <div className="nb-document tp-workspace">
+    <div className="nb-document tp-workspace" data-topic={topic}>
       {itemBar}
       <header className="tp-head">
         <h3>{answer.specification.name || words.untitled}</h3>
