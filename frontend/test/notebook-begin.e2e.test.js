@@ -60,10 +60,13 @@ function behindDialog() {
   return { scrolling, drawnIn: overlay?.parentElement.className ?? null };
 }
 
-// The lower pane of the left column, which scrolls at this size (the case
-// the learner saw): its scroll position, set first when `to` is given.
+// The box that scrolls in the left column at this size (the case the learner
+// saw): its scroll position, set first when `to` is given.
 function leftPane(to = null) {
-  const pane = document.querySelector("#workspace-pane-source .nb-split-pane.nb-split-rest");
+  const column = document.querySelector("#workspace-pane-source");
+  const pane = [column, ...column.querySelectorAll("*")].find(
+    (element) => /(auto|scroll)/.test(getComputedStyle(element).overflowY) && element.scrollHeight > element.clientHeight + 1,
+  );
   if (to !== null) pane.scrollTop = to;
   return { top: pane.scrollTop, overflow: getComputedStyle(pane).overflowY };
 }
