@@ -214,9 +214,11 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
   }, [controller, view.notebook.id, scalarItem?.versionId]);
 
   const openTopic = (name, input = null, start = null) => setTopic({ name, input, start: start ?? (input?.text ? { text: input.text } : null) });
-  // A sequence added while a function is selected takes its rule from that
-  // function.
-  const addTopic = (name) => (name === "sequence" && selected?.kind === "functionSpec" ? openTopic(name, null, { sourceFunction: refOf(selected) }) : openTopic(name));
+  // A sequence added while a function is the item shown takes its rule from
+  // that function (not while an argument, a construction or a group is shown,
+  // whatever item the document last selected).
+  const shownFunction = screen.kind === "topic" && screen.topic === "function" && screen.item?.kind === "functionSpec" ? screen.item : null;
+  const addTopic = (name) => (name === "sequence" && shownFunction ? openTopic(name, null, { sourceFunction: refOf(shownFunction) }) : openTopic(name));
   const closeTopic = () => setTopic(null);
   const dialog = !topic ? null : topic.name === "function" ? (
     <FunctionReview controller={controller} view={view} start={topic.start} onClose={closeTopic} />
