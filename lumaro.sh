@@ -203,7 +203,22 @@ main() {
       frontend_packages
       bench_peer_packages
       build release
-      for b in build/release/bench/*_bench; do "$b" "${@:2}"; done
+      # Every benchmark removes what it made in the temporary folder: each
+      # program runs with one of the script's own, which must be empty after
+      # it.
+      local temporary left status
+      temporary=$(mktemp -d "${TMPDIR:-/tmp}/lumaro-bench-XXXXXX")
+      for b in build/release/bench/*_bench; do
+        status=0
+        TMPDIR=$temporary "$b" "${@:2}" || status=$?
+        left=$(ls -A "$temporary")
+        if [ -n "$left" ] || [ "$status" -ne 0 ]; then
+          rm -rf "$temporary"
+          [ -z "$left" ] || echo "lumaro: ${b##*/} left in the temporary folder: $left" >&2
+          exit $(( status != 0 ? status : 1 ))
+        fi
+      done
+      rmdir "$temporary"
       bench/startup.sh build/release/desktop/lumaro
       node bench/frontend/road.mjs
       bench/window_road.sh build/release/bench/window_road

@@ -25,7 +25,10 @@
 // of each side is reported per case with the ratio of medians, then the
 // lowest of those ratios. The goal: every analysis on every table at least 100
 // times Python's rate. Both sides' exact results are compared before any
-// figure is printed.
+// figure is printed. Run by bench/instructions.sh (under callgrind), each
+// case's instructions on either side are printed too, with their ratio: the
+// figure that depends neither on the machine's load nor on the cores the two
+// sides were given.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -41,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/support/instructions.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -279,8 +283,12 @@ void compare_with_python(int rounds) {
   bench::SympySession python("python_stats_peer.py", "--interleaved");
   std::printf("load average before: %s\n", bench::load_average().c_str());
   std::printf("each case: %d alternating pairs of one engine call and one Python call; medians\n", rounds);
-  std::printf("%-8s %-10s %11s %11s %12s %12s %9s %9s\n", "table", "analysis", "engine CPU", "engine wall",
+  const bool counting = bench::instructions::counting();
+  std::printf("%-8s %-10s %11s %11s %12s %12s %9s %9s", "table", "analysis", "engine CPU", "engine wall",
               "Python CPU", "Python wall", "x by CPU", "x by wall");
+  if (counting) std::printf(" %14s %14s %9s", "engine instr.", "Python instr.", "x by instr.");
+  std::printf("\n");
+  std::vector<double> ratios_instructions;
   double worst_cpu = 1e300, worst_wall = 1e300;
   std::string worst_cpu_case, worst_wall_case;
   std::vector<double> ratios_cpu, ratios_wall;
@@ -307,13 +315,16 @@ void compare_with_python(int rounds) {
       return;
     }
     for (const Analysis& a : kAnalyses) {
-      std::vector<double> ours_cpu, ours_wall, theirs_cpu, theirs_wall;
+      std::vector<double> ours_cpu, ours_wall, theirs_cpu, theirs_wall, ours_instructions, theirs_instructions;
       for (int i = 0; i < rounds; ++i) {
+        bench::instructions::border();
         const auto start = std::chrono::steady_clock::now();
         const double cpu = thread_seconds();
         run(kind, a);
         ours_cpu.push_back(thread_seconds() - cpu);
         ours_wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        bench::instructions::border();
+        if (const auto counted = bench::instructions::last_call()) ours_instructions.push_back(static_cast<double>(*counted));
         const auto answer = python.ask(json::Value{{"name", name}, {"analysis", a.name}});
         if (!answer) {
           std::printf("Python failed on %s %s\n", name.c_str(), a.name);
@@ -321,6 +332,7 @@ void compare_with_python(int rounds) {
         }
         theirs_cpu.push_back((*answer)["cpu"].get<double>());
         theirs_wall.push_back((*answer)["seconds"].get<double>());
+        if ((*answer)["instructions"].is_number()) theirs_instructions.push_back((*answer)["instructions"].get<double>());
       }
       const double oc = bench::median(ours_cpu), ow = bench::median(ours_wall);
       const double tc = bench::median(theirs_cpu), tw = bench::median(theirs_wall);
@@ -330,12 +342,21 @@ void compare_with_python(int rounds) {
       const std::string label = name + " " + a.name;
       if (by_cpu < worst_cpu) worst_cpu = by_cpu, worst_cpu_case = label;
       if (by_wall < worst_wall) worst_wall = by_wall, worst_wall_case = label;
-      std::printf("%-8s %-10s %8.3f ms %8.3f ms %9.2f ms %9.2f ms %8.0fx %8.0fx\n", name.c_str(), a.name, oc * 1e3,
+      std::printf("%-8s %-10s %8.3f ms %8.3f ms %9.2f ms %9.2f ms %8.0fx %8.0fx", name.c_str(), a.name, oc * 1e3,
                   ow * 1e3, tc * 1e3, tw * 1e3, by_cpu, by_wall);
+      if (counting) {
+        const double oi = bench::median(ours_instructions), ti = bench::median(theirs_instructions);
+        ratios_instructions.push_back(oi > 0 ? ti / oi : 0.0);
+        std::printf(" %14.0f %14.0f %10.0fx", oi, ti, ratios_instructions.back());
+      }
+      std::printf("\n");
     }
   }
   std::printf("median ratio over the %zu cases: %.0fx by CPU, %.0fx by wall\n", ratios_cpu.size(),
               bench::median(ratios_cpu), bench::median(ratios_wall));
+  if (counting && !ratios_instructions.empty())
+    std::printf("by instructions: median %.0fx, lowest %.0fx\n", bench::median(ratios_instructions),
+                *std::min_element(ratios_instructions.begin(), ratios_instructions.end()));
   std::printf("worst case: %.0fx by CPU (%s), %.0fx by wall (%s)\n", worst_cpu, worst_cpu_case.c_str(), worst_wall,
               worst_wall_case.c_str());
   std::printf("load average after: %s\n", bench::load_average().c_str());

@@ -18,6 +18,7 @@
 
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
+#include "bench/support/kept.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -96,8 +97,8 @@ struct Notebooks {
 };
 
 Notebooks& notebooks() {
-  static Notebooks* made = new Notebooks();
-  return *made;
+  static Notebooks& made = bench::keep(std::make_unique<Notebooks>());
+  return made;
 }
 
 void open(benchmark::State& state, const std::string& notebook) {
@@ -163,4 +164,10 @@ BENCHMARK(BM_ListWorkingSteps_Page50)->UseRealTime();
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  lumaro::bench::release_kept();
+  return 0;
+}

@@ -2,34 +2,55 @@
 // plain copy of the same bytes.
 //
 // Each size is one notebook with images of 10 MiB of incompressible bytes (a
-// 20 MiB notebook holds two). Timed on our side: the export snapshot taken and
-// `ExportSnapshot::write` into a new file of the same folder, which reads each
-// image in slices, digests it (SHA-256), computes its CRC-32 and writes the
-// stored archive; the peer copies a file of the same number of bytes into a
-// new file of that folder (`std::filesystem::copy_file`, which the kernel does
-// without reading the bytes into the process). Both sides flush with fsync
-// before the clock stops and are timed alike, alternately, per size. The
-// goal: every size within 2× the copy, and the time per MiB flat across
-// sizes (an export linear in its images). Counters: MiB and ms per MiB.
+// 20 MiB notebook holds two). Timed on our side, two ways:
+//   archive      the export snapshot taken and `ExportSnapshot::write` into a
+//                new file of the same folder, which reads each image in
+//                slices, digests it (SHA-256), computes its CRC-32 and writes
+//                the stored archive, flushed with fsync;
+//   publication  what the shell does when the learner exports
+//                (`desktop::publish_archive`): the same snapshot and archive
+//                written into a hidden temporary file, flushed, linked under
+//                its final name, the folder flushed, the temporary name
+//                removed and the folder flushed again.
+// The peer copies a file of the same number of bytes into a new file of that
+// folder (`std::filesystem::copy_file`, which the kernel does without reading
+// the bytes into the process) and flushes it with fsync. Every side is timed
+// alike. The Google Benchmark cases time each side at each size on its own;
+// after them the three sides alternate run by run (--rounds=N, 5 by default;
+// 0 leaves it out): each round runs every size's three sides once, in an
+// order that turns from round to round, so that all three meet the same state
+// of the machine and of its disk. Printed per size: each side's median, the
+// archive's and the publication's as multiples of the copy, the
+// publication's own cost (its median less the archive's) and the time per
+// MiB. The goal: every size within 2× the copy, and the time per MiB flat
+// across sizes (an export linear in its images). Counters: MiB and ms per MiB.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/digest/digest.hpp"
 #include "app/store/archive.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/timing.hpp"
+#include "core/json/json.hpp"
+#include "desktop/export.hpp"
 
 namespace lumaro {
 namespace {
@@ -114,54 +135,117 @@ void report(benchmark::State& state, std::int64_t bytes) {
       benchmark::Counter(mib * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void Export(benchmark::State& state) {
-  Fixture& f = fixture();
-  const Notebook& notebook = f.notebooks.at(static_cast<int>(state.range(0)));
+// The sides, each one run at a size into the fixture's folder; what a run
+// leaves there is removed (untimed) by `clear`. Each answers an error
+// message, empty when the run succeeded.
+std::string archive(Fixture& f, const Notebook& notebook) {
   const fs::path out = f.root / "export.zip";
-  for (auto _ : state) {
-    auto snapshot = f.store->export_snapshot(notebook.id, std::make_shared<std::atomic<bool>>(false));
-    if (!snapshot) {
-      state.SkipWithError(snapshot.error().message.c_str());
-      break;
-    }
-    const int fd = ::open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    auto written = store::ExportSnapshot::write(std::move(*snapshot), fd);
-    ::fsync(fd);
-    ::close(fd);
-    if (!written) state.SkipWithError(written.error().message.c_str());
-    state.PauseTiming();
-    fs::remove(out);
-    state.ResumeTiming();
-  }
-  report(state, notebook.bytes);
+  auto snapshot = f.store->export_snapshot(notebook.id, std::make_shared<std::atomic<bool>>(false));
+  if (!snapshot) return snapshot.error().message;
+  const int fd = ::open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  auto written = store::ExportSnapshot::write(std::move(*snapshot), fd);
+  ::fsync(fd);
+  ::close(fd);
+  return written ? std::string() : written.error().message;
 }
 
-void PlainCopy(benchmark::State& state) {
+std::string publication(Fixture& f, const Notebook& notebook) {
+  auto snapshot = f.store->export_snapshot(notebook.id, std::make_shared<std::atomic<bool>>(false));
+  if (!snapshot) return snapshot.error().message;
+  auto published = desktop::publish_archive(f.root, "published.lumaro", std::move(*snapshot));
+  if (!published) return published.error().message;
+  if ((*published)["durability"] != "synced" || !(*published)["warning"].is_null()) return json::write(*published);
+  return {};
+}
+
+std::string plain_copy(Fixture& f, int mib) {
+  const fs::path out = f.root / "copy.bin";
+  fs::copy_file(f.root / ("plain-" + std::to_string(mib)), out, fs::copy_options::overwrite_existing);
+  flush(out);
+  return {};
+}
+
+void clear(Fixture& f) {
+  for (const char* name : {"export.zip", "published.lumaro", "copy.bin"}) fs::remove(f.root / name);
+}
+
+void timed_side(benchmark::State& state, const std::function<std::string(Fixture&, int)>& side) {
   Fixture& f = fixture();
   const int mib = static_cast<int>(state.range(0));
-  const fs::path from = f.root / ("plain-" + std::to_string(mib)), out = f.root / "copy.bin";
   for (auto _ : state) {
-    fs::copy_file(from, out, fs::copy_options::overwrite_existing);
-    flush(out);
+    const std::string failed = side(f, mib);
     state.PauseTiming();
-    fs::remove(out);
+    clear(f);
     state.ResumeTiming();
+    if (!failed.empty()) return state.SkipWithError(failed.c_str());
   }
   report(state, f.notebooks.at(mib).bytes);
 }
 
-// The two sides alternate at each size.
-void Sizes(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void Export(benchmark::State& state) {
+  timed_side(state, [](Fixture& f, int mib) { return archive(f, f.notebooks.at(mib)); });
 }
-BENCHMARK(Export)->Arg(20)->Apply(Sizes);
-BENCHMARK(PlainCopy)->Arg(20)->Apply(Sizes);
-BENCHMARK(Export)->Arg(80)->Apply(Sizes);
-BENCHMARK(PlainCopy)->Arg(80)->Apply(Sizes);
-BENCHMARK(Export)->Arg(300)->Apply(Sizes);
-BENCHMARK(PlainCopy)->Arg(300)->Apply(Sizes);
+void Publication(benchmark::State& state) {
+  timed_side(state, [](Fixture& f, int mib) { return publication(f, f.notebooks.at(mib)); });
+}
+void PlainCopy(benchmark::State& state) { timed_side(state, plain_copy); }
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(20)->Arg(80)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+}
+BENCHMARK(Export)->Apply(Sizes);
+BENCHMARK(Publication)->Apply(Sizes);
+BENCHMARK(PlainCopy)->Apply(Sizes);
+
+// The three sides alternating run by run (see the top of the file).
+bool compare(int rounds) {
+  Fixture& f = fixture();
+  const std::array<int, 3> sizes = {20, 80, 300};
+  // By size, by side (archive, publication, copy): ms of each run.
+  std::map<int, std::array<std::vector<double>, 3>> took;
+  std::printf("\nArchive, publication and plain copy, %d rounds, the three sides alternating run by run; "
+              "load average before: %s\n",
+              rounds, bench::load_average().c_str());
+  for (int round = 0; round < rounds; ++round)
+    for (const int mib : sizes)
+      for (int turn = 0; turn < 3; ++turn) {
+        const int side = (round + turn) % 3;
+        const Notebook& notebook = f.notebooks.at(mib);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string failed =
+            side == 0 ? archive(f, notebook) : side == 1 ? publication(f, notebook) : plain_copy(f, mib);
+        took[mib][static_cast<std::size_t>(side)].push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        clear(f);
+        if (!failed.empty()) {
+          std::fprintf(stderr, "export_bench: %s\n", failed.c_str());
+          return false;
+        }
+      }
+  std::printf("%8s %12s %15s %9s %10s %14s %16s %14s\n", "MiB", "archive ms", "publication ms", "copy ms",
+              "archive x", "publication x", "publication's ms", "pub. ms/MiB");
+  for (const int mib : sizes) {
+    const double a = bench::median(took[mib][0]), p = bench::median(took[mib][1]), c = bench::median(took[mib][2]);
+    const double size = static_cast<double>(f.notebooks.at(mib).bytes) / (1 << 20);
+    std::printf("%8.0f %12.1f %15.1f %9.1f %9.2fx %13.2fx %16.1f %14.2f\n", size, a, p, c, a / c, p / c, p - a,
+                p / size);
+  }
+  std::printf("goal: within 2x the copy at every size; load average after: %s\n", bench::load_average().c_str());
+  return true;
+}
 
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  int rounds = 5;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view given(argv[i]);
+    if (given.starts_with("--rounds=")) rounds = std::max(0, std::atoi(argv[i] + 9));
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (rounds > 0 && !lumaro::compare(rounds)) return 1;
+  return 0;
+}

@@ -60,6 +60,7 @@
 #include "core/functions/properties.hpp"
 #include "core/functions/sampling.hpp"
 #include "core/json/record.hpp"
+#include "bench/support/kept.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro {
@@ -179,8 +180,8 @@ struct Notebook {
 };
 
 Notebook& notebook() {
-  static Notebook* shared = new Notebook();
-  return *shared;
+  static Notebook& shared = bench::keep(std::make_unique<Notebook>());
+  return shared;
 }
 
 // An equal request is answered from the service's result cache: the runs
@@ -486,5 +487,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (rounds > 0) lumaro::compare(rounds);
+  lumaro::bench::release_kept();
   return 0;
 }

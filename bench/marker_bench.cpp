@@ -14,9 +14,12 @@
 //     notebook already holds the items (the notebook the marking left), which
 //     adds the command layer, the snapshot of the document read for each
 //     question and the hand-over to a worker.
-// MarkLines is cold: each iteration opens a service of its own (untimed), so
-// the service's memo of markings never answers it; MarkLinesGrowth is the same
-// at 10, 20, 40 and 80 lines, to show the cost per line staying flat.
+// MarkLines is cold: each iteration is a new process (this program again,
+// started untimed), which opens a service of its own (untimed) and marks the
+// exercise once, timed around the command alone; neither the service's memo
+// of markings nor anything the process keeps of lines it marked before
+// answers it. MarkLinesGrowth is the same at 10, 20, 40 and 80 lines, to show
+// the cost per line staying flat.
 // MarkingByCommand shows where a 20-line marking spends its time, by scratch
 // command (ms per exercise). PageParts marks a page of three exercises of ten
 // lines each as the page marking does: one permit, one scratch service, the
@@ -40,13 +43,22 @@
 //               point on it, one off it at its second point asked;
 //   derivative  a function and its derivative, once with the exponent kept.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <future>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/marker/commands.hpp"
@@ -136,26 +148,73 @@ struct Opened {
   ~Opened() { app.reset(); }
 };
 
-// One "mark_lines" as a learner meets it: cold, in a service opened for the
-// iteration (untimed), so that nothing the service keeps of an earlier
-// marking of the same lines answers it.
-double mark_cold(benchmark::State& state, const json::Value& args) {
+constexpr std::string_view kColdMarking = "--cold-marking=";
+
+// What the new process of a cold marking does: opens a service (untimed),
+// marks the exercise `<kind>,<lines>` once and prints the seconds the command
+// took. Answers the process's exit status.
+int mark_once(std::string_view exercise_given) {
+  const std::size_t comma = exercise_given.find(',');
+  if (comma == std::string_view::npos) return 2;
+  const auto kind = static_cast<std::size_t>(std::stoul(std::string(exercise_given.substr(0, comma))));
+  const auto lines = static_cast<std::size_t>(std::stoul(std::string(exercise_given.substr(comma + 1))));
+  if (kind >= kinds().size()) return 2;
+  const json::Value args = mark_lines_args(kind, lines);
   Opened opened;
   const auto start = std::chrono::steady_clock::now();
   service::Answer answer = opened.app->run("mark_lines", args);
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!answer) state.SkipWithError(answer.error().code.c_str());
-  benchmark::DoNotOptimize(answer);
-  return took;
+  if (!answer) {
+    std::fprintf(stderr, "mark_lines: %s\n", answer.error().code.c_str());
+    return 1;
+  }
+  std::printf("%.9f\n", took);
+  return 0;
+}
+
+// One "mark_lines" as a learner meets it: cold, the first marking of a new
+// process, in a service opened for it. Answers the seconds the command took
+// there, or nothing when the process failed.
+std::optional<double> mark_cold(std::size_t kind, std::size_t lines) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string given = std::string(kColdMarking) + std::to_string(kind) + "," + std::to_string(lines);
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(given.c_str()), nullptr};
+  pid_t child = 0;
+  const int spawned = ::posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string printed;
+  if (spawned == 0) {
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  try {
+    return std::stod(printed);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void mark_cold_iterations(benchmark::State& state, std::size_t kind, std::size_t lines) {
+  for (auto _ : state) {
+    const std::optional<double> took = mark_cold(kind, lines);
+    if (!took) return state.SkipWithError("the marking's process failed");
+    state.SetIterationTime(*took);
+  }
 }
 
 void BM_MarkLines(benchmark::State& state) {
   const auto [kind, lines] = exercise_of(state);
-  const json::Value args = mark_lines_args(kind, lines);
-  for (auto _ : state) {
-    state.SetIterationTime(mark_cold(state, args));
-    if (state.error_occurred()) return;
-  }
+  mark_cold_iterations(state, kind, lines);
   state.counters["per_line"] =
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -164,11 +223,7 @@ void BM_MarkLines(benchmark::State& state) {
 // 80 lines, each cold. "per_line" should stay about the same.
 void BM_MarkLinesGrowth(benchmark::State& state) {
   const auto lines = static_cast<std::size_t>(state.range(0));
-  const json::Value args = mark_lines_args(0, lines);
-  for (auto _ : state) {
-    state.SetIterationTime(mark_cold(state, args));
-    if (state.error_occurred()) return;
-  }
+  mark_cold_iterations(state, 0, lines);
   state.counters["per_line"] =
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -383,4 +438,14 @@ BENCHMARK(BM_MarkingByCommand)->Apply(long_exercises)->Unit(benchmark::kMillisec
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+// With --cold-marking=<kind>,<lines> the program is the new process of one
+// cold marking; otherwise it runs the benchmarks.
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]).starts_with(lumaro::kColdMarking))
+    return lumaro::mark_once(std::string_view(argv[1]).substr(lumaro::kColdMarking.size()));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

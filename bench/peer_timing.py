@@ -1,5 +1,7 @@
 """Timing shared by the SymPy peer scripts of the benchmarks."""
+import glob
 import json
+import os
 import sys
 import time
 
@@ -38,3 +40,31 @@ def serve(answer):
             break
         sys.stdout.write(json.dumps(answer(json.loads(line))) + "\n")
         sys.stdout.flush()
+
+
+# Instruction counts under bench/instructions.sh (callgrind, which writes what
+# it counted at each call of getppid to a file "<prefix>.<pid>.<n>"): see
+# bench/support/instructions.hpp, the benchmarks' side of the same.
+CALLGRIND_OUT = os.environ.get("LUMARO_CALLGRIND_OUT") or None
+
+
+def border():
+    """The border of a timed call: just before it and just after it."""
+    if CALLGRIND_OUT:
+        os.getppid()
+
+
+def last_call():
+    """The instructions between this process's last two borders; None when
+    not counting or when callgrind's file cannot be read."""
+    if not CALLGRIND_OUT:
+        return None
+    start = f"{CALLGRIND_OUT}.{os.getpid()}."
+    dumps = [int(path[len(start):]) for path in glob.glob(start + "*") if path[len(start):].isdigit()]
+    if not dumps:
+        return None
+    with open(start + str(max(dumps)), encoding="utf-8") as counted:
+        for line in counted:
+            if line.startswith("summary: "):
+                return int(line[9:])
+    return None

@@ -17,16 +17,25 @@
 // load, over a few rounds (--rounds=N, 3 unless told); each side's median per
 // model gives the model's ratio, and the median and lowest of those ratios
 // are printed with the load beside them. The answers are compared.
+// --models=N compares N of the 150 models, spread evenly over them. Run by
+// bench/instructions.sh (under callgrind), each model's instructions on
+// either side are counted too, and the ratios of the counts printed: the
+// figure that depends neither on the machine's load nor on the cores the two
+// sides were given.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "bench/support/instructions.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -97,15 +106,22 @@ BENCHMARK(BM_AllQuestions)->Unit(benchmark::kMillisecond);
 // from its JSON first, as a learner's first question on it meets it.
 double engine_seconds(const Case& c) {
   using Clock = std::chrono::steady_clock;
+  bench::instructions::border();
   const auto start = Clock::now();
   const Prepared p{&c, *probability::model::read_specification(c.model)};
   benchmark::DoNotOptimize(answer(p));
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  const double took = std::chrono::duration<double>(Clock::now() - start).count();
+  bench::instructions::border();
+  return took;
 }
 
-void compare_with_sympy(int rounds) {
-  const std::vector<Case> cases = probability::families::generate(150);
+void compare_with_sympy(int rounds, std::size_t models) {
+  const std::vector<Case> generated = probability::families::generate(150);
+  std::vector<Case> cases;
+  models = std::clamp<std::size_t>(models, 1, generated.size());
+  for (std::size_t k = 0; k < models; ++k) cases.push_back(generated[k * generated.size() / models]);
   const std::vector<Prepared> prepared = prepare(cases);
+  std::vector<std::vector<double>> ours_instructions(prepared.size()), theirs_instructions(prepared.size());
   bench::SympySession sympy("sympy_probability.py", "--interleaved");
   std::printf("load average before: %s\n", bench::load_average().c_str());
   const std::size_t count = prepared.size();
@@ -117,6 +133,8 @@ void compare_with_sympy(int rounds) {
     for (std::size_t m = 0; m < count; ++m) {
       const Prepared& p = prepared[m];
       ours[m].push_back(engine_seconds(*p.source));
+      if (const auto counted = bench::instructions::last_call())
+        ours_instructions[m].push_back(static_cast<double>(*counted));
       const auto reply = sympy.ask(json::Value{{"case", p.source->description}});
       if (!reply) {
         std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
@@ -128,6 +146,7 @@ void compare_with_sympy(int rounds) {
         continue;
       }
       theirs[m].push_back((*reply)["seconds"].get<double>());
+      if ((*reply)["instructions"].is_number()) theirs_instructions[m].push_back((*reply)["instructions"].get<double>());
       if (round != 0) continue;
       asked += questions(p);
       const Answers a = answer(p);
@@ -144,7 +163,7 @@ void compare_with_sympy(int rounds) {
       check(a.means, (*reply)["means"]);
       check(a.variances, (*reply)["variances"]);
     }
-  std::vector<double> ratios, per_question_ours, per_question_theirs;
+  std::vector<double> ratios, per_question_ours, per_question_theirs, ratios_instructions;
   std::map<std::string, std::vector<double>> by_family;
   std::vector<std::pair<double, std::string>> lowest;
   std::size_t answered = 0;
@@ -157,6 +176,8 @@ void compare_with_sympy(int rounds) {
     per_question_theirs.push_back(peer / static_cast<double>(questions(p)));
     ratios.push_back(peer / mine);
     lowest.emplace_back(ratios.back(), p.source->name);
+    if (!ours_instructions[m].empty() && !theirs_instructions[m].empty())
+      ratios_instructions.push_back(bench::median(theirs_instructions[m]) / bench::median(ours_instructions[m]));
     by_family[p.source->description["family"].get<std::string>()].push_back(ratios.back());
   }
   std::printf("%zu models, %zu questions (event probabilities, expectations, variances); SymPy (number backend %s) "
@@ -173,6 +194,11 @@ void compare_with_sympy(int rounds) {
               "(%s; goal at least 20x), highest %.0fx\n",
               bench::median(ratios), lowest.empty() ? 0.0 : lowest.front().first,
               lowest.empty() ? "" : lowest.front().second.c_str(), lowest.empty() ? 0.0 : lowest.back().first);
+  if (!ratios_instructions.empty())
+    std::printf("by instructions (callgrind): median of the per-model ratios %.0fx, lowest %.1fx, highest %.0fx\n",
+                bench::median(ratios_instructions),
+                *std::min_element(ratios_instructions.begin(), ratios_instructions.end()),
+                *std::max_element(ratios_instructions.begin(), ratios_instructions.end()));
   std::printf("lowest models:");
   for (std::size_t i = 0; i < lowest.size() && i < 5; ++i)
     std::printf(" %s %.1fx", lowest[i].second.c_str(), lowest[i].first);
@@ -187,12 +213,16 @@ void compare_with_sympy(int rounds) {
 }  // namespace lumaro
 
 // --rounds=N sets the alternating rounds of the side-by-side run (3 unless
-// told); --peer-only leaves out the Google Benchmark cases.
+// told); --peer-only leaves out the Google Benchmark cases; --models=N
+// compares N of the models (all 150 unless told).
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const lumaro::bench::Options given = lumaro::bench::options(argc, argv, 3);
+  std::size_t models = 150;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]).starts_with("--models=")) models = std::strtoul(argv[i] + 9, nullptr, 10);
   if (!given.peer_only) benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  lumaro::compare_with_sympy(given.rounds);
+  lumaro::compare_with_sympy(given.rounds, models);
   return 0;
 }

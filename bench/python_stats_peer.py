@@ -10,8 +10,9 @@ under the same load:
 keeps a table under the name t (its texts turned into Fractions once: the
 import is timed by another benchmark) and answers {"loaded": count};
   {"name": t, "analysis": a}
-runs one analysis once and answers its wall and CPU seconds and its results
-as "n" or "n/d" texts, {"seconds", "cpu", "result"}:
+runs one analysis once and answers its wall and CPU seconds, its instructions
+under bench/instructions.sh (null otherwise) and its results as "n" or "n/d"
+texts, {"seconds", "cpu", "instructions", "result"}:
   summary    sum, mean, pvariance, variance, the three quartiles by
              statistics.quantiles(method="inclusive"), minimum, maximum, the
              box plot's fences and outlier count, and both standard
@@ -29,7 +30,7 @@ import time
 from collections import Counter
 from fractions import Fraction
 
-from peer_timing import serve
+from peer_timing import border, last_call, serve
 
 
 def summary(values):
@@ -87,10 +88,12 @@ def groups(values, keys):
 
 
 def timed(work):
+    border()
     start, start_cpu = time.perf_counter(), time.thread_time()
     result = work()
     wall, used = time.perf_counter() - start, time.thread_time() - start_cpu
-    return {"seconds": wall, "cpu": used, "result": result}
+    border()
+    return {"seconds": wall, "cpu": used, "instructions": last_call(), "result": result}
 
 
 def main():

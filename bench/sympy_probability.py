@@ -6,11 +6,13 @@ generated model (tests/core/probability/families.hpp): its family and
 parameters. The script enumerates the model's outcomes itself (itertools),
 builds a FiniteRV over outcome indices for the events and one FiniteRV per
 random variable, and answers
-  {"ground": "gmpy" or "python", "seconds": s,
+  {"ground": "gmpy" or "python", "seconds": s, "instructions": n or null,
    "events": ["p/q", ...], "means": [...], "variances": [...]}
 where `seconds` times the first call for this model after
 sympy.core.cache.clear_cache(), the outcomes' enumeration from the
-description included (as the engine's side includes reading its model). A model SymPy cannot answer gets
+description included (as the engine's side includes reading its model), and
+`instructions` counts that call's instructions under bench/instructions.sh
+(null otherwise). A model SymPy cannot answer gets
 {"error": text} instead.
 """
 import itertools
@@ -22,6 +24,8 @@ import sympy as sp
 from sympy import Rational
 from sympy.external.gmpy import GROUND_TYPES
 from sympy.stats import E, FiniteRV, P, variance
+
+from peer_timing import border, last_call
 
 
 def draws(n, k, ordered, repetition):
@@ -116,12 +120,15 @@ def interleaved():
     for line in sys.stdin:
         question = json.loads(line)
         sp.core.cache.clear_cache()
+        border()
         start = time.perf_counter()
         try:
             reply = answer(question["case"])
         except Exception as error:  # a model SymPy cannot answer
             reply = {"error": str(error)}
         reply["seconds"] = time.perf_counter() - start
+        border()
+        reply["instructions"] = last_call()
         reply["ground"] = GROUND_TYPES
         sys.stdout.write(json.dumps(reply) + "\n")
         sys.stdout.flush()

@@ -57,6 +57,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/kept.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -196,14 +197,14 @@ Topic sequences() {
 
 // The topics, made once: 0 counting, 1 integers, 2 sequences.
 Topic& topic(std::int64_t which) {
-  static std::vector<Topic>* topics = new std::vector<Topic>([] {
+  static std::vector<Topic>& topics = bench::keep(std::make_unique<std::vector<Topic>>([] {
     std::vector<Topic> made;
     made.push_back(counting());
     made.push_back(integers());
     made.push_back(sequences());
     return made;
-  }());
-  return (*topics)[static_cast<std::size_t>(which)];
+  }()));
+  return topics[static_cast<std::size_t>(which)];
 }
 
 const char* const kTopicNames[] = {"counting", "integers", "sequences"};
@@ -353,7 +354,7 @@ void BM_Snapshot(benchmark::State& state) {
 // store as the ink commands would leave it, on a notebook of its own.
 void BM_SnapshotInked(benchmark::State& state) {
   static Topic* inked = [] {
-    Topic* made = new Topic(sequences());
+    Topic* made = &bench::keep(std::make_unique<Topic>(sequences()));
     auto guard = made->book->app->store();
     if (!guard) std::abort();
     json::Value ids = json::Value::array();
@@ -462,5 +463,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (rounds > 0) lumaro::compare(rounds);
+  lumaro::bench::release_kept();
   return 0;
 }

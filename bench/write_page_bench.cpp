@@ -12,9 +12,14 @@
 // the keep: the keep then finds the page's marking in the service's memo.
 //
 // BM_WritePageOfLines keeps one page of 10, 20, 25, 40, 50, 80 or 100 lines at
-// once, each in a fresh notebook, to show how the marking grows with the page;
+// once, each in a fresh notebook, to show how the marking grows with the page:
+// every line of such a page is a text of its own (the same calculation with
+// another number added to both sides), so that the growth is the marking's
+// of new lines, not the answers it finds again for a line seen above;
 // after the benchmarks, the exponent of that growth from 25 to 50 lines and
-// from 50 to 100 (log of the ratio of the median times over log 2) is printed.
+// from 50 to 100 (log of the ratio of the median times over log 2) is printed,
+// and, run by bench/instructions.sh (under callgrind), the same exponent by
+// the instructions of the write_page command, which the load does not move.
 //
 // Counters: the median, the 95th percentile and the longest keep in
 // milliseconds, and the keep of the fiftieth line, over every keep of every
@@ -36,6 +41,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/instructions.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro {
@@ -52,6 +58,15 @@ std::string line_of(int n) {
   if (n == 0) return "2x + 3 = 7";
   if (n % 10 == 7) return "x = 3";
   return n % 2 ? "2x = 4" : "x = 2";
+}
+
+// The n-th line of a page whose lines are all distinct: the calculation
+// above with n added to both sides, the slip now and then likewise.
+std::string distinct_line_of(int n) {
+  if (n == 0) return "2x + 3 = 7";
+  const std::string added = " + " + std::to_string(n) + " = ";
+  if (n % 10 == 7) return "x" + added + std::to_string(3 + n);
+  return n % 2 ? "2x" + added + std::to_string(4 + n) : "x" + added + std::to_string(2 + n);
 }
 
 struct Notebook {
@@ -152,13 +167,20 @@ std::map<int, std::vector<double>>& page_times() {
   return times;
 }
 
-// One "write_page" of N typed lines in a fresh notebook (made untimed), as a
-// page that arrives whole: how the cost of a page grows with its lines.
+// Each page size's instructions per keep, under bench/instructions.sh.
+std::map<int, std::vector<double>>& page_instructions() {
+  static std::map<int, std::vector<double>> counted;
+  return counted;
+}
+
+// One "write_page" of N distinct typed lines in a fresh notebook (made
+// untimed), as a page that arrives whole: how the cost of a page grows with
+// its lines.
 // "per_line" should stay about the same from 10 to 100 lines.
 void BM_WritePageOfLines(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   json::Value rows = json::Value::array();
-  for (int n = 0; n < lines; ++n) rows.push_back(line_of(n));
+  for (int n = 0; n < lines; ++n) rows.push_back(distinct_line_of(n));
   for (auto _ : state) {
     Notebook book;
     if (!book.failure.empty()) return state.SkipWithError(book.failure.c_str());
@@ -166,10 +188,14 @@ void BM_WritePageOfLines(benchmark::State& state) {
                      {"notebookId", book.notebook},
                      {"expectedRevision", book.revision()},
                      {"payload", {{"lines", rows}}}};
+    bench::instructions::border();
     const auto start = Clock::now();
     const json::Value kept = book.run("write_page", std::move(args));
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    bench::instructions::border();
     state.SetIterationTime(took);
+    if (const auto counted = bench::instructions::last_call())
+      page_instructions()[lines].push_back(static_cast<double>(*counted));
     if (!book.failure.empty()) return state.SkipWithError(book.failure.c_str());
     if (kept["exercises"][0]["lines"].size() != rows.size()) return state.SkipWithError("a line was not marked");
     page_times()[lines].push_back(took * 1000.0);
@@ -209,6 +235,12 @@ int main(int argc, char** argv) {
     const double b = lumaro::percentile(times[large], 50);
     std::printf("write_page %d -> %d lines: median %.1f -> %.1f ms, exponent %.2f\n", small, large, a, b,
                 std::log(b / a) / std::log(2.0));
+    auto& counted = lumaro::page_instructions();
+    if (!counted.contains(small) || !counted.contains(large)) continue;
+    const double i = lumaro::percentile(counted[small], 50);
+    const double j = lumaro::percentile(counted[large], 50);
+    std::printf("  by instructions: %.1f M -> %.1f M, exponent %.2f\n", i * 1e-6, j * 1e-6,
+                std::log(j / i) / std::log(2.0));
   }
   return 0;
 }

@@ -18,10 +18,10 @@ inline constexpr std::string_view kVersion = "0.1.7";
 // (the default) carry their own identifier, which also names their data and
 // cache folders.
 inline constexpr std::string_view kProductionIdentifier = "org.lumaro.app";
-#ifndef LUMARO_IDENTIFIER
-#define LUMARO_IDENTIFIER "org.lumaro.dev"
-#endif
-inline constexpr std::string_view kIdentifier = LUMARO_IDENTIFIER;
+// This build's identifier (-DLUMARO_IDENTIFIER=..., "org.lumaro.dev" unless
+// configured otherwise), defined in identifier.cpp, the one source compiled
+// with it.
+extern const std::string_view kIdentifier;
 
 // Same length, same bytes.
 constexpr bool production_bundle(std::string_view identifier = kIdentifier) {

@@ -25,9 +25,17 @@ namespace lumaro::testing {
 inline pid_t spawn_self(const std::string& test, std::vector<std::string> extra) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string filter = "--gtest_filter=" + test;
+  // An entry of `extra` replaces the parent's of the same name (getenv reads
+  // the first of two).
+  const auto replaced = [&extra](std::string_view entry) {
+    for (const std::string& e : extra)
+      if (const auto name = e.find('='); name != std::string::npos && entry.starts_with(e.substr(0, name + 1)))
+        return true;
+    return false;
+  };
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e)
-    if (!std::string_view(*e).starts_with("GTEST_")) env.push_back(*e);
+    if (!std::string_view(*e).starts_with("GTEST_") && !replaced(*e)) env.push_back(*e);
   for (std::string& e : extra) env.push_back(e.data());
   env.push_back(nullptr);
   std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
