@@ -262,4 +262,8 @@ describe("the writing preview", () => {
   it("typesets a typed arrow as one arrow, line by line", () => {
     expect(draftPreview("P -> Q\nP <=> Q")).toBe("P \\to Q\nP \\Leftrightarrow Q");
   });
+
+  it("draws a typed & as the conjunction the review reads", () => {
+    expect(draftPreview("R & P -> Q\nR&P")).toBe("R \\land P \\to Q\nR \\land P");
+  });
 });

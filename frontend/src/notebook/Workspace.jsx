@@ -32,9 +32,11 @@ import { columns, COMPOSITIONS, DEFAULT_RATIOS, trackOf } from "./layout.js";
 // The typed draft as LaTeX, line by line, in the notebook's notation.
 export function draftPreview(text) {
   const notation = notebookNotation();
+  // The review reads a typed "&" as the conjunction; the preview draws it
+  // so rather than as an alignment marker that vanishes.
   return String(text ?? "")
     .split(/\r?\n/)
-    .map((line) => toLatex(line, notation))
+    .map((line) => toLatex(line.replace(/(?<!\\)&/g, " ∧ "), notation))
     .join("\n");
 }
 
