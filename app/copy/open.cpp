@@ -16,8 +16,8 @@
 #include "app/copy/descriptor.hpp"
 #include "app/copy/places.hpp"
 #include "app/digest/digest.hpp"
+#include "app/store/copies.hpp"
 #include "app/store/forget.hpp"
-#include "app/store/ids.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
 #include "core/support/result.hpp"
@@ -86,7 +86,8 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
   if (!dangling || !dangling->rows.empty()) return Refused{Kind::Broken, {}};
   // Every record's own identifier: the notebooks' and that of every table
   // keyed by a text "id" (those that refer to one are held by the foreign
-  // keys), so that nothing restored is a record the store then refuses to open.
+  // keys), each by the rule the store writes that table's keys with, so that
+  // nothing restored is a record the store then refuses to open.
   const auto keyed = connection->found(
       "SELECT m.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS c "
       "WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%' AND c.name='id' AND c.pk=1 AND upper(c.type)='TEXT' "
@@ -104,7 +105,7 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
     if (!ids) return Refused{Kind::Broken, {}};
     for (const auto& row : ids->rows) {
       const auto* id = row.size() == 1 ? std::get_if<base::Value::Text>(&row[0].kind) : nullptr;
-      if (id == nullptr || !store::validate_id(id->value)) return Refused{Kind::Broken, {}};
+      if (id == nullptr || !store::copy::key_fits(table, id->value)) return Refused{Kind::Broken, {}};
     }
   }
   const app::Result<store::SnapshotCounts> counts = store::Store::snapshot_counts(database);

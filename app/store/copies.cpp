@@ -21,10 +21,14 @@
 #include <chrono>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/base/connection.hpp"
+#include "app/store/document/topics/data.hpp"
 #include "app/store/forget.hpp"
+#include "app/store/ids.hpp"
 #include "app/store/store.hpp"
 #include "core/support/result.hpp"
 
@@ -47,6 +51,11 @@ const std::string_view kLeftOut =
 
 model::AppError failure(const base::Error& error) { return model::AppError("copy_error", error.display()); }
 model::AppError failure(std::string_view text) { return model::AppError("copy_error", std::string(text)); }
+
+bool key_fits(std::string_view table, std::string_view key) {
+  if (table == "data_asset_chunks") return data::is_piece_key(key);
+  return validate_id(key).has_value();
+}
 
 app::Status defend(base::Connection& connection) {
   sqlite3* db = connection.handle();

@@ -68,6 +68,12 @@ inline constexpr std::string_view kOwnTables[] = {"account_values", "reading_lin
 model::AppError failure(const base::Error& error);
 model::AppError failure(std::string_view text);
 
+// Whether `key` is one the store writes as the own key (a text "id") of a row
+// of `table`: a record identifier (validate_id), or for the pieces of a data
+// original ("data_asset_chunks") their asset's identifier, a colon and the
+// piece's offset.
+bool key_fits(std::string_view table, std::string_view key);
+
 // Turns on SQLite's defensive mode on a connection to a file from elsewhere
 // (no writable schema, no direct page writes) and switches its triggers and
 // views off.

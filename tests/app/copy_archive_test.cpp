@@ -356,6 +356,54 @@ TEST(CopyCommands, MakeReceiveReadAndRestoreOnlyTheMissingNotebooks) {
   (void)second;
 }
 
+// A table the learner imports is kept as pieces keyed by the import and the
+// piece's offset: a store holding one sealed import and one begun makes a
+// copy that reads and restores, and the restored notebook reads both.
+TEST(CopyCommands, AStoreWithImportedTablesCopiesReadsAndRestores) {
+  ServiceFixture source;
+  const std::string notebook = create_notebook(source, "Census");
+  const auto bytes_of = [](std::string_view text) {
+    json::Value list = json::Value::array();
+    for (const char c : text) list.push_back(static_cast<unsigned char>(c));
+    return list;
+  };
+  std::int64_t revision = 1;
+  const auto change = [&](const std::string& command, const std::string& id, json::Value payload) {
+    const json::Value answer = ok(source.run(command, {{"commandId", id},
+                                                       {"notebookId", notebook},
+                                                       {"expectedRevision", revision},
+                                                       {"payload", std::move(payload)}}));
+    revision = answer["notebook"]["revision"].get<std::int64_t>();
+  };
+  const std::string table = "name,height\nAna,1.62\nRui,1.80\n";
+  const std::string begun = "name,height\nEva,1.70\n";
+  change("begin_data_import", "begin-sealed", {{"importId", "sealed"}, {"byteLength", table.size()}, {"name", "a.csv"}});
+  change("write_data_import_chunk", "piece-sealed-0", {{"importId", "sealed"}, {"offset", 0}, {"bytes", bytes_of(table.substr(0, 12))}});
+  change("write_data_import_chunk", "piece-sealed-12", {{"importId", "sealed"}, {"offset", 12}, {"bytes", bytes_of(table.substr(12))}});
+  change("finish_data_import", "finish-sealed", {{"importId", "sealed"}});
+  change("begin_data_import", "begin-begun", {{"importId", "begun"}, {"byteLength", begun.size() + 10}, {"name", "b.csv"}});
+  change("write_data_import_chunk", "piece-begun-0", {{"importId", "begun"}, {"offset", 0}, {"bytes", bytes_of(begun)}});
+  const fs::path made = ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>();
+
+  // Read and restored in the store that made it (nothing to enter) and in
+  // an empty one (the notebook enters whole).
+  for (const bool own : {true, false}) {
+    ServiceFixture other;
+    ServiceFixture& target = own ? source : other;
+    const std::string id = receive(target, slurp(made));
+    const json::Value read = ok(target.run("copy_read", {{"id", id}}));
+    ASSERT_EQ(read["ok"], true) << json::write(read);
+    EXPECT_EQ(read["missing"], own ? 0 : 1);
+    const json::Value restored = ok(target.run("copy_restore", {{"id", id}}));
+    ASSERT_EQ(restored["ok"], true) << json::write(restored);
+    EXPECT_EQ(restored["entered"], own ? 0 : 1);
+    const json::Value sealed = ok(target.run("read_data_import", {{"notebookId", notebook}, {"importId", "sealed"}}));
+    EXPECT_EQ(sealed["status"], "sealed") << json::write(sealed);
+    const json::Value staging = ok(target.run("read_data_import", {{"notebookId", notebook}, {"importId", "begun"}}));
+    EXPECT_EQ(staging["received"], begun.size()) << json::write(staging);
+  }
+}
+
 TEST(CopyCommands, SizesKeptCancelAndReceivingRules) {
   ServiceFixture fixture;
   const json::Value empty = ok(fixture.run("copy_sizes", json::Value::object()));
@@ -591,6 +639,10 @@ TEST(CopyHostile, CopiesThatLieAboutTheirContentAreBrokenAndEnterNothing) {
   cases.emplace_back("an action id the store refuses",
                      tampered(sql("INSERT INTO notebook_actions(id,notebook_id,data,ordinal) "
                                   "SELECT '../evil-action',id,'{}',0 FROM notebooks;")));
+  for (const char* key : {"../evil:0", "piece:01", "piece:", "piece:-1", "piece:+1", "piece", "piece:18446744073709551616"})
+    cases.emplace_back(std::string("a piece key the store refuses: ") + key,
+                       tampered(sql("INSERT INTO data_asset_chunks(id,notebook_id,data) SELECT '" + std::string(key) +
+                                    "',id,'{}' FROM notebooks;")));
 
   const fs::path received = place / "lumaro-copia-recebida-lying.lumaro";
   const json::Value broken = {{"ok", false}, {"refused", "broken"}};
