@@ -77,8 +77,8 @@ std::optional<Refused> vet(const fs::path& database) {
 
 // The opened store against what the listing says of it and what the store
 // itself would accept: every foreign key leads somewhere, every notebook's id
-// is one the store can open, and the counts shown before a restore are the
-// snapshot's own.
+// is one the store can open, every row reads as the store reads its own, and
+// the counts shown before a restore are the snapshot's own.
 std::optional<Refused> settle(const fs::path& database, const First& first) {
   auto connection = base::Connection::open(database, base::Connection::Access::ReadOnly);
   if (!connection || !store::copy::defend(*connection)) return Refused{Kind::Broken, {}};
@@ -108,6 +108,10 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
       if (id == nullptr || !store::copy::key_fits(table, id->value)) return Refused{Kind::Broken, {}};
     }
   }
+  // Every row as the store will read it once it holds it: a row it cannot
+  // read would leave a notebook that answers "invalid_data".
+  const app::Result<bool> readable = store::copy::rows_read(*connection);
+  if (!readable || !*readable) return Refused{Kind::Broken, {}};
   const app::Result<store::SnapshotCounts> counts = store::Store::snapshot_counts(database);
   if (!counts || counts->notebooks != first.pages || counts->photographs != first.photographs)
     return Refused{Kind::Broken, {}};

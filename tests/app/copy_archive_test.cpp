@@ -657,6 +657,96 @@ TEST(CopyHostile, CopiesThatLieAboutTheirContentAreBrokenAndEnterNothing) {
   }
 }
 
+// Every row of every table of the store, as SQLite quotes its cells.
+std::string every_row(ServiceFixture& fixture) {
+  auto db = base::Connection::open(fixture.data() / "notebooks.sqlite3", base::Connection::Access::ReadOnly);
+  EXPECT_TRUE(db.has_value());
+  if (!db) return {};
+  std::string out;
+  auto tables = db->found("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", {});
+  for (const auto& table : tables->rows) {
+    const std::string name = std::get<base::Value::Text>(table[0].kind).value;
+    auto columns = db->query_row("SELECT group_concat('quote(\"'||name||'\")','||'',''||') FROM pragma_table_info(?1)",
+                                 {name}, [](const base::Row& row) { return row.get<std::string>(0); });
+    auto rows = db->found("SELECT " + *columns + " FROM \"" + name + "\" ORDER BY 1", {});
+    out += name + "\n";
+    for (const auto& row : rows->rows) out += std::get<base::Value::Text>(row[0].kind).value + "\n";
+  }
+  return out;
+}
+
+// Copies whose every entry proves whole, and whose store passes SQLite's
+// checks and the foreign keys, but holds a row the store could not read: a
+// text that is not UTF-8, a record that is not JSON or repeats a key, a cell
+// of another storage class than its column's, a head naming no version. Each
+// is refused as broken at reading and at restoring, and the store stays as
+// it was, row for row.
+TEST(CopyHostile, CopiesWithRowsTheStoreCannotReadAreBrokenAndEnterNothing) {
+  ServiceFixture source;
+  const std::string notebook = create_notebook(source, "Theirs");
+  const std::string table = "name,height\nAna,1.62\n";
+  json::Value bytes = json::Value::array();
+  for (const char c : table) bytes.push_back(static_cast<unsigned char>(c));
+  const auto envelope = [&](const std::string& id, json::Value payload) {
+    return json::Value{{"commandId", id}, {"notebookId", notebook}, {"expectedRevision", 1}, {"payload", std::move(payload)}};
+  };
+  ok(source.run("begin_data_import", envelope("begin", {{"importId", "census"}, {"byteLength", table.size()}, {"name", "a.csv"}})));
+  ok(source.run("write_data_import_chunk", envelope("piece", {{"importId", "census"}, {"offset", 0}, {"bytes", bytes}})));
+  const Unpacked parts = unpack(ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>());
+
+  ServiceFixture target;
+  create_notebook(target, "Mine");
+  const std::string before = every_row(target);
+  const fs::path place = target.dir() / "copies";
+  fs::create_directories(place);
+  // The made copy's store after `sql`, packed again with every length and
+  // digest its first entry lists computed anew.
+  const auto damaged = [&](const std::string& sql) {
+    const fs::path file = target.dir() / "damaged.sqlite3";
+    fs::remove(file);
+    spill(file, parts.entries.at(0).second);
+    {
+      auto connection = base::Connection::open(file);
+      EXPECT_TRUE(connection->execute_batch(sql)) << sql;
+    }
+    auto entries = parts.entries;
+    entries[0].second = slurp(file);
+    const fs::path packed = target.dir() / "damaged.lumaro";
+    pack(packed, first_for(entries), entries);
+    return slurp(packed);
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a record with a byte that is not UTF-8",
+       "UPDATE data_imports SET data=CAST(replace(CAST(data AS BLOB),CAST('a.csv' AS BLOB),X'61FF2E637376') AS TEXT);"},
+      {"a title that is not UTF-8", "UPDATE notebooks SET title=CAST(X'546865FF' AS TEXT);"},
+      {"a record that is not JSON", "UPDATE data_asset_chunks SET data=substr(data,1,20);"},
+      {"a record that repeats a key", "UPDATE data_imports SET data='{\"status\":\"staging\",\"status\":\"sealed\"}';"},
+      {"a title held as bytes", "UPDATE notebooks SET title=CAST(title AS BLOB);"},
+      {"a revision held as text", "UPDATE notebooks SET revision='one';"},
+      {"an editing head naming no action",
+       "INSERT OR REPLACE INTO editing_heads(notebook_id,head_id,redo) SELECT id,'gone','[]' FROM notebooks;"},
+      {"a document head naming no document",
+       "INSERT OR REPLACE INTO math_document_heads(notebook_id,document_id) SELECT id,'gone' FROM notebooks;"},
+  };
+  const fs::path received = place / "lumaro-copia-recebida-damaged.lumaro";
+  const json::Value broken = {{"ok", false}, {"refused", "broken"}};
+  for (const auto& [what, sql] : cases) {
+    const std::string bytes = damaged(sql);
+    for (const char* command : {"copy_read", "copy_restore"}) {
+      spill(received, bytes);
+      const service::Answer answered = target.run(command, {{"id", "damaged"}});
+      ASSERT_TRUE(answered) << what << ": " << answered.error().code << " " << answered.error().message;
+      EXPECT_EQ(*answered, broken) << what << " at " << command;
+      EXPECT_EQ(every_row(target), before) << what << " at " << command;
+    }
+  }
+  // The copy as it was made restores, and its notebook reads.
+  spill(received, damaged("SELECT 1;"));
+  const json::Value restored = ok(target.run("copy_restore", {{"id", "damaged"}}));
+  EXPECT_EQ(restored["entered"], 1) << json::write(restored);
+  EXPECT_TRUE(target.run("read_data_import", {{"notebookId", notebook}, {"importId", "census"}}));
+}
+
 TEST(CopySnapshot, WithoutPhotographsLeavesTheirBytesOutAndACancelMidwayLeavesNoFile) {
   ServiceFixture fixture;
   const std::string notebook = create_notebook(fixture, "Photographed");
