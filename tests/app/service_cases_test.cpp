@@ -81,7 +81,10 @@
 // service of the same setup over a data folder of its own ("" the case's
 // own); {"everyTableHolds": true} fails naming each table of the schema that
 // holds no row; {"readEveryNotebook": true} opens, exports and lists the
-// probability runs of every notebook of the store, each answered "ok".
+// probability runs of every notebook of the store, each answered "ok";
+// {"alterCopy": PATH, "sql": SQL, "as": NAME} saves, as "readFile" does, the
+// copy file at PATH with SQL run on its store and its first entry's lengths
+// and digests computed anew.
 // LUMARO_CASES_ONLY=PREFIX runs only the cases whose names start with it.
 #include <gtest/gtest.h>
 
@@ -99,11 +102,14 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <utility>
 
 #include "app/base/connection.hpp"
+#include "app/copy/format.hpp"
 #include "app/digest/digest.hpp"
 #include "app/foundation/connected/publish.hpp"
 #include "app/foundation/geometry/items.hpp"
@@ -115,6 +121,7 @@
 #include "core/json/record.hpp"
 #include "app/pages/base64.hpp"
 #include "app/service/runner.hpp"
+#include "app/zip/zip.hpp"
 #include "tests/support/fake_accounts.hpp"
 #include "tests/support/fake_service.hpp"
 #include "tests/support/guarded.hpp"
@@ -698,6 +705,58 @@ void read_every_notebook(ServiceFixture& fixture) {
   }
 }
 
+// The copy file at `path` with `sql` run on its store and its first entry's
+// lengths and digests made to fit again; empty when it cannot be made.
+std::string altered_copy(const fs::path& path, const std::string& sql, const fs::path& work) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    auto reader = zip::Reader::open(fd);
+    if (reader)
+      for (const zip::Entry& entry : reader->entries())
+        entries.emplace_back(entry.name, reader->read_whole(entry, std::uint64_t{1} << 32).value_or(""));
+    ::close(fd);
+  }
+  if (entries.empty() || entries[0].first != copy::kFirstName) return {};
+  std::optional<copy::First> first = copy::read_first(json::Value::parse(entries[0].second));
+  if (!first) return {};
+  const fs::path database = work / "altered.sqlite3";
+  fs::remove(database);
+  for (auto& [name, bytes] : entries) {
+    if (name != copy::kStoreName) continue;
+    std::ofstream(database, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    {
+      auto connection = base::Connection::open(database);
+      if (!connection) return {};
+      const auto ran = connection->execute_batch(sql);
+      EXPECT_TRUE(ran.has_value()) << sql;
+    }
+    std::ifstream in(database, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (copy::Entry& listed : first->entries)
+    for (const auto& [name, bytes] : entries)
+      if (name == listed.name) {
+        listed.bytes = bytes.size();
+        listed.sha256 = digest::sha256_hex(bytes);
+      }
+  entries[0].second = copy::write(*first);
+  const fs::path out = work / "altered.lumaro";
+  const int fd = ::open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  bool written = true;
+  {
+    zip::Writer writer(fd);
+    for (const auto& [name, bytes] : entries) written = written && writer.start(name) && writer.write(bytes);
+    written = written && writer.finish();
+  }
+  ::close(fd);
+  if (!written) return {};
+  std::ifstream in(out, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 void run_case(const json::Value& c) {
   const json::Value setup = c.value("setup", json::Value::object());
   std::map<std::string, std::string> environment;
@@ -867,16 +926,9 @@ void run_case(const json::Value& c) {
     }
     if (included && (step.contains("files") || step.contains("tutorAsked") || step.contains("line"))) return;
     if (account_step(step, *current, accounts.get(), saved)) return;
-    if (step.contains("readFile")) {
-      // A file a command made (a copy, say), as the page would send it: in
-      // parts of "part" bytes, saved like an image's chunks under "as".
-      const std::string path = substitute(step["readFile"], saved).get<std::string>();
-      std::ifstream in(path, std::ios::binary);
-      ASSERT_TRUE(in) << path;
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const std::string name = step.at("as").get<std::string>();
-      std::size_t part = step.value("part", std::size_t{1048576});
-      if (step.contains("parts")) part = std::max<std::size_t>(1, (bytes.size() + step["parts"].get<std::size_t>() - 1) / step["parts"].get<std::size_t>());
+    // A file's bytes as the page would send them: in parts of `part` bytes,
+    // saved like an image's chunks under `name`.
+    const auto save_parts = [&](const std::string& bytes, const std::string& name, std::size_t part) {
       saved[name + "_length"] = bytes.size();
       std::size_t count = 0;
       for (std::size_t at = 0; at < bytes.size() || count == 0; at += part, ++count) {
@@ -888,6 +940,29 @@ void run_case(const json::Value& c) {
         if (bytes.empty()) break;
       }
       saved[name + "_count"] = count;
+    };
+    const auto part_of = [&](std::size_t length) {
+      std::size_t part = step.value("part", std::size_t{1048576});
+      if (step.contains("parts"))
+        part = std::max<std::size_t>(1, (length + step["parts"].get<std::size_t>() - 1) / step["parts"].get<std::size_t>());
+      return part;
+    };
+    if (step.contains("readFile")) {
+      // A file a command made (a copy, say), saved in parts under "as".
+      const std::string path = substitute(step["readFile"], saved).get<std::string>();
+      std::ifstream in(path, std::ios::binary);
+      ASSERT_TRUE(in) << path;
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      save_parts(bytes, step.at("as").get<std::string>(), part_of(bytes.size()));
+      return;
+    }
+    if (step.contains("alterCopy")) {
+      // A copy file whose store has been through "sql", with every length
+      // and digest its first entry lists computed anew, saved like "readFile".
+      const std::string path = substitute(step["alterCopy"], saved).get<std::string>();
+      const std::string bytes = altered_copy(path, step.at("sql").get<std::string>(), current->dir().path());
+      ASSERT_FALSE(bytes.empty()) << path;
+      save_parts(bytes, step.at("as").get<std::string>(), part_of(bytes.size()));
       return;
     }
     if (step.contains("tutorAsked")) {
