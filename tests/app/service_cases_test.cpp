@@ -77,7 +77,8 @@
 // states, file checks and raw lines left out (the store holds other cases'
 // notebooks), and its "awaitEvent" looking only at the events since it began;
 // {"awaitEvent": KIND, "fresh": true} looks only at the events since the last
-// command was sent. {"service": NAME} runs the steps after it on another
+// command was sent; a command step with "retry": true (a reading) is sent
+// again until its answer matches "expect", for at most 30 seconds. {"service": NAME} runs the steps after it on another
 // service of the same setup over a data folder of its own ("" the case's
 // own); {"everyTableHolds": true} fails naming each table of the schema that
 // holds no row; {"readEveryNotebook": true} opens, exports and lists the
@@ -987,7 +988,17 @@ void run_case(const json::Value& c) {
     }
     last_sent = current->events().size();
     const auto started = std::chrono::steady_clock::now();
-    const std::optional<std::string> output = run_line(current->service(), line);
+    std::optional<std::string> output = run_line(current->service(), line);
+    // "retry": a reading sent again until its answer is the one expected,
+    // for at most 30 seconds: the state a background task reaches.
+    if (step.value("retry", false) && step.contains("expect")) {
+      const json::Value pattern = substitute(step["expect"], saved);
+      while (output && !matches(pattern, json::Value::parse(*output)) &&
+             std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        output = run_line(current->service(), line);
+      }
+    }
     if (std::getenv("LUMARO_CASE_TIMES") != nullptr)
       std::cout << "[ time     ] " << step.value("command", std::string("line")) << " "
                 << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
