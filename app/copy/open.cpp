@@ -16,8 +16,8 @@
 #include "app/copy/descriptor.hpp"
 #include "app/copy/places.hpp"
 #include "app/digest/digest.hpp"
+#include "app/store/copies.hpp"
 #include "app/store/forget.hpp"
-#include "app/store/ids.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
 #include "core/support/result.hpp"
@@ -77,8 +77,8 @@ std::optional<Refused> vet(const fs::path& database) {
 
 // The opened store against what the listing says of it and what the store
 // itself would accept: every foreign key leads somewhere, every notebook's id
-// is one the store can open, and the counts shown before a restore are the
-// snapshot's own.
+// is one the store can open, every row reads as the store reads its own, and
+// the counts shown before a restore are the snapshot's own.
 std::optional<Refused> settle(const fs::path& database, const First& first) {
   auto connection = base::Connection::open(database, base::Connection::Access::ReadOnly);
   if (!connection || !store::copy::defend(*connection)) return Refused{Kind::Broken, {}};
@@ -86,7 +86,8 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
   if (!dangling || !dangling->rows.empty()) return Refused{Kind::Broken, {}};
   // Every record's own identifier: the notebooks' and that of every table
   // keyed by a text "id" (those that refer to one are held by the foreign
-  // keys), so that nothing restored is a record the store then refuses to open.
+  // keys), each by the rule the store writes that table's keys with, so that
+  // nothing restored is a record the store then refuses to open.
   const auto keyed = connection->found(
       "SELECT m.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS c "
       "WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%' AND c.name='id' AND c.pk=1 AND upper(c.type)='TEXT' "
@@ -104,9 +105,13 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
     if (!ids) return Refused{Kind::Broken, {}};
     for (const auto& row : ids->rows) {
       const auto* id = row.size() == 1 ? std::get_if<base::Value::Text>(&row[0].kind) : nullptr;
-      if (id == nullptr || !store::validate_id(id->value)) return Refused{Kind::Broken, {}};
+      if (id == nullptr || !store::copy::key_fits(table, id->value)) return Refused{Kind::Broken, {}};
     }
   }
+  // Every row as the store will read it once it holds it: a row it cannot
+  // read would leave a notebook that answers "invalid_data".
+  const app::Result<bool> readable = store::copy::rows_read(*connection);
+  if (!readable || !*readable) return Refused{Kind::Broken, {}};
   const app::Result<store::SnapshotCounts> counts = store::Store::snapshot_counts(database);
   if (!counts || counts->notebooks != first.pages || counts->photographs != first.photographs)
     return Refused{Kind::Broken, {}};

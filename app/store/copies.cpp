@@ -17,15 +17,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <variant>
 
 #include "app/base/connection.hpp"
+#include "app/base/text.hpp"
+#include "app/store/document/topics/data.hpp"
 #include "app/store/forget.hpp"
+#include "app/store/ids.hpp"
 #include "app/store/store.hpp"
+#include "core/json/json.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store {
@@ -47,6 +57,83 @@ const std::string_view kLeftOut =
 
 model::AppError failure(const base::Error& error) { return model::AppError("copy_error", error.display()); }
 model::AppError failure(std::string_view text) { return model::AppError("copy_error", std::string(text)); }
+
+bool key_fits(std::string_view table, std::string_view key) {
+  if (table == "data_asset_chunks") return data::is_piece_key(key);
+  return validate_id(key).has_value();
+}
+
+namespace {
+
+constexpr std::string_view kRecordColumns[] = {"data", "result", "metadata", "redo", "result_json", "evaluation_json"};
+
+// The storage classes (typeof) a column of this declared type holds as the
+// store writes it.
+std::string_view classes_of(std::string type) {
+  for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (type == "TEXT") return "'text','null'";
+  if (type == "INTEGER") return "'integer','null'";
+  if (type == "REAL") return "'real','integer','null'";
+  if (type == "BLOB") return "'blob','null'";
+  return {};
+}
+
+// Heads that name a version of their notebook by a column without a foreign
+// key: (table, column, the versions' table).
+struct Head {
+  std::string_view table;
+  std::string_view column;
+  std::string_view versions;
+};
+constexpr Head kHeads[] = {{"editing_heads", "head_id", "notebook_actions"},
+                           {"math_document_heads", "document_id", "math_documents"}};
+
+}  // namespace
+
+app::Result<bool> rows_read(base::Connection& connection) {
+  const auto count = [&](const std::string& sql) -> app::Result<std::int64_t> {
+    return LUMARO_TRY(connection.query_row(sql, {}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
+  };
+  const Shape found = LUMARO_TRY(shape(connection, "main"));
+  base::Statement declared = LUMARO_TRY(connection.prepare("SELECT name,type FROM pragma_table_info(?1)"));
+  for (const auto& [table, columns] : found.columns) {
+    const std::string name = forget::quoted_name(table);
+    base::Rows listed = LUMARO_TRY(declared.query({table}));
+    while (const base::Row* row = listed.next()) {
+      const std::string column = LUMARO_TRY(row->get<std::string>(0));
+      const std::string_view classes = classes_of(LUMARO_TRY(row->get<std::string>(1)));
+      const std::string cell = forget::quoted_name(column);
+      if (!classes.empty()) {
+        const std::int64_t strays = LUMARO_TRY(count(
+            "SELECT count(*) FROM " + name + " WHERE typeof(" + cell + ") NOT IN (" + std::string(classes) + ")"));
+        if (strays != 0) return false;
+      }
+      // A text's own bytes, as SQLite keeps them: the connection's reading
+      // would put U+FFFD in place of bytes that do not decode.
+      const bool record =
+          std::find(std::begin(kRecordColumns), std::end(kRecordColumns), column) != std::end(kRecordColumns);
+      base::Statement texts = LUMARO_TRY(
+          connection.prepare("SELECT CAST(" + cell + " AS BLOB) FROM " + name + " WHERE typeof(" + cell + ")='text'"));
+      base::Rows cells = LUMARO_TRY(texts.query({}));
+      while (const base::Row* text = cells.next()) {
+        const auto* bytes = std::get_if<base::Value::Blob>(&text->values.at(0).kind);
+        const std::string_view view =
+            bytes == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(bytes->value.data()), bytes->value.size());
+        if (!base::is_utf8(view)) return false;
+        if (record && !json::parse(view, {.refuse_duplicates = true})) return false;
+      }
+    }
+  }
+  for (const Head& head : kHeads) {
+    if (!found.columns.contains(head.table) || !found.columns.contains(head.versions)) continue;
+    const std::string sql = "SELECT count(*) FROM " + forget::quoted_name(head.table) + " h WHERE h." +
+                            forget::quoted_name(head.column) + " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " +
+                            forget::quoted_name(head.versions) + " v WHERE v.id=h." + forget::quoted_name(head.column) +
+                            " AND v.notebook_id=h.notebook_id)";
+    if (LUMARO_TRY(count(sql)) != 0) return false;
+  }
+  return true;
+}
 
 app::Status defend(base::Connection& connection) {
   sqlite3* db = connection.handle();

@@ -68,6 +68,21 @@ inline constexpr std::string_view kOwnTables[] = {"account_values", "reading_lin
 model::AppError failure(const base::Error& error);
 model::AppError failure(std::string_view text);
 
+// Whether `key` is one the store writes as the own key (a text "id") of a row
+// of `table`: a record identifier (validate_id), or for the pieces of a data
+// original ("data_asset_chunks") their asset's identifier, a colon and the
+// piece's offset.
+bool key_fits(std::string_view table, std::string_view key);
+
+// Whether every row of the database reads as the store reads its own: each
+// cell of the storage class its column is declared with (or null), each text
+// valid UTF-8, each record text (the columns "data", "result", "metadata",
+// "redo", "result_json" and "evaluation_json") a JSON value the store's reader
+// takes (no key repeated, as its records are read), and each head that names a version (a notebook's editing head and
+// its current document) naming one of that notebook. False for a row the
+// store would answer "invalid_data" for once it holds it.
+app::Result<bool> rows_read(base::Connection& connection);
+
 // Turns on SQLite's defensive mode on a connection to a file from elsewhere
 // (no writable schema, no direct page writes) and switches its triggers and
 // views off.

@@ -357,6 +357,54 @@ TEST(CopyCommands, MakeReceiveReadAndRestoreOnlyTheMissingNotebooks) {
   (void)second;
 }
 
+// A table the learner imports is kept as pieces keyed by the import and the
+// piece's offset: a store holding one sealed import and one begun makes a
+// copy that reads and restores, and the restored notebook reads both.
+TEST(CopyCommands, AStoreWithImportedTablesCopiesReadsAndRestores) {
+  ServiceFixture source;
+  const std::string notebook = create_notebook(source, "Census");
+  const auto bytes_of = [](std::string_view text) {
+    json::Value list = json::Value::array();
+    for (const char c : text) list.push_back(static_cast<unsigned char>(c));
+    return list;
+  };
+  std::int64_t revision = 1;
+  const auto change = [&](const std::string& command, const std::string& id, json::Value payload) {
+    const json::Value answer = ok(source.run(command, {{"commandId", id},
+                                                       {"notebookId", notebook},
+                                                       {"expectedRevision", revision},
+                                                       {"payload", std::move(payload)}}));
+    revision = answer["notebook"]["revision"].get<std::int64_t>();
+  };
+  const std::string table = "name,height\nAna,1.62\nRui,1.80\n";
+  const std::string begun = "name,height\nEva,1.70\n";
+  change("begin_data_import", "begin-sealed", {{"importId", "sealed"}, {"byteLength", table.size()}, {"name", "a.csv"}});
+  change("write_data_import_chunk", "piece-sealed-0", {{"importId", "sealed"}, {"offset", 0}, {"bytes", bytes_of(table.substr(0, 12))}});
+  change("write_data_import_chunk", "piece-sealed-12", {{"importId", "sealed"}, {"offset", 12}, {"bytes", bytes_of(table.substr(12))}});
+  change("finish_data_import", "finish-sealed", {{"importId", "sealed"}});
+  change("begin_data_import", "begin-begun", {{"importId", "begun"}, {"byteLength", begun.size() + 10}, {"name", "b.csv"}});
+  change("write_data_import_chunk", "piece-begun-0", {{"importId", "begun"}, {"offset", 0}, {"bytes", bytes_of(begun)}});
+  const fs::path made = ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>();
+
+  // Read and restored in the store that made it (nothing to enter) and in
+  // an empty one (the notebook enters whole).
+  for (const bool own : {true, false}) {
+    ServiceFixture other;
+    ServiceFixture& target = own ? source : other;
+    const std::string id = receive(target, slurp(made));
+    const json::Value read = ok(target.run("copy_read", {{"id", id}}));
+    ASSERT_EQ(read["ok"], true) << json::write(read);
+    EXPECT_EQ(read["missing"], own ? 0 : 1);
+    const json::Value restored = ok(target.run("copy_restore", {{"id", id}}));
+    ASSERT_EQ(restored["ok"], true) << json::write(restored);
+    EXPECT_EQ(restored["entered"], own ? 0 : 1);
+    const json::Value sealed = ok(target.run("read_data_import", {{"notebookId", notebook}, {"importId", "sealed"}}));
+    EXPECT_EQ(sealed["status"], "sealed") << json::write(sealed);
+    const json::Value staging = ok(target.run("read_data_import", {{"notebookId", notebook}, {"importId", "begun"}}));
+    EXPECT_EQ(staging["received"], begun.size()) << json::write(staging);
+  }
+}
+
 TEST(CopyCommands, SizesKeptCancelAndReceivingRules) {
   ServiceFixture fixture;
   const json::Value empty = ok(fixture.run("copy_sizes", json::Value::object()));
@@ -592,6 +640,10 @@ TEST(CopyHostile, CopiesThatLieAboutTheirContentAreBrokenAndEnterNothing) {
   cases.emplace_back("an action id the store refuses",
                      tampered(sql("INSERT INTO notebook_actions(id,notebook_id,data,ordinal) "
                                   "SELECT '../evil-action',id,'{}',0 FROM notebooks;")));
+  for (const char* key : {"../evil:0", "piece:01", "piece:", "piece:-1", "piece:+1", "piece", "piece:18446744073709551616"})
+    cases.emplace_back(std::string("a piece key the store refuses: ") + key,
+                       tampered(sql("INSERT INTO data_asset_chunks(id,notebook_id,data) SELECT '" + std::string(key) +
+                                    "',id,'{}' FROM notebooks;")));
 
   const fs::path received = place / "lumaro-copia-recebida-lying.lumaro";
   const json::Value broken = {{"ok", false}, {"refused", "broken"}};
@@ -604,6 +656,96 @@ TEST(CopyHostile, CopiesThatLieAboutTheirContentAreBrokenAndEnterNothing) {
       EXPECT_EQ(titles(target), before) << what;
     }
   }
+}
+
+// Every row of every table of the store, as SQLite quotes its cells.
+std::string every_row(ServiceFixture& fixture) {
+  auto db = base::Connection::open(fixture.data() / "notebooks.sqlite3", base::Connection::Access::ReadOnly);
+  EXPECT_TRUE(db.has_value());
+  if (!db) return {};
+  std::string out;
+  auto tables = db->found("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", {});
+  for (const auto& table : tables->rows) {
+    const std::string name = std::get<base::Value::Text>(table[0].kind).value;
+    auto columns = db->query_row("SELECT group_concat('quote(\"'||name||'\")','||'',''||') FROM pragma_table_info(?1)",
+                                 {name}, [](const base::Row& row) { return row.get<std::string>(0); });
+    auto rows = db->found("SELECT " + *columns + " FROM \"" + name + "\" ORDER BY 1", {});
+    out += name + "\n";
+    for (const auto& row : rows->rows) out += std::get<base::Value::Text>(row[0].kind).value + "\n";
+  }
+  return out;
+}
+
+// Copies whose every entry proves whole, and whose store passes SQLite's
+// checks and the foreign keys, but holds a row the store could not read: a
+// text that is not UTF-8, a record that is not JSON or repeats a key, a cell
+// of another storage class than its column's, a head naming no version. Each
+// is refused as broken at reading and at restoring, and the store stays as
+// it was, row for row.
+TEST(CopyHostile, CopiesWithRowsTheStoreCannotReadAreBrokenAndEnterNothing) {
+  ServiceFixture source;
+  const std::string notebook = create_notebook(source, "Theirs");
+  const std::string table = "name,height\nAna,1.62\n";
+  json::Value bytes = json::Value::array();
+  for (const char c : table) bytes.push_back(static_cast<unsigned char>(c));
+  const auto envelope = [&](const std::string& id, json::Value payload) {
+    return json::Value{{"commandId", id}, {"notebookId", notebook}, {"expectedRevision", 1}, {"payload", std::move(payload)}};
+  };
+  ok(source.run("begin_data_import", envelope("begin", {{"importId", "census"}, {"byteLength", table.size()}, {"name", "a.csv"}})));
+  ok(source.run("write_data_import_chunk", envelope("piece", {{"importId", "census"}, {"offset", 0}, {"bytes", bytes}})));
+  const Unpacked parts = unpack(ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>());
+
+  ServiceFixture target;
+  create_notebook(target, "Mine");
+  const std::string before = every_row(target);
+  const fs::path place = target.dir() / "copies";
+  fs::create_directories(place);
+  // The made copy's store after `sql`, packed again with every length and
+  // digest its first entry lists computed anew.
+  const auto damaged = [&](const std::string& sql) {
+    const fs::path file = target.dir() / "damaged.sqlite3";
+    fs::remove(file);
+    spill(file, parts.entries.at(0).second);
+    {
+      auto connection = base::Connection::open(file);
+      EXPECT_TRUE(connection->execute_batch(sql)) << sql;
+    }
+    auto entries = parts.entries;
+    entries[0].second = slurp(file);
+    const fs::path packed = target.dir() / "damaged.lumaro";
+    pack(packed, first_for(entries), entries);
+    return slurp(packed);
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a record with a byte that is not UTF-8",
+       "UPDATE data_imports SET data=CAST(replace(CAST(data AS BLOB),CAST('a.csv' AS BLOB),X'61FF2E637376') AS TEXT);"},
+      {"a title that is not UTF-8", "UPDATE notebooks SET title=CAST(X'546865FF' AS TEXT);"},
+      {"a record that is not JSON", "UPDATE data_asset_chunks SET data=substr(data,1,20);"},
+      {"a record that repeats a key", "UPDATE data_imports SET data='{\"status\":\"staging\",\"status\":\"sealed\"}';"},
+      {"a title held as bytes", "UPDATE notebooks SET title=CAST(title AS BLOB);"},
+      {"a revision held as text", "UPDATE notebooks SET revision='one';"},
+      {"an editing head naming no action",
+       "INSERT OR REPLACE INTO editing_heads(notebook_id,head_id,redo) SELECT id,'gone','[]' FROM notebooks;"},
+      {"a document head naming no document",
+       "INSERT OR REPLACE INTO math_document_heads(notebook_id,document_id) SELECT id,'gone' FROM notebooks;"},
+  };
+  const fs::path received = place / "lumaro-copia-recebida-damaged.lumaro";
+  const json::Value broken = {{"ok", false}, {"refused", "broken"}};
+  for (const auto& [what, sql] : cases) {
+    const std::string bytes = damaged(sql);
+    for (const char* command : {"copy_read", "copy_restore"}) {
+      spill(received, bytes);
+      const service::Answer answered = target.run(command, {{"id", "damaged"}});
+      ASSERT_TRUE(answered) << what << ": " << answered.error().code << " " << answered.error().message;
+      EXPECT_EQ(*answered, broken) << what << " at " << command;
+      EXPECT_EQ(every_row(target), before) << what << " at " << command;
+    }
+  }
+  // The copy as it was made restores, and its notebook reads.
+  spill(received, damaged("SELECT 1;"));
+  const json::Value restored = ok(target.run("copy_restore", {{"id", "damaged"}}));
+  EXPECT_EQ(restored["entered"], 1) << json::write(restored);
+  EXPECT_TRUE(target.run("read_data_import", {{"notebookId", notebook}, {"importId", "census"}}));
 }
 
 TEST(CopySnapshot, WithoutPhotographsLeavesTheirBytesOutAndACancelMidwayLeavesNoFile) {

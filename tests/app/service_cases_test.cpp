@@ -65,6 +65,31 @@
 // (the number of chunks), and per chunk i NAME_i (Base64), NAME_i_sha256 and
 // NAME_i_offset; NAME_read_k is the Base64 of the k-th 256 KiB piece of the
 // file, as an asset read answers it.
+//
+// With "setup": {"fakeReaders": true} (beside "fakeTutor") the same fake on
+// 127.0.0.1 reads every row of ink as "x+1" and every photographed page as
+// one worked exercise; a step {"tutorAnswers": TEXT} changes what the tutor
+// answers from then on.
+//
+// Steps for building a store from many cases: {"include": NAME, "ids":
+// PREFIX} runs the steps of tests/cases/fixtures/NAME.json here, the command,
+// import and run identifiers they choose given the prefix; {"runCase":
+// {"table": FILE, "name": PREFIX}} runs the steps of another table's case
+// here, in this case's store (its setup may hold only "images" and a
+// "fakeTutor" answer), with identifiers of its own, its expectations, kept
+// states, file checks and raw lines left out (the store holds other cases'
+// notebooks), and its "awaitEvent" looking only at the events since it began;
+// {"awaitEvent": KIND, "fresh": true} looks only at the events since the last
+// command was sent; a command step with "retry": true (a reading) is sent
+// again until its answer matches "expect", for at most 30 seconds. {"service": NAME} runs the steps after it on another
+// service of the same setup over a data folder of its own ("" the case's
+// own); {"everyTableHolds": true} fails naming each table of the schema that
+// holds no row; {"readEveryNotebook": true} opens, exports and lists the
+// probability runs of every notebook of the store, each answered "ok";
+// {"alterCopy": PATH, "sql": SQL, "as": NAME} saves, as "readFile" does, the
+// copy file at PATH with SQL run on its store and its first entry's lengths
+// and digests computed anew.
+// LUMARO_CASES_ONLY=PREFIX runs only the cases whose names start with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,13 +99,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
+#include <utility>
 
 #include "app/base/connection.hpp"
+#include "app/copy/format.hpp"
 #include "app/digest/digest.hpp"
 #include "app/foundation/connected/publish.hpp"
 #include "app/foundation/geometry/items.hpp"
@@ -94,6 +127,7 @@
 #include "app/service/arms.hpp"
 #include "app/service/runner.hpp"
 #include "app/store/store.hpp"
+#include "app/zip/zip.hpp"
 #include "tests/support/fake_accounts.hpp"
 #include "tests/support/fake_service.hpp"
 #include "tests/support/guarded.hpp"
@@ -425,24 +459,62 @@ void save_image(const std::string& name, const json::Value& spec, Saved& saved) 
   }
 }
 
-// A chat tutor that answers every question with `answer` in two streamed
-// events, keeping each request it receives.
-std::unique_ptr<testing::FakeService> fake_tutor(const std::string& answer) {
-  auto tutor = std::make_unique<testing::FakeService>();
-  testing::FakeService* kept = tutor.get();
-  tutor->server().Post("/chat/completions", [kept, answer](const httplib::Request& request, httplib::Response& response) {
-    kept->keep(request);
-    response.set_content(testing::delta(answer) + testing::delta("", "stop") + testing::sse("[DONE]"),
-                         "text/event-stream");
+// A chat tutor that answers every question with the answer last set, in two
+// streamed events, keeping each request it receives; beside it, an ink reader
+// that reads every row of ink as "x+1" and a page-photo reader that reads
+// every page as two lines.
+struct FakeTutor {
+  std::mutex mutex;
+  std::string answer;
+  testing::FakeService service;  // last: stopped before what its handlers read
+
+  void answers(std::string next) {
+    std::lock_guard lock(mutex);
+    answer = std::move(next);
+  }
+};
+
+std::unique_ptr<FakeTutor> fake_tutor(const std::string& answer) {
+  auto tutor = std::make_unique<FakeTutor>();
+  tutor->answer = answer;
+  FakeTutor* kept = tutor.get();
+  tutor->service.server().Post("/chat/completions", [kept](const httplib::Request& request, httplib::Response& response) {
+    kept->service.keep(request);
+    std::string text;
+    {
+      std::lock_guard lock(kept->mutex);
+      text = kept->answer;
+    }
+    response.set_content(testing::delta(text) + testing::delta("", "stop") + testing::sse("[DONE]"), "text/event-stream");
   });
-  tutor->start();
+  tutor->service.server().Post("/api/v4.0/iink/batch", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("x+1", "application/x-latex");
+  });
+  tutor->service.server().Post("/v3/text", [](const httplib::Request&, httplib::Response& response) {
+    json::Value lines = json::Value::array();
+    int y = 40;
+    for (const auto& [type, text] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"text", "1. \\(2x + 3 = 11\\)"}, {"math", "2x = 11 - 3"}, {"math", "2x = 8"}, {"math", "x = 4"}}) {
+      lines.push_back({{"type", type},
+                       {"text", text},
+                       {"cnt", {{80, y}, {400, y}, {400, y + 30}, {80, y + 30}}},
+                       {"confidence", 0.98},
+                       {"included", true}});
+      y += 40;
+    }
+    response.set_content(json::write(json::Value{{"text", "a page"}, {"line_data", lines}, {"confidence", 0.9}, {"request_id", "r1"}}),
+                         "application/json");
+  });
+  tutor->service.start();
   return tutor;
 }
 
-bool await_event(ServiceFixture& fixture, const std::string& kind) {
+// Waits for an event of `kind` among those after the first `from`.
+bool await_event(ServiceFixture& fixture, const std::string& kind, std::size_t from = 0) {
   for (int i = 0; i < 1000; ++i) {
-    for (const json::Value& event : fixture.events())
-      if (event.is_object() && event.value("kind", std::string()) == kind) return true;
+    const std::vector<json::Value> events = fixture.events();
+    for (std::size_t at = from; at < events.size(); ++at)
+      if (events[at].is_object() && events[at].value("kind", std::string()) == kind) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -581,6 +653,135 @@ std::string store_state(ServiceFixture& fixture) {
   return all.hex();
 }
 
+// A case table's text read as JSON.
+json::Value read_table(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return json::Value::parse(text.str());
+}
+
+// The case of a table (a file of LUMARO_CASES) whose name starts with `name`;
+// null when there is none.
+json::Value find_case(const std::string& table, const std::string& name) {
+  const json::Value cases = read_table(fs::path(std::getenv("LUMARO_CASES")) / table).at("cases");
+  for (const json::Value& c : cases)
+    if (c.at("name").get<std::string>().starts_with(name)) return c;
+  return json::Value();
+}
+
+// A case run inside another shares its store with the other's notebooks:
+// the command, import and run identifiers it chose (a run is named by the
+// command that started it) are made its own, as every record keyed by them is
+// keyed store-wide.
+json::Value own_ids(const json::Value& value, const std::string& prefix) {
+  if (prefix.empty()) return value;
+  if (value.is_array()) {
+    json::Value out = json::Value::array();
+    for (const json::Value& item : value) out.push_back(own_ids(item, prefix));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  json::Value out = json::Value::object();
+  for (const auto& [key, member] : value.items())
+    out[key] = (key == "commandId" || key == "importId" || key == "runId") && member.is_string()
+                   ? json::Value(prefix + member.get<std::string>())
+                   : own_ids(member, prefix);
+  return out;
+}
+
+// The tables of the store's schema that hold no row.
+std::vector<std::string> empty_tables(ServiceFixture& fixture) {
+  auto db = base::Connection::open(fixture.data() / "notebooks.sqlite3", base::Connection::Access::ReadOnly);
+  EXPECT_TRUE(db.has_value());
+  if (!db) return {"notebooks.sqlite3"};
+  std::vector<std::string> out;
+  const auto names = db->found("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name", {});
+  EXPECT_TRUE(names.has_value());
+  if (!names) return out;
+  for (const auto& row : names->rows) {
+    const std::string table = std::get<base::Value::Text>(row[0].kind).value;
+    const auto held = db->query_row("SELECT EXISTS(SELECT 1 FROM \"" + table + "\")", {},
+                                    [](const base::Row& found) { return found.get<bool>(0); });
+    if (!held || !*held) out.push_back(table);
+  }
+  return out;
+}
+
+// Every notebook of the store opened, exported whole and its probability
+// runs listed, each through the command runner and answered "ok".
+void read_every_notebook(ServiceFixture& fixture) {
+  std::vector<std::string> notebooks;
+  {
+    auto db = base::Connection::open(fixture.data() / "notebooks.sqlite3", base::Connection::Access::ReadOnly);
+    ASSERT_TRUE(db.has_value());
+    const auto ids = db->found("SELECT id FROM notebooks ORDER BY id", {});
+    ASSERT_TRUE(ids.has_value());
+    for (const auto& row : ids->rows) notebooks.push_back(std::get<base::Value::Text>(row[0].kind).value);
+  }
+  EXPECT_FALSE(notebooks.empty());
+  for (const std::string& notebook : notebooks) {
+    for (const char* command : {"open_notebook", "export_notebook", "list_probability_runs"}) {
+      const json::Value sent{{"command", command}, {"args", {{"notebookId", notebook}}}};
+      const std::optional<std::string> output = run_line(fixture.service(), json::write(sent));
+      ASSERT_TRUE(output.has_value());
+      EXPECT_TRUE(json::Value::parse(*output).contains("ok")) << command << " " << notebook << ": " << output->substr(0, 2000);
+    }
+  }
+}
+
+// The copy file at `path` with `sql` run on its store and its first entry's
+// lengths and digests made to fit again; empty when it cannot be made.
+std::string altered_copy(const fs::path& path, const std::string& sql, const fs::path& work) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    auto reader = zip::Reader::open(fd);
+    if (reader)
+      for (const zip::Entry& entry : reader->entries())
+        entries.emplace_back(entry.name, reader->read_whole(entry, std::uint64_t{1} << 32).value_or(""));
+    ::close(fd);
+  }
+  if (entries.empty() || entries[0].first != copy::kFirstName) return {};
+  std::optional<copy::First> first = copy::read_first(json::Value::parse(entries[0].second));
+  if (!first) return {};
+  const fs::path database = work / "altered.sqlite3";
+  fs::remove(database);
+  for (auto& [name, bytes] : entries) {
+    if (name != copy::kStoreName) continue;
+    std::ofstream(database, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    {
+      auto connection = base::Connection::open(database);
+      if (!connection) return {};
+      const auto ran = connection->execute_batch(sql);
+      EXPECT_TRUE(ran.has_value()) << sql;
+    }
+    std::ifstream in(database, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (copy::Entry& listed : first->entries)
+    for (const auto& [name, bytes] : entries)
+      if (name == listed.name) {
+        listed.bytes = bytes.size();
+        listed.sha256 = digest::sha256_hex(bytes);
+      }
+  entries[0].second = copy::write(*first);
+  const fs::path out = work / "altered.lumaro";
+  const int fd = ::open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  bool written = true;
+  {
+    zip::Writer writer(fd);
+    for (const auto& [name, bytes] : entries) written = written && writer.start(name) && writer.write(bytes);
+    written = written && writer.finish();
+  }
+  ::close(fd);
+  if (!written) return {};
+  std::ifstream in(out, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 void run_case(const json::Value& c) {
   const json::Value setup = c.value("setup", json::Value::object());
   std::map<std::string, std::string> environment;
@@ -591,24 +792,40 @@ void run_case(const json::Value& c) {
     accounts = std::make_unique<testing::FakeAccounts>();
     environment["LUMARO_SERVICE_URL"] = accounts->base();
   }
-  std::unique_ptr<testing::FakeService> tutor;  // outlives the service
+  std::unique_ptr<FakeTutor> tutor;  // outlives the service
   if (setup.contains("fakeTutor")) tutor = fake_tutor(setup["fakeTutor"].get<std::string>());
+  const bool readers = setup.value("fakeReaders", false);
+  // What every service of the case is opened with, its own and those over
+  // the data folders that "service" steps name.
+  const auto prepare = [&](ServiceFixture& made) {
+    if (tutor) {
+      providers::Providers provided;
+      provided.client = providers::HttpClient::make();
+      provided.chat_endpoint = tutor->service.url("/chat/completions");
+      provided.deepseek_api_key = "sk-case-tutor";
+      if (readers) {
+        provided.ink_endpoint = tutor->service.url("/api/v4.0/iink/batch");
+        provided.myscript_api_key = "case-ink-key";
+        provided.myscript_hmac_key = "case-ink-hmac";
+        provided.page_endpoint = tutor->service.url("/v3/text");
+        provided.mathpix_app_id = "case-page-id";
+        provided.mathpix_app_key = "case-page-key";
+      }
+      made.provide(std::move(provided));
+    }
+    const json::Value stand_ins = setup.value("standIns", json::Value::array());
+    for (const auto& name : stand_ins) made.stand_in(name.get<std::string>(), computing_stand_in);
+    if (setup.contains("publishingStandIn"))
+      made.stand_in(setup["publishingStandIn"].get<std::string>(), publishing_stand_in);
+    if (setup.contains("constructionStandIn"))
+      made.stand_in(setup["constructionStandIn"].get<std::string>(), construction_stand_in);
+    if (setup.contains("guideContextStandIn"))
+      made.stand_in(setup["guideContextStandIn"].get<std::string>(), guide_context_stand_in);
+  };
   ServiceFixture fixture(environment);
-  if (tutor) {
-    providers::Providers provided;
-    provided.client = providers::HttpClient::make();
-    provided.chat_endpoint = tutor->url("/chat/completions");
-    provided.deepseek_api_key = "sk-case-tutor";
-    fixture.provide(std::move(provided));
-  }
-  const json::Value stand_ins = setup.value("standIns", json::Value::array());
-  for (const auto& name : stand_ins) fixture.stand_in(name.get<std::string>(), computing_stand_in);
-  if (setup.contains("publishingStandIn"))
-    fixture.stand_in(setup["publishingStandIn"].get<std::string>(), publishing_stand_in);
-  if (setup.contains("constructionStandIn"))
-    fixture.stand_in(setup["constructionStandIn"].get<std::string>(), construction_stand_in);
-  if (setup.contains("guideContextStandIn"))
-    fixture.stand_in(setup["guideContextStandIn"].get<std::string>(), guide_context_stand_in);
+  prepare(fixture);
+  std::map<std::string, std::unique_ptr<ServiceFixture>> others;
+  ServiceFixture* current = &fixture;
   AppService& service = fixture.service();
   // Cases of the account's own commands keep the notebooks on this device
   // (no carrying up, no forwarding), as a service without the online
@@ -625,11 +842,86 @@ void run_case(const json::Value& c) {
   const json::Value images = setup.value("images", json::Value::object());
   for (const auto& [name, spec] : images.items()) save_image(name, spec, saved);
   int index = 0;
+  // The case run inside this one, when a "runCase" step runs one.
+  struct Included {
+    std::string prefix;
+    std::size_t events_from = 0;
+  };
+  std::optional<Included> included;
+  int runs = 0;
+  std::size_t last_sent = 0;
+  std::string own_prefix;  // of the identifiers the included steps choose
   std::function<void(const json::Value&)> run_step;
   run_step = [&](const json::Value& step) {
     SCOPED_TRACE("step " + std::to_string(index++) + ": " + step.dump().substr(0, 2000));
+    if (step.contains("include")) {
+      // Steps kept apart for more than one case: tests/cases/fixtures/NAME.json,
+      // with the identifiers they choose made their own by "ids" (a prefix).
+      const json::Value steps = read_table(fs::path(std::getenv("LUMARO_CASES")) / "fixtures" /
+                                           (step["include"].get<std::string>() + ".json")).at("steps");
+      const std::string outer = own_prefix;
+      own_prefix += step.value("ids", std::string());
+      for (const json::Value& inner : steps) {
+        run_step(inner);
+        if (::testing::Test::HasFatalFailure()) break;
+      }
+      own_prefix = outer;
+      return;
+    }
+    if (step.contains("runCase")) {
+      ASSERT_FALSE(included) << "a case run inside a case runs no other";
+      const json::Value& which = step["runCase"];
+      const json::Value other = find_case(which.at("table").get<std::string>(), which.at("name").get<std::string>());
+      ASSERT_TRUE(other.is_object()) << which.dump();
+      const json::Value other_setup = other.value("setup", json::Value::object());
+      for (const auto& [key, value] : other_setup.items()) {
+        ASSERT_TRUE(key == "images" || key == "fakeTutor") << "a case run inside another takes no setup " << key;
+        if (key == "fakeTutor") {
+          ASSERT_TRUE(tutor) << "a fake tutor is needed";
+          tutor->answers(value.get<std::string>());
+        }
+      }
+      const json::Value other_images = other_setup.value("images", json::Value::object());
+      for (const auto& [name, spec] : other_images.items()) save_image(name, spec, saved);
+      included = Included{"run" + std::to_string(++runs) + "-", current->events().size()};
+      for (const json::Value& inner : other.at("steps")) {
+        run_step(inner);
+        if (::testing::Test::HasFatalFailure()) break;
+      }
+      included.reset();
+      return;
+    }
+    if (step.contains("tutorAnswers")) {
+      ASSERT_TRUE(tutor) << "no fake tutor in this case";
+      tutor->answers(step["tutorAnswers"].get<std::string>());
+      return;
+    }
+    if (step.contains("service")) {
+      const std::string name = step["service"].get<std::string>();
+      if (name.empty()) {
+        current = &fixture;
+        return;
+      }
+      auto& other = others[name];
+      if (!other) {
+        other = std::make_unique<ServiceFixture>(environment);
+        prepare(*other);
+      }
+      current = other.get();
+      return;
+    }
+    if (step.contains("everyTableHolds")) {
+      for (const std::string& table : empty_tables(*current)) ADD_FAILURE() << "the table " << table << " holds no row";
+      return;
+    }
+    if (step.contains("readEveryNotebook")) {
+      read_every_notebook(*current);
+      return;
+    }
     if (step.contains("awaitEvent")) {
-      ASSERT_TRUE(await_event(fixture, step["awaitEvent"].get<std::string>()));
+      // "fresh": among the events since the last command was sent.
+      const std::size_t from = step.value("fresh", false) ? last_sent : included ? included->events_from : 0;
+      ASSERT_TRUE(await_event(*current, step["awaitEvent"].get<std::string>(), from));
       return;
     }
     if (step.contains("forEachChunk")) {
@@ -646,29 +938,24 @@ void run_case(const json::Value& c) {
       return;
     }
     if (step.contains("restart")) {
-      fixture.restart();
+      current->restart();
       return;
     }
     if (step.contains("storeState")) {
-      saved["store:" + step["storeState"].get<std::string>()] = store_state(fixture);
+      saved["store:" + step["storeState"].get<std::string>()] = store_state(*current);
       return;
     }
     if (step.contains("storeUnchanged")) {
-      EXPECT_EQ(store_state(fixture), saved.at("store:" + step["storeUnchanged"].get<std::string>()).get<std::string>())
+      if (included) return;
+      EXPECT_EQ(store_state(*current), saved.at("store:" + step["storeUnchanged"].get<std::string>()).get<std::string>())
           << "the store changed";
       return;
     }
-    if (account_step(step, fixture, accounts.get(), saved)) return;
-    if (step.contains("readFile")) {
-      // A file a command made (a copy, say), as the page would send it: in
-      // parts of "part" bytes, saved like an image's chunks under "as".
-      const std::string path = substitute(step["readFile"], saved).get<std::string>();
-      std::ifstream in(path, std::ios::binary);
-      ASSERT_TRUE(in) << path;
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const std::string name = step.at("as").get<std::string>();
-      std::size_t part = step.value("part", std::size_t{1048576});
-      if (step.contains("parts")) part = std::max<std::size_t>(1, (bytes.size() + step["parts"].get<std::size_t>() - 1) / step["parts"].get<std::size_t>());
+    if (included && (step.contains("files") || step.contains("tutorAsked") || step.contains("line"))) return;
+    if (account_step(step, *current, accounts.get(), saved)) return;
+    // A file's bytes as the page would send them: in parts of `part` bytes,
+    // saved like an image's chunks under `name`.
+    const auto save_parts = [&](const std::string& bytes, const std::string& name, std::size_t part) {
       saved[name + "_length"] = bytes.size();
       std::size_t count = 0;
       for (std::size_t at = 0; at < bytes.size() || count == 0; at += part, ++count) {
@@ -680,11 +967,34 @@ void run_case(const json::Value& c) {
         if (bytes.empty()) break;
       }
       saved[name + "_count"] = count;
+    };
+    const auto part_of = [&](std::size_t length) {
+      std::size_t part = step.value("part", std::size_t{1048576});
+      if (step.contains("parts"))
+        part = std::max<std::size_t>(1, (length + step["parts"].get<std::size_t>() - 1) / step["parts"].get<std::size_t>());
+      return part;
+    };
+    if (step.contains("readFile")) {
+      // A file a command made (a copy, say), saved in parts under "as".
+      const std::string path = substitute(step["readFile"], saved).get<std::string>();
+      std::ifstream in(path, std::ios::binary);
+      ASSERT_TRUE(in) << path;
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      save_parts(bytes, step.at("as").get<std::string>(), part_of(bytes.size()));
+      return;
+    }
+    if (step.contains("alterCopy")) {
+      // A copy file whose store has been through "sql", with every length
+      // and digest its first entry lists computed anew, saved like "readFile".
+      const std::string path = substitute(step["alterCopy"], saved).get<std::string>();
+      const std::string bytes = altered_copy(path, step.at("sql").get<std::string>(), current->dir().path());
+      ASSERT_FALSE(bytes.empty()) << path;
+      save_parts(bytes, step.at("as").get<std::string>(), part_of(bytes.size()));
       return;
     }
     if (step.contains("tutorAsked")) {
       ASSERT_TRUE(tutor) << "no fake tutor in this case";
-      const auto received = tutor->received();
+      const auto received = tutor->service.received();
       ASSERT_FALSE(received.empty());
       for (const json::Value& text : substitute(step["tutorAsked"], saved)) {
         const std::string wanted = text.is_string() ? text.get<std::string>() : json::write(text);
@@ -698,18 +1008,30 @@ void run_case(const json::Value& c) {
     } else {
       json::Value command = json::Value::object();
       command["command"] = step.at("command");
-      if (step.contains("args")) command["args"] = substitute(step["args"], saved);
+      if (step.contains("args"))
+        command["args"] = substitute(own_ids(step["args"], own_prefix + (included ? included->prefix : "")), saved);
       line = json::write(command);
     }
+    last_sent = current->events().size();
     const auto started = std::chrono::steady_clock::now();
-    const std::optional<std::string> output = run_line(fixture.service(), line);
+    std::optional<std::string> output = run_line(current->service(), line);
+    // "retry": a reading sent again until its answer is the one expected,
+    // for at most 30 seconds: the state a background task reaches.
+    if (step.value("retry", false) && step.contains("expect")) {
+      const json::Value pattern = substitute(step["expect"], saved);
+      while (output && !matches(pattern, json::Value::parse(*output)) &&
+             std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        output = run_line(current->service(), line);
+      }
+    }
     if (std::getenv("LUMARO_CASE_TIMES") != nullptr)
       std::cout << "[ time     ] " << step.value("command", std::string("line")) << " "
                 << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
                 << " ms\n";
     ASSERT_TRUE(output.has_value());
     const json::Value answer = json::Value::parse(*output);
-    if (step.contains("expect")) {
+    if (step.contains("expect") && !included) {
       const json::Value pattern = substitute(step["expect"], saved);
       EXPECT_TRUE(matches(pattern, answer)) << "answered " << output->substr(0, 4000) << "\nexpected "
                                             << pattern.dump().substr(0, 4000);
@@ -731,11 +1053,12 @@ TEST(ServiceCases, RunThroughTheCommandRunner) {
   const auto found = tables();
   ASSERT_FALSE(found.empty()) << "no service case tables under LUMARO_CASES";
   for (const fs::path& path : found) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    const json::Value table = json::Value::parse(text.str());
+    const json::Value table = read_table(path);
     for (const auto& c : table.at("cases")) {
+      // LUMARO_CASES_ONLY=PREFIX runs only the cases whose names start with it.
+      if (const char* only = std::getenv("LUMARO_CASES_ONLY");
+          only != nullptr && !c.at("name").get<std::string>().starts_with(only))
+        continue;
       if (c.contains("waitsFor")) {
         std::cout << "[ waiting  ] " << c.at("name").get<std::string>() << ": " << c["waitsFor"].get<std::string>()
                   << '\n';

@@ -62,6 +62,14 @@ app::Result<view_state::Saved> set_view(base::Connection& connection, std::strin
 // The tables a data record is written into.
 enum class Records { Assets, AssetChunks, Imports, Versions, Chunks, Contexts, SourceDependencies };
 
+// The key of a piece of an original: its asset's identifier, a colon and the
+// piece's offset in decimal ("<asset id>:<offset>"), as every piece this store
+// writes is keyed; and whether a key is one of that form, its asset's
+// identifier a record identifier and its offset written without a sign or a
+// leading zero.
+std::string piece_key(std::string_view asset_id, std::uint64_t offset);
+bool is_piece_key(std::string_view key);
+
 // The immutable, idempotent write of one record's compact text under `id`.
 app::Status insert(base::Connection& connection, Records table, std::string_view notebook_id, std::string_view id,
                    std::string_view text);

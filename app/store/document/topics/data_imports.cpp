@@ -10,11 +10,13 @@
 // again. Every command runs inside the notebook command's transaction, so a
 // refused one leaves nothing of itself.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/base/connection.hpp"
@@ -176,7 +178,7 @@ app::Result<std::optional<std::vector<Piece>>> ranged_pieces(base::Connection& c
   for (const std::string& text : texts) {
     std::optional<Piece> piece = written_piece(text);
     if (!piece || piece->asset_id != asset_id || piece->offset > kMaxOriginal ||
-        piece->id != low + std::to_string(piece->offset))
+        piece->id != piece_key(asset_id, piece->offset))
       return std::nullopt;
     piece->asset_id = {};
     piece->id = {};
@@ -234,7 +236,7 @@ app::Status write_piece(base::Connection& connection, std::string_view notebook_
     return std::unexpected(rejected("Use chunks of 1\u201365536 bytes within the declared original."));
   const std::optional<std::uint64_t> received = unsigned_of(json::member(upload, "received"));
   if (*offset > received.value_or(0)) return std::unexpected(rejected("Resume at the acknowledged byte offset."));
-  const std::string piece_id = import_id + ":" + std::to_string(*offset);
+  const std::string piece_id = piece_key(import_id, *offset);
   if (*offset < received.value_or(0)) {
     const std::int64_t count = LUMARO_TRY(connection.query_row_kept(
         kPieceStored, {notebook_id, piece_id}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
@@ -309,6 +311,21 @@ app::Status discard(base::Connection& connection, std::string_view notebook_id, 
 }
 
 }  // namespace
+
+std::string piece_key(std::string_view asset_id, std::uint64_t offset) {
+  return std::string(asset_id) + ":" + std::to_string(offset);
+}
+
+bool is_piece_key(std::string_view key) {
+  const std::size_t colon = key.rfind(':');
+  if (colon == std::string_view::npos || !validate_id(key.substr(0, colon))) return false;
+  const std::string_view offset = key.substr(colon + 1);
+  // Digits only, and "0" alone may start with a zero: the form std::to_string writes.
+  if (offset.empty() || (offset.size() > 1 && offset.front() == '0')) return false;
+  std::uint64_t value = 0;
+  const auto [end, fault] = std::from_chars(offset.data(), offset.data() + offset.size(), value);
+  return fault == std::errc() && end == offset.data() + offset.size();
+}
 
 app::Status import_change(base::Connection& connection, std::string_view notebook_id, std::string_view kind,
                           const json::Value& payload, OriginalMemo* memo, std::string_view listed_bytes) {
