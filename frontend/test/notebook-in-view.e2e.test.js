@@ -31,9 +31,10 @@ function placeOf(element) {
   if (rect.width < 1 || rect.height < 1) return "not drawn";
   if (rect.top < 0 || rect.bottom > innerHeight || rect.left < 0 || rect.right > innerWidth) return `outside the window (${Math.round(rect.top)} to ${Math.round(rect.bottom)})`;
   for (let up = element.parentElement; up && up !== document.body; up = up.parentElement) {
-    if (getComputedStyle(up).overflowY === "visible") continue;
+    const { overflowX, overflowY } = getComputedStyle(up);
     const outer = up.getBoundingClientRect();
-    if (rect.top < outer.top - 1 || rect.bottom > outer.bottom + 1) return `scrolled out of ${up.className || up.tagName}`;
+    if (overflowY !== "visible" && (rect.top < outer.top - 1 || rect.bottom > outer.bottom + 1)) return `scrolled out of ${up.className || up.tagName}`;
+    if (overflowX !== "visible" && (rect.left < outer.left - 1 || rect.right > outer.right + 1)) return `cut off by ${up.className || up.tagName}`;
   }
   return "in view";
 }
@@ -129,6 +130,46 @@ describe.skipIf(!present)("what a new learner needs, in view at 1280 × 832", ()
       await page.screenshot({ path: path.join(ARTIFACTS, `notebook-logic-review-in-view-${locale}.png`) });
       await use.click();
       await page.locator(".lg-workspace").waitFor();
+      expect(errors).toEqual([]);
+    } finally {
+      await close();
+    }
+  });
+
+  it("opens the Add menu whole where its button ends the item bar, near the column's edge", { timeout: limit(240_000) }, async () => {
+    const { page, errors, close } = await open("en-US");
+    try {
+      // A function beside the equation: the item bar then offers Connect
+      // items too.
+      await page.locator("#nb-expression").fill("x + 1 = 3");
+      await page.getByRole("button", { name: "Review mathematics" }).click();
+      await page.getByRole("button", { name: "Use mathematics" }).click();
+      await page.locator(".nb-item-bar select").waitFor();
+      await page.getByRole("button", { name: "Add", exact: true }).click();
+      await page.getByRole("menuitem", { name: "Function" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByRole("textbox", { name: "Expression", exact: true }).fill("x^2");
+      await dialog.getByRole("button", { name: "Review function" }).click();
+      await dialog.getByLabel("Use these symbols and shared bindings").check();
+      await dialog.getByRole("button", { name: "Use this function" }).click();
+      await dialog.waitFor({ state: "detached" });
+      await page.getByRole("button", { name: "Connect items" }).waitFor();
+      const add = page.getByRole("button", { name: "Add", exact: true });
+      // Where Add falls in the bar depends on the fonts' widths (in the
+      // desktop window it ends the first line); the test puts it at the end
+      // of its line, by the column's edge, whatever the fonts.
+      await page.addStyleTag({ content: ".nb-item-bar .nb-add-menu { order: 99; margin-left: auto; }" });
+      // Where the test stands: a menu as wide as the column's least (220
+      // pixels) would not fit between Add's left edge and the column's right.
+      const room = await add.evaluate((node) => node.closest(".nb-column").getBoundingClientRect().right - node.getBoundingClientRect().left);
+      expect(room, "the room right of Add").toBeLessThan(220);
+      await add.click();
+      const entries = page.getByRole("menu").getByRole("menuitem");
+      expect(await entries.count()).toBeGreaterThan(3);
+      for (let at = 0; at < (await entries.count()); at += 1) {
+        const entry = entries.nth(at);
+        expect(await place(entry), await entry.innerText()).toBe("in view");
+      }
       expect(errors).toEqual([]);
     } finally {
       await close();

@@ -141,6 +141,24 @@ function useHeight() {
 // topic's review dialog.
 function AddMenu({ onTopic }) {
   const [open, setOpen] = useState(false);
+  // The list opens from the button's left edge; where that would run past
+  // the right edge of the box that clips it (the centre column, when the
+  // button ends the item bar), it opens from the button's right edge.
+  const [fromEnd, setFromEnd] = useState(false);
+  const list = useRef(null);
+  useLayoutEffect(() => {
+    if (!open) {
+      setFromEnd(false);
+      return;
+    }
+    const node = list.current;
+    if (!node || fromEnd) return;
+    let right = globalThis.innerWidth || Infinity;
+    for (let up = node.parentElement; up && up !== document.body; up = up.parentElement) {
+      if (getComputedStyle(up).overflowX !== "visible") right = Math.min(right, up.getBoundingClientRect().right);
+    }
+    if (node.getBoundingClientRect().right > right + 1) setFromEnd(true);
+  }, [open, fromEnd]);
   return (
     <div
       className="nb-menu nb-add-menu"
@@ -155,7 +173,7 @@ function AddMenu({ onTopic }) {
         {fw.add}
       </Button>
       {open ? (
-        <div role="menu" aria-label={fw.addMenu} className="nb-menu-list">
+        <div ref={list} role="menu" aria-label={fw.addMenu} className={fromEnd ? "nb-menu-list nb-menu-from-end" : "nb-menu-list"}>
           {ADD_TOPICS.map((topic) => (
             <button
               key={topic}
