@@ -17,23 +17,30 @@ constexpr mode_t kFolderMode = 0700;
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-struct SyncWatch {
-  std::mutex mutex;
-  std::shared_ptr<const FolderSyncWatch> watch;
-};
-SyncWatch& sync_watch() {
-  static SyncWatch cell;
-  return cell;
-}
+// A test's watch over one kind of call, swapped in and read under a lock.
+template <class Watch>
+class WatchCell {
+ public:
+  static WatchCell& of() {
+    static WatchCell cell;
+    return cell;
+  }
+  std::shared_ptr<const Watch> current() {
+    const std::scoped_lock lock(mutex_);
+    return watch_;
+  }
+  // Sets `watch` and gives back the one it replaces.
+  Watch replace(Watch watch) {
+    auto next = std::make_shared<const Watch>(std::move(watch));
+    const std::scoped_lock lock(mutex_);
+    std::shared_ptr<const Watch> earlier = std::exchange(watch_, std::move(next));
+    return earlier ? *earlier : Watch();
+  }
 
-struct HeldCell {
-  std::mutex mutex;
-  std::shared_ptr<const HeldWatch> watch;
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<const Watch> watch_;
 };
-HeldCell& held_watch() {
-  static HeldCell cell;
-  return cell;
-}
 
 class Held {
  public:
@@ -86,12 +93,7 @@ std::error_code private_folder(const std::filesystem::path& folder) {
 }
 
 std::error_code sync_folder(const std::filesystem::path& folder) {
-  std::shared_ptr<const FolderSyncWatch> watch;
-  {
-    SyncWatch& cell = sync_watch();
-    const std::scoped_lock lock(cell.mutex);
-    watch = cell.watch;
-  }
+  const std::shared_ptr<const FolderSyncWatch> watch = WatchCell<FolderSyncWatch>::of().current();
   if (watch && *watch)
     if (const std::error_code refused = (*watch)(folder)) return refused;
   const Held held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -100,22 +102,13 @@ std::error_code sync_folder(const std::filesystem::path& folder) {
 }
 
 FolderSyncWatch watch_folder_syncs(FolderSyncWatch watch) {
-  SyncWatch& cell = sync_watch();
-  auto next = std::make_shared<const FolderSyncWatch>(std::move(watch));
-  const std::scoped_lock lock(cell.mutex);
-  std::shared_ptr<const FolderSyncWatch> earlier = std::exchange(cell.watch, std::move(next));
-  return earlier ? *earlier : FolderSyncWatch();
+  return WatchCell<FolderSyncWatch>::of().replace(std::move(watch));
 }
 
 bool hold_temporary(int fd, const std::filesystem::path& path) {
   // A sweep that came between the file's making and this lock removed it.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !names(fd, path)) return false;
-  std::shared_ptr<const HeldWatch> watch;
-  {
-    HeldCell& cell = held_watch();
-    const std::scoped_lock lock(cell.mutex);
-    watch = cell.watch;
-  }
+  const std::shared_ptr<const HeldWatch> watch = WatchCell<HeldWatch>::of().current();
   if (watch && *watch) (*watch)(path);
   return true;
 }
@@ -125,11 +118,7 @@ bool claim_leftover(int fd, const std::filesystem::path& path) {
 }
 
 HeldWatch watch_held_temporaries(HeldWatch watch) {
-  HeldCell& cell = held_watch();
-  auto next = std::make_shared<const HeldWatch>(std::move(watch));
-  const std::scoped_lock lock(cell.mutex);
-  std::shared_ptr<const HeldWatch> earlier = std::exchange(cell.watch, std::move(next));
-  return earlier ? *earlier : HeldWatch();
+  return WatchCell<HeldWatch>::of().replace(std::move(watch));
 }
 
 void sweep_temporaries(const std::filesystem::path& folder, const std::function<bool(std::string_view)>& leftover) {
