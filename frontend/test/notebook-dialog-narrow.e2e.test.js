@@ -75,7 +75,9 @@ describe.skipIf(!present)("a notebook dialog across the compact layout", () => {
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
 
-  it.each(looks)("keeps the probability editor open in %s, %s", { timeout: limit(240_000) }, async (locale, scheme) => {
+  // A service of its own over an empty data folder, and a window on it at
+  // 1280 × 832 whose page errors are collected.
+  const open = async (locale, scheme) => {
     const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     folders.push(dataDir);
     const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
@@ -84,6 +86,15 @@ describe.skipIf(!present)("a notebook dialog across the compact layout", () => {
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
+    return { bridge, context, page, errors };
+  };
+  const close = async (bridge, context) => {
+    await context.close();
+    await bridge.stop();
+  };
+
+  it.each(looks)("keeps the probability editor open in %s, %s", { timeout: limit(240_000) }, async (locale, scheme) => {
+    const { bridge, context, page, errors } = await open(locale, scheme);
     try {
       await page.goto(bridge.address);
       const drawn = async (where) => {
@@ -119,19 +130,11 @@ describe.skipIf(!present)("a notebook dialog across the compact layout", () => {
       }
       expect(errors).toEqual([]);
     } finally {
-      await context.close();
-      await bridge.stop();
+      await close(bridge, context);
     }
   });
   it.each(looks)("keeps the function review of the source column open, its review showing, in %s, %s", { timeout: limit(240_000) }, async (locale, scheme) => {
-    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    folders.push(dataDir);
-    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
-    const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale, colorScheme: scheme });
-    context.setDefaultTimeout(limit(30_000));
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error));
+    const { bridge, context, page, errors } = await open(locale, scheme);
     try {
       await page.goto(bridge.address);
       await page.getByRole("button", { name: "Start thinking" }).click();
@@ -164,20 +167,12 @@ describe.skipIf(!present)("a notebook dialog across the compact layout", () => {
       await page.locator(".gm-workspace").waitFor();
       expect(errors).toEqual([]);
     } finally {
-      await context.close();
-      await bridge.stop();
+      await close(bridge, context);
     }
   });
 
   it.each(looks)("keeps the top bar's controls whole and in the window at every width in %s, %s", { timeout: limit(240_000) }, async (locale, scheme) => {
-    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    folders.push(dataDir);
-    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
-    const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale, colorScheme: scheme });
-    context.setDefaultTimeout(limit(30_000));
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error));
+    const { bridge, context, page, errors } = await open(locale, scheme);
     // From the first window's width down to the least, and up again.
     const widths = [];
     for (let width = 1280; width > 420; width -= 20) widths.push(width);
@@ -205,8 +200,7 @@ describe.skipIf(!present)("a notebook dialog across the compact layout", () => {
       await page.screenshot({ path: path.join(ARTIFACTS, `notebook-top-bar-420-${locale}-${scheme}.png`) });
       expect(errors).toEqual([]);
     } finally {
-      await context.close();
-      await bridge.stop();
+      await close(bridge, context);
     }
   });
 });
