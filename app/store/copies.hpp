@@ -77,10 +77,11 @@ bool key_fits(std::string_view table, std::string_view key);
 // Whether every row of the database reads as the store reads its own: each
 // cell of the storage class its column is declared with (or null), each text
 // valid UTF-8, each record text (the columns "data", "result", "metadata",
-// "redo", "result_json" and "evaluation_json") a JSON value the store's reader
-// takes (no key repeated, as its records are read), and each head that names a version (a notebook's editing head and
-// its current document) naming one of that notebook. False for a row the
-// store would answer "invalid_data" for once it holds it.
+// "redo", "result_json" and "evaluation_json") a JSON value the store's
+// reader takes (no key repeated, as its records are read), and each head that
+// names a version (a notebook's editing head and its current document)
+// naming one of that notebook. False for a row the store would answer
+// "invalid_data" for once it holds it.
 app::Result<bool> rows_read(base::Connection& connection);
 
 // Turns on SQLite's defensive mode on a connection to a file from elsewhere
