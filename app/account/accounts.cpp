@@ -159,8 +159,12 @@ bool set_damaged_aside(const fs::path& file) {
     // A hard link never replaces a file of the name; the damaged name goes after.
     if (::link(file.c_str(), aside.c_str()) == 0) {
       if (::unlink(file.c_str()) != 0) return false;
+      // The move itself reaches the disk, as every move of a learner's file
+      // does, before a new file is written under the name.
+      const std::error_code flushed = base::sync_folder(file.parent_path());
       // Said once: the file is gone from its name, so it is never moved again.
-      std::fprintf(stderr, "lumaro: %s no longer reads; it is kept as %s\n", file.c_str(), aside.c_str());
+      std::fprintf(stderr, "lumaro: %s no longer reads; it is kept as %s%s%s\n", file.c_str(), aside.c_str(),
+                   flushed ? ", but its folder could not be flushed: " : "", flushed ? flushed.message().c_str() : "");
       return true;
     }
     if (errno != EEXIST) return false;

@@ -502,6 +502,30 @@ std::vector<std::string> kept_aside(const fs::path& file) {
   return held;
 }
 
+// The move of a damaged file to its aside name reaches the disk: its folder
+// is flushed once it holds the new name and no longer the old one.
+TEST(AccountFolders, AFileSetAsideIsFlushedUnderItsNewName) {
+  TempDir dir;
+  const fs::path folder = dir / "accounts" / "acct-1";
+  const fs::path copies = folder / "copies.json";
+  lumaro::testing::write_text(copies, R"({"last_made":)");
+  lumaro::testing::FolderFlushes flushes;
+  ASSERT_TRUE(set_damaged_aside(copies));
+  const std::vector<std::string> aside = kept_aside(copies);
+  ASSERT_EQ(aside, (std::vector<std::string>{R"({"last_made":)"}));
+  const auto moved = [&](const lumaro::testing::FolderFlushes::Seen& one) {
+    return one.folder == fs::weakly_canonical(folder) && !one.names.contains("copies.json") &&
+           std::ranges::any_of(one.names, [](const std::string& name) { return name.starts_with("copies.json.damaged-"); });
+  };
+  EXPECT_TRUE(std::ranges::any_of(flushes.seen(), moved));
+  // A folder that cannot be flushed leaves the file aside all the same.
+  lumaro::testing::write_text(copies, "[");
+  flushes.fail(folder);
+  EXPECT_TRUE(set_damaged_aside(copies));
+  EXPECT_FALSE(fs::exists(copies));
+  EXPECT_EQ(kept_aside(copies).size(), 2U);
+}
+
 TEST(AccountFolders, AKeptFileThatNoLongerReadsIsKeptAsideNotWrittenOver) {
   TempDir dir;
   const fs::path folder = dir / "accounts" / "acct-1";
