@@ -1,9 +1,14 @@
 // The modal frame every notebook dialog opens in: focus moves into it and
-// back to where it was, Escape or a press outside closes it. It is drawn at
-// the top of the notebook's page, outside the pane it was opened from, so
-// that no pane holds it and no pane's scroll bar is painted above it.
+// back to where it was, Escape closes it, and so does a press outside while
+// it holds nothing the learner typed (the frame every dialog keeps to, in
+// components/dialogFrame.js, which also keeps it from shrinking under the
+// pointer). It is drawn at the top of the notebook's page, outside the pane
+// it was opened from, so that no pane holds it and no pane's scroll bar is
+// painted above it.
 import { createContext, useContext, useEffect, useRef } from "react";
 import { createPortal } from "react-dom";
+
+import { useDialogFrame } from "../components/dialogFrame.js";
 
 // The place a dialog is opened from (a side column of the workspace) hears
 // when one opens and closes there, so that it stays drawn while a dialog it
@@ -14,6 +19,7 @@ export const DialogPlace = createContext(null);
 export function Dialog({ title, description, footer, wide = false, className = "", onOpenChange, children }) {
   const box = useRef(null);
   const place = useContext(DialogPlace);
+  const holdsTyping = useDialogFrame(box);
   useEffect(() => place?.(), [place]);
   useEffect(() => {
     const previous = document.activeElement;
@@ -25,7 +31,15 @@ export function Dialog({ title, description, footer, wide = false, className = "
     return () => previous?.focus?.();
   }, []);
   const frame = (
-    <div className="nb-overlay" onMouseDown={(event) => event.target === event.currentTarget && onOpenChange(false)}>
+    <div
+      className="nb-overlay"
+      onMouseDown={(event) => {
+        if (event.target !== event.currentTarget) return;
+        // A dialog kept open keeps the focus where the learner was typing.
+        if (holdsTyping()) event.preventDefault();
+        else onOpenChange(false);
+      }}
+    >
       <div
         ref={box}
         role="dialog"
@@ -39,9 +53,11 @@ export function Dialog({ title, description, footer, wide = false, className = "
           }
         }}
       >
-        <h2 id="nb-dialog-title">{title}</h2>
-        {description ? <p className="nb-dialog-description">{description}</p> : null}
-        {children}
+        <div className="nb-dialog-body">
+          <h2 id="nb-dialog-title">{title}</h2>
+          {description ? <p className="nb-dialog-description">{description}</p> : null}
+          {children}
+        </div>
         {footer ? <div className="nb-dialog-footer">{footer}</div> : null}
       </div>
     </div>
