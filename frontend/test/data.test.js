@@ -70,6 +70,27 @@ describe("import bounds and pieces", () => {
     expect(importPlan(null, file, staging)).toEqual(fresh);
   });
 
+  it("starts a table in a notebook written with decimal commas with the delimiter its cells can have", () => {
+    // Text, file name, and the delimiter in a notebook with decimal points and
+    // in one with decimal commas.
+    const rows = [
+      // Nothing written yet, or a table not yet whole: a comma is a
+      // number's mark in the second notebook.
+      ["", "a.csv", ",", ";"],
+      ["nome;altura\nAna", "", ",", ";"],
+      ["altura\n1,62\n1,7\n", "", ",", ";"],
+      // What every line shares.
+      ["nome;altura\nAna;1,62\nRui;1,7\n", "", ";", ";"],
+      ["name,height\nAna,1.62\nBo,1.7\n", "a.csv", ",", ","],
+      ["nome\taltura\nAna\t1,62\n", "", "\t", "\t"],
+      ["one column\nAna\n", "a.tsv", "\t", "\t"],
+    ];
+    for (const [text, name, point, comma] of rows) {
+      expect(delimiterOf(name, text, en), text).toBe(point);
+      expect(delimiterOf(name, text, pt), text).toBe(comma);
+    }
+  });
+
   it("starts a .tsv file with tab as its delimiter", () => {
     expect(delimiterOf("scores.TSV")).toBe("\t");
     expect(delimiterOf("scores.csv")).toBe(",");

@@ -28,17 +28,22 @@ export const pasteBecomesFile = (text) => utf8Length(text) > PASTE_FILE_BYTES;
 // A file of at most 8 MiB may be imported.
 export const fileFits = (byteLength) => Number.isInteger(byteLength) && byteLength >= 0 && byteLength <= FILE_LIMIT_BYTES;
 
-// The delimiter a file starts with: the one its first lines share when they
-// hold a tab or a semicolon the same number of times each (a table written
-// with a decimal comma separates its cells with ";"), else tab for ".tsv"
-// and a comma otherwise.
-export function delimiterOf(fileName, text = "") {
+// The delimiter a table (a file, or pasted text) starts with: the one its
+// first lines share when they hold a tab or a semicolon the same number of
+// times each (a table written with a decimal comma separates its cells with
+// ";"), else tab for ".tsv" and a comma otherwise. In a notebook written
+// with a decimal comma a comma is a number's mark, so there a comma
+// separates cells only when every line holds as many, and ";" is the one
+// started with otherwise (as for a table not yet written).
+export function delimiterOf(fileName, text = "", row = notebookNotation()) {
   const lines = String(text ?? "").split(/\r?\n/).filter((line) => line.trim()).slice(0, 20);
-  for (const mark of ["\t", ";"]) {
+  const commaNumbers = row?.decimal === ",";
+  for (const mark of commaNumbers ? ["\t", ";", ","] : ["\t", ";"]) {
     const counts = lines.map((line) => line.split(mark).length - 1);
     if (counts.length && counts[0] > 0 && counts.every((n) => n === counts[0])) return mark;
   }
-  return /\.tsv$/i.test(String(fileName ?? "")) ? "\t" : ",";
+  if (/\.tsv$/i.test(String(fileName ?? ""))) return "\t";
+  return commaNumbers ? ";" : ",";
 }
 
 // The columns (by position) of a table's first lines whose every filled cell
