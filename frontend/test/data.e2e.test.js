@@ -119,6 +119,60 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     await context.close();
   });
 
+  it("starts a table pasted in a Portuguese notebook with semicolons between cells, and says once, at its field, that what one row represents is missing", async () => {
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR"]);
+    bridges.push(bridge);
+    const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "pt-BR", colorScheme: "light" });
+    context.setDefaultTimeout(limit(30_000));
+    await bridgeSetup.watchCommands(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(bridge.address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await page.locator(".nb-item-bar select").waitFor();
+
+    const dialog = await openData(page);
+    const delimiter = () => dialog.getByLabel("Delimiter").locator("option:checked").innerText();
+    await dialog.getByLabel("Paste or write a table", { exact: true }).check();
+    // Before the table is whole, a comma is a number's mark here.
+    expect(await delimiter()).toBe("Semicolon");
+    const field = dialog.locator("textarea.dt-paste");
+    await field.focus();
+    await page.keyboard.type("nome;altura\nAna;1,62\nRui");
+    expect(await delimiter()).toBe("Semicolon");
+    await page.keyboard.type(";1,7\n");
+    expect(await delimiter()).toBe("Semicolon");
+
+    // The unit's example reads as one, not as a filled field.
+    const unit = dialog.getByLabel("One row represents");
+    expect(await unit.inputValue()).toBe("");
+    expect(await unit.getAttribute("placeholder")).toBe("for example, one pupil");
+    await dialog.getByRole("button", { name: "Review table" }).click();
+    await dialog.getByRole("heading", { name: "Review the data meaning" }).waitFor();
+    await expect.poll(() => dialog.getByTestId("data-read-as").innerText()).toBe("Read with a semicolon between cells and a decimal comma in numbers.");
+    await dialog.getByLabel("I confirm what each observation and column represent, including missing or unresolved entries.").check();
+    await dialog.getByRole("button", { name: "Use this data" }).click();
+    const missing = page.getByText("State what one row represents.");
+    await missing.waitFor();
+    await bridgeSetup.settled(page);
+    expect(await missing.count(), "said once").toBe(1);
+    expect(await dialog.locator("label", { hasText: "One row represents" }).getByRole("alert").innerText()).toBe("State what one row represents.");
+    await expect.poll(() => unit.evaluate((element) => element === document.activeElement)).toBe(true);
+    await expectDrawn(page, "review-unit-missing");
+    await unit.fill("um aluno");
+    expect(await missing.count()).toBe(0);
+    await dialog.getByRole("button", { name: "Use this data" }).click();
+    await dialog.waitFor({ state: "detached" });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("imports a table across a reload, accepts it, corrects a cell, shows a summary and a histogram and compares the table with an empirical model", async () => {
     const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     folders.push(dataDir);

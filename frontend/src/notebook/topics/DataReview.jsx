@@ -309,6 +309,10 @@ export function DataReview({ controller, view, start = null, onClose }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState(null);
   const [note, setNote] = useState(null);
+  // What one row represents must be said before the data is used; when it
+  // is missing that is said once, at its field.
+  const [unitMissing, setUnitMissing] = useState(false);
+  const unitField = useRef(null);
   const [progress, setProgress] = useState(null); // { sent, total }
   const pause = useRef(false);
   const reviewing = useRef(null); // the running review's request id
@@ -508,6 +512,11 @@ export function DataReview({ controller, view, start = null, onClose }) {
 
   const use = async () => {
     if (!answer || !confirmed) return;
+    if (!appending && !form.unit.trim()) {
+      setUnitMissing(true);
+      unitField.current?.focus();
+      return;
+    }
     setBusy(true);
     setError(null);
     try {
@@ -652,7 +661,24 @@ export function DataReview({ controller, view, start = null, onClose }) {
         </label>
         <label className="nb-field-label">
           {words.unit}
-          <input className="nb-input" value={form.unit} placeholder={words.unitPlaceholder} disabled={appending} onChange={(event) => change({ unit: event.target.value }, { invalidates: false })} />
+          <input
+            ref={unitField}
+            className="nb-input"
+            value={form.unit}
+            placeholder={words.unitPlaceholder}
+            disabled={appending}
+            aria-invalid={unitMissing || undefined}
+            aria-describedby={unitMissing ? "dt-unit-missing" : undefined}
+            onChange={(event) => {
+              setUnitMissing(false);
+              change({ unit: event.target.value }, { invalidates: false });
+            }}
+          />
+          {unitMissing ? (
+            <span id="dt-unit-missing" className="nb-draft-error" role="alert">
+              {words.unitMissing}
+            </span>
+          ) : null}
         </label>
         <label className="nb-field-label">
           {words.origin}
