@@ -133,6 +133,23 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
 
+  it("says what is missing when a proof without lines is checked, and says it no more once a line is written", async () => {
+    const address = await startBridge("en-US");
+    const { context, page, errors } = await open(address, { viewport: NARROW });
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await reviewArgument(page, "P -> Q\nP\nQ");
+    expect(await lines(page).count()).toBe(0);
+    const missing = page.locator(".lg-operations").getByText("Nothing to check yet: this proof has no lines. Write its first line under “Add a line”.");
+    await page.getByRole("button", { name: "Check proof" }).click();
+    await missing.waitFor();
+    await eventually(() => status(page).innerText()).toBe("Proof in progress");
+    await expectDrawn(page, "check-without-lines");
+    await writeLine(page, "P -> Q", "Premise", ["premise 1"]);
+    await missing.waitFor({ state: "detached" });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("writes a modus ponens proof by keyboard, rejects a wrong citation at its line, builds its truth table and rebases it onto changed premises", async () => {
     const address = await startBridge("en-US");
     const { context, page, errors } = await open(address);

@@ -160,6 +160,7 @@ export default {
     // Checks and operations.
     check: "Check proof",
     checking: "Checking…",
+    nothingToCheck: "Nothing to check yet: this proof has no lines. Write its first line under “Add a line”.",
     cancel: "Cancel",
     // Truth tables.
     truthNote: "Inspect every assignment of the argument’s propositional atoms.",

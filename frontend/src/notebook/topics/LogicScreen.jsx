@@ -289,6 +289,11 @@ export function LogicScreen({ controller, view, proof, itemBar = null, onAsk = (
       <Button size="sm" disabled={Boolean(running)} onClick={() => operate("check", {})}>
         {w.check}
       </Button>
+      {!running && checkResult && !shape.lines.size ? (
+        <span className="nb-muted" role="status">
+          {w.nothingToCheck}
+        </span>
+      ) : null}
       {running ? (
         <>
           <span className="nb-muted" role="status">
