@@ -188,6 +188,34 @@ describe.skipIf(!present)("questions about a page against the real service and a
     await context.close();
   });
 
+  it("keeps the sheet and a question typed and not sent through a press beside it, on a phone and a small computer", async () => {
+    expect(served).toBe(true);
+    const notebookId = await writtenPage();
+    for (const [width, height] of [[390, 844], [1280, 832]]) {
+      const { context, page, errors } = await openCorrector(browser, address, { width, height, storage: SIGNED_IN_STORAGE });
+      await page.locator(".cx-stage").waitFor();
+      await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 1, depth: 1 });
+      await page.getByRole("heading", { name: "Porque é que a linha 2 está errada" }).waitFor();
+      const ask = page.getByRole("button", { name: "Fazer uma pergunta sobre esta linha" });
+      const sheet = page.getByRole("dialog");
+      // Nothing typed: a press beside the sheet closes it.
+      await ask.click();
+      await sheet.waitFor();
+      await page.mouse.click(8, 8);
+      await sheet.waitFor({ state: "detached" });
+      // Typed and not sent: the sheet stays, the question in it.
+      await ask.click();
+      await sheet.getByRole("textbox").fill("Porque muda o sinal?");
+      await page.mouse.click(8, 8);
+      expect(await sheet.isVisible(), `at ${width} px`).toBe(true);
+      expect(await sheet.getByRole("textbox").inputValue()).toBe("Porque muda o sinal?");
+      await page.keyboard.press("Escape");
+      await sheet.waitFor({ state: "detached" });
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+  });
+
   it("draws the sheet in Portuguese and English, light and dark, on a phone and a small computer", { timeout: limit(240_000) }, async () => {
     expect(served).toBe(true);
     const notebookId = await writtenPage();

@@ -157,6 +157,9 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     await page.locator('[data-block="i.1.4"] .lv-para').click({ position: { x: 100, y: 20 } });
     const asking = page.getByRole("dialog", { name: "O que queres desta frase?" });
     await asking.getByRole("textbox").fill("Porque é que a balança fica igual?");
+    // A press beside the sheet keeps it, and the question typed in it.
+    await page.mouse.click(8, 8);
+    expect(await asking.getByRole("textbox").inputValue()).toBe("Porque é que a balança fica igual?");
     await asking.getByRole("button", { name: "Perguntar" }).click();
     await asking.getByRole("alert").getByText("Para perguntar ao livro é preciso o serviço da Lumaro").waitFor();
     await asking.getByRole("button", { name: "Fechar" }).click();

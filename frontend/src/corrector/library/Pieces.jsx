@@ -2,6 +2,7 @@
 // its note markers and entry links; a book's cover; and a dialog frame.
 import { Fragment, useEffect, useRef, useState } from "react";
 
+import { useDialogFrame } from "../../components/dialogFrame.js";
 import { MathText } from "../../components/MathText.jsx";
 import { words } from "../strings.js";
 import { presentation } from "./shelf.js";
@@ -89,9 +90,11 @@ export function Cover({ id, book, english, small = false }) {
   );
 }
 
-// A dialog above the reader; Escape and the close button close it.
+// A dialog above the reader; Escape and the close button close it, and so
+// does a press beside it while it holds nothing typed.
 export function Sheet({ title, onClose, children, className = "" }) {
   const box = useRef(null);
+  const holdsTyping = useDialogFrame(box);
   useEffect(() => {
     box.current?.focus();
     const onKey = (event) => event.key === "Escape" && onClose();
@@ -99,7 +102,7 @@ export function Sheet({ title, onClose, children, className = "" }) {
     return () => window.removeEventListener("keydown", onKey);
   }, [onClose]);
   return (
-    <div className="lv-veil" onClick={onClose}>
+    <div className="lv-veil" onClick={() => holdsTyping() || onClose()}>
       <section role="dialog" aria-modal="true" aria-label={title} className={`lv-dialog ${className}`} tabIndex={-1} ref={box} onClick={(event) => event.stopPropagation()}>
         <header className="lv-dialog-head">
           <h2>{title}</h2>

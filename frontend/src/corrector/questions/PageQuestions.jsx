@@ -1,10 +1,11 @@
 // The sheet of questions about a marked page, or about one of its lines: the
 // question box over the page, sending each question with the page's lines and
 // keeping the answered ones on this device.
-import { useEffect, useId, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 
 import { Button } from "../../components/Button.jsx";
+import { useDialogFrame } from "../../components/dialogFrame.js";
 import { words } from "../strings.js";
 import { invoke } from "../common/shared.js";
 import { askLesson, keepPageQuestion, lineNumber, pageEntry, pagePlace, pageQuestionRecord, readPageQuestions, slipFactOf } from "./ask.js";
@@ -15,6 +16,8 @@ export function PageQuestionSheet({ marking, notebookId, exerciseAt = null, line
   const w = words.questionWords;
   const heading = useId();
   const [earlier, setEarlier] = useState(() => readPageQuestions(notebookId));
+  const box = useRef(null);
+  const holdsTyping = useDialogFrame(box);
   useEffect(() => {
     const onKey = (event) => {
       if (event.key === "Escape") onClose();
@@ -42,10 +45,10 @@ export function PageQuestionSheet({ marking, notebookId, exerciseAt = null, line
     <div
       className="cx-question-backdrop"
       onPointerDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
+        if (event.target === event.currentTarget && !holdsTyping()) onClose();
       }}
     >
-      <div className="cx-question-sheet" role="dialog" aria-modal="true" aria-labelledby={heading}>
+      <div ref={box} className="cx-question-sheet" role="dialog" aria-modal="true" aria-labelledby={heading}>
         <QuestionBox
           earlier={earlier}
           onAsk={ask}
