@@ -156,7 +156,10 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     // A question to the book without the online service: said, nothing kept.
     await page.locator('[data-block="i.1.4"] .lv-para').click({ position: { x: 100, y: 20 } });
     const asking = page.getByRole("dialog", { name: "O que queres desta frase?" });
-    await asking.getByRole("textbox").fill("Porque é que a balança fica igual?");
+    // Typed key by key, as the reader draws again around the sheet.
+    await asking.getByRole("textbox").click();
+    await page.keyboard.type("Porque é que a balança fica igual?");
+    expect(await asking.getByRole("textbox").inputValue()).toBe("Porque é que a balança fica igual?");
     // A press beside the sheet keeps it, and the question typed in it.
     await page.mouse.click(8, 8);
     expect(await asking.getByRole("textbox").inputValue()).toBe("Porque é que a balança fica igual?");

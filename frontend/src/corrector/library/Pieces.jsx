@@ -95,8 +95,10 @@ export function Cover({ id, book, english, small = false }) {
 export function Sheet({ title, onClose, children, className = "" }) {
   const box = useRef(null);
   const holdsTyping = useDialogFrame(box);
+  // Once, as it opens: the focus stays in the field the learner types in
+  // while the reader draws again around it.
+  useEffect(() => box.current?.focus(), []);
   useEffect(() => {
-    box.current?.focus();
     const onKey = (event) => event.key === "Escape" && onClose();
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
