@@ -122,6 +122,22 @@ describe("the polynomial exploration", () => {
     expect(bad).toContain("Correct the statements before accepting.");
     expect(bad).toMatch(/<button[^>]*disabled[^>]*>Use expression/);
   });
+  it.each([
+    ["x^2+2x+c", null, "Keep c = 2 with this definition."],
+    ["x^2+2x+c", r(5), "Use c = 5 with this definition."],
+    ["x^2-5x+6", null, null],
+    ["\\frac{1}{2}x^2+\\cos", null, null],
+  ])("the review of %s with the proposed c %o names c only when the definition has it", (expression, proposedParameter, said) => {
+    const view = baseView({ result: { parameter: r(2) }, mathRevision: { id: "m", parameter: r(2), domain: "real", evaluationArgument: null } });
+    const draft = { text: expression, origin: { kind: "typed" }, dirty: false };
+    const review = {
+      state: "valid",
+      answer: { expression, statements: [{ kind: "polynomial", expression }], proposedParameter, proposedEvaluationArgument: null, evaluation: null, result: { parameter: r(2) } },
+    };
+    const html = renderToStaticMarkup(<PolynomialInterpretation controller={{}} view={view} draft={draft} review={review} accepting={false} providers={{}} />);
+    if (said) expect(html).toContain(said);
+    else expect(html).not.toContain("nb-review-c");
+  });
 });
 
 const documentView = (patch = {}) =>
