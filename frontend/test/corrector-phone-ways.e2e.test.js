@@ -4,7 +4,8 @@
 // bridge, at 420×640 and 800×700, in both languages. Each screen is opened
 // from Today; the way it shows leads back to a place with its bar of places,
 // and Alt+Left goes back from it as well. The screens that draw no way back
-// of their own stand in the table with the bar of places under them.
+// of their own stand in the table with the bar of places under them. Today's
+// notices button shows its name.
 // Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -108,6 +109,9 @@ describe.skipIf(!present)("the ways out of every screen under 900 pixels", { tim
     const shell = page.locator(".cx-shell");
     await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
     expect(await shell.getAttribute("class")).toContain("cx-layout-phone");
+    // Today's notices button shows its name, not a dot.
+    const notices = page.getByRole("main").getByRole("button", { name: pt ? "Avisos" : "Notices", exact: true });
+    expect(await notices.innerText()).toBe(pt ? "Avisos" : "Notices");
     const atPlace = async (where) => {
       await expect.poll(() => shell.getAttribute("data-screen"), where).toBe("home");
       await expect.poll(() => placesInView(page), `${where}: the bar of places`).toBe(PLACES.length);
