@@ -57,6 +57,14 @@ const threadFaults = () => {
       if (apart < idea.radius + thread.half) faults.push(`“${joined[0]}” ↔ “${joined[1]}” runs ${apart.toFixed(1)} px from the centre of “${idea.name}”`);
     }
   }
+  // Every name whole inside the drawing's box.
+  const box = svg.getBoundingClientRect();
+  for (const text of svg.querySelectorAll(".cx-map-point text")) {
+    const name = text.getBoundingClientRect();
+    if (name.left < box.left || name.right > box.right || name.top < box.top || name.bottom > box.bottom) {
+      faults.push(`“${text.textContent}” runs past the drawing's edge (${Math.round(name.left - box.left)}…${Math.round(box.right - name.right)} px)`);
+    }
+  }
   return { faults, ideas: ideas.length, threads: threads.length, view: svg.getAttribute("viewBox") };
 };
 
@@ -80,7 +88,7 @@ describe.skipIf(!present)("the ways a new learner finds in the corrector", { tim
     ["en", 1280, 832],
     ["pt-BR", 420, 640],
     ["en", 420, 640],
-  ])("draws the map's threads clear of the ideas they do not join, in %s at %i×%i", async (locale, width, height) => {
+  ])("draws the map's threads clear of the ideas they do not join and every name inside the drawing, in %s at %i×%i", async (locale, width, height) => {
     const pt = locale === "pt-BR";
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale });
     await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();

@@ -562,6 +562,22 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await dialog.getByLabel("Title", { exact: true }).fill("A measured height");
     await dialog.getByLabel("Parameters").fill("t");
     await dialog.getByLabel("Construction tool").selectOption("freePoint");
+    // The coordinates' example is read whole in the field, which stays inside
+    // the dialog, on a computer's window and on a phone's.
+    for (const [width, height] of [[1280, 832], [420, 640], [1500, 1000]]) {
+      await page.setViewportSize({ width, height });
+      const cut = await dialog.evaluate((element) => {
+        const ruler = document.createElement("canvas").getContext("2d");
+        return [...element.querySelectorAll("input[placeholder]")].flatMap((input) => {
+          const style = getComputedStyle(input);
+          ruler.font = style.font;
+          const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+          const past = input.getBoundingClientRect().right > element.getBoundingClientRect().right;
+          return ruler.measureText(input.placeholder).width > room + 0.5 || past ? [input.placeholder] : [];
+        });
+      });
+      expect.soft(cut, `placeholders cut at ${width}`).toEqual([]);
+    }
     await dialog.getByLabel("Label", { exact: true }).fill("C");
     await dialog.getByLabel("x coordinate", { exact: true }).fill("1");
     await dialog.getByLabel("y coordinate", { exact: true }).fill("t");

@@ -119,7 +119,9 @@ describe.skipIf(!present)("a new learner's road against the real service", () =>
     await refusal.waitFor();
     expect.soft(await refusal.textContent()).toBe("Unexpected notation after the expression. Use x, c and the polynomial operations.");
     await page.locator("#nb-expression").fill("p(x) = x^2 - 5x + 6\nx = 4");
-    await page.getByText("Keep c = 1 with this definition.").waitFor();
+    // The review speaks of the lines written, not of a c the definition lacks.
+    await page.locator(".nb-review[aria-busy='false'] .nb-statements li").nth(1).waitFor();
+    expect.soft(await page.locator(".nb-review-c").count(), "no c under a definition without c").toBe(0);
     // The draft, its typesetting and the button that accepts it are in view
     // without scrolling.
     const accept = page.getByRole("button", { name: "Use expression" });

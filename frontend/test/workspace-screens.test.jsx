@@ -17,6 +17,7 @@ import { MathReview } from "../src/notebook/document/MathReview.jsx";
 import { Evidence } from "../src/notebook/document/Working.jsx";
 import { Composer, Conversation } from "../src/notebook/Conversation.jsx";
 import { GuideStage } from "../src/notebook/Guide.jsx";
+import { Journal } from "../src/notebook/Journal.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 const r = (n, d = 1) => ({ numerator: String(n), denominator: String(d) });
@@ -121,6 +122,22 @@ describe("the polynomial exploration", () => {
     expect(bad).toContain("c = 2,5");
     expect(bad).toContain("Correct the statements before accepting.");
     expect(bad).toMatch(/<button[^>]*disabled[^>]*>Use expression/);
+  });
+  it.each([
+    ["x^2+2x+c", null, "Keep c = 2 with this definition."],
+    ["x^2+2x+c", r(5), "Use c = 5 with this definition."],
+    ["x^2-5x+6", null, null],
+    ["\\frac{1}{2}x^2+\\cos", null, null],
+  ])("the review of %s with the proposed c %o names c only when the definition has it", (expression, proposedParameter, said) => {
+    const view = baseView({ result: { parameter: r(2) }, mathRevision: { id: "m", parameter: r(2), domain: "real", evaluationArgument: null } });
+    const draft = { text: expression, origin: { kind: "typed" }, dirty: false };
+    const review = {
+      state: "valid",
+      answer: { expression, statements: [{ kind: "polynomial", expression }], proposedParameter, proposedEvaluationArgument: null, evaluation: null, result: { parameter: r(2) } },
+    };
+    const html = renderToStaticMarkup(<PolynomialInterpretation controller={{}} view={view} draft={draft} review={review} accepting={false} providers={{}} />);
+    if (said) expect(html).toContain(said);
+    else expect(html).not.toContain("nb-review-c");
   });
 });
 
@@ -704,5 +721,24 @@ describe("an open guide", () => {
     root = null;
     const failed = await mount(<GuideStage controller={fakeController(view)} view={view} />);
     expect(failed.textContent).toContain("This guide could not be opened.");
+  });
+});
+
+describe("the journal", () => {
+  it("shows an investigation's name as words and a definition typeset", async () => {
+    const notebooks = [
+      { id: "d", title: "Heights", revision: 1, updatedAt: "2026-12-01T10:00:00Z" },
+      { id: "p", title: "Roots", revision: 1, updatedAt: "2026-12-01T09:00:00Z" },
+    ];
+    const summaries = [
+      { notebook: { id: "d" }, expression: "Data investigation", questionExcerpt: "", parameter: null, evaluationArgument: null },
+      { notebook: { id: "p" }, expression: "x^2 + 2x + c", questionExcerpt: "", parameter: r(1), evaluationArgument: null },
+    ];
+    const invoke = (command) => (command === "list_notebook_summaries" ? Promise.resolve(summaries) : Promise.reject(new Error(command)));
+    const page = await mount(<Journal state={{ notebooks }} invoke={invoke} onCreate={() => {}} onOpen={() => {}} onRename={() => {}} onExport={() => {}} />);
+    const [name, definition] = [...page.querySelectorAll(".nb-journal-expression")];
+    expect(name.textContent).toBe("Data investigation");
+    expect(name.querySelector(".katex")).toBeNull();
+    expect(definition.querySelector(".katex")).not.toBeNull();
   });
 });

@@ -22,6 +22,7 @@ import {
   itemBarCommands,
   itemBarGroups,
   itemBarValue,
+  readsAsWords,
   savedScroll,
   solutionSetLatex,
   stageScreen,
@@ -446,5 +447,21 @@ describe("reviews and working of mathematical items", () => {
     expect(savedScroll({ selectedItemId: "a", itemView: { scrollTop: 90 }, viewState: {} }, "a")).toBe(90);
     expect(savedScroll({ selectedItemId: "b", itemView: { scrollTop: 90 }, viewState: {} }, "a")).toBe(0);
     expect(savedScroll({ viewState: { items: { a: { scrollTop: "x" } } } }, "a")).toBe(0);
+  });
+});
+
+describe("a line's text shown as words or typeset", () => {
+  it.each([
+    ["Data investigation", true],
+    ["Heights of the class", true],
+    ["Alturas da turma", true],
+    ["x^2 + 2x + c", false],
+    ["\\frac{1}{2}x^{2}-\\sqrt{x}", false],
+    ["\\sin x + \\cos x", false],
+    ["sqrt(x) + 1", false],
+    ["a_n = 2n + 1", false],
+    ["", false],
+  ])("%s reads as words: %s", (text, words) => {
+    expect(readsAsWords(text)).toBe(words);
   });
 });

@@ -5,6 +5,7 @@ import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
 import { intlOf } from "../frame/locale.js";
 import { notebookAppWords as words } from "../use-color-mode.js";
+import { readsAsWords } from "./mathitems.js";
 import { filterNotebooks, rationalText } from "./navigation.js";
 
 function dayAndMonth(text) {
@@ -80,7 +81,7 @@ export function Journal({ state, invoke, onCreate, onOpen, onRename, onExport })
                 </button>
                 {extra.expression ? (
                   <p className="nb-journal-expression">
-                    <MathText text={extra.expression} />
+                    {readsAsWords(extra.expression) ? extra.expression : <MathText text={extra.expression} />}
                   </p>
                 ) : (
                   <p className="nb-muted">{words.originalWriting}</p>

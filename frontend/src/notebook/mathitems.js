@@ -109,6 +109,19 @@ export function shortText(text, n) {
   return value.length > n ? `${value.slice(0, n)}…` : value;
 }
 
+// Whether a line's text is words (the name of a data or probability
+// investigation, "Data investigation"), which are shown as text, not typeset
+// as one italic product of letters. Words are runs of four letters or more
+// that no backslash opens and that are no function's name.
+const FUNCTION_NAMES = new Set(["sqrt", "frac", "cdot", "sinh", "cosh", "tanh", "arcsin", "arccos", "arctan", "left", "right", "text", "binom", "times", "infty", "mathrm"]);
+export function readsAsWords(text) {
+  const value = String(text ?? "");
+  for (const match of value.matchAll(/(?<![\\\p{L}])\p{L}{4,}(?!\p{L})/gu)) {
+    if (!FUNCTION_NAMES.has(match[0].toLowerCase())) return true;
+  }
+  return false;
+}
+
 // An exact solution as LaTeX: a rational, or a quadratic root written as the
 // quadratic formula with its sign.
 export function exactSolutionLatex(solution, latexOf) {

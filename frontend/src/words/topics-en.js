@@ -23,7 +23,7 @@ const review = {
   keepLocal: "Keep local",
   untitledGroup: "Untitled group",
   originalSupplies: "Original supplies",
-  readAs: "As the mathematics core read it",
+  readAs: "How Lumaro read it",
   unset: "Unset",
   unsetLatex: "?",
   localValue: "Local value",

@@ -98,7 +98,7 @@ function CopyCard({ nav, pages, opened }) {
         {last !== null ? (
           <>
             <dt>{c.since}</dt>
-            <dd>{since === 0 ? c.sinceNone : since}</dd>
+            <dd>{c.written(since)}</dd>
           </>
         ) : null}
       </dl>

@@ -193,13 +193,16 @@ function Drawing({ lang, focus, onPick, courses }) {
   );
   const at = Object.fromEntries(points.map((point) => [point.id, point]));
   const shownIds = points.map((point) => point.id).sort().join(" ");
+  // A name longer than 45 % of the drawing's width goes on two lines, so
+  // that a phone's narrow drawing takes in every name whole.
+  const longest = size ? size.width * 0.45 : Infinity;
   useEffect(() => {
     if (!size) return;
-    setView((now) => (chosen.current ? proportioned(now, size) : fittedMap(points, threads, size, proportioned(now, size), widthOf)));
+    setView((now) => (chosen.current ? proportioned(now, size) : fittedMap(points, threads, size, proportioned(now, size), widthOf, longest)));
   }, [shownIds, size?.width, size?.height]);
   // Map units in a screen pixel.
   const unit = size ? view.width / size.width : view.width / 1000;
-  const labels = placedLabels(points, threads, { unit, widthOf, bounds: view });
+  const labels = placedLabels(points, threads, { unit, widthOf, bounds: view, most: longest });
   const w = words.mapWords;
   return (
     <div className="cx-map-drawing">
@@ -238,7 +241,11 @@ function Drawing({ lang, focus, onPick, courses }) {
             <g key={point.id} className={point.id === focus?.id ? "cx-map-point cx-map-focus" : "cx-map-point"} onClick={() => onPick(point)}>
               <circle cx={point.x} cy={point.y} r={DRAWN.radius * unit} />
               <text x={labels[point.id].x} y={labels[point.id].y} textAnchor={labels[point.id].anchor} fontSize={DRAWN.label * unit}>
-                {point.nome}
+                {labels[point.id].lines.map((line, index) => (
+                  <tspan key={index} x={labels[point.id].x} dy={index === 0 ? undefined : "1.25em"}>
+                    {index < labels[point.id].lines.length - 1 ? `${line} ` : line}
+                  </tspan>
+                ))}
               </text>
             </g>
           ))}

@@ -103,14 +103,22 @@ export function fittedView(boxes, size, view, margin = { x: 0, y: 0 }) {
 // and the view fitted to them all, as a name keeps its size on the screen
 // whatever the scale. The names are placed where they cross nothing, the
 // view's edge aside: the view is then fitted to take them in.
-export function fittedMap(points, threads, size, view, widthOf) {
+export function fittedMap(points, threads, size, view, widthOf, most = Infinity) {
   if (!points.length || !(size?.width > 0)) return view;
   const discs = (unit) => points.map((point) => ({ left: point.x - DRAWN.radius * unit, right: point.x + DRAWN.radius * unit, top: point.y - DRAWN.radius * unit, bottom: point.y + DRAWN.radius * unit }));
   let fitted = fittedView(discs(0), size, view, DRAWN.margin);
-  for (let round = 0; round < 3; round += 1) {
+  // Names widen in map units as the view widens, so the view is fitted again
+  // until it takes in the names placed at its own scale: on a phone's narrow
+  // drawing a few rounds leave a long name cut by the edge.
+  for (let round = 0; round < 40; round += 1) {
     const unit = fitted.width / size.width;
-    const labels = placedLabels(points, threads, { unit, widthOf });
-    fitted = fittedView([...discs(unit), ...Object.values(labels).map((label) => label.box)], size, fitted, { x: DRAWN.gap * 2, y: DRAWN.gap * 2 });
+    const labels = placedLabels(points, threads, { unit, widthOf, most });
+    const next = fittedView([...discs(unit), ...Object.values(labels).map((label) => label.box)], size, fitted, { x: DRAWN.gap * 2, y: DRAWN.gap * 2 });
+    // A view no wider than the last takes in its own names: they only
+    // shrink towards their ideas as the view narrows.
+    const settled = next.width <= fitted.width;
+    fitted = next;
+    if (settled && round > 0) break;
   }
   return fitted;
 }
@@ -133,17 +141,19 @@ export function proportioned(view, size) {
 // thread runs through reads wrong wherever the view stands.
 // Answers, by point id, { x, y, anchor, box } in map units (x, y: the text's
 // anchor on its baseline; box: the rectangle the name takes).
-export function placedLabels(points, threads, { unit, widthOf, bounds = null }) {
+export function placedLabels(points, threads, { unit, widthOf, bounds = null, most = Infinity }) {
   const at = new Map(points.map((point) => [point.id, point]));
   const segments = threads.filter((thread) => at.has(thread.de) && at.has(thread.para)).map((thread) => [at.get(thread.de), at.get(thread.para), thread]);
   const degree = (id) => segments.filter(([, , thread]) => thread.de === id || thread.para === id).length;
-  const height = DRAWN.label * 1.25 * unit;
+  const line = DRAWN.label * 1.25 * unit;
   const reach = (DRAWN.radius + DRAWN.gap) * unit;
   const disc = DRAWN.radius * unit;
   const placed = [];
   const out = {};
   for (const point of [...points].sort((a, b) => degree(b.id) - degree(a.id) || String(a.id).localeCompare(String(b.id)))) {
-    const width = widthOf(point.nome) * unit;
+    const lines = labelLines(point.nome, widthOf, most);
+    const width = Math.max(...lines.map(widthOf)) * unit;
+    const height = line * lines.length;
     const diagonal = reach * Math.SQRT1_2;
     const candidates = [
       { left: point.x - width / 2, top: point.y + reach },
@@ -167,9 +177,28 @@ export function placedLabels(points, threads, { unit, widthOf, bounds = null }) 
       if (count === 0) break;
     }
     placed.push(best.box);
-    out[point.id] = { x: (best.box.left + best.box.right) / 2, y: best.box.bottom - height * 0.25, anchor: "middle", box: best.box };
+    out[point.id] = { x: (best.box.left + best.box.right) / 2, y: best.box.top + line * 0.75, anchor: "middle", box: best.box, lines };
   }
   return out;
+}
+
+// A name as the lines it is drawn in: one line, or, when it is wider than
+// `most` pixels, two, broken at the space that leaves the wider line the
+// narrowest ("Doing the same / to both sides" on a phone's drawing).
+export function labelLines(name, widthOf, most = Infinity) {
+  const text = String(name ?? "");
+  if (widthOf(text) <= most) return [text];
+  let best = [text];
+  let widest = widthOf(text);
+  for (let at = text.indexOf(" "); at > 0; at = text.indexOf(" ", at + 1)) {
+    const pair = [text.slice(0, at), text.slice(at + 1)];
+    const wider = Math.max(...pair.map(widthOf));
+    if (wider < widest) {
+      best = pair;
+      widest = wider;
+    }
+  }
+  return best;
 }
 
 const boxesMeet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;

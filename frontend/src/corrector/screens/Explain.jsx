@@ -53,8 +53,9 @@ export function ChainLinks({ chain, notation }) {
     <ol className="cx-chain">
       {chain.links.map((link, index) => (
         <li key={index} className={link.failing ? "cx-chain-link cx-tone-wrong" : "cx-chain-link"}>
-          {/* The step's name ("Step a:"), not a bare letter that reads as a word before the step. */}
-          <span className="cx-chain-letter">{w.linkName(link.letter)}</span>
+          {/* The step's name ("Step a:"), not a bare letter that reads as a word
+              before the step; a chain of one step has nothing to tell apart. */}
+          {chain.links.length > 1 ? <span className="cx-chain-letter">{w.linkName(link.letter)}</span> : null}
           {link.does && Object.prototype.hasOwnProperty.call(w.links, link.does) ? <span className="cx-chain-name">{w.links[link.does](link.values)}</span> : null}
           {link.parts.length > 0 ? (
             <span className="cx-chain-parts">

@@ -36,8 +36,9 @@ export function Home({ nav, wide, unread, openedIn, notice = null, onNotice }) {
           <div className="cx-eyebrow">{dayOf(Date.now() / 1000)}</div>
           <h1>{w.title}</h1>
         </div>
-        <button type="button" className="cx-round" onClick={() => nav.go({ screen: "me" })} aria-label={words.shellWords.notices(unread)}>
-          <span aria-hidden="true">{unread > 0 ? unread : "•"}</span>
+        {/* The notices by their name ("Notices", "2 unread notices"), not a dot. */}
+        <button type="button" className="cx-chip" onClick={() => nav.go({ screen: "me" })}>
+          {words.shellWords.notices(unread)}
         </button>
       </header>
 

@@ -296,6 +296,24 @@ function PlaceButtons({ route, nav }) {
 
 // On the phone the places stand in a bar under the screen of each place, so
 // that every place the side column reaches is one touch away there too.
+// The screens that draw no way back of their own (a wide window has the side
+// column beside them) take the top bar's Back on the phone, and the reading
+// ones the bar of places as well; the writing sheet keeps its height for the
+// keys, and its Back leads to a place.
+const PHONE_BACK = new Set(["licao", "leitor", "figuras", "help", "talk", "live", "mapa", "ideia", "write"]);
+const PHONE_PLACES_TOO = new Set(["licao", "leitor", "figuras", "help", "talk", "live", "mapa", "ideia"]);
+// A help article draws its own Back.
+const phoneBack = (screen, route) => PHONE_BACK.has(screen) && !(screen === "help" && route.article);
+
+function BackButton({ nav }) {
+  return (
+    <button type="button" className="cx-topbar-back" onClick={() => nav.back()}>
+      <span aria-hidden="true">‹ </span>
+      {words.shellWords.back}
+    </button>
+  );
+}
+
 function PhonePlaces({ route, nav }) {
   return (
     <nav className="cx-phone-places" aria-label={words.shellWords.places}>
@@ -393,6 +411,20 @@ export function CorrectorShell() {
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [focus]);
+
+  // Alt+Left, as in a browser, and the keyboard's own Back key go back one
+  // place: the window has no back button of its own.
+  useEffect(() => {
+    const onKey = (event) => {
+      if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.shiftKey) return;
+      if ((event.altKey && event.key === "ArrowLeft") || event.key === "BrowserBack") {
+        event.preventDefault();
+        historyRef.current?.back();
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
 
   useEffect(() => {
     if (started && firstScreenAt === null && typeof startup.startedAtMs === "number") {
@@ -589,7 +621,9 @@ export function CorrectorShell() {
   }
 
   const withSide = started && account && wide && !embedded && !(focus && screen !== "home");
-  const withPhonePlaces = started && account && !wide && !embedded && PLACES.includes(screen);
+  const onPhone = started && account && !wide && !embedded;
+  const withPhonePlaces = onPhone && (PLACES.includes(screen) || PHONE_PLACES_TOO.has(screen));
+  const withBack = onPhone && phoneBack(screen, route);
   // The dock is a column beside the screen on a wide window in landscape, a
   // sheet from the bottom otherwise.
   const dockBeside = isWide(width) && width > (globalThis.innerHeight ?? 0);
@@ -617,16 +651,17 @@ export function CorrectorShell() {
       <div className="cx-stage">
         {started && !withSide ? (
           <div className="cx-topbar">
+            {withBack ? <BackButton nav={nav} /> : null}
             <ToolsButton dock={dock} className="cx-topbar-tools" />
           </div>
         ) : null}
         {body}
-        {withPhonePlaces ? <PhonePlaces route={route} nav={nav} /> : null}
         {(liveKept || screen === "live") && !embedded ? (
           <div className="cx-live-layer" hidden={screen !== "live"} inert={screen !== "live" ? true : undefined}>
             <LiveRoom visible={screen === "live"} service={account?.service === true} width={width} catalogue={catalogue} />
           </div>
         ) : null}
+        {withPhonePlaces ? <PhonePlaces route={route} nav={nav} /> : null}
       </div>
       {started && dockBeside ? <SideDock dock={dock} /> : null}
       <Overlays

@@ -9,7 +9,7 @@ import { errorText } from "../../errors.js";
 import { decimalLatex } from "../../frame/notation.js";
 import { polynomialViewsWords as words } from "../../use-color-mode.js";
 import { rationalLatex, rationalText, sameRational } from "../rational.js";
-import { evaluationLatex } from "./polynomial.js";
+import { evaluationLatex, usesParameter } from "./polynomial.js";
 import { LimitedText } from "../LimitedText.jsx";
 
 export const REVIEW_DELAY_MS = 180;
@@ -59,7 +59,10 @@ function ReviewList({ review, view }) {
   const currentX = view.mathRevision?.evaluationArgument ?? view.evaluation?.argument ?? null;
   const proposed = answer.proposedParameter || null;
   const proposedX = answer.proposedEvaluationArgument || null;
-  const shownC = proposed || current || answer.result?.parameter;
+  // c is named only for a definition that has it: "Keep c = 1" under
+  // x² − 5x + 6 speaks of a letter the learner never wrote.
+  const written = answer.expression ?? statements.find((statement) => statement.kind === "polynomial")?.expression;
+  const shownC = usesParameter(written) ? proposed || current || answer.result?.parameter : null;
   return (
     <div className="nb-review" aria-busy={review.state === "pending"}>
       <ol className="nb-statements">

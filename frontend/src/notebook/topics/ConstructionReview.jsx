@@ -47,7 +47,8 @@ function ObjectForm({ row, earlier, functions, onChange }) {
           return (
             <label key={name} className="nb-field-label">
               {label}
-              <input value={value} placeholder={w.numberHint} spellCheck={false} onChange={set} />
+              {/* Wide enough to show its example whole. */}
+              <input value={value} placeholder={w.numberHint} size={w.numberHint.length} spellCheck={false} onChange={set} />
             </label>
           );
         }
