@@ -86,17 +86,14 @@ const CountingProfile COUNTING;
 ProfileId CountingProfile::identity() const { return {"finite-counting-v1", 1}; }
 
 json::Value CountingProfile::definitions() const {
-  return json::Value{
-      {"caseFields",
-       {{"construction", "optional reviewed Choice using captured pools, parameters and multiset types"},
-        {"inputs",
-         "optional object from captured input IDs to exact nonnegative integer strings or null; only local bindings "
-         "can vary"}}},
-      {"caseRule",
-       "Compute with captured Counting inputs. Case changes are proposals; the person reviews them before creating "
-       "notebook mathematics."},
-      {"checkerVersion", 1u},
-      {"operations", topic_profile::operations(kCountingRules, counting_foundation::operation_arguments)}};
+  return topic_profile::definitions(
+      {{"construction", "optional reviewed Choice using captured pools, parameters and multiset types"},
+       {"inputs",
+        "optional object from captured input IDs to exact nonnegative integer strings or null; only local bindings "
+        "can vary"}},
+      "Compute with captured Counting inputs. Case changes are proposals; the person reviews them before creating "
+      "notebook mathematics.",
+      kCountingRules, counting_foundation::operation_arguments);
 }
 
 app::Status CountingProfile::validate(const GuidePlan& plan) const {
@@ -105,13 +102,9 @@ app::Status CountingProfile::validate(const GuidePlan& plan) const {
 
 app::Result<GuideCase> CountingProfile::case_(const GuideAnchor& anchor, const CaseProposal& proposal,
                                               WorkBudget& budget) const {
-  LUMARO_CHECK(budget.count_computation());
+  LUMARO_CHECK(topic_profile::case_fields(proposal, budget, {"construction", "inputs"}));
   json::Value snapshot = anchor.snapshot;
   const json::Value& values = proposal.values;
-  if (!values.is_object()) return std::unexpected(invalid("Supply case fields."));
-  for (const auto& [name, value] : values.items())
-    if (name != "construction" && name != "inputs")
-      return std::unexpected(invalid("Choose captured local inputs only."));
   if (values.contains("inputs"))
     LUMARO_CHECK((topic_profile::replace_inputs<counting_foundation::CountingContext,
                                                 &counting_foundation::InputBinding::parameter_id>(

@@ -46,15 +46,12 @@ const IntegersProfile INTEGERS;
 ProfileId IntegersProfile::identity() const { return {"integer-number-theory-v1", 1}; }
 
 json::Value IntegersProfile::definitions() const {
-  return json::Value{
-      {"caseFields",
-       {{"inputs",
-         "optional object from captured input IDs to exact integer strings or null; only local bindings can vary"}}},
-      {"caseRule",
-       "Compute with captured Numbers inputs. Case changes are proposals; the person reviews them before creating "
-       "notebook mathematics."},
-      {"checkerVersion", 1u},
-      {"operations", topic_profile::operations(kIntegerRules, integer_foundation::operation_arguments)}};
+  return topic_profile::definitions(
+      {{"inputs",
+        "optional object from captured input IDs to exact integer strings or null; only local bindings can vary"}},
+      "Compute with captured Numbers inputs. Case changes are proposals; the person reviews them before creating "
+      "notebook mathematics.",
+      kIntegerRules, integer_foundation::operation_arguments);
 }
 
 app::Status IntegersProfile::validate(const GuidePlan& plan) const {
@@ -63,12 +60,9 @@ app::Status IntegersProfile::validate(const GuidePlan& plan) const {
 
 app::Result<GuideCase> IntegersProfile::case_(const GuideAnchor& anchor, const CaseProposal& proposal,
                                               WorkBudget& budget) const {
-  LUMARO_CHECK(budget.count_computation());
+  LUMARO_CHECK(topic_profile::case_fields(proposal, budget, {"inputs"}));
   json::Value snapshot = anchor.snapshot;
   const json::Value& values = proposal.values;
-  if (!values.is_object()) return std::unexpected(invalid("Supply case fields."));
-  for (const auto& [name, value] : values.items())
-    if (name != "inputs") return std::unexpected(invalid("Choose captured local inputs only."));
   if (values.contains("inputs"))
     LUMARO_CHECK(
         (topic_profile::replace_inputs<integer_foundation::IntegerContext, &integer_foundation::InputBinding::input_id>(

@@ -100,17 +100,13 @@ const ProbabilityProfile PROBABILITY;
 ProfileId ProbabilityProfile::identity() const { return {"finite-probability-v1", 1}; }
 
 json::Value ProbabilityProfile::definitions() const {
-  return json::Value{
-      {"caseFields",
-       {{"events", "optional object from captured event IDs to typed expressions"},
-        {"inputs",
-         "optional object from captured input IDs to exact rational strings or null; only local bindings can vary"},
-        {"law", "optional uniform law or changed mode retaining captured complete weight cells"}}},
-      {"caseRule",
-       "Compute with captured Probability inputs. Case changes are proposals; the person reviews them before "
-       "creating notebook mathematics."},
-      {"checkerVersion", 1u},
-      {"operations", topic_profile::operations(kProbabilityRules, probability_foundation::operation_arguments)}};
+  return topic_profile::definitions(
+      {{"events", "optional object from captured event IDs to typed expressions"},
+       {"inputs", "optional object from captured input IDs to exact rational strings or null; only local bindings can vary"},
+       {"law", "optional uniform law or changed mode retaining captured complete weight cells"}},
+      "Compute with captured Probability inputs. Case changes are proposals; the person reviews them before creating "
+      "notebook mathematics.",
+      kProbabilityRules, probability_foundation::operation_arguments);
 }
 
 app::Status ProbabilityProfile::validate(const GuidePlan& plan) const {
@@ -119,13 +115,9 @@ app::Status ProbabilityProfile::validate(const GuidePlan& plan) const {
 
 app::Result<GuideCase> ProbabilityProfile::case_(const GuideAnchor& anchor, const CaseProposal& proposal,
                                                  WorkBudget& budget) const {
-  LUMARO_CHECK(budget.count_computation());
+  LUMARO_CHECK(topic_profile::case_fields(proposal, budget, {"inputs", "events", "law"}));
   json::Value snapshot = anchor.snapshot;
   const json::Value& values = proposal.values;
-  if (!values.is_object()) return std::unexpected(invalid("Supply case fields."));
-  for (const auto& [name, value] : values.items())
-    if (name != "inputs" && name != "events" && name != "law")
-      return std::unexpected(invalid("Choose captured local inputs only."));
   if (!snapshot.is_object()) snapshot = json::Value::object();
   if (!snapshot["item"].is_object()) snapshot["item"] = json::Value::object();
   if (values.contains("inputs"))

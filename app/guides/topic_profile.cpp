@@ -1,7 +1,12 @@
 #include "app/guides/topic_profile.hpp"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumaro::guides::topic_profile {
@@ -62,6 +67,23 @@ json::Value operations(std::span<const std::string_view> rule_ids, json::Value (
   for (std::string_view id : rule_ids)
     list.push_back(json::Value{{"arguments", arguments(id)}, {"id", std::string(id)}, {"version", 1u}});
   return list;
+}
+
+json::Value definitions(json::Value case_fields, std::string_view case_rule, std::span<const std::string_view> rule_ids,
+                        json::Value (*arguments)(std::string_view)) {
+  return json::Value{{"caseFields", std::move(case_fields)},
+                     {"caseRule", std::string(case_rule)},
+                     {"checkerVersion", 1u},
+                     {"operations", operations(rule_ids, arguments)}};
+}
+
+app::Status case_fields(const CaseProposal& proposal, WorkBudget& budget, std::initializer_list<std::string_view> fields) {
+  LUMARO_CHECK(budget.count_computation());
+  if (!proposal.values.is_object()) return std::unexpected(invalid("Supply case fields."));
+  for (const auto& [name, value] : proposal.values.items())
+    if (std::find(fields.begin(), fields.end(), name) == fields.end())
+      return std::unexpected(invalid("Choose captured local inputs only."));
+  return {};
 }
 
 app::Status registered(const GuidePlan& plan, const json::Value& definitions, std::string_view message) {

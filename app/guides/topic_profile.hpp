@@ -1,8 +1,8 @@
 // What the profiles that run a topic foundation's operations share: the
-// definitions list of their registered rules, the check that a plan names
-// only those rules, the replacement of local input values in a captured
-// context, and the step that runs one operation per case and grades each
-// answer into a card.
+// definitions document and the list of their registered rules, the check
+// that a plan names only those rules, the first checks of a proposed case,
+// the replacement of local input values in a captured context, and the step
+// that runs one operation per case and grades each answer into a card.
 //
 // The foundation itself does the mathematics: a step hands it the restored
 // snapshot of each case and the step's arguments, with the captured item and
@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,18 @@ inline model::AppError invalid(std::string message) { return {"invalid_guide_for
 // The operations entry list of a definitions document: {id, version 1,
 // arguments} for every rule id, in the order given.
 json::Value operations(std::span<const std::string_view> rule_ids, json::Value (*arguments)(std::string_view));
+
+// The definitions document of a profile whose case fields (`case_fields`, an
+// object from field name to its description) are proposals for review:
+// {"caseFields", "caseRule": `case_rule`, "checkerVersion": 1, "operations":
+// the operations of `rule_ids`}.
+json::Value definitions(json::Value case_fields, std::string_view case_rule, std::span<const std::string_view> rule_ids,
+                        json::Value (*arguments)(std::string_view));
+
+// The first checks of a proposed case, after counting its computation: its
+// values are an object ("Supply case fields.") whose every member is one of
+// `fields` ("Choose captured local inputs only.").
+app::Status case_fields(const CaseProposal& proposal, WorkBudget& budget, std::initializer_list<std::string_view> fields);
 
 // Every step of the plan names, at version 1, an id of the `operations` of
 // `definitions`; the first that does not is refused with `message`.

@@ -13,6 +13,7 @@
 #include "core/counting/inputs.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::foundation::counting {
@@ -25,17 +26,10 @@ json::Value exact_cell(const std::string& decimal) {
   return json::Value{{"status", "exact"}, {"value", decimal}};
 }
 
-json::Value failure_cell(const AppError& failure) {
-  json::Value cell = json::Value::object();
-  cell["status"] = failure.code == "missing_input" ? "missingInput" : "incompatibleInput";
-  cell["diagnostic"] = json::Value{{"code", failure.code}, {"message", failure.message}};
-  return cell;
-}
-
 // A literal read as the engine reads an exact nonnegative integer.
 json::Value literal_cell(std::string_view text) {
   core::Result<engine::BigUint> read = engine::integer(text);
-  if (!read) return failure_cell(model::math_error(std::move(read.error())));
+  if (!read) return topic::failure_cell(model::math_error(std::move(read.error())));
   return exact_cell(engine::decimal(*read));
 }
 
@@ -67,31 +61,15 @@ app::Result<const CountingContext*> context(const Snapshot& snapshot, const Item
 }
 
 app::Result<json::Value> values(const Snapshot& snapshot, const CountingContext& context, algebra::Budget& budget) {
-  if (!topic::profile_matches(kTopic, context.profile)) return std::unexpected(kTopic.profile_unavailable.error());
-  std::optional<app::Result<geometry::GroupValues>> group;
-  if (context.scalar_scope) group = geometry::scope_values(snapshot, *context.scalar_scope, budget);
-  const bool removed = topic::group_removed(snapshot, context.id);
-
-  json::Value table = json::Value::object();
-  for (const InputBinding& input : context.bindings) {
-    json::Value cell;
-    if (const auto* local = std::get_if<LocalBinding>(&input.binding)) {
-      cell = local->value ? literal_cell(*local->value) : failure_cell(topic::kNoValue.error());
-    } else {
-      const auto& linked = std::get<ScalarBinding>(input.binding);
-      const auto value = topic::linked_value(group, removed, linked.symbol_id, kTopic.linked_value_kind);
-      if (!value)
-        cell = failure_cell(value.error());
-      else if (!value->is_integer())
-        cell = failure_cell(kTopic.linked_value_kind.error());
-      else
-        cell = literal_cell(value->numerator());
-    }
-    table[input.parameter_id] = std::move(cell);
-  }
-  return table;
+  return topic::value_table(
+      kTopic, snapshot, context, &InputBinding::parameter_id, budget, &literal_cell, [](const Rational& value) {
+        return value.is_integer() ? literal_cell(value.numerator()) : topic::failure_cell(kTopic.linked_value_kind.error());
+      });
 }
 
+// The captured view, its restore and the read model are the shared topic
+// pattern's; this topic gives it only its own contexts and notation, so they
+// read alike from topic to topic.
 app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& payload) {
   return topic::capture_item<CountingContext>(kTopic, snapshot, payload, &counting::context);
 }
@@ -121,8 +99,7 @@ namespace {
 // length of its compact text, the answer's size check takes that length
 // instead of measuring the view again.
 app::Result<json::Value> operation_on(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
-                                      std::optional<json::Value> captured,
-                                      std::optional<std::size_t> captured_size = std::nullopt) {
+                                      std::optional<topic::CapturedInputs> captured) {
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   LUMARO_CHECK(topic::gate(kTopic, *item));
   const Specification spec = LUMARO_TRY(specification(*item));
@@ -141,41 +118,27 @@ app::Result<json::Value> operation_on(const Snapshot& snapshot, const json::Valu
   json::Value result = std::move(*computed);
   topic::stamp_cursor(result, print);
   LUMARO_CHECK(topic::final_check(kTopic, result, budget));
-
-  json::Value response = json::Value::object();
-  json::Value inputs = captured ? std::move(*captured)
-                                : LUMARO_TRY(topic::capture(kTopic, snapshot, *item, context_value, found->scalar_scope));
-  response["profile"] = topic::profile(kTopic);
-  response["operation"] = name;
-  response["arguments"] = payload;
-  response["result"] = std::move(result);
-  if (captured_size) {
-    LUMARO_CHECK(topic::bounded_with_inputs(kTopic, response, std::move(inputs), *captured_size));
-  } else {
-    response["inputs"] = std::move(inputs);
-    LUMARO_CHECK(topic::bounded(kTopic, response));
-  }
-  return response;
+  return topic::operation_answer(kTopic, snapshot, *item, context_value, found->scalar_scope, name, payload,
+                                 std::move(result), std::move(captured));
 }
 
 }  // namespace
 
+// The operation and question entry points that the other libraries call by
+// this topic's name; their work is in operation_on and the shared topic
+// pattern, so they read alike in every topic that offers them.
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
   return operation_on(snapshot, payload, budget, std::nullopt);
 }
 
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
                                    json::Value captured, std::size_t captured_size) {
-  return operation_on(snapshot, payload, budget, std::move(captured), captured_size);
+  return operation_on(snapshot, payload, budget, topic::CapturedInputs{std::move(captured), captured_size});
 }
 
 app::Result<json::Value> question(const Snapshot& snapshot, const json::Value& payload,
                                   const std::optional<json::Value>& selection) {
-  const json::Value model = LUMARO_TRY(read(snapshot, payload));
-  return topic::question(kTopic, model, payload, selection, [&](const json::Value& request) {
-    algebra::Budget budget = algebra::Budget::default_();
-    return operation(snapshot, request, budget);
-  });
+  return topic::item_question(kTopic, snapshot, payload, selection, &read, &operation);
 }
 
 json::Value operation_arguments(std::string_view operation) {

@@ -198,12 +198,7 @@ const engine::Choice* find(const engine::Choice& node, std::string_view id) {
 
 app::Result<std::vector<json::Value>> source_refs(const Snapshot& snapshot, const json::Value& payload,
                                                   const Item* replaced, Prepared& prepared) {
-  if (replaced != nullptr) return replaced->sources;
-  if (given(payload, "sourceValue") || given(payload, "sourceModel") || given(payload, "guideCase"))
-    return std::vector<json::Value>();
-  const std::string* text = json::text_member(payload, "text");
-  return topic::reading_sources(snapshot, payload, text != nullptr ? *text : std::string(),
-                                "The original reading changed. Review it again.", prepared);
+  return topic::accepted_sources(snapshot, payload, replaced, {"sourceValue", "sourceModel", "guideCase"}, prepared);
 }
 
 app::Result<std::optional<std::string>> local(const json::Value& value) {

@@ -108,8 +108,7 @@ namespace {
 // length of its compact text, the answer's size check takes that length
 // instead of measuring the view again.
 app::Result<json::Value> operation_on(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
-                                      std::optional<json::Value> captured,
-                                      std::optional<std::size_t> captured_size = std::nullopt) {
+                                      std::optional<topic::CapturedInputs> captured) {
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   LUMARO_CHECK(topic::gate(kTopic, *item));
   LUMARO_CHECK(specification(*item));
@@ -121,41 +120,27 @@ app::Result<json::Value> operation_on(const Snapshot& snapshot, const json::Valu
   core::Result<json::Value> computed = engine::calculate(cells, name, payload, budget);
   if (!computed) return std::unexpected(model::math_error(std::move(computed.error())));
   LUMARO_CHECK(topic::final_check(kTopic, *computed, budget));
-
-  json::Value response = json::Value::object();
-  json::Value inputs = captured ? std::move(*captured)
-                                : LUMARO_TRY(topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope));
-  response["profile"] = topic::profile(kTopic);
-  response["operation"] = name;
-  response["arguments"] = payload;
-  response["result"] = std::move(*computed);
-  if (captured_size) {
-    LUMARO_CHECK(topic::bounded_with_inputs(kTopic, response, std::move(inputs), *captured_size));
-  } else {
-    response["inputs"] = std::move(inputs);
-    LUMARO_CHECK(topic::bounded(kTopic, response));
-  }
-  return response;
+  return topic::operation_answer(kTopic, snapshot, *item, found->to_value(), found->scalar_scope, name, payload,
+                                 std::move(*computed), std::move(captured));
 }
 
 }  // namespace
 
+// The operation and question entry points that the other libraries call by
+// this topic's name; their work is in operation_on and the shared topic
+// pattern, so they read alike in every topic that offers them.
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
   return operation_on(snapshot, payload, budget, std::nullopt);
 }
 
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget,
                                    json::Value captured, std::size_t captured_size) {
-  return operation_on(snapshot, payload, budget, std::move(captured), captured_size);
+  return operation_on(snapshot, payload, budget, topic::CapturedInputs{std::move(captured), captured_size});
 }
 
 app::Result<json::Value> question(const Snapshot& snapshot, const json::Value& payload,
                                   const std::optional<json::Value>& selection) {
-  const json::Value model = LUMARO_TRY(read(snapshot, payload));
-  return topic::question(kTopic, model, payload, selection, [&](const json::Value& request) {
-    algebra::Budget budget = algebra::Budget::default_();
-    return operation(snapshot, request, budget);
-  });
+  return topic::item_question(kTopic, snapshot, payload, selection, &read, &operation);
 }
 
 json::Value operation_arguments(std::string_view operation) {

@@ -5,6 +5,7 @@
 
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/integers/review.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/topic_follow.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/integers/literal.hpp"
@@ -29,12 +30,13 @@ app::Status propagate(const Snapshot& before, Prepared& change) {
 
 app::Result<std::vector<json::Value>> source_refs(const Snapshot& snapshot, const json::Value& payload,
                                                   const Item* replaced, Prepared& prepared) {
+  // Unlike counting and probability, a copied value comes before the item
+  // replaced: the item of a copied value has no sources of its own even when
+  // it replaces one that had some. Integers have no source models or guide
+  // cases to read.
   if (const json::Value* copied = member(payload, "sourceValue"); copied != nullptr && !copied->is_null())
     return std::vector<json::Value>();
-  if (replaced != nullptr) return replaced->sources;
-  const std::string* text = json::text_member(payload, "text");
-  return topic::reading_sources(snapshot, payload, text != nullptr ? *text : std::string(),
-                                "The original reading changed. Review it again.", prepared);
+  return topic::accepted_sources(snapshot, payload, replaced, {}, prepared);
 }
 
 app::Result<std::optional<std::string>> local(const json::Value& value) {

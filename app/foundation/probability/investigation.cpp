@@ -12,6 +12,7 @@
 #include "app/foundation/topic/recalculate.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/probability/calculate.hpp"
 #include "core/probability/inputs.hpp"
 #include "core/support/result.hpp"
@@ -22,13 +23,6 @@ namespace {
 namespace engine = ::lumaro::probability;
 using json::member;
 using model::AppError;
-
-json::Value failure_cell(const AppError& failure) {
-  json::Value cell = json::Value::object();
-  cell["status"] = failure.code == "missing_input" ? "missingInput" : "incompatibleInput";
-  cell["diagnostic"] = json::Value{{"code", failure.code}, {"message", failure.message}};
-  return cell;
-}
 
 // The request that recomputes one measurement of a saved run.
 json::Value measurement_request(const json::Value& measurement, const json::Value& recipe, const json::Value& item) {
@@ -80,26 +74,15 @@ app::Result<const ProbabilityContext*> context(const Snapshot& snapshot, const I
 }
 
 app::Result<json::Value> values(const Snapshot& snapshot, const ProbabilityContext& context, algebra::Budget& budget) {
-  if (!topic::profile_matches(kTopic, context.profile)) return std::unexpected(kTopic.profile_unavailable.error());
-  std::optional<app::Result<geometry::GroupValues>> group;
-  if (context.scalar_scope) group = geometry::scope_values(snapshot, *context.scalar_scope, budget);
-  const bool removed = topic::group_removed(snapshot, context.id);
-
-  json::Value table = json::Value::object();
-  for (const InputBinding& input : context.bindings) {
-    json::Value cell;
-    if (const auto* local = std::get_if<LocalBinding>(&input.binding)) {
-      cell = local->value ? engine::cell(engine::parse(*local->value)) : failure_cell(topic::kNoValue.error());
-    } else {
-      const auto& linked = std::get<ScalarBinding>(input.binding);
-      const auto value = topic::linked_value(group, removed, linked.symbol_id, kTopic.linked_value_kind);
-      cell = value ? engine::cell(*value) : failure_cell(value.error());
-    }
-    table[input.input_id] = std::move(cell);
-  }
-  return table;
+  return topic::value_table(
+      kTopic, snapshot, context, &InputBinding::input_id, budget,
+      [](const std::string& literal) { return engine::cell(engine::parse(literal)); },
+      [](const Rational& value) { return engine::cell(value); });
 }
 
+// The captured view, its restore and the read model are the shared topic
+// pattern's; this topic gives it only its own contexts and notation, so they
+// read alike from topic to topic.
 app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& payload) {
   return topic::capture_item<ProbabilityContext>(kTopic, snapshot, payload, &probability::context);
 }
@@ -140,15 +123,8 @@ app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& 
   json::Value result = std::move(*computed);
   topic::stamp_cursor(result, print);
   LUMARO_CHECK(topic::final_check(kTopic, result, budget));
-
-  json::Value response = json::Value::object();
-  response["inputs"] = LUMARO_TRY(topic::capture(kTopic, snapshot, *item, context_value, found->scalar_scope));
-  response["profile"] = topic::profile(kTopic);
-  response["operation"] = name;
-  response["arguments"] = payload;
-  response["result"] = std::move(result);
-  LUMARO_CHECK(topic::bounded(kTopic, response));
-  return response;
+  return topic::operation_answer(kTopic, snapshot, *item, context_value, found->scalar_scope, name, payload,
+                                 std::move(result), std::nullopt);
 }
 
 const json::Value* saved_run(const Snapshot& snapshot, const json::Value& run_id, const json::Value& item,
@@ -162,13 +138,11 @@ const json::Value* saved_run(const Snapshot& snapshot, const json::Value& run_id
 
 app::Result<json::Value> question(const Snapshot& snapshot, const json::Value& payload,
                                   const std::optional<json::Value>& selection) {
-  const json::Value model = LUMARO_TRY(read(snapshot, payload));
   const std::string* kind = selection ? json::text_member(*selection, "kind") : nullptr;
   if (kind == nullptr || *kind != "trial")
-    return topic::question(kTopic, model, payload, selection, [&](const json::Value& request) {
-      algebra::Budget budget = algebra::Budget::default_();
-      return operation(snapshot, request, budget);
-    });
+    return topic::item_question(kTopic, snapshot, payload, selection, &read, &operation);
+
+  const json::Value model = LUMARO_TRY(read(snapshot, payload));
 
   const auto no_run = [] { return refused("Choose a run from the captured model."); };
   if (snapshot.probability.runs.empty()) return no_run();

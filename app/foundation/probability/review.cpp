@@ -310,13 +310,10 @@ app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& prop
 
 app::Result<std::vector<json::Value>> source_refs(const Snapshot& snapshot, const json::Value& payload,
                                                   const Item* replaced, Prepared& prepared) {
-  if (replaced != nullptr) return replaced->sources;
-  if (given(payload, "sourceValue") || given(payload, "sourceModel") || given(payload, "sourceData") ||
-      given(payload, "guideCase"))
-    return std::vector<json::Value>();
-  const std::string* text = json::text_member(payload, "text");
-  return topic::reading_sources(snapshot, payload, text != nullptr ? *text : std::string(),
-                                "The original reading changed. Review it again.", prepared);
+  // Counting's rules, with the one source counting has not: a model estimated
+  // from data.
+  return topic::accepted_sources(snapshot, payload, replaced, {"sourceValue", "sourceModel", "sourceData", "guideCase"},
+                                 prepared);
 }
 
 app::Result<std::optional<std::string>> local(const json::Value& value) {

@@ -107,8 +107,7 @@ namespace {
 // length of its compact text, the answer's size check takes that length
 // instead of measuring the view again.
 app::Result<json::Value> operation_on(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget,
-                                      std::optional<json::Value> captured,
-                                      std::optional<std::size_t> captured_size = std::nullopt) {
+                                      std::optional<topic::CapturedInputs> captured) {
   const Item* item = LUMARO_TRY(item_for(snapshot, arguments));
   if (item->interpretation_diagnostic) return std::unexpected(*item->interpretation_diagnostic);
   const Specification spec = LUMARO_TRY(specification(*item));
@@ -121,32 +120,22 @@ app::Result<json::Value> operation_on(const Snapshot& snapshot, const json::Valu
                            : LUMARO_TRY(checked(engine::calculate(spec, table, name, arguments, budget)));
   if (core::Result<void> charged = budget.charge(0); !charged)
     return std::unexpected(model::math_error(std::move(charged.error())));
-
-  json::Value response = json::Value::object();
-  response["profile"] = profile();
-  response["operation"] = name;
-  response["arguments"] = arguments;
-  json::Value inputs = captured ? std::move(*captured)
-                                : LUMARO_TRY(topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope));
-  response["result"] = std::move(result);
-  if (captured_size) {
-    LUMARO_CHECK(topic::bounded_with_inputs(kTopic, response, std::move(inputs), *captured_size));
-  } else {
-    response["inputs"] = std::move(inputs);
-    LUMARO_CHECK(topic::bounded(kTopic, response));
-  }
-  return response;
+  return topic::operation_answer(kTopic, snapshot, *item, found->to_value(), found->scalar_scope, name, arguments,
+                                 std::move(result), std::move(captured));
 }
 
 }  // namespace
 
+// The operation entry points that the other libraries call by this topic's
+// name; their work is in operation_on and the shared topic pattern, so they
+// read alike in every topic that offers them.
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget) {
   return operation_on(snapshot, arguments, budget, std::nullopt);
 }
 
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& arguments, algebra::Budget& budget,
                                    json::Value captured, std::size_t captured_size) {
-  return operation_on(snapshot, arguments, budget, std::move(captured), captured_size);
+  return operation_on(snapshot, arguments, budget, topic::CapturedInputs{std::move(captured), captured_size});
 }
 
 app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& arguments) {

@@ -1,6 +1,7 @@
 #include "app/foundation/topic/topic.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -470,6 +471,32 @@ app::Status bounded_with_inputs(const TopicDescriptor& topic, json::Value& respo
   return {};
 }
 
+app::Result<json::Value> operation_answer(const TopicDescriptor& topic, const Snapshot& snapshot, const Item& item,
+                                          const json::Value& context, const std::optional<ScopeRef>& scalar_scope,
+                                          std::string_view name, const json::Value& payload, json::Value result,
+                                          std::optional<CapturedInputs> captured) {
+  json::Value response = json::Value::object();
+  json::Value inputs = captured ? std::move(captured->view) : LUMARO_TRY(capture(topic, snapshot, item, context, scalar_scope));
+  response["profile"] = profile(topic);
+  response["operation"] = std::string(name);
+  response["arguments"] = payload;
+  response["result"] = std::move(result);
+  if (captured) {
+    LUMARO_CHECK(bounded_with_inputs(topic, response, std::move(inputs), captured->size));
+  } else {
+    response["inputs"] = std::move(inputs);
+    LUMARO_CHECK(bounded(topic, response));
+  }
+  return response;
+}
+
+json::Value failure_cell(const model::AppError& failure) {
+  json::Value cell = json::Value::object();
+  cell["status"] = failure.code == "missing_input" ? "missingInput" : "incompatibleInput";
+  cell["diagnostic"] = json::Value{{"code", failure.code}, {"message", failure.message}};
+  return cell;
+}
+
 // ---- questions ----
 
 const json::Value* pointer(const json::Value& root, std::string_view path) {
@@ -548,6 +575,16 @@ app::Result<json::Value> question(const TopicDescriptor& topic, const json::Valu
   }
   out["selection"] = *selection;
   return out;
+}
+
+app::Result<json::Value> item_question(const TopicDescriptor& topic, const Snapshot& snapshot,
+                                       const json::Value& payload, const std::optional<json::Value>& selection,
+                                       ReadModel read, Operation operation) {
+  const json::Value model = LUMARO_TRY(read(snapshot, payload));
+  return question(topic, model, payload, selection, [&](const json::Value& request) {
+    algebra::Budget budget = algebra::Budget::default_();
+    return operation(snapshot, request, budget);
+  });
 }
 
 void file_working_step(const Snapshot& snapshot, const json::Value& payload, const Item& item,
@@ -638,6 +675,19 @@ app::Result<std::vector<json::Value>> reading_sources(const Snapshot& snapshot, 
   std::vector<json::Value> list{json::Value{{"draftVersionId", draft.id}, {"kind", "typed"}}};
   prepared.drafts.push_back(std::move(draft));
   return list;
+}
+
+app::Result<std::vector<json::Value>> accepted_sources(const Snapshot& snapshot, const json::Value& payload,
+                                                       const Item* replaced,
+                                                       std::initializer_list<std::string_view> sourceless,
+                                                       Prepared& prepared) {
+  if (replaced != nullptr) return replaced->sources;
+  for (std::string_view key : sourceless)
+    if (const json::Value* given = member(payload, key); given != nullptr && !given->is_null())
+      return std::vector<json::Value>();
+  const std::string* text = json::text_member(payload, "text");
+  return reading_sources(snapshot, payload, text != nullptr ? *text : std::string(),
+                         "The original reading changed. Review it again.", prepared);
 }
 
 }  // namespace lumaro::foundation::topic

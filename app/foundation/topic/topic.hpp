@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -157,6 +158,39 @@ std::expected<lumaro::Rational, model::AppError> linked_value(const std::optiona
                                                       bool removed, std::string_view symbol_id,
                                                       const Message& not_rational);
 
+// The cell of an input that has no exact value: {"status": "missingInput"
+// for a "missing_input" failure, else "incompatibleInput", "diagnostic":
+// the failure's code and message}.
+json::Value failure_cell(const model::AppError& failure);
+
+// The value table of a context whose profile is the topic's (else its
+// profile_unavailable): input id (the binding member `id`) -> cell. A local
+// input's cell is `local` of its literal (kNoValue's failure cell without
+// one); a linked input's, `linked` of the exact value its shared group holds,
+// or the failure cell of why it holds none (see linked_value).
+template <class C, class B, class Local, class Linked>
+app::Result<json::Value> value_table(const TopicDescriptor& topic, const Snapshot& snapshot, const C& context,
+                                     std::string B::*id, algebra::Budget& budget, const Local& local,
+                                     const Linked& linked) {
+  if (!profile_matches(topic, context.profile)) return std::unexpected(topic.profile_unavailable.error());
+  std::optional<app::Result<geometry::GroupValues>> group;
+  if (context.scalar_scope) group = geometry::scope_values(snapshot, *context.scalar_scope, budget);
+  const bool removed = group_removed(snapshot, context.id);
+  json::Value table = json::Value::object();
+  for (const B& input : context.bindings) {
+    json::Value cell;
+    if (const auto* literal = std::get_if<LocalBinding>(&input.binding)) {
+      cell = literal->value ? local(*literal->value) : failure_cell(kNoValue.error());
+    } else {
+      const auto value = linked_value(group, removed, std::get<ScalarBinding>(input.binding).symbol_id,
+                                      topic.linked_value_kind);
+      cell = value ? linked(*value) : failure_cell(value.error());
+    }
+    table[input.*id] = std::move(cell);
+  }
+  return table;
+}
+
 // ---- captured views ----
 
 // The CapturedView of an item whose context (in its JSON value form) reads
@@ -256,6 +290,25 @@ app::Status bounded(const TopicDescriptor& topic, const json::Value& response);
 app::Status bounded_with_inputs(const TopicDescriptor& topic, json::Value& response, json::Value inputs,
                                 std::size_t inputs_size);
 
+// The view of an item that the caller of an operation has captured already
+// (the one the topic's `capture` gives for the same snapshot and request),
+// with the length of its compact text.
+struct CapturedInputs {
+  json::Value view;
+  std::size_t size = 0;
+};
+
+// The answer of the operation `name` on `item` in its context (`context`, in
+// its JSON value form, reading `scalar_scope` when it has one), once the
+// engine gave `result`: {"arguments": the payload, "inputs": the CapturedView
+// of the item (`captured`'s, whose known length the size check takes instead
+// of measuring it again; else captured here), "operation", "profile",
+// "result"}, within MAX_RESULT_BYTES.
+app::Result<json::Value> operation_answer(const TopicDescriptor& topic, const Snapshot& snapshot, const Item& item,
+                                          const json::Value& context, const std::optional<ScopeRef>& scalar_scope,
+                                          std::string_view name, const json::Value& payload, json::Value result,
+                                          std::optional<CapturedInputs> captured);
+
 // ---- questions ----
 
 // The value an RFC 6901 JSON Pointer designates, or none; the empty pointer
@@ -269,6 +322,16 @@ const json::Value* pointer(const json::Value& root, std::string_view path);
 app::Result<json::Value> question(const TopicDescriptor& topic, const json::Value& read_model,
                                   const json::Value& payload, const std::optional<json::Value>& selection,
                                   const std::function<app::Result<json::Value>(const json::Value&)>& run);
+
+// The question about the item a payload names: its read model as `read`
+// gives it, and a selected result run by `operation` under a default budget
+// of its own.
+using ReadModel = app::Result<json::Value> (*)(const Snapshot& snapshot, const json::Value& payload);
+using Operation = app::Result<json::Value> (*)(const Snapshot& snapshot, const json::Value& payload,
+                                               algebra::Budget& budget);
+app::Result<json::Value> item_question(const TopicDescriptor& topic, const Snapshot& snapshot,
+                                       const json::Value& payload, const std::optional<json::Value>& selection,
+                                       ReadModel read, Operation operation);
 
 // ---- reviews and edits ----
 
@@ -488,5 +551,16 @@ app::Status branch_item(const Snapshot& snapshot, const json::Value& payload, co
 app::Result<std::vector<json::Value>> reading_sources(const Snapshot& snapshot, const json::Value& payload,
                                                       const std::string& text, std::string_view stale,
                                                       Prepared& prepared);
+
+// The source references of the item an accepted proposal makes, the first
+// rule that applies: the sources of the item it replaces (`replaced`); none
+// when the payload gives one of the members `sourceless` (not null), whose
+// item is made from another record rather than read; else the sources of
+// its reading (reading_sources, of the payload's "text", the empty text when
+// it is not a text, and "The original reading changed. Review it again.").
+app::Result<std::vector<json::Value>> accepted_sources(const Snapshot& snapshot, const json::Value& payload,
+                                                       const Item* replaced,
+                                                       std::initializer_list<std::string_view> sourceless,
+                                                       Prepared& prepared);
 
 }  // namespace lumaro::foundation::topic

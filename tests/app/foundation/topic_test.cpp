@@ -1,11 +1,18 @@
 // The pattern every topic foundation shares: recognising items and reading
 // their family, the gate and context checks, fingerprints of canonical JSON,
-// page cursors, the final budget check, the response bound and JSON Pointers.
+// page cursors, the final budget check, the response bound, JSON Pointers,
+// and the sources an accepted item of each topic takes.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/digest/digest.hpp"
+#include "app/foundation/batch.hpp"
+#include "app/foundation/counting/review.hpp"
+#include "app/foundation/integers/review.hpp"
+#include "app/foundation/probability/review.hpp"
 #include "app/foundation/topic/topic.hpp"
 #include "core/json/json.hpp"
 
@@ -234,6 +241,79 @@ TEST(TopicPattern, QuestionsSelectAnInputOrAResultValue) {
                 .error()
                 .message,
             "The selected result path is too long.");
+}
+
+// Each topic's first rules differ: counting and probability keep the sources
+// of the item replaced whatever else the payload says, and each has its own
+// members that give no sources (probability also "sourceData"); an integer's
+// copied value has no sources even when it replaces an item that has some,
+// and integers have no source models or guide cases.
+TEST(TopicPattern, AcceptedItemsTakeTheirSourcesByEachTopicsRules) {
+  using Sources = app::Result<std::vector<json::Value>> (*)(const Snapshot&, const json::Value&, const Item*, Prepared&);
+  const Sources counting_refs = &foundation::counting::source_refs;
+  const Sources probability_refs = &foundation::probability::source_refs;
+  const Sources integer_refs = &foundation::integers::review::source_refs;
+  Snapshot snapshot;
+  snapshot.notebook_id = "n";
+  snapshot.draft.id = "d";
+  Batch batch;
+  batch.items = {J(R"({"sources":[{"kind":"page","id":1},{"kind":"page","id":2}]})"), J(R"({"sources":"none"})"),
+                 J(R"({"sources":[{"kind":"page","id":2},{"kind":"ink","id":3}]})")};
+  Item replaced;
+  replaced.sources = {J(R"({"kind":"ink","id":9})")};
+
+  // What each topic answers: "replaced", "none", "typed" (one new typed draft),
+  // "batch" (the reading's sources, each once) or a refusal's message.
+  struct Case {
+    std::string_view payload;
+    bool replacing;
+    bool with_batch;
+    std::string_view counting, probability, integers;
+  };
+  const std::vector<Case> cases = {
+      {R"({"text":"t"})", false, false, "typed", "typed", "typed"},
+      {R"({"text":"t"})", true, false, "replaced", "replaced", "replaced"},
+      {R"({"sourceValue":{"item":1}})", false, false, "none", "none", "none"},
+      {R"({"sourceValue":{"item":1}})", true, false, "replaced", "replaced", "none"},
+      {R"({"sourceValue":null,"text":"t"})", false, false, "typed", "typed", "typed"},
+      {R"({"sourceModel":{"item":1}})", false, false, "none", "none", "typed"},
+      {R"({"sourceData":{"item":1}})", false, false, "typed", "none", "typed"},
+      {R"({"guideCase":{"id":1}})", false, false, "none", "none", "typed"},
+      {R"({"fromDraft":true,"baseDraftId":"old"})", false, true, "The original reading changed. Review it again.",
+       "The original reading changed. Review it again.", "The original reading changed. Review it again."},
+      {R"({"fromDraft":true,"baseDraftId":"old"})", true, false, "replaced", "replaced", "replaced"},
+      {R"({"fromDraft":true,"baseDraftId":"d"})", false, false, "Prepare the source reading.",
+       "Prepare the source reading.", "Prepare the source reading."},
+      {R"({"fromDraft":true,"baseDraftId":"d"})", false, true, "batch", "batch", "batch"},
+      {R"({"fromDraft":"true","baseDraftId":"d"})", false, true, "typed", "typed", "typed"},
+      {R"({"sourceData":{"item":1},"fromDraft":true,"baseDraftId":"old"})", false, false,
+       "The original reading changed. Review it again.", "none", "The original reading changed. Review it again."},
+  };
+  const auto answer = [&](Sources refs, const Case& c) -> std::string {
+    if (c.with_batch) snapshot.batch = batch;
+    else snapshot.batch.reset();
+    Prepared prepared;
+    const app::Result<std::vector<json::Value>> got =
+        refs(snapshot, J(c.payload), c.replacing ? &replaced : nullptr, prepared);
+    if (!got) return got.error().message;
+    if (got->empty()) return prepared.drafts.empty() ? "none" : "drafts without sources";
+    if (prepared.drafts.size() == 1 && got->size() == 1 &&
+        json::write((*got)[0]) == R"({"draftVersionId":")" + prepared.drafts[0].id + R"(","kind":"typed"})")
+      return prepared.drafts[0].text == (c.payload.find("\"text\"") != std::string_view::npos ? "t" : "")
+                 ? "typed"
+                 : "typed with another text";
+    if (!prepared.drafts.empty()) return "a draft beside other sources";
+    if (json::write(json::Value(*got)) == json::write(json::Value(replaced.sources))) return "replaced";
+    if (json::write(json::Value(*got)) == R"([{"id":1,"kind":"page"},{"id":2,"kind":"page"},{"id":3,"kind":"ink"}])")
+      return "batch";
+    return json::write(json::Value(*got));
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(answer(counting_refs, c), c.counting) << "counting " << c.payload << (c.replacing ? " replacing" : "");
+    EXPECT_EQ(answer(probability_refs, c), c.probability)
+        << "probability " << c.payload << (c.replacing ? " replacing" : "");
+    EXPECT_EQ(answer(integer_refs, c), c.integers) << "integers " << c.payload << (c.replacing ? " replacing" : "");
+  }
 }
 
 }  // namespace

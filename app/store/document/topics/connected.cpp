@@ -50,6 +50,7 @@ app::Status migrate(base::Connection& connection) { return migrate_with(connecti
 
 namespace {
 
+// Each view state keeps a table of its own; the statements differ only in its name.
 constexpr std::string_view kView = "SELECT data FROM algebra_view_state WHERE notebook_id=?1";
 constexpr std::string_view kWriteView =
     "INSERT INTO algebra_view_state VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET data=excluded.data";
@@ -60,42 +61,23 @@ using view_state::text_member;
 // A selection other than null, checked against the current document: its
 // group, the group's member line and the document's system of that group.
 app::Status check_selection(base::Connection& connection, std::string_view notebook_id, const json::Value& selection) {
-  const std::optional<std::string> head = LUMARO_TRY(foundation::head(connection, notebook_id));
-  if (!head) return std::unexpected(refused("Open a document first."));
+  using lumaro::foundation::ScopeRef;
+  using lumaro::foundation::SystemRef;
   const lumaro::foundation::Document document =
-      LUMARO_TRY(v3::object<lumaro::foundation::Document>(connection, Table::MathDocuments, notebook_id, *head));
+      LUMARO_TRY(view_state::current_document(connection, notebook_id, "Open a document first."));
+  const view_state::Selected<ScopeRef> group =
+      LUMARO_TRY(view_state::selected(connection, notebook_id, selection, "scopeId", document.algebra_scopes,
+                                      &ScopeRef::scope_id, Table::AlgebraScopeVersions, "Select an active algebra group."));
+  LUMARO_CHECK(view_state::selected_member(group.version, selection, "itemId", "Select an item in this group."));
 
-  const std::string* scope_id = text_member(selection, "scopeId");
-  const lumaro::foundation::ScopeRef* scope = nullptr;
-  for (const lumaro::foundation::ScopeRef& ref : document.algebra_scopes) {
-    if (scope_id != nullptr && ref.scope_id == *scope_id) {
-      scope = &ref;
-      break;
-    }
-  }
-  if (scope == nullptr) return std::unexpected(refused("Select an active algebra group."));
-  const json::Value group =
-      LUMARO_TRY(v3::object<json::Value>(connection, Table::AlgebraScopeVersions, notebook_id, scope->version_id));
-
-  if (const std::string* item_id = text_member(selection, "itemId")) {
-    if (!view_state::lists_member(group, *item_id)) return std::unexpected(refused("Select an item in this group."));
-  }
-
-  if (const std::string* system_id = text_member(selection, "systemId")) {
-    const lumaro::foundation::SystemRef* system_ref = nullptr;
-    for (const lumaro::foundation::SystemRef& ref : document.algebra_systems) {
-      if (ref.system_id == *system_id) {
-        system_ref = &ref;
-        break;
-      }
-    }
-    if (system_ref == nullptr) return std::unexpected(refused("Select an active system."));
-    const json::Value system = LUMARO_TRY(
-        v3::object<json::Value>(connection, Table::AlgebraSystemVersions, notebook_id, system_ref->version_id));
-    const lumaro::foundation::ScopeRef expected{scope->scope_id, scope->version_id};
+  if (text_member(selection, "systemId") != nullptr) {
+    const view_state::Selected<SystemRef> selected_system =
+        LUMARO_TRY(view_state::selected(connection, notebook_id, selection, "systemId", document.algebra_systems,
+                                        &SystemRef::system_id, Table::AlgebraSystemVersions, "Select an active system."));
+    const json::Value& system = selected_system.version;
     const bool same_group = system.is_object() && system.contains("scope") && [&] {
-      const auto owner = json::from_value<lumaro::foundation::ScopeRef>(system["scope"]);
-      return owner && *owner == expected;
+      const auto owner = json::from_value<ScopeRef>(system["scope"]);
+      return owner && *owner == *group.ref;
     }();
     if (!same_group) return std::unexpected(refused("The system belongs to another group."));
   }
@@ -143,18 +125,9 @@ app::Result<json::Value> view(base::Connection& connection, std::string_view not
 
 app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
                                         const json::Value& patch) {
-  json::Value state = LUMARO_TRY(view(connection, notebook_id));
-  if (!state.is_object()) return std::unexpected(invalid_data());
-  if (!view_state::take_generation(patch, state)) return view_state::Saved::Dropped;
-  if (patch.is_object() && patch.contains("selection")) {
-    const json::Value& selection = patch["selection"];
-    if (!selection.is_null()) LUMARO_CHECK(check_selection(connection, notebook_id, selection));
-    state["selection"] = selection;
-  }
-  LUMARO_CHECK(view_state::copy_drafts(patch, state, {"reviewDraft", "systemDraft", "operationDraft", "lens", "scrollTop"},
-                                       "Keep this view draft within 32 KiB."));
-  LUMARO_CHECK(view_state::write(connection, kWriteView, notebook_id, state));
-  return view_state::Saved::Written;
+  return view_state::save(connection, notebook_id, patch, kView, kWriteView, &check_selection,
+                          {"reviewDraft", "systemDraft", "operationDraft", "lens", "scrollTop"},
+                          "Keep this view draft within 32 KiB.");
 }
 
 app::Result<json::Value> group_summaries(base::Connection& connection, std::string_view notebook_id,

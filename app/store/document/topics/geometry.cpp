@@ -44,6 +44,7 @@ app::Status migrate(base::Connection& connection) { return migrate_with(connecti
 
 namespace {
 
+// Each view state keeps a table of its own; the statements differ only in its name.
 constexpr std::string_view kView = "SELECT data FROM geometry_view_state WHERE notebook_id=?1";
 constexpr std::string_view kWriteView =
     "INSERT INTO geometry_view_state VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET data=excluded.data";
@@ -55,27 +56,13 @@ using view_state::text_member;
 // first construction it names and, when an object is named, that
 // construction's members.
 app::Status check_selection(base::Connection& connection, std::string_view notebook_id, const json::Value& selection) {
-  const std::optional<std::string> head = LUMARO_TRY(foundation::head(connection, notebook_id));
-  if (!head) return std::unexpected(refused("Open a mathematical document."));
+  using lumaro::foundation::ConstructionRef;
   const lumaro::foundation::Document document =
-      LUMARO_TRY(v3::object<lumaro::foundation::Document>(connection, Table::MathDocuments, notebook_id, *head));
-
-  const std::string* construction_id = text_member(selection, "constructionId");
-  const lumaro::foundation::ConstructionRef* named = nullptr;
-  for (const lumaro::foundation::ConstructionRef& ref : document.constructions) {
-    if (construction_id != nullptr && ref.construction_id == *construction_id) {
-      named = &ref;
-      break;
-    }
-  }
-  if (named == nullptr) return std::unexpected(refused("Choose an active construction."));
-  const json::Value version =
-      LUMARO_TRY(v3::object<json::Value>(connection, Table::GeometryConstructions, notebook_id, named->version_id));
-
-  if (const std::string* object_id = text_member(selection, "objectId")) {
-    if (!view_state::lists_member(version, *object_id)) return std::unexpected(refused("Select an object in this construction."));
-  }
-  return {};
+      LUMARO_TRY(view_state::current_document(connection, notebook_id, "Open a mathematical document."));
+  const view_state::Selected<ConstructionRef> construction = LUMARO_TRY(
+      view_state::selected(connection, notebook_id, selection, "constructionId", document.constructions,
+                           &ConstructionRef::construction_id, Table::GeometryConstructions, "Choose an active construction."));
+  return view_state::selected_member(construction.version, selection, "objectId", "Select an object in this construction.");
 }
 
 }  // namespace
@@ -86,20 +73,10 @@ app::Result<json::Value> view(base::Connection& connection, std::string_view not
 
 app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
                                         const json::Value& patch) {
-  json::Value state = LUMARO_TRY(view(connection, notebook_id));
-  if (!state.is_object()) return std::unexpected(invalid_data());
-  if (!view_state::take_generation(patch, state)) return view_state::Saved::Dropped;
-  if (patch.is_object() && patch.contains("selection")) {
-    const json::Value& selection = patch["selection"];
-    if (!selection.is_null()) LUMARO_CHECK(check_selection(connection, notebook_id, selection));
-    state["selection"] = selection;
-  }
-  LUMARO_CHECK(view_state::copy_drafts(patch, state,
-                                       {"functionDraft", "constructionDraft", "inputDraft", "operationDraft", "lens",
-                                        "compare", "bounds", "tableRows", "scrollTop"},
-                                       "Keep each view draft within 32 KiB."));
-  LUMARO_CHECK(view_state::write(connection, kWriteView, notebook_id, state));
-  return view_state::Saved::Written;
+  return view_state::save(connection, notebook_id, patch, kView, kWriteView, &check_selection,
+                          {"functionDraft", "constructionDraft", "inputDraft", "operationDraft", "lens", "compare",
+                           "bounds", "tableRows", "scrollTop"},
+                          "Keep each view draft within 32 KiB.");
 }
 
 namespace {

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "app/base/connection.hpp"
+#include "app/foundation/document.hpp"
 #include "app/model/refs.hpp"
+#include "app/store/document/documents.hpp"
 #include "app/store/records.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
@@ -96,5 +98,35 @@ const std::string* text_member(const json::Value& object, std::string_view key) 
 }
 
 model::AppError refused(std::string_view message) { return model::AppError("invalid_request", std::string(message)); }
+
+app::Result<Saved> save(base::Connection& connection, std::string_view notebook_id, const json::Value& patch,
+                        std::string_view read_sql, std::string_view write_sql, SelectionCheck check,
+                        std::initializer_list<std::string_view> keys, std::string_view too_large) {
+  json::Value state = LUMARO_TRY(read(connection, read_sql, notebook_id));
+  if (!state.is_object()) return std::unexpected(invalid_data());
+  if (!take_generation(patch, state)) return Saved::Dropped;
+  if (patch.is_object() && patch.contains("selection")) {
+    const json::Value& selection = patch["selection"];
+    if (!selection.is_null()) LUMARO_CHECK(check(connection, notebook_id, selection));
+    state["selection"] = selection;
+  }
+  LUMARO_CHECK(copy_drafts(patch, state, keys, too_large));
+  LUMARO_CHECK(write(connection, write_sql, notebook_id, state));
+  return Saved::Written;
+}
+
+app::Result<::lumaro::foundation::Document> current_document(base::Connection& connection,
+                                                             std::string_view notebook_id, std::string_view none) {
+  const std::optional<std::string> head = LUMARO_TRY(store::foundation::head(connection, notebook_id));
+  if (!head) return std::unexpected(refused(none));
+  return v3::object<::lumaro::foundation::Document>(connection, Table::MathDocuments, notebook_id, *head);
+}
+
+app::Status selected_member(const json::Value& version, const json::Value& selection, std::string_view key,
+                            std::string_view unlisted) {
+  const std::string* named = text_member(selection, key);
+  if (named != nullptr && !lists_member(version, *named)) return std::unexpected(refused(unlisted));
+  return {};
+}
 
 }  // namespace lumaro::store::view_state

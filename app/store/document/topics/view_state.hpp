@@ -8,14 +8,20 @@
 // and writing the state back) are the same and live here.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "app/foundation/document.hpp"
 #include "app/model/error.hpp"
+#include "app/store/records.hpp"
 #include "core/json/json.hpp"
+#include "core/support/result.hpp"
 
 namespace lumaro::base {
 class Connection;
@@ -72,5 +78,50 @@ const std::string* text_member(const json::Value& object, std::string_view key);
 
 // A refused selection: "invalid_request" with `message`.
 model::AppError refused(std::string_view message);
+
+// How a topic checks a selection other than null against the notebook.
+using SelectionCheck = app::Status (*)(base::Connection& connection, std::string_view notebook_id,
+                                       const json::Value& selection);
+
+// Saves a patch: the state `read_sql` reads (see read) unless the patch is not
+// newer (take_generation); the patch's "selection", which `check` passes
+// unless it is null; its drafts (copy_drafts of `keys`, refused with
+// `too_large`); the state written back with `write_sql` (see write).
+app::Result<Saved> save(base::Connection& connection, std::string_view notebook_id, const json::Value& patch,
+                        std::string_view read_sql, std::string_view write_sql, SelectionCheck check,
+                        std::initializer_list<std::string_view> keys, std::string_view too_large);
+
+// The steps of a selection check that the topics share.
+//
+// The notebook's current document, refused with `none` without one.
+app::Result<::lumaro::foundation::Document> current_document(base::Connection& connection,
+                                                             std::string_view notebook_id, std::string_view none);
+
+// One reference of the document that a selection names, and its stored version.
+template <class Ref>
+struct Selected {
+  const Ref* ref;
+  json::Value version;
+};
+
+// The first of `refs` whose id (its member `id`) is the selection's text
+// member `key`, with its version read from `table`; refused with `unlisted`
+// when none is.
+template <class Ref>
+app::Result<Selected<Ref>> selected(base::Connection& connection, std::string_view notebook_id,
+                                    const json::Value& selection, std::string_view key, const std::vector<Ref>& refs,
+                                    std::string Ref::*id, Table table, std::string_view unlisted) {
+  const std::string* wanted = text_member(selection, key);
+  const auto found = wanted == nullptr ? refs.end()
+                                       : std::find_if(refs.begin(), refs.end(), [&](const Ref& ref) { return ref.*id == *wanted; });
+  if (found == refs.end()) return std::unexpected(refused(unlisted));
+  json::Value version = LUMARO_TRY(v3::object<json::Value>(connection, table, notebook_id, found->version_id));
+  return Selected<Ref>{&*found, std::move(version)};
+}
+
+// A selection's text member `key`, when it has one, must name a member that
+// `version` lists (see lists_member); refused with `unlisted` otherwise.
+app::Status selected_member(const json::Value& version, const json::Value& selection, std::string_view key,
+                            std::string_view unlisted);
 
 }  // namespace lumaro::store::view_state
