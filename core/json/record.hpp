@@ -389,6 +389,10 @@ bool holds_nothing(const T& v) {
   // below would pass and then fail to compile for records without ==.
   else if constexpr (requires { v.empty(); })
     return v.empty();
+  // A box always holds a value, and the == of what it holds may be declared
+  // without being usable (a variant of records without ==).
+  else if constexpr (requires { typename T::Boxed; })
+    return false;
   else if constexpr (requires { v == T{}; }) {
     // One shared default rather than a temporary: comparing a variant with a
     // fresh T{} makes g++ 12 warn that the other alternatives' members may be
