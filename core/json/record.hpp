@@ -368,6 +368,17 @@ Result<T> from_text(std::string_view text) {
   return from_value<T>(v);
 }
 
+// Defines the function `Function` that returns the record of `Type`, read and
+// written through the fields that follow (inside them `Node` names `Type`).
+// Each engine names its records its own way; this is the one shape they share.
+#define LUMARO_JSON_RECORD(Function, Type, Name, UnknownKeys, Positional, ...)           \
+  const ::lumaro::json::Record& Function() {                                         \
+    using Node [[maybe_unused]] = Type;                                              \
+    static const ::lumaro::json::Field fields[] = {__VA_ARGS__};                     \
+    static const ::lumaro::json::Record record{Name, fields, UnknownKeys, Positional}; \
+    return record;                                                                   \
+  }
+
 // ---- declaring members ----------------------------------------------------
 
 namespace detail {
