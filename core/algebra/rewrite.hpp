@@ -81,7 +81,7 @@ Expr map_expr(const Expr& expr, Rewrite&& rewrite) {
         } else {
           static_assert(std::is_same_v<T, Expr::Derivative>);
           Expr of = map(*node.of);
-          std::optional<scalar::Box<Expr>> at;
+          std::optional<json::Box<Expr>> at;
           if (node.at) at.emplace(map(**node.at));
           return Expr::Derivative{std::move(of), node.by, node.order, std::move(at)};
         }

@@ -1,4 +1,12 @@
-// The engine-wide work budget.
+// The engine-wide work budget: the algebra kernel's, charged by every engine
+// built on it (functions, geometry, integers, sequences, counting,
+// probability, data).
+//
+// Two engines keep a counter of their own on purpose: the logic engine
+// (core/logic/budget.hpp) counts node visits up to a million and fails with
+// "limit_exceeded", and the scalar language (core/scalar/budget.hpp) counts
+// work units with no deadline. Their limits, failure codes and clocks are not
+// this one's, so they share only the shape of new_/default_ and the cancel flag.
 //
 // One Budget bounds one exact computation: it is passed down by mutable
 // reference and charged inside every costly loop. A charge fails with

@@ -244,7 +244,7 @@ Expr replaced(const Expr& expr, const Replacement& replace) {
           return Expr::Trig{node.function, go(*node.angle)};
         } else if constexpr (std::is_same_v<T, Expr::Derivative>) {
           Expr of = go(*node.of);
-          std::optional<scalar::Box<Expr>> at;
+          std::optional<json::Box<Expr>> at;
           if (node.at) at.emplace(go(**node.at));
           return Expr::Derivative{std::move(of), node.by, node.order, std::move(at)};
         } else if constexpr (std::is_same_v<T, Expr::Count>) {

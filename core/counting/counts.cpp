@@ -34,6 +34,24 @@ BigUint from_wide(Wide value) {
 // falls back to the heap.
 constexpr std::size_t kStackItems = 128;
 
+// Room for `n` items: on the stack up to kStackItems, on the heap past it. The
+// items are not initialised.
+template <class T>
+class Scratch {
+ public:
+  explicit Scratch(std::size_t n) : at_(n <= kStackItems ? stack_ : (heap_.resize(n), heap_.data())) {}
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  T* data() { return at_; }
+  T& operator[](std::size_t i) { return at_[i]; }
+
+ private:
+  T stack_[kStackItems];
+  std::vector<T> heap_;
+  T* at_;
+};
+
 // How many of each type the prefix has left, written into `left`.
 void types_left(const std::vector<std::uint64_t>& m, std::span<const Index> prefix, std::uint64_t* left) {
   std::copy(m.begin(), m.end(), left);
@@ -54,15 +72,8 @@ bool valid_prefix(const Primitive& p, std::span<const Index> prefix) {
   if (p.multiplicities) {
     const auto& m = *p.multiplicities;
     if (prefix.empty()) return true;
-    std::uint64_t stack[kStackItems];
-    std::vector<std::uint64_t> heap;
-    std::uint64_t* used = stack;
-    if (m.size() > kStackItems) {
-      heap.assign(m.size(), 0);
-      used = heap.data();
-    } else {
-      std::fill(stack, stack + m.size(), 0);
-    }
+    Scratch<std::uint64_t> used(m.size());
+    std::fill(used.data(), used.data() + m.size(), 0);
     for (const Index i : prefix)
       if (++used[i] > m[i]) return false;
     return true;
@@ -74,17 +85,11 @@ bool valid_prefix(const Primitive& p, std::span<const Index> prefix) {
   }
   if (p.repetition || prefix.size() < 2) return true;
   if (!p.ordered) return true;  // strictly increasing, tested above
-  std::vector<Index> heap;
-  Index stack[kStackItems];
-  Index* sorted = stack;
-  if (prefix.size() > kStackItems) {
-    heap.assign(prefix.begin(), prefix.end());
-    sorted = heap.data();
-  } else {
-    std::copy(prefix.begin(), prefix.end(), stack);
-  }
-  std::sort(sorted, sorted + prefix.size());
-  return std::adjacent_find(sorted, sorted + prefix.size()) == sorted + prefix.size();
+  Scratch<Index> sorted(prefix.size());
+  std::copy(prefix.begin(), prefix.end(), sorted.data());
+  Index* const end = sorted.data() + prefix.size();
+  std::sort(sorted.data(), end);
+  return std::adjacent_find(sorted.data(), end) == end;
 }
 
 core::Result<std::uint64_t> choose_word(std::uint64_t n, std::uint64_t k, std::uint64_t ceiling,
@@ -161,14 +166,8 @@ core::Result<std::uint64_t> primitive_count_word(const Primitive& p, std::span<c
   if (!valid_prefix(p, prefix)) return 0;
   if (p.multiplicities) {
     const auto& m = *p.multiplicities;
-    std::uint64_t stack[kStackItems];
-    std::vector<std::uint64_t> heap;
-    std::uint64_t* left = stack;
-    if (m.size() > kStackItems) {
-      heap.resize(m.size());
-      left = heap.data();
-    }
-    types_left(m, prefix, left);
+    Scratch<std::uint64_t> left(m.size());
+    types_left(m, prefix, left.data());
     std::uint64_t value = 1;
     std::uint64_t sum = 0;
     for (std::size_t t = 0; t < m.size(); ++t) {
@@ -210,14 +209,8 @@ core::Result<BigUint> primitive_count(const Primitive& p, std::span<const Index>
   BigUint spill;
   if (p.multiplicities) {
     const auto& m = *p.multiplicities;
-    std::uint64_t stack[kStackItems];
-    std::vector<std::uint64_t> heap;
-    std::uint64_t* left = stack;
-    if (m.size() > kStackItems) {
-      heap.resize(m.size());
-      left = heap.data();
-    }
-    types_left(m, prefix, left);
+    Scratch<std::uint64_t> left(m.size());
+    types_left(m, prefix, left.data());
     std::uint64_t value = 1;
     BigUint wide;
     bool is_wide = false;

@@ -9,12 +9,8 @@ using json::Presence;
 using json::Unknown;
 
 // Each record: its members in declaration order, unknown keys refused.
-#define LUMARO_COUNTING_RECORD(Type, Name, ...)                  \
-  const json::Record& Type::json_record() {                     \
-    static const json::Field fields[] = {__VA_ARGS__};          \
-    static const json::Record record{Name, fields, Unknown::Refuse}; \
-    return record;                                              \
-  }
+#define LUMARO_COUNTING_RECORD(Type, Name, ...) \
+  LUMARO_JSON_RECORD(Type::json_record, Type, Name, Unknown::Refuse, true, __VA_ARGS__)
 
 LUMARO_COUNTING_RECORD(SizeLiteral, "SizeRef::Literal", field<&SizeLiteral::value>("value"))
 LUMARO_COUNTING_RECORD(SizeParameter, "SizeRef::Parameter", field<&SizeParameter::parameterId>("parameterId"))

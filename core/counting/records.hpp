@@ -22,44 +22,13 @@
 #include <vector>
 
 #include "core/failures/math_error.hpp"
+#include "core/json/box.hpp"
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::counting {
 
-// An owning pointer with value semantics: copying it copies the pointee. Used
-// where a variant holds its own type (a constrained node's base, a negation's
-// term); it is never empty.
-template <class T>
-class Box {
- public:
-  Box() : p_(std::make_unique<T>()) {}
-  explicit Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& other) : p_(std::make_unique<T>(*other.p_)) {}
-  Box(Box&& other) noexcept : p_(std::make_unique<T>()) { p_.swap(other.p_); }
-  Box& operator=(const Box& other) {
-    if (this != &other) *p_ = *other.p_;
-    return *this;
-  }
-  Box& operator=(Box&& other) noexcept {
-    p_.swap(other.p_);
-    return *this;
-  }
-  ~Box() = default;
-
-  T& operator*() { return *p_; }
-  const T& operator*() const { return *p_; }
-  T* operator->() { return p_.get(); }
-  const T* operator->() const { return p_.get(); }
-
-  void json_text(std::string& out) const { json::Codec<T>::text(out, *p_); }
-  json::Value json_value() const { return json::Codec<T>::value(*p_); }
-  static json::Status json_read(const json::Value& v, Box& into) { return json::Codec<T>::read(v, *into.p_); }
-  friend bool operator==(const Box& a, const Box& b) { return *a.p_ == *b.p_; }
-
- private:
-  std::unique_ptr<T> p_;
-};
+using json::Box;
 
 // ---- sizes -------------------------------------------------------------------
 

@@ -30,7 +30,7 @@
 
 #include "core/failures/math_error.hpp"
 #include "core/json/json.hpp"
-#include "core/scalar/box.hpp"
+#include "core/json/box.hpp"
 
 namespace lumaro::functions::expression {
 struct Expr;
@@ -43,7 +43,7 @@ class Budget;
 namespace lumaro::functions::domain {
 
 using expression::Expr;
-using scalar::Box;
+using json::Box;
 
 struct Interval {
   std::optional<Box<Expr>> lower;  // none: reaches minus infinity

@@ -1,6 +1,14 @@
 // The function expression: the tree of a real-valued expression in named real
 // inputs (not the scalar language's Expr).
 //
+// Its arithmetic nodes look like the scalar language's and the sequence
+// engine's, and its Expr declares the same special members, but the three
+// trees are kept apart: each language has node kinds the others must not
+// accept (approximate values, piecewise cases and restrictions here; derivative
+// notation and counts there; the index and earlier terms in sequences), its own
+// JSON names and its own limits, so that a tree of one can never be handed to
+// another's operations.
+//
 // An Expr is one node of sixteen kinds. It owns its children outright (each in a
 // Box, cases in a vector, domains by value), so a tree is a plain value: copies
 // are deep, nothing is shared, and == is structural (same kind, equal fields in
@@ -40,12 +48,12 @@
 #include "core/functions/domain.hpp"
 #include "core/json/record.hpp"
 #include "core/numbers/rational.hpp"
-#include "core/scalar/box.hpp"
+#include "core/json/box.hpp"
 
 namespace lumaro::functions::expression {
 
 using domain::RealDomain;
-using scalar::Box;
+using json::Box;
 
 struct Expr;
 

@@ -14,13 +14,8 @@ namespace {
 
 using json::field;
 
-#define LUMARO_FUNCTION_RECORD(Type, ...)                  \
-  const json::Record& Type##_record() {                    \
-    using Node [[maybe_unused]] = node::Type;              \
-    static const json::Field fields[] = {__VA_ARGS__};     \
-    static const json::Record record{"Expr::" #Type, fields}; \
-    return record;                                         \
-  }
+#define LUMARO_FUNCTION_RECORD(Type, ...) \
+  LUMARO_JSON_RECORD(Type##_record, node::Type, "Expr::" #Type, json::Unknown::Skip, true, __VA_ARGS__)
 
 LUMARO_FUNCTION_RECORD(Rational, field<&Node::value>("value"))
 LUMARO_FUNCTION_RECORD(Approximate, field<&Node::value>("value"), field<&Node::precision>("precision"))

@@ -9,6 +9,7 @@
 #include "core/functions/evaluate.hpp"
 #include "core/functions/validate.hpp"
 #include "core/scalar/text.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::functions::parser {
 namespace notation {
@@ -18,21 +19,6 @@ constexpr std::string_view kLimit = "expression_limit";
 
 std::unexpected<MathError> refuse(std::string_view code, std::string message) {
   return std::unexpected(MathError{code, std::move(message)});
-}
-
-void replace_all(std::string& s, std::string_view find, std::string_view put) {
-  std::size_t at = s.find(find);
-  if (at == std::string::npos) return;
-  std::string out;
-  out.reserve(s.size());
-  std::size_t from = 0;
-  for (; at != std::string::npos; at = s.find(find, from)) {
-    out.append(s, from, at - from);
-    out.append(put);
-    from = at + find.size();
-  }
-  out.append(s, from);
-  s = std::move(out);
 }
 
 // The rewriting table, applied in this order on the whole text.
@@ -337,14 +323,14 @@ core::Result<std::pair<std::string, std::size_t>> group(std::string_view text, s
 
 core::Result<std::string> text(std::string_view input) {
   std::string s(input);
-  for (const auto& [find, put] : notation::kRewrites) notation::replace_all(s, find, put);
+  for (const auto& [find, put] : notation::kRewrites) core::replace_all(s, find, put);
   // Each expansion shortens the text, so this ends.
   for (std::size_t at = s.find("\\frac"); at != std::string::npos; at = s.find("\\frac")) {
     auto [numerator, after] = LUMARO_TRY(group(s, at + 5));
     auto [denominator, end] = LUMARO_TRY(group(s, after));
     s.replace(at, end - at, "((" + numerator + ")/(" + denominator + "))");
   }
-  for (std::string_view name : notation::kCommandNames) notation::replace_all(s, "\\" + std::string(name), name);
+  for (std::string_view name : notation::kCommandNames) core::replace_all(s, "\\" + std::string(name), name);
   for (char& c : s) {
     if (c == '{') c = '(';
     else if (c == '}') c = ')';

@@ -19,7 +19,7 @@ namespace lumaro::functions::properties {
 namespace ranges {
 
 using domain::Interval;
-using scalar::Box;
+using json::Box;
 using expression::Order;
 
 [[gnu::cold]] std::unexpected<MathError> refuse(std::string_view code, std::string_view message) {

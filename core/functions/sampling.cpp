@@ -71,7 +71,7 @@ std::optional<Enclosure> elementary(std::string_view name, const Enclosure& e) {
 
 std::optional<Enclosure> enclose(const Expr& e, std::string_view input, double a, double b, const Inputs& inputs,
                                  std::size_t depth, std::uint64_t& visits) {
-  const auto sub = [&](const scalar::Box<Expr>& child) { return bounds(*child, input, a, b, inputs, depth + 1, visits); };
+  const auto sub = [&](const json::Box<Expr>& child) { return bounds(*child, input, a, b, inputs, depth + 1, visits); };
   const auto constant = [&]() -> std::optional<Enclosure> {
     auto v = expression::numerical::go(e, inputs, visits, 0);
     if (!v) return std::nullopt;

@@ -11,34 +11,30 @@ namespace {
 
 using json::field;
 
-#define LUMARO_CONSTRUCTOR_RECORD(Type, ...)                           \
-  const json::Record& constructor_##Type##_record() {                                \
-    using Kind [[maybe_unused]] = constructor::Type;                   \
-    static const json::Field fields[] = {__VA_ARGS__};                 \
-    static const json::Record record{"Constructor::" #Type, fields};   \
-    return record;                                                     \
-  }
+#define LUMARO_CONSTRUCTOR_RECORD(Type, ...)                                                        \
+  LUMARO_JSON_RECORD(constructor_##Type##_record, constructor::Type, "Constructor::" #Type, json::Unknown::Skip, \
+                     true, __VA_ARGS__)
 
-LUMARO_CONSTRUCTOR_RECORD(FreePoint, field<&Kind::x>("x"), field<&Kind::y>("y"))
-LUMARO_CONSTRUCTOR_RECORD(Vector, field<&Kind::first>("first"), field<&Kind::second>("second"))
-LUMARO_CONSTRUCTOR_RECORD(Midpoint, field<&Kind::first>("first"), field<&Kind::second>("second"))
-LUMARO_CONSTRUCTOR_RECORD(Line, field<&Kind::first>("first"), field<&Kind::second>("second"))
-LUMARO_CONSTRUCTOR_RECORD(Segment, field<&Kind::first>("first"), field<&Kind::second>("second"))
-LUMARO_CONSTRUCTOR_RECORD(Circle, field<&Kind::centre>("centre"), field<&Kind::radius>("radius"))
-LUMARO_CONSTRUCTOR_RECORD(PointOnCircle, field<&Kind::circle>("circle"), field<&Kind::angle>("angle"))
-LUMARO_CONSTRUCTOR_RECORD(PointOnFunction, field<&Kind::function>("function"), field<&Kind::input>("input"))
-LUMARO_CONSTRUCTOR_RECORD(FunctionCurve, field<&Kind::function>("function"))
-LUMARO_CONSTRUCTOR_RECORD(Parallel, field<&Kind::line>("line"), field<&Kind::point>("point"))
-LUMARO_CONSTRUCTOR_RECORD(Perpendicular, field<&Kind::line>("line"), field<&Kind::point>("point"))
-LUMARO_CONSTRUCTOR_RECORD(Projection, field<&Kind::point>("point"), field<&Kind::line>("line"))
-LUMARO_CONSTRUCTOR_RECORD(Intersection, field<&Kind::first>("first"), field<&Kind::second>("second"),
-                          field<&Kind::branch>("branch"))
-LUMARO_CONSTRUCTOR_RECORD(Translation, field<&Kind::object>("object"), field<&Kind::vector>("vector"))
-LUMARO_CONSTRUCTOR_RECORD(Rotation, field<&Kind::object>("object"), field<&Kind::centre>("centre"),
-                          field<&Kind::angle>("angle"))
-LUMARO_CONSTRUCTOR_RECORD(Reflection, field<&Kind::object>("object"), field<&Kind::line>("line"))
-LUMARO_CONSTRUCTOR_RECORD(Dilation, field<&Kind::object>("object"), field<&Kind::centre>("centre"),
-                          field<&Kind::factor>("factor"))
+LUMARO_CONSTRUCTOR_RECORD(FreePoint, field<&Node::x>("x"), field<&Node::y>("y"))
+LUMARO_CONSTRUCTOR_RECORD(Vector, field<&Node::first>("first"), field<&Node::second>("second"))
+LUMARO_CONSTRUCTOR_RECORD(Midpoint, field<&Node::first>("first"), field<&Node::second>("second"))
+LUMARO_CONSTRUCTOR_RECORD(Line, field<&Node::first>("first"), field<&Node::second>("second"))
+LUMARO_CONSTRUCTOR_RECORD(Segment, field<&Node::first>("first"), field<&Node::second>("second"))
+LUMARO_CONSTRUCTOR_RECORD(Circle, field<&Node::centre>("centre"), field<&Node::radius>("radius"))
+LUMARO_CONSTRUCTOR_RECORD(PointOnCircle, field<&Node::circle>("circle"), field<&Node::angle>("angle"))
+LUMARO_CONSTRUCTOR_RECORD(PointOnFunction, field<&Node::function>("function"), field<&Node::input>("input"))
+LUMARO_CONSTRUCTOR_RECORD(FunctionCurve, field<&Node::function>("function"))
+LUMARO_CONSTRUCTOR_RECORD(Parallel, field<&Node::line>("line"), field<&Node::point>("point"))
+LUMARO_CONSTRUCTOR_RECORD(Perpendicular, field<&Node::line>("line"), field<&Node::point>("point"))
+LUMARO_CONSTRUCTOR_RECORD(Projection, field<&Node::point>("point"), field<&Node::line>("line"))
+LUMARO_CONSTRUCTOR_RECORD(Intersection, field<&Node::first>("first"), field<&Node::second>("second"),
+                          field<&Node::branch>("branch"))
+LUMARO_CONSTRUCTOR_RECORD(Translation, field<&Node::object>("object"), field<&Node::vector>("vector"))
+LUMARO_CONSTRUCTOR_RECORD(Rotation, field<&Node::object>("object"), field<&Node::centre>("centre"),
+                          field<&Node::angle>("angle"))
+LUMARO_CONSTRUCTOR_RECORD(Reflection, field<&Node::object>("object"), field<&Node::line>("line"))
+LUMARO_CONSTRUCTOR_RECORD(Dilation, field<&Node::object>("object"), field<&Node::centre>("centre"),
+                          field<&Node::factor>("factor"))
 
 #undef LUMARO_CONSTRUCTOR_RECORD
 

@@ -7,21 +7,17 @@ namespace {
 
 using json::field;
 
-#define LUMARO_FIGURE_RECORD(Type, ...)                          \
-  const json::Record& figure_##Type##_record() {                          \
-    using Kind [[maybe_unused]] = figure::Type;                  \
-    static const json::Field fields[] = {__VA_ARGS__};           \
-    static const json::Record record{"Figure::" #Type, fields};  \
-    return record;                                               \
-  }
+#define LUMARO_FIGURE_RECORD(Type, ...)                                                                     \
+  LUMARO_JSON_RECORD(figure_##Type##_record, figure::Type, "Figure::" #Type, json::Unknown::Skip, true, \
+                     __VA_ARGS__)
 
-LUMARO_FIGURE_RECORD(Point, field<&Kind::point>("point"))
-LUMARO_FIGURE_RECORD(Vector, field<&Kind::origin>("origin"), field<&Kind::end>("end"))
-LUMARO_FIGURE_RECORD(Line, field<&Kind::origin>("origin"), field<&Kind::direction>("direction"))
-LUMARO_FIGURE_RECORD(Segment, field<&Kind::start>("start"), field<&Kind::end>("end"))
-LUMARO_FIGURE_RECORD(Circle, field<&Kind::centre>("centre"), field<&Kind::radius>("radius"),
-                     field<&Kind::degenerate>("degenerate"))
-LUMARO_FIGURE_RECORD(FunctionCurve, field<&Kind::function>("function"))
+LUMARO_FIGURE_RECORD(Point, field<&Node::point>("point"))
+LUMARO_FIGURE_RECORD(Vector, field<&Node::origin>("origin"), field<&Node::end>("end"))
+LUMARO_FIGURE_RECORD(Line, field<&Node::origin>("origin"), field<&Node::direction>("direction"))
+LUMARO_FIGURE_RECORD(Segment, field<&Node::start>("start"), field<&Node::end>("end"))
+LUMARO_FIGURE_RECORD(Circle, field<&Node::centre>("centre"), field<&Node::radius>("radius"),
+                     field<&Node::degenerate>("degenerate"))
+LUMARO_FIGURE_RECORD(FunctionCurve, field<&Node::function>("function"))
 
 #undef LUMARO_FIGURE_RECORD
 

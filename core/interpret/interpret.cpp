@@ -6,6 +6,7 @@
 
 #include "core/algebra/real_value.hpp"
 #include "core/support/result.hpp"
+#include "core/support/text.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/lexer.hpp"
 #include "core/scalar/parser.hpp"
@@ -21,22 +22,6 @@ constexpr std::size_t kMaxSymbols = 16;
 
 std::unexpected<MathError> refuse(std::string_view code, std::string_view message) {
   return std::unexpected(err(code, message));
-}
-
-void replace_all(std::string& s, std::string_view find, std::string_view put) {
-  std::size_t at = s.find(find);
-  if (at == std::string::npos) return;
-  std::string out;
-  out.reserve(s.size());
-  std::size_t from = 0;
-  while (at != std::string::npos) {
-    out.append(s, from, at - from);
-    out.append(put);
-    from = at + find.size();
-    at = s.find(find, from);
-  }
-  out.append(s, from, std::string::npos);
-  s = std::move(out);
 }
 
 bool is_space_byte_text(std::string_view s) { return text::trim(text::decode(s)).empty(); }
@@ -84,7 +69,7 @@ std::string detection_copy(std::string_view raw) {
       {"\\mathbb{Z}", "ℤ"}, {"\\mathbb Z", "ℤ"}, {"\\mathbb{R}", "ℝ"}, {"\\mathbb R", "ℝ"},
       {"\\mid", "|"},       {"\\colon", ":"},    {"\\,", " "},          {"\\;", " "},
   };
-  for (const auto& [find, put] : kReplacements) replace_all(s, find, put);
+  for (const auto& [find, put] : kReplacements) core::replace_all(s, find, put);
   for (;;) {
     const std::size_t at = s.find("\\in");
     if (at == std::string::npos) break;
@@ -229,8 +214,8 @@ std::unexpected<MathError> not_a_value() {
 core::Result<void> check_approximation(std::string_view written, const Interpretation& reading,
                                        std::optional<std::optional<double>>& value) {
   std::string number(trim(written));
-  replace_all(number, "{,}", ".");
-  replace_all(number, ",", ".");
+  core::replace_all(number, "{,}", ".");
+  core::replace_all(number, ",", ".");
   std::string_view digits = number;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   double w = 0;
@@ -262,7 +247,7 @@ core::Result<void> check_approximation(std::string_view written, const Interpret
 
 core::Result<Interpretation> interpret(std::string_view line, std::string_view prefix, algebra::Budget* budget) {
   std::string raw(line);
-  replace_all(raw, "\\approx", kApprox);
+  core::replace_all(raw, "\\approx", kApprox);
   // "a ≈ b ≈ c" reads a, then checks b and then c against a's value: each ≈
   // verifies the number after it against the line before it, whose reading is
   // that of the text before the first ≈.

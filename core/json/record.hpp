@@ -368,6 +368,17 @@ Result<T> from_text(std::string_view text) {
   return from_value<T>(v);
 }
 
+// Defines the function `Function` that returns the record of `Type`, read and
+// written through the fields that follow (inside them `Node` names `Type`).
+// Each engine names its records its own way; this is the one shape they share.
+#define LUMARO_JSON_RECORD(Function, Type, Name, UnknownKeys, Positional, ...)           \
+  const ::lumaro::json::Record& Function() {                                         \
+    using Node [[maybe_unused]] = Type;                                              \
+    static const ::lumaro::json::Field fields[] = {__VA_ARGS__};                     \
+    static const ::lumaro::json::Record record{Name, fields, UnknownKeys, Positional}; \
+    return record;                                                                   \
+  }
+
 // ---- declaring members ----------------------------------------------------
 
 namespace detail {
@@ -389,6 +400,10 @@ bool holds_nothing(const T& v) {
   // below would pass and then fail to compile for records without ==.
   else if constexpr (requires { v.empty(); })
     return v.empty();
+  // A box always holds a value, and the == of what it holds may be declared
+  // without being usable (a variant of records without ==).
+  else if constexpr (requires { typename T::Boxed; })
+    return false;
   else if constexpr (requires { v == T{}; }) {
     // One shared default rather than a temporary: comparing a variant with a
     // fresh T{} makes g++ 12 warn that the other alternatives' members may be

@@ -39,7 +39,7 @@
 #include "core/workbench/math_result.hpp"
 #include "core/notation/notation.hpp"
 #include "core/numbers/rational.hpp"
-#include "core/scalar/box.hpp"
+#include "core/json/box.hpp"
 #include "core/scalar/expr.hpp"
 #include "core/scalar/item.hpp"
 
@@ -159,7 +159,7 @@ struct Same {
   friend bool operator==(const Same&, const Same&) = default;
 };
 struct Differs {
-  scalar::Box<Shown> witness;
+  json::Box<Shown> witness;
   friend bool operator==(const Differs&, const Differs&) = default;
 };
 // No verdict; `code` is static snake_case text ("needs_context",
@@ -180,7 +180,7 @@ struct Compared : std::variant<compared::Same, compared::Differs, compared::Unav
   using Unavailable = compared::Unavailable;
 
   static Compared same() { return Same{}; }
-  static Compared differs(Shown witness) { return Differs{scalar::Box<Shown>(std::move(witness))}; }
+  static Compared differs(Shown witness) { return Differs{json::Box<Shown>(std::move(witness))}; }
   static Compared unavailable(std::string_view code) { return Unavailable{code}; }
 };
 

@@ -13,6 +13,7 @@
 
 #include "core/lines/lines_periodic.hpp"
 #include "core/interpret/interpret.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::algebra::lines::periodic {
 
@@ -123,11 +124,6 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
 // Whether the text is one alphabetic character: an ASCII letter, or one
 // letter of the Latin supplements, Greek or Cyrillic.
 bool one_letter(std::string_view text) {
@@ -148,12 +144,12 @@ bool one_letter(std::string_view text) {
 
 // One end of an interval, in half-turns.
 std::optional<Rational> end_of(std::string text, bool degrees) {
-  replace_all(text, "^{\\circ}", "");
-  replace_all(text, "^\\circ", "");
-  replace_all(text, "°", "");
+  core::replace_all(text, "^{\\circ}", "");
+  core::replace_all(text, "^\\circ", "");
+  core::replace_all(text, "°", "");
   // A decimal comma ("22,5°": the ends were split at ";") is read as a point.
-  replace_all(text, "{,}", ".");
-  replace_all(text, ",", ".");
+  core::replace_all(text, "{,}", ".");
+  core::replace_all(text, ",", ".");
   text = trimmed(text);
   auto reading = scalar::interpret(text, "w");
   if (!reading) return std::nullopt;
@@ -329,7 +325,7 @@ std::optional<Within> within_of(std::string_view input) {
                           {"\\circ", "°"},
                           {"^(°)", "°"},
                           {"^°", "°"}})
-    replace_all(text, from, to);
+    core::replace_all(text, from, to);
 
   std::string interval = text;
   if (auto at = text.find("∈"); at != std::string::npos) {

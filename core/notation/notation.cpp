@@ -13,6 +13,7 @@
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::notation {
 
@@ -167,20 +168,6 @@ std::optional<char32_t> first_character(std::string_view text) {
   char32_t c = length == 1 ? lead : lead & (0x7F >> length);
   for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
   return c;
-}
-
-// Every occurrence of `pattern`, left to right, without overlap.
-std::string replace_all(std::string_view text, std::string_view pattern, std::string_view with) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (std::size_t at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, from)) {
-    out.append(text.substr(from, at - from));
-    out.append(with);
-    from = at + pattern.size();
-  }
-  out.append(text.substr(from));
-  return out;
 }
 
 std::vector<std::string> sorted_words(std::string Words::*member) {
@@ -394,10 +381,10 @@ std::string Notation::latex(std::string_view text) const {
     if (out.find(pattern) == std::string::npos) continue;
     const std::string& name = functions.name(static_cast<FunctionKind>(k));
     const bool command = std::ranges::find(kLatexCommands, name) != kLatexCommands.end();
-    out = replace_all(out, pattern, command ? "\\" + name : "\\operatorname{" + name + "}");
+    core::replace_all(out, pattern, command ? "\\" + name : "\\operatorname{" + name + "}");
   }
   // The content's decimal comma is "{,}" so that LaTeX adds no space after it.
-  if (decimal != ",") out = replace_all(out, "{,}", decimal);
+  if (decimal != ",") core::replace_all(out, "{,}", decimal);
   return out;
 }
 

@@ -171,6 +171,15 @@ class Engine {
     std::size_t at;
   };
   core::Result<std::optional<Located>> locate(const model::Path& path, std::span<const Index> code) const;
+  // One evaluation of an event for both forms of an outcome; the leaves that
+  // read the outcome (listed keys, a primitive's condition, a tag) by form.
+  template <class Outcome>
+  core::Result<bool> event_on(const model::EventExpr& expression, const Outcome& outcome,
+                              algebra::Budget& budget) const;
+  core::Result<bool> leaf(const model::EventExpr& expression, const json::Value& outcome,
+                          algebra::Budget& budget) const;
+  core::Result<bool> leaf(const model::EventExpr& expression, const Enumerated& outcome,
+                          algebra::Budget& budget) const;
   core::Result<bool> predicate(const counting::Predicate& condition, const Located& value,
                                std::span<const Index> code, algebra::Budget& budget) const;
   // The outcome's mass where the engine keeps it, or made in `spare` (an

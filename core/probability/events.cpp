@@ -253,15 +253,10 @@ core::Result<void> Engine::validate_predicate(const counting::Predicate& conditi
 
 // ---- evaluation on one outcome ------------------------------------------------
 
-core::Result<bool> Engine::event(const model::EventExpr& expression, const json::Value& outcome,
-                                 algebra::Budget& budget) const {
-  LUMARO_CHECK(budget.integer_visit(1));
+// The leaves of an event that read an outcome given as its JSON value.
+core::Result<bool> Engine::leaf(const model::EventExpr& expression, const json::Value& outcome,
+                                algebra::Budget& budget) const {
   using E = model::EventExpr;
-  switch (expression.index()) {
-    case 0: return false;  // empty
-    case 1: return true;   // whole
-    default: break;
-  }
   if (const auto* node = std::get_if<E::Outcomes>(&expression))
     return std::any_of(node->keys.begin(), node->keys.end(), [&](const json::Value& k) { return json::equal(k, outcome); });
   if (const auto* node = std::get_if<E::Primitive>(&expression)) {
@@ -269,32 +264,52 @@ core::Result<bool> Engine::event(const model::EventExpr& expression, const json:
     if (value == nullptr) return false;
     return predicate(node->predicate, *value, budget);
   }
-  if (const auto* node = std::get_if<E::TagIs>(&expression)) {
-    const json::Value* value = LUMARO_TRY(path_outcome(*specification_, node->path, outcome));
-    if (value == nullptr || !value->is_object()) return false;
-    const auto tag = value->find("alternativeId");
-    return tag != value->end() && tag->is_string() && tag->get_ref<const std::string&>() == node->alternativeId;
+  const auto& node = std::get<E::TagIs>(expression);
+  const json::Value* value = LUMARO_TRY(path_outcome(*specification_, node.path, outcome));
+  if (value == nullptr || !value->is_object()) return false;
+  const auto tag = value->find("alternativeId");
+  return tag != value->end() && tag->is_string() && tag->get_ref<const std::string&>() == node.alternativeId;
+}
+
+// An event on an outcome in either form: the combinators here, the leaves
+// that look at the outcome by its form.
+template <class Outcome>
+core::Result<bool> Engine::event_on(const model::EventExpr& expression, const Outcome& outcome,
+                                    algebra::Budget& budget) const {
+  LUMARO_CHECK(budget.integer_visit(1));
+  using E = model::EventExpr;
+  switch (expression.index()) {
+    case 0: return false;  // empty
+    case 1: return true;   // whole
+    default: break;
   }
   if (const auto* node = std::get_if<E::Ref>(&expression)) {
     const model::Event* named = LUMARO_TRY(named_event(node->eventId));
-    return event(named->expression, outcome, budget);
+    return event_on(named->expression, outcome, budget);
   }
-  if (const auto* node = std::get_if<E::Not>(&expression)) return !LUMARO_TRY(event(*node->term, outcome, budget));
+  if (const auto* node = std::get_if<E::Not>(&expression)) return !LUMARO_TRY(event_on(*node->term, outcome, budget));
   if (const auto* node = std::get_if<E::All>(&expression)) {
     bool all = true;
-    for (const E& term : node->terms) all = LUMARO_TRY(event(term, outcome, budget)) && all;
+    for (const E& term : node->terms) all = LUMARO_TRY(event_on(term, outcome, budget)) && all;
     return all;
   }
   if (const auto* node = std::get_if<E::Any>(&expression)) {
     bool any = false;
-    for (const E& term : node->terms) any = LUMARO_TRY(event(term, outcome, budget)) || any;
+    for (const E& term : node->terms) any = LUMARO_TRY(event_on(term, outcome, budget)) || any;
     return any;
   }
-  const auto& node = std::get<E::ValueCompare>(expression);
-  const model::Variable* named = LUMARO_TRY(named_variable(node.variableId));
-  const Rational value = LUMARO_TRY(variable(named->definition, outcome, budget));
-  const Rational bound = LUMARO_TRY(threshold(*values_, node.value));
-  return compare(value, bound, node.comparison);
+  if (const auto* node = std::get_if<E::ValueCompare>(&expression)) {
+    const model::Variable* named = LUMARO_TRY(named_variable(node->variableId));
+    const Rational value = LUMARO_TRY(variable(named->definition, outcome, budget));
+    const Rational bound = LUMARO_TRY(threshold_of(node->value));
+    return compare(value, bound, node->comparison);
+  }
+  return leaf(expression, outcome, budget);
+}
+
+core::Result<bool> Engine::event(const model::EventExpr& expression, const json::Value& outcome,
+                                 algebra::Budget& budget) const {
+  return event_on(expression, outcome, budget);
 }
 
 core::Result<Rational> Engine::event_mass(const model::EventExpr& expression, algebra::Budget& budget) const {
@@ -484,15 +499,10 @@ bool Engine::matches(const json::Value& candidate, const Enumerated& outcome) co
   return id != nullptr && *id == std::get<model::Space::Atoms>(specification_->space).outcomes[outcome.code()[0]].id;
 }
 
-core::Result<bool> Engine::event(const model::EventExpr& expression, const Enumerated& outcome,
-                                 algebra::Budget& budget) const {
-  LUMARO_CHECK(budget.integer_visit(1));
+// The leaves of an event that read an enumerated outcome, from its code.
+core::Result<bool> Engine::leaf(const model::EventExpr& expression, const Enumerated& outcome,
+                                algebra::Budget& budget) const {
   using E = model::EventExpr;
-  switch (expression.index()) {
-    case 0: return false;  // empty
-    case 1: return true;   // whole
-    default: break;
-  }
   const std::span<const Index> code = outcome.code();
   if (const auto* node = std::get_if<E::Outcomes>(&expression))
     return std::any_of(node->keys.begin(), node->keys.end(), [&](const json::Value& k) { return matches(k, outcome); });
@@ -501,31 +511,15 @@ core::Result<bool> Engine::event(const model::EventExpr& expression, const Enume
     if (!located) return false;
     return predicate(node->predicate, *located, code, budget);
   }
-  if (const auto* node = std::get_if<E::TagIs>(&expression)) {
-    const auto located = LUMARO_TRY(locate(node->path, code));
-    if (!located || located->node->kind != counting::Resolved::Kind::TaggedUnion) return false;
-    return located->node->children[code[located->at]].id == node->alternativeId;
-  }
-  if (const auto* node = std::get_if<E::Ref>(&expression)) {
-    const model::Event* named = LUMARO_TRY(named_event(node->eventId));
-    return event(named->expression, outcome, budget);
-  }
-  if (const auto* node = std::get_if<E::Not>(&expression)) return !LUMARO_TRY(event(*node->term, outcome, budget));
-  if (const auto* node = std::get_if<E::All>(&expression)) {
-    bool all = true;
-    for (const E& term : node->terms) all = LUMARO_TRY(event(term, outcome, budget)) && all;
-    return all;
-  }
-  if (const auto* node = std::get_if<E::Any>(&expression)) {
-    bool any = false;
-    for (const E& term : node->terms) any = LUMARO_TRY(event(term, outcome, budget)) || any;
-    return any;
-  }
-  const auto& node = std::get<E::ValueCompare>(expression);
-  const model::Variable* named = LUMARO_TRY(named_variable(node.variableId));
-  const Rational value = LUMARO_TRY(variable(named->definition, outcome, budget));
-  const Rational bound = LUMARO_TRY(threshold_of(node.value));
-  return compare(value, bound, node.comparison);
+  const auto& node = std::get<E::TagIs>(expression);
+  const auto located = LUMARO_TRY(locate(node.path, code));
+  if (!located || located->node->kind != counting::Resolved::Kind::TaggedUnion) return false;
+  return located->node->children[code[located->at]].id == node.alternativeId;
+}
+
+core::Result<bool> Engine::event(const model::EventExpr& expression, const Enumerated& outcome,
+                                 algebra::Budget& budget) const {
+  return event_on(expression, outcome, budget);
 }
 
 const Engine::MemberInputs* Engine::member_inputs(const model::VariableExpr& definition,

@@ -9,12 +9,8 @@ namespace lumaro::probability::model {
 using json::field;
 using json::Unknown;
 
-#define LUMARO_PROBABILITY_RECORD(Type, Name, ...)                   \
-  const json::Record& Type::json_record() {                          \
-    static const json::Field fields[] = {__VA_ARGS__};               \
-    static const json::Record record{Name, fields, Unknown::Refuse}; \
-    return record;                                                   \
-  }
+#define LUMARO_PROBABILITY_RECORD(Type, Name, ...) \
+  LUMARO_JSON_RECORD(Type::json_record, Type, Name, Unknown::Refuse, true, __VA_ARGS__)
 
 #define LUMARO_PROBABILITY_EMPTY_RECORD(Type, Name)                             \
   const json::Record& Type::json_record() {                                     \

@@ -28,7 +28,7 @@
 
 namespace lumaro::probability::model {
 
-using counting::Box;
+using json::Box;
 
 // ---- outcome paths and scalar references ------------------------------------
 

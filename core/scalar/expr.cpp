@@ -52,13 +52,8 @@ using json::field;
 using json::Presence;
 
 // Declares the record of one variant from its members.
-#define LUMARO_EXPR_RECORD(Type, ...)                                \
-  const json::Record& Type##_record() {                              \
-    using Node [[maybe_unused]] = expr::Type;                        \
-    static const json::Field fields[] = {__VA_ARGS__};               \
-    static const json::Record record{"Expr::" #Type, fields};        \
-    return record;                                                   \
-  }
+#define LUMARO_EXPR_RECORD(Type, ...) \
+  LUMARO_JSON_RECORD(Type##_record, expr::Type, "Expr::" #Type, json::Unknown::Skip, true, __VA_ARGS__)
 
 // The one rational member writes its text with sorted keys, like its value.
 json::Field rational_value() {

@@ -32,9 +32,11 @@
 
 #include "core/json/json.hpp"
 #include "core/numbers/rational.hpp"
-#include "core/scalar/box.hpp"
+#include "core/json/box.hpp"
 
 namespace lumaro::scalar {
+
+using json::Box;
 
 struct Expr;
 

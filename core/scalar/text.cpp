@@ -1,6 +1,6 @@
 #include "core/scalar/text.hpp"
 
-#include <cstdint>
+#include "core/support/text.hpp"
 
 namespace lumaro::scalar::text {
 
@@ -48,24 +48,7 @@ std::u32string decode(std::string_view bytes) {
   return out;
 }
 
-void append(std::string& out, char32_t ch) {
-  const auto c = static_cast<std::uint32_t>(ch);
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+void append(std::string& out, char32_t ch) { core::append_utf8(out, ch); }
 
 std::string encode(std::u32string_view chars) {
   std::string out;

@@ -7,7 +7,10 @@
 // no subtraction kind and no variable exponent kind: a power's exponent is an
 // expression like any other, and only its value (when evaluated) must be a
 // whole number. Each node owns its children, so a tree is a plain value:
-// copies are deep and == is structural.
+// copies are deep and == is structural. It is a tree of its own, not the
+// scalar language's or the function expression's, though its arithmetic nodes
+// look like theirs: a sequence formula holds the index and earlier terms and no
+// other language's kinds (see core/functions/expression.hpp).
 //
 // Nothing is checked when a tree is built or read beyond its JSON form; the
 // limits and reference rules are `inspect`'s, applied by whoever owns the
@@ -29,7 +32,7 @@
 #include "core/failures/math_error.hpp"
 #include "core/json/json.hpp"
 #include "core/numbers/rational.hpp"
-#include "core/scalar/box.hpp"
+#include "core/json/box.hpp"
 
 namespace lumaro::sequences {
 
@@ -37,7 +40,7 @@ struct Expr;
 
 namespace node {
 
-using scalar::Box;
+using json::Box;
 
 struct Rational {
   lumaro::Rational value;

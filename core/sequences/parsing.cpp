@@ -8,6 +8,7 @@
 
 #include "core/functions/parser.hpp"
 #include "core/support/result.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::sequences::parsing {
 
@@ -50,18 +51,6 @@ std::pair<char, std::size_t> subscript_at(std::string_view text, std::size_t at)
   if (b0 == 0xE1 && b1 == 0xB5 && b2 == 0xA2) return {'i', 3};
   if (b0 == 0xE2 && b1 == 0xB1 && b2 == 0xBC) return {'j', 3};
   return {0, 0};
-}
-
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t at = 0;
-  for (std::size_t hit; (hit = s.find(from, at)) != std::string::npos; at = hit + from.size()) {
-    out.append(s, at, hit - at);
-    out += to;
-  }
-  out.append(s, at);
-  s = std::move(out);
 }
 
 std::optional<std::int64_t> signed_decimal(std::string_view s) {
@@ -142,13 +131,13 @@ core::Result<std::string> normalise(std::string_view text) {
     }
     out += text[i++];
   }
-  replace_all(out, "\xE2\x88\x92", "-");
-  replace_all(out, "\xE2\x80\x93", "-");
+  core::replace_all(out, "\xE2\x88\x92", "-");
+  core::replace_all(out, "\xE2\x80\x93", "-");
   for (std::string_view drop : {"\\begin{aligned}", "\\end{aligned}", "\\begin{gathered}", "\\end{gathered}", "\\[", "\\]"})
-    replace_all(out, drop, "");
-  replace_all(out, "\\\\", "\n");
-  replace_all(out, "&", "");
-  replace_all(out, "$", "");
+    core::replace_all(out, drop, "");
+  core::replace_all(out, "\\\\", "\n");
+  core::replace_all(out, "&", "");
+  core::replace_all(out, "$", "");
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/notation/notation.hpp"
+#include "core/support/text.hpp"
 #include "core/working/shapes.hpp"
 #include "core/working/undoing.hpp"
 
@@ -102,12 +103,6 @@ std::optional<std::pair<std::size_t, std::size_t>> remainder_word(std::string_vi
 
 Rational of(const mpz_class& n) { return Rational::bounded(mpq_class(n)).value(); }
 
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
-    s.replace(at, from.size(), to);
-  }
-}
-
 }  // namespace
 
 std::optional<mpz_class> whole(const Rational& value) {
@@ -163,8 +158,8 @@ std::optional<WithRemainder> remainder_written(std::string_view line) {
   std::string_view before = division.substr(0, equals);
   if (blank(before)) return out;
   std::string written(before);
-  replace_all(written, ":", "/");
-  replace_all(written, "÷", "/");
+  core::replace_all(written, ":", "/");
+  core::replace_all(written, "÷", "/");
   auto op = operation_of(figures_joined(written));
   if (!op || op->operation != Operation::Division) return std::nullopt;
   out.operands = std::pair{op->first, op->second};

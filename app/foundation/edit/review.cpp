@@ -11,6 +11,7 @@
 #include "core/json/members.hpp"
 #include "core/failures/math_error.hpp"
 #include "core/interpret/interpret.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::foundation {
 namespace {
@@ -57,11 +58,6 @@ std::string_view trimmed(std::string_view text) {
     end -= length;
   }
   return text.substr(begin, end - begin);
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
 }
 
 using json::member;
@@ -118,8 +114,8 @@ std::vector<std::string> review_lines(std::string_view draft) {
   drop_alignment_markers(text);
   for (std::string_view wrapper : {"\\begin{aligned}", "\\end{aligned}", "\\begin{align}", "\\end{align}", "\\[", "\\]",
                                    "\\(", "\\)", "\\\\"})
-    replace_all(text, wrapper, "\n");
-  replace_all(text, "$$", "\n");
+    core::replace_all(text, wrapper, "\n");
+  core::replace_all(text, "$$", "\n");
 
   std::vector<std::string> lines;
   std::size_t start = 0;

@@ -21,7 +21,7 @@ struct Expansion {
 
   app::Result<Expr> go(const Expr& expression);
   app::Result<Expr> call(const Expr::FunctionCall& call);
-  app::Status child(scalar::Box<Expr>& held) {
+  app::Status child(json::Box<Expr>& held) {
     *held = LUMARO_TRY(go(*held));
     return {};
   }

@@ -173,7 +173,7 @@ app::Status open_block(const json::Value& action, Edit& edit) {
     opened.assumption = push_item(edit.document, edit.prepared, std::move(assumed));
   }
   opened.id = foundation::id();
-  block_mut(edit.proof.root, parent_id)->entries.push_back(ProofEntry{lumaro::logic::syntax::Box<ProofBlock>(std::move(opened))});
+  block_mut(edit.proof.root, parent_id)->entries.push_back(ProofEntry{json::Box<ProofBlock>(std::move(opened))});
   return {};
 }
 

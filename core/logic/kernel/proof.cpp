@@ -11,13 +11,8 @@ using json::Presence;
 
 constexpr std::string_view kBlockKindNames[] = {"root", "assumption", "arbitrary", "existential"};
 
-#define LUMARO_PROOF_RECORD(Name, Type, ...)                                                        \
-  const json::Record& Name() {                                                                       \
-    using Node [[maybe_unused]] = Type;                                                              \
-    static const json::Field fields[] = {__VA_ARGS__};                                               \
-    static const json::Record record{#Type, fields, json::Unknown::Refuse, /*positional=*/false};    \
-    return record;                                                                                   \
-  }
+#define LUMARO_PROOF_RECORD(Name, Type, ...) \
+  LUMARO_JSON_RECORD(Name, Type, #Type, json::Unknown::Refuse, /*positional=*/false, __VA_ARGS__)
 
 LUMARO_PROOF_RECORD(premise_record, citation::Premise, field<&Node::id>("id"))
 LUMARO_PROOF_RECORD(assumption_record, citation::Assumption, field<&Node::blockId>("blockId"))

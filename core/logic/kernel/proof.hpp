@@ -30,7 +30,7 @@
 
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
-#include "core/logic/syntax/box.hpp"
+#include "core/json/box.hpp"
 #include "core/logic/syntax/formula.hpp"
 #include "core/logic/syntax/term.hpp"
 
@@ -101,7 +101,7 @@ struct LineEntry {
   Line line;
 };
 struct BlockEntry {
-  syntax::Box<Block> block;
+  json::Box<Block> block;
 };
 }  // namespace entry
 

@@ -8,13 +8,8 @@ namespace {
 
 using json::field;
 
-#define LUMARO_LOGIC_RECORD(Name, Type, ...)                                                        \
-  const json::Record& Name() {                                                                       \
-    using Node [[maybe_unused]] = Type;                                                              \
-    static const json::Field fields[] = {__VA_ARGS__};                                               \
-    static const json::Record record{#Type, fields, json::Unknown::Refuse, /*positional=*/false};    \
-    return record;                                                                                   \
-  }
+#define LUMARO_LOGIC_RECORD(Name, Type, ...) \
+  LUMARO_JSON_RECORD(Name, Type, #Type, json::Unknown::Refuse, /*positional=*/false, __VA_ARGS__)
 
 LUMARO_LOGIC_RECORD(predicate_record, formula::Predicate, field<&Node::symbolId>("symbolId"),
                     field<&Node::arguments>("arguments"))

@@ -33,10 +33,12 @@
 #include <vector>
 
 #include "core/json/record.hpp"
-#include "core/logic/syntax/box.hpp"
+#include "core/json/box.hpp"
 #include "core/logic/syntax/term.hpp"
 
 namespace lumaro::logic::syntax {
+
+using json::Box;
 
 struct Formula;
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/logic/syntax/validate.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::logic::syntax {
 namespace {
@@ -115,38 +116,9 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-void replace_all(std::string& s, std::string_view find, std::string_view put) {
-  std::size_t at = s.find(find);
-  if (at == std::string::npos) return;
-  std::string out;
-  out.reserve(s.size());
-  std::size_t from = 0;
-  for (; at != std::string::npos; at = s.find(find, from)) {
-    out.append(s, from, at - from);
-    out.append(put);
-    from = at + find.size();
-  }
-  out.append(s, from, std::string::npos);
-  s = std::move(out);
-}
-
 std::string encode(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  core::append_utf8(out, c);
   return out;
 }
 
@@ -205,7 +177,7 @@ Result<std::vector<Token>> lex(std::string_view text) {
   std::string s(trim(text));
   // Every command starts with a backslash: a text without one has nothing to rewrite.
   if (s.find('\\') != std::string::npos)
-    for (const auto& [command, replacement] : kLatex) replace_all(s, command, replacement);
+    for (const auto& [command, replacement] : kLatex) core::replace_all(s, command, replacement);
 
   std::vector<Token> tokens;
   const auto next_is = [&](std::size_t at, char c) { return at < s.size() && s[at] == c; };

@@ -11,13 +11,8 @@ using json::field;
 constexpr std::string_view kRoleNames[] = {"predicate", "constant", "function", "freeVariable"};
 
 // A strict record: every key required, unknown keys refused, objects only.
-#define LUMARO_LOGIC_RECORD(Name, Type, ...)                                                        \
-  const json::Record& Name() {                                                                       \
-    using Node [[maybe_unused]] = Type;                                                              \
-    static const json::Field fields[] = {__VA_ARGS__};                                               \
-    static const json::Record record{#Type, fields, json::Unknown::Refuse, /*positional=*/false};    \
-    return record;                                                                                   \
-  }
+#define LUMARO_LOGIC_RECORD(Name, Type, ...) \
+  LUMARO_JSON_RECORD(Name, Type, #Type, json::Unknown::Refuse, /*positional=*/false, __VA_ARGS__)
 
 LUMARO_LOGIC_RECORD(variable_record, term::Variable, field<&Node::id>("id"))
 LUMARO_LOGIC_RECORD(parameter_record, term::Parameter, field<&Node::id>("id"))

@@ -11,7 +11,7 @@ namespace {
 using namespace trees;
 
 Expr derivative(Expr of, std::string by, std::optional<Expr> at = std::nullopt) {
-  std::optional<scalar::Box<Expr>> boxed;
+  std::optional<json::Box<Expr>> boxed;
   if (at) boxed.emplace(std::move(*at));
   return Expr::Derivative{std::move(of), std::move(by), 1, std::move(boxed)};
 }

@@ -21,7 +21,7 @@ using namespace lumaro::functions::testing;
 using namespace lumaro::functions::properties;
 using domain::Interval;
 using expression::Order;
-using scalar::Box;
+using json::Box;
 
 std::optional<double> approximately(const Expr& e) {
   std::uint64_t visits = 0;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace lumaro::functions::testing;
 using namespace lumaro::functions::properties;
-using scalar::Box;
+using json::Box;
 
 FunctionAnalysis analysed(const FunctionSpec& f, const expression::Bindings& p = {}) {
   auto budget = algebra::Budget::default_();

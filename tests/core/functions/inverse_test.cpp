@@ -13,7 +13,7 @@ namespace {
 
 using namespace lumaro::functions::testing;
 using namespace lumaro::functions::properties;
-using scalar::Box;
+using json::Box;
 
 // "body on domain -> codomain", or the failure.
 std::string inverted(const FunctionSpec& f, bool onto = false) {

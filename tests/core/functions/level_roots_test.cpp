@@ -13,7 +13,7 @@ namespace {
 
 using namespace lumaro::functions::testing;
 using namespace lumaro::functions::properties;
-using scalar::Box;
+using json::Box;
 
 // "set: root, root", with "| domain" for the answers that carry one and
 // "(checked)" when a verification is given; or the failure.

@@ -18,7 +18,7 @@ namespace {
 
 using namespace lumaro::functions::testing;
 using namespace lumaro::functions::properties;
-using scalar::Box;
+using json::Box;
 
 Expr typed(const std::string& text) {
   auto got = parser::parse(text);

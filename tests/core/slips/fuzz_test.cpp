@@ -81,8 +81,8 @@ class Trees {
         return Expr::Real{"ln", any(depth - 1)};
       case 17: {
         static const char* kBy[] = {"", "s:x", "s:t"};
-        std::optional<scalar::Box<Expr>> at;
-        if (r_.below(2) == 0) at = scalar::Box<Expr>(leaf());
+        std::optional<json::Box<Expr>> at;
+        if (r_.below(2) == 0) at = json::Box<Expr>(leaf());
         return Expr::Derivative{any(depth - 1), kBy[r_.below(3)], static_cast<std::uint8_t>(r_.below(5)), at};
       }
       case 18:

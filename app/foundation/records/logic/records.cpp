@@ -62,12 +62,12 @@ json::Status Parameter::json_read(const json::Value& v, Parameter& into) {
 // ---- entries ----
 
 const ProofBlock* ProofEntry::block() const {
-  const auto* boxed = std::get_if<lumaro::logic::syntax::Box<ProofBlock>>(&value);
+  const auto* boxed = std::get_if<json::Box<ProofBlock>>(&value);
   return boxed != nullptr ? &**boxed : nullptr;
 }
 
 ProofBlock* ProofEntry::block() {
-  auto* boxed = std::get_if<lumaro::logic::syntax::Box<ProofBlock>>(&value);
+  auto* boxed = std::get_if<json::Box<ProofBlock>>(&value);
   return boxed != nullptr ? &**boxed : nullptr;
 }
 
@@ -91,7 +91,7 @@ json::Status ProofEntry::json_read(const json::Value& v, ProofEntry& into) {
   }
   ProofBlock nested;
   if (!json::Codec<ProofBlock>::read(v, nested)) return json::fail("the entry is neither a line nor a block");
-  into.value = lumaro::logic::syntax::Box<ProofBlock>(std::move(nested));
+  into.value = json::Box<ProofBlock>(std::move(nested));
   return {};
 }
 

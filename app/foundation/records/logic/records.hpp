@@ -32,7 +32,7 @@
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
 #include "core/logic/kernel/proof.hpp"
-#include "core/logic/syntax/box.hpp"
+#include "core/json/box.hpp"
 #include "core/logic/syntax/term.hpp"
 
 namespace lumaro::foundation::logic {
@@ -64,7 +64,7 @@ struct ProofBlock;
 
 // A line (the step id) or a nested block.
 struct ProofEntry {
-  std::variant<std::string, lumaro::logic::syntax::Box<ProofBlock>> value;
+  std::variant<std::string, json::Box<ProofBlock>> value;
 
   const std::string* line() const { return std::get_if<std::string>(&value); }
   std::string* line() { return std::get_if<std::string>(&value); }

@@ -1,21 +1,26 @@
 // Box<T>: one owned, separately allocated value that copies deeply.
 //
-// Expression trees hold their children in boxes so that a tree is a plain value:
-// copying a node copies its whole subtree, and two trees never share a node.
-// A box is never empty except after it has been moved from; a moved-from box
-// should only be assigned to or destroyed (copying one gives another empty box,
-// and an empty box equals only an empty box).
+// The engine's recursive records (expression trees, formulas, counting
+// conditions and constructions, probability events) hold their children in
+// boxes so that a tree is a plain value: copying a node copies its whole
+// subtree, and two trees never share a node. A box is never empty except after
+// it has been moved from; a moved-from box should only be assigned to or
+// destroyed (copying one gives another empty box, and an empty box equals only
+// an empty box). Its JSON form is that of the value it holds.
 #pragma once
 
+#include <string>
 #include <utility>
 
 #include "core/json/record.hpp"
 
-namespace lumaro::scalar {
+namespace lumaro::json {
 
 template <class T>
 class Box {
  public:
+  using Boxed = T;
+
   Box() : ptr_(new T()) {}
   // Implicit, so that a child can be written where a boxed child is expected:
   // Negate{x} for an Expr x. (Not a converting template: a constraint on
@@ -47,17 +52,13 @@ class Box {
   T* ptr_;
 };
 
-}  // namespace lumaro::scalar
-
-namespace lumaro::json {
-
 // A boxed value has the JSON form of the value it holds.
 template <class T>
-struct Codec<scalar::Box<T>> {
-  static void text(std::string& out, const scalar::Box<T>& v) { Codec<T>::text(out, *v); }
-  static Value value(const scalar::Box<T>& v) { return Codec<T>::value(*v); }
-  static Status read(const Value& v, scalar::Box<T>& into) {
-    if (into.operator->() == nullptr) into = scalar::Box<T>();
+struct Codec<Box<T>> {
+  static void text(std::string& out, const Box<T>& v) { Codec<T>::text(out, *v); }
+  static Value value(const Box<T>& v) { return Codec<T>::value(*v); }
+  static Status read(const Value& v, Box<T>& into) {
+    if (into.operator->() == nullptr) into = Box<T>();
     return Codec<T>::read(v, *into);
   }
 };

@@ -1,0 +1,53 @@
+// Byte-string helpers every reader of typed text uses alike.
+//
+// The engine's readers decode their input into code points, each in its own
+// way (the scalar language replaces damaged bytes, the logic lexer refuses
+// them), but they all write code points back the same way, and they all
+// rewrite notation with the same literal replacement.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace lumaro::core {
+
+// Appends the UTF-8 form of `ch`, one to four bytes.
+inline void append_utf8(std::string& out, char32_t ch) {
+  const auto c = static_cast<std::uint32_t>(ch);
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Replaces every occurrence of `find` (not empty), left to right without
+// overlap; a replacement is not searched again.
+inline void replace_all(std::string& s, std::string_view find, std::string_view put) {
+  std::size_t at = s.find(find);
+  if (at == std::string::npos) return;
+  std::string out;
+  out.reserve(s.size());
+  std::size_t from = 0;
+  for (; at != std::string::npos; at = s.find(find, from)) {
+    out.append(s, from, at - from);
+    out.append(put);
+    from = at + find.size();
+  }
+  out.append(s, from, std::string::npos);
+  s = std::move(out);
+}
+
+}  // namespace lumaro::core
