@@ -10,6 +10,10 @@ bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
+// The scalar reader's decode (core/scalar/text.cpp) reads the same sequences
+// but replaces a damaged run by one U+FFFD; here a damaged byte is a character
+// of its own, one byte long, because marks are placed at byte offsets and a
+// walk forward or back must stop at every byte it cannot read.
 Character character_at(std::string_view text, std::size_t at) {
   if (at >= text.size()) return {};
   const auto lead = static_cast<unsigned char>(text[at]);
