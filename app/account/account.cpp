@@ -193,8 +193,9 @@ std::optional<std::string> email_of(const json::Value& args) {
 std::unique_ptr<Account> Account::with_config(const fs::path& data_folder, std::optional<Config> config) {
   std::unique_ptr<Account> account(new Account(data_folder, std::move(config)));
   account->client_ = providers::HttpClient::make();
-  // What writes of the register and of the account folders left when their
-  // program was killed; each store's own folder is swept again as it opens.
+  // What writes of account files (into the data folder, the register's
+  // folder and the account folders) left when their program was killed; each
+  // store's own folder is swept again as it opens.
   accounts::sweep_folders(data_folder);
   if (!account->config_) {
     account->set_folder(data_folder);

@@ -189,6 +189,9 @@ void remove_leftovers(const fs::path& folder) {
 }
 
 void sweep_folders(const fs::path& data_folder) {
+  // The data folder itself too: a device used without the online service
+  // keeps its account files there, the session among them.
+  remove_leftovers(data_folder);
   const fs::path accounts = data_folder / "accounts";
   remove_leftovers(accounts);
   std::error_code ec;

@@ -76,8 +76,8 @@ app::Status private_folder(const std::filesystem::path& folder);
 // such a file stays.
 void remove_leftovers(const std::filesystem::path& folder);
 
-// remove_leftovers over the register's folder ("accounts") and every account
-// folder in it.
+// remove_leftovers over every folder account files are written into: the data
+// folder, the register's folder ("accounts") and every account folder in it.
 void sweep_folders(const std::filesystem::path& data_folder);
 
 // Moves a kept file that no longer reads to "NAME.damaged-SECONDS" beside it
