@@ -193,8 +193,9 @@ std::optional<std::string> email_of(const json::Value& args) {
 std::unique_ptr<Account> Account::with_config(const fs::path& data_folder, std::optional<Config> config) {
   std::unique_ptr<Account> account(new Account(data_folder, std::move(config)));
   account->client_ = providers::HttpClient::make();
-  // What writes of the register and of the account folders left when their
-  // program was killed; each store's own folder is swept again as it opens.
+  // What writes of account files (into the data folder, the register's
+  // folder and the account folders) left when their program was killed; each
+  // store's own folder is swept again as it opens.
   accounts::sweep_folders(data_folder);
   if (!account->config_) {
     account->set_folder(data_folder);
@@ -228,10 +229,13 @@ void Account::set_kept(Kept kept) {
 app::Status Account::keep(const std::function<void(Kept&)>& change) {
   auto kept = kept_.lock();
   if (!kept) return std::unexpected(unavailable());
-  change(**kept);
-  const auto open = folder();
-  if (!open) return {};
-  return accounts::write_private(*open / "account.json", json::to_text(**kept));
+  // Changed in memory once the file holds the change: a failed write leaves
+  // the client as it was.
+  Kept changed = **kept;
+  change(changed);
+  if (const auto open = folder()) LUMARO_CHECK(accounts::write_private(*open / "account.json", json::to_text(changed)));
+  **kept = std::move(changed);
+  return {};
 }
 
 void Account::keep_locale(const json::Value& answer) {
@@ -273,23 +277,35 @@ bool Account::ended(long status, const json::Value& answer) {
 }
 
 app::Status Account::forget_session() {
-  {
-    auto kept = kept_.lock();
-    if (!kept) return std::unexpected(unavailable());
-    (*kept)->session.reset();
-    if (const auto open = folder()) LUMARO_CHECK(accounts::write_private(*open / "account.json", json::to_text(**kept)));
+  auto kept = kept_.lock();
+  if (!kept) return std::unexpected(unavailable());
+  // Memory changes last, once account.json and the register hold the end of
+  // the session; a register that cannot be written puts account.json back.
+  Kept ended = **kept;
+  ended.session.reset();
+  const std::optional<fs::path> open = folder();
+  accounts::Before before;
+  if (open) {
+    before = accounts::before_write(*open / "account.json");
+    LUMARO_CHECK(accounts::write_private(*open / "account.json", json::to_text(ended)));
   }
-  if (!config_) return {};
+  if (!config_) {
+    **kept = std::move(ended);
+    return {};
+  }
   {
     std::lock_guard hold(accounts::REGISTER);
     accounts::Known known = accounts::read_known(data_folder_);
     if (known.current) {
       known.current.reset();
-      LUMARO_CHECK(accounts::write_known(data_folder_, known));
+      if (app::Status written = accounts::write_known(data_folder_, known); !written) {
+        if (open) (void)accounts::put_back(*open / "account.json", before);
+        return written;
+      }
     }
   }
   set_folder(std::nullopt);
-  set_kept(Kept{});
+  **kept = Kept{};
   return {};
 }
 

@@ -164,7 +164,8 @@ class Account {
   Kept kept();
   void set_kept(Kept kept);
   // Applies a change to the kept state and rewrites account.json in the open
-  // folder (in memory only while none is open).
+  // folder (in memory only while none is open); the change reaches memory
+  // only once the file holds it.
   app::Status keep(const std::function<void(Kept&)>& change);
   // Takes the "locale" text of a service answer; failures are dropped.
   void keep_locale(const json::Value& answer);
@@ -193,6 +194,7 @@ class Account {
   // Drops a session the service ended: account.json keeps the contact and the
   // locale; with the service set up, the register no longer names a current
   // account and the client is signed out (no open folder, empty kept state).
+  // A failure leaves the session kept, in memory and in account.json.
   app::Status forget_session();
 
   // ---- sign-in, known accounts and the account's folder (sign_in.cpp, known.cpp) ----
@@ -213,9 +215,10 @@ class Account {
   app::Status complete_sign_in(std::string contact, std::string session, std::optional<std::string> locale,
                                std::string id);
   // Makes the account's private folder, moves the device's store into it,
-  // opens it with the kept state, writes its account.json and names it
-  // current in the register.
-  app::Status settle_in(std::string_view id);
+  // writes `next` into its account.json, names it current in the register and
+  // opens it with `next` as the kept state. A failure puts back what the
+  // steps before it changed and leaves the client as it was.
+  app::Status settle_in(std::string_view id, const Kept& next);
 
   // {"accounts": [...], "ok": true}: the accounts known on this device, the
   // current one first, then the most recently used.

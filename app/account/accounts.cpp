@@ -91,12 +91,18 @@ app::Status private_folder(const fs::path& folder) {
   return {};
 }
 
-app::Status write_private(const fs::path& target, std::string_view bytes) {
-  const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  struct stat entry {};
-  if (::stat(parent.c_str(), &entry) != 0) LUMARO_CHECK(private_folder(parent));
-  remove_leftovers(parent);
+namespace {
 
+// Writes the bytes under the target's name through a temporary file of its
+// own, then flushes the folder. The system's error of the first step that
+// failed, if any, and whether the new file had taken the target's name by
+// then.
+struct Put {
+  int error = 0;
+  bool named = false;
+};
+
+Put put(const fs::path& parent, const fs::path& target, std::string_view bytes) {
   // A temporary file of its own for each write: two writers of one target never
   // share it, and a failed write leaves nothing behind. It stays locked until
   // it has its name, so that no sweep takes it from a running writer.
@@ -105,14 +111,14 @@ app::Status write_private(const fs::path& target, std::string_view bytes) {
   for (int attempt = 0; attempt < 8 && file.fd < 0; ++attempt) {
     temporary = (parent / (target.filename().string() + ".XXXXXX")).string();
     file.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (file.fd < 0) return errno_failure();
+    if (file.fd < 0) return {errno};
     if (!base::hold_temporary(file.fd, temporary)) ::close(std::exchange(file.fd, -1));
   }
-  if (file.fd < 0) return std::unexpected(file_failure(EAGAIN));
+  if (file.fd < 0) return {EAGAIN};
   Fd held;
   const auto discard = [&](int error_number) {
     ::unlink(temporary.c_str());
-    return std::unexpected(file_failure(error_number));
+    return Put{error_number};
   };
   if (::fchmod(file.fd, 0600) != 0) return discard(errno);
   if (!write_all(file.fd, bytes)) return discard(errno);
@@ -122,10 +128,54 @@ app::Status write_private(const fs::path& target, std::string_view bytes) {
   if (held.fd < 0) return discard(errno);
   if (::close(std::exchange(file.fd, -1)) != 0) return discard(errno);
   if (::rename(temporary.c_str(), target.c_str()) != 0) return discard(errno);
-  // The new file is in place; until its folder is flushed a power cut may
-  // still bring the earlier one back, and that is the caller's to know.
+  if (const std::error_code flushed = base::sync_folder(parent)) return {flushed.value(), true};
+  return {};
+}
+
+}  // namespace
+
+Before before_write(const fs::path& target) {
+  const Fd file{::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (file.fd < 0) return errno == ENOENT ? Before{.known = true} : Before{};
+  std::string bytes;
+  char piece[1 << 14];
+  for (;;) {
+    const ssize_t n = ::read(file.fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {};
+    if (n == 0) break;
+    bytes.append(piece, static_cast<std::size_t>(n));
+  }
+  return {.bytes = std::move(bytes), .known = true};
+}
+
+app::Status put_back(const fs::path& target, const Before& before) {
+  if (!before.known) return std::unexpected(file_failure(EIO));
+  const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  if (before.bytes) {
+    if (const Put again = put(parent, target, *before.bytes); again.error != 0)
+      return std::unexpected(file_failure(again.error));
+    return {};
+  }
+  if (::unlink(target.c_str()) != 0 && errno != ENOENT) return errno_failure();
   if (const std::error_code flushed = base::sync_folder(parent)) return std::unexpected(file_failure(flushed.value()));
   return {};
+}
+
+app::Status write_private(const fs::path& target, std::string_view bytes) {
+  const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  struct stat entry {};
+  if (::stat(parent.c_str(), &entry) != 0) LUMARO_CHECK(private_folder(parent));
+  remove_leftovers(parent);
+  const Before before = before_write(target);
+  const Put written = put(parent, target, bytes);
+  if (written.error == 0) return {};
+  // The new file has its name, but a folder that could not be flushed may
+  // bring the earlier one back at a power cut, or not: the failure leaves the
+  // earlier one in place, so that what the program goes on reading is what
+  // the caller was told is there.
+  if (written.named) (void)put_back(target, before);
+  return std::unexpected(file_failure(written.error));
 }
 
 void remove_leftovers(const fs::path& folder) {
@@ -139,6 +189,9 @@ void remove_leftovers(const fs::path& folder) {
 }
 
 void sweep_folders(const fs::path& data_folder) {
+  // The data folder itself too: a device used without the online service
+  // keeps its account files there, the session among them.
+  remove_leftovers(data_folder);
   const fs::path accounts = data_folder / "accounts";
   remove_leftovers(accounts);
   std::error_code ec;
@@ -255,37 +308,66 @@ app::Status readings_link(const fs::path& folder, const std::vector<std::int64_t
   return readings_link_many(folder, links);
 }
 
-app::Result<bool> adopt_store(const fs::path& data_folder, const fs::path& account_folder) {
+app::Result<bool> adopt_store(const fs::path& data_folder, const fs::path& account_folder, Adopted* adopted) {
+  Adopted done;
+  if (adopted != nullptr) *adopted = done;
   if (!present(data_folder / kStoreFile)) return false;
 
   // A move cut short: an account folder that got the markers (and maybe the
   // journal files) but not the store itself. Finishing it there keeps the
   // store together with its write-ahead log.
-  std::optional<fs::path> target;
   std::error_code ec;
   for (fs::directory_iterator it(data_folder / "accounts", ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path folder = it->path();
     if (present(folder / "moved") && !present(folder / kStoreFile)) {
-      target = folder;
+      done.target = folder;
       break;
     }
   }
-  if (!target) {
+  // What failed is put back before it is answered: the store where it was,
+  // the markers gone.
+  const auto failed = [&](int error_number) -> app::Result<bool> {
+    (void)return_store(data_folder, done);
+    return std::unexpected(file_failure(error_number));
+  };
+  if (done.target.empty()) {
     if (present(account_folder / kStoreFile)) return false;
+    done.target = account_folder;
     LUMARO_CHECK(write_private(account_folder / "moved", ""));
-    LUMARO_CHECK(write_private(account_folder / "carry-ask", ""));
-    target = account_folder;
+    done.marked = true;
+    if (app::Status marked = write_private(account_folder / "carry-ask", ""); !marked) {
+      (void)return_store(data_folder, done);
+      return std::unexpected(std::move(marked.error()));
+    }
   }
   for (const std::string_view name : {"notebooks.sqlite3-shm", "notebooks.sqlite3-wal", "notebooks.sqlite3"}) {
     const fs::path from = data_folder / name;
     if (!present(from)) continue;
-    if (::rename(from.c_str(), (*target / name).c_str()) != 0) return std::unexpected(file_failure(errno));
+    if (::rename(from.c_str(), (done.target / name).c_str()) != 0) return failed(errno);
+    done.moved.emplace_back(name);
   }
   // The store's new names first, then its old ones gone: whatever a power cut
   // keeps, the store is under one of them.
-  for (const fs::path& folder : {*target, data_folder})
-    if (const std::error_code flushed = base::sync_folder(folder)) return std::unexpected(file_failure(flushed.value()));
-  return fs::path(*target).lexically_normal() == fs::path(account_folder).lexically_normal();
+  for (const fs::path& folder : {done.target, data_folder})
+    if (const std::error_code flushed = base::sync_folder(folder)) return failed(flushed.value());
+  if (adopted != nullptr) *adopted = done;
+  return done.target.lexically_normal() == fs::path(account_folder).lexically_normal();
+}
+
+bool return_store(const fs::path& data_folder, const Adopted& adopted) {
+  if (adopted.target.empty()) return true;
+  bool back = true;
+  // The main file first: a folder that holds "moved" and not the store still
+  // waits for it, should a power cut come before the rest is back.
+  for (auto name = adopted.moved.rbegin(); name != adopted.moved.rend(); ++name)
+    if (::rename((adopted.target / *name).c_str(), (data_folder / *name).c_str()) != 0) back = false;
+  bool flushed = !base::sync_folder(data_folder);
+  if (!back) return false;
+  if (adopted.marked)
+    for (const std::string_view marker : {"carry-ask", "moved"})
+      if (::unlink((adopted.target / marker).c_str()) != 0 && errno != ENOENT) back = false;
+  flushed = !base::sync_folder(adopted.target) && flushed;
+  return back && flushed;
 }
 
 }  // namespace lumaro::accounts

@@ -48,9 +48,23 @@ struct Known {
 // is created 0600, flushed to disk and renamed over the target; the folder is
 // flushed after the rename. A missing parent folder is made private first, and
 // what killed writes left in the folder goes (remove_leftovers). A folder that
-// cannot be flushed is a failure, though the new bytes may be in place: a
-// power cut could still bring the earlier ones back.
+// cannot be flushed is a failure, and the earlier file (or its absence) is put
+// back under the name before it is answered.
 app::Status write_private(const std::filesystem::path& target, std::string_view bytes);
+
+// A kept file as it was before a change: its bytes, or nothing when there was
+// no file; `known` is false when it could not be read (a link in its place,
+// say), and then it cannot be put back.
+struct Before {
+  std::optional<std::string> bytes;
+  bool known = false;
+};
+Before before_write(const std::filesystem::path& target);
+
+// Puts the file back as it was (write_private's way, or removed when there
+// was none), for a change of several files that failed after this one was
+// written.
+app::Status put_back(const std::filesystem::path& target, const Before& before);
 
 // Makes the folder (and any missing parent) and sets the folder's mode to 0700.
 app::Status private_folder(const std::filesystem::path& folder);
@@ -62,8 +76,8 @@ app::Status private_folder(const std::filesystem::path& folder);
 // such a file stays.
 void remove_leftovers(const std::filesystem::path& folder);
 
-// remove_leftovers over the register's folder ("accounts") and every account
-// folder in it.
+// remove_leftovers over every folder account files are written into: the data
+// folder, the register's folder ("accounts") and every account folder in it.
 void sweep_folders(const std::filesystem::path& data_folder);
 
 // Moves a kept file that no longer reads to "NAME.damaged-SECONDS" beside it
@@ -134,11 +148,30 @@ app::Status readings_link_many(const std::filesystem::path& folder,
 app::Status readings_link(const std::filesystem::path& folder, const std::vector<std::int64_t>& requests,
                           std::string_view notebook_id);
 
+// What one adoption of the store did: the folder the store went to, the
+// names it moved there, and whether it wrote the markers.
+struct Adopted {
+  std::filesystem::path target;
+  std::vector<std::string> moved;
+  bool marked = false;
+};
+
 // Moves the store that lies in the data folder (a device used before any
 // account took it over) into an account folder: true when it went to the given
 // folder, false when there was nothing to move, the folder already has a store,
-// or the store went to the folder of an earlier move that was cut short.
-app::Result<bool> adopt_store(const std::filesystem::path& data_folder, const std::filesystem::path& account_folder);
+// or the store went to the folder of an earlier move that was cut short. A
+// failure (a rename, or a folder that cannot be flushed) puts back what it had
+// moved and the markers it wrote; `adopted`, when given, says what it did, for
+// a sign-in that fails later to put it back (return_store).
+app::Result<bool> adopt_store(const std::filesystem::path& data_folder, const std::filesystem::path& account_folder,
+                              Adopted* adopted = nullptr);
+
+// Puts back what an adoption did: the store's files under their names in the
+// data folder, then the markers it wrote gone, both folders flushed. A file
+// that cannot be moved back leaves the markers, so that the next adoption
+// finishes the move into that folder. False when something could not be put
+// back or flushed.
+bool return_store(const std::filesystem::path& data_folder, const Adopted& adopted);
 
 // The failure of a file operation: "account_unavailable" with the system's text
 // and error number, as in "Permission denied (os error 13)".

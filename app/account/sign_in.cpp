@@ -6,13 +6,23 @@
 // refusal word); an error comes only from a change on this device that failed.
 // The session token of a sign-in goes into account.json (owner-only) and
 // nowhere else: it is never part of an answer.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "app/account/account.hpp"
 #include "app/account/accounts.hpp"
 #include "app/account/arguments.hpp"
+#include "app/base/folders.hpp"
 #include "app/providers/settings.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
@@ -30,6 +40,11 @@ model::AppError settling_failure(std::string message = "The account is unavailab
 }
 
 bool status_is(const Outcome& outcome, long status) { return outcome && outcome->status == status; }
+
+bool present(const fs::path& path) {
+  struct stat entry {};
+  return ::lstat(path.c_str(), &entry) == 0;
+}
 
 bool device_id(std::string_view id) {
   return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
@@ -51,34 +66,44 @@ app::Status Account::complete_sign_in(std::string contact, std::string session, 
   if (current() == id) return keep(change);
   // Another account's folder may still be open (a kept state without a
   // session): this session must not be written into that folder's
-  // account.json, so it stays in memory until settle_in writes it into its
-  // own folder.
-  {
-    auto kept = kept_.lock();
-    if (!kept) return std::unexpected(settling_failure());
-    change(**kept);
-  }
-  return settle_in(id);
+  // account.json, so it goes only into the account's own folder, as that
+  // folder is settled into.
+  Kept next = kept();
+  change(next);
+  return settle_in(id, next);
 }
 
-app::Status Account::settle_in(std::string_view id) {
+app::Status Account::settle_in(std::string_view id, const Kept& next) {
   const std::optional<fs::path> folder = accounts::folder_of(data_folder_, id);
   if (!folder) return std::unexpected(settling_failure("The account's name is not one."));
-  LUMARO_CHECK(accounts::private_folder(*folder));
-  (void)LUMARO_TRY(accounts::adopt_store(data_folder_, *folder));
-  const Kept copy = kept();
-  set_folder(*folder);
-  set_kept(copy);
-  {
-    auto kept = kept_.lock();
-    if (!kept) return std::unexpected(settling_failure());
-    LUMARO_CHECK(accounts::write_private(*folder / "account.json", json::to_text(**kept)));
-  }
+  auto kept = kept_.lock();
+  if (!kept) return std::unexpected(settling_failure());
+  // Each step's change on the disk is put back when a later step fails, and
+  // memory changes last: a sign-in answered with a failure leaves the client,
+  // its store and its files as they were.
+  const fs::path register_folder = data_folder_ / "accounts";
+  const bool had_register_folder = present(register_folder);
+  const bool had_folder = present(*folder);
+  accounts::Adopted adopted;
+  const auto undo = [&](model::AppError error) -> app::Status {
+    (void)accounts::return_store(data_folder_, adopted);
+    // Folders made here go when nothing was left in them.
+    if (!had_folder && ::rmdir(folder->c_str()) == 0) (void)base::sync_folder(register_folder);
+    if (!had_register_folder && ::rmdir(register_folder.c_str()) == 0) (void)base::sync_folder(data_folder_);
+    return std::unexpected(std::move(error));
+  };
+  if (app::Status made = accounts::private_folder(*folder); !made) return undo(std::move(made.error()));
+  if (app::Result<bool> moved = accounts::adopt_store(data_folder_, *folder, &adopted); !moved)
+    return undo(std::move(moved.error()));
+  const fs::path account_file = *folder / "account.json";
+  const accounts::Before before = accounts::before_write(account_file);
+  if (app::Status written = accounts::write_private(account_file, json::to_text(next)); !written)
+    return undo(std::move(written.error()));
   {
     std::lock_guard hold(accounts::REGISTER);
     accounts::Known known = accounts::read_known(data_folder_);
     std::optional<std::string> key;
-    if (copy.contact) key = accounts::contact_key(*copy.contact);
+    if (next.contact) key = accounts::contact_key(*next.contact);
     const std::int64_t used = now().value_or(0);
     const auto entry = std::find_if(known.accounts.begin(), known.accounts.end(),
                                     [&](const accounts::KnownAccount& account) { return account.id == id; });
@@ -97,8 +122,13 @@ app::Status Account::settle_in(std::string_view id) {
       known.accounts.push_back(std::move(added));
     }
     known.current = std::string(id);
-    LUMARO_CHECK(accounts::write_known(data_folder_, known));
+    if (app::Status written = accounts::write_known(data_folder_, known); !written) {
+      (void)accounts::put_back(account_file, before);
+      return undo(std::move(written.error()));
+    }
   }
+  set_folder(*folder);
+  **kept = next;
   std::error_code ec;
   fs::remove(data_folder_ / "account.json", ec);
   return {};

@@ -146,7 +146,9 @@ Answer AppService::carry_answer(const json::Value& args) {
   // store is never set aside.
   if (!folder || !account_->signed_in())
     return std::unexpected(model::AppError("signed_out", "Enter your account to open your pages."));
-  (void)::unlink(window::named(*folder, "carry-ask").c_str());
+  const fs::path asking = window::named(*folder, "carry-ask");
+  const accounts::Before question = accounts::before_write(asking);
+  (void)::unlink(asking.c_str());
   const json::Value* keep = json::member(args, "keep");
   if (keep != nullptr && keep->is_boolean() && keep->get<bool>()) {
     start_carrying();
@@ -158,7 +160,13 @@ Answer AppService::carry_answer(const json::Value& args) {
   }
   const json::Value declined = {
       {"at", account::now().value_or(0)}, {"declined", true}, {"notebooks", 0}, {"photographs", 0}};
-  if (app::Status aside = window::set_aside(*folder, declined); !aside) return std::unexpected(aside.error());
+  if (app::Status aside = window::set_aside(*folder, declined); !aside) {
+    // Nothing was set aside: the question stays open and the store opens
+    // again where it was.
+    (void)accounts::put_back(asking, question);
+    (void)follow_account();
+    return std::unexpected(aside.error());
+  }
   emit({{"kind", "carried"}, {"notebooks", 0}});
   return json::Value{{"ok", true}};
 }

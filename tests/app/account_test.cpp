@@ -339,8 +339,8 @@ TEST(AccountFolders, AdoptionLeavesAStoreAlreadyInTheFolder) {
   EXPECT_EQ(adopt_store(dir / "nothing-here", dir / "accounts" / "acc"), false);
 }
 
-// The new bytes are in place, but a folder that cannot be flushed after the
-// rename may bring the earlier ones back at a power cut: the write says so.
+// A folder that cannot be flushed after the rename may bring the earlier
+// bytes back at a power cut, or not: the write fails and puts them back.
 TEST(AccountFolders, AWriteWhoseFolderCannotBeFlushedFails) {
   TempDir dir;
   const fs::path file = dir / "accounts" / "acc" / "copies.json";
@@ -352,6 +352,10 @@ TEST(AccountFolders, AWriteWhoseFolderCannotBeFlushedFails) {
   EXPECT_EQ(written.error().code, "account_unavailable");
   EXPECT_EQ(written.error().message, "Permission denied (os error 13)");
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(testing::read_text(file), "{}");
+  // A file that was not there is not there after it.
+  EXPECT_FALSE(write_private(file.parent_path() / "moved", ""));
+  EXPECT_FALSE(fs::exists(file.parent_path() / "moved"));
 }
 
 TEST(AccountFolders, FileFailuresCarryTheSystemText) {

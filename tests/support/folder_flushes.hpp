@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <cstddef>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -42,6 +44,14 @@ class FolderFlushes {
     failing_inside_[normal(parent)] = error;
   }
 
+  // The flush `index` flushes from now (0 the next one), whatever its
+  // folder, fails with `error`; the others pass unless fail() says otherwise.
+  void fail_nth(std::size_t index, int error = EACCES) {
+    const std::scoped_lock lock(mutex_);
+    nth_ = seen_.size() + index;
+    nth_error_ = error;
+  }
+
   std::vector<Seen> seen() {
     const std::scoped_lock lock(mutex_);
     return seen_;
@@ -71,7 +81,9 @@ class FolderFlushes {
     const std::scoped_lock lock(mutex_);
     const auto failing = failing_.find(one.folder);
     const auto inside = failing_inside_.find(one.folder.parent_path());
+    const bool nth = nth_ && *nth_ == seen_.size();
     seen_.push_back(std::move(one));
+    if (nth) return {nth_error_, std::generic_category()};
     if (failing != failing_.end()) return {failing->second, std::generic_category()};
     if (inside != failing_inside_.end()) return {inside->second, std::generic_category()};
     return {};
@@ -81,6 +93,8 @@ class FolderFlushes {
   std::vector<Seen> seen_;
   std::map<std::filesystem::path, int> failing_;
   std::map<std::filesystem::path, int> failing_inside_;
+  std::optional<std::size_t> nth_;
+  int nth_error_ = 0;
   base::FolderSyncWatch earlier_;
 };
 

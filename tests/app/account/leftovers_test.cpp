@@ -60,6 +60,33 @@ TEST(Leftovers, GoWhenTheStoreOfTheirFolderOpens) {
   }
 }
 
+// With the online service the data folder holds no open store, yet account
+// files were written there (a device used before without the service, whose
+// account.json a sign-in then removes): what killed writes left there goes at
+// the next start, signed in or not.
+TEST(Leftovers, InTheDataFolderGoAtTheNextStartWithTheService) {
+  for (const bool signed_in : {true, false}) {
+    SCOPED_TRACE(signed_in ? "signed in" : "signed out");
+    lumaro::testing::TempDir dir;
+    const fs::path data = dir / "data";
+    if (signed_in) {
+      write_text(data / "accounts" / "known.json", R"({"current":"acct-1","accounts":[{"id":"acct-1"}]})");
+      write_text(data / "accounts" / "acct-1" / "account.json", R"({"session":"session-7","contact":null,"locale":null})");
+    }
+    for (const std::string& name : kLeftovers) write_text(data / name, R"({"session":"session-7"})");
+    for (const std::string& name : kKept) write_text(data / name, "{}");
+    const std::unique_ptr<account::Account> account =
+        account::Account::with_config(data, account::Config{"http://127.0.0.1:9"});
+    EXPECT_EQ(account->current().has_value(), signed_in);
+    for (const std::string& name : kLeftovers) {
+      if (name.find(".json.") != std::string::npos || name.starts_with("carry-ask.")) {
+        EXPECT_FALSE(fs::exists(data / name)) << name;
+      }
+    }
+    for (const std::string& name : kKept) EXPECT_TRUE(fs::exists(data / name)) << name;
+  }
+}
+
 // A write of the register or of an account file in a child, stopped once its
 // temporary file is made and held; skipped unless a test below started it.
 TEST(Leftovers, Child) {

@@ -16,6 +16,7 @@
 #include "app/account/accounts.hpp"
 #include "app/store/store.hpp"
 #include "tests/support/fake_notebook.hpp"
+#include "tests/support/folder_flushes.hpp"
 #include "tests/support/service_fixture.hpp"
 
 namespace lumaro::service {
@@ -159,6 +160,31 @@ TEST_F(OnlineService, DecliningSetsTheStoreAsideWithoutCarryingIt) {
   EXPECT_TRUE(fs::exists(folder() / mark["keptAs"].get<std::string>()));
   EXPECT_TRUE(has_event(parsed(R"({"kind":"carried","notebooks":0})")));
   EXPECT_TRUE(fake_.sent_to("/v1/notebook/upload/").empty());
+}
+
+// A decline whose mark cannot reach the disk is answered as a failure: the
+// question stays open and the store stays open where it was, nothing set aside.
+TEST_F(OnlineService, ADeclineThatCannotBeKeptLeavesTheQuestionAndTheStore) {
+  signed_in_with(2, true);
+  {
+    lumaro::testing::FolderFlushes flushes;
+    flushes.fail(folder());
+    const Answer declined = fixture_->run("account_carry_answer", {{"keep", false}});
+    ASSERT_FALSE(declined);
+    EXPECT_EQ(declined.error().code, "carry_error");
+  }
+  EXPECT_TRUE(fs::exists(folder() / "carry-ask"));
+  EXPECT_FALSE(fs::exists(folder() / "carried.json"));
+  for (const auto& entry : fs::directory_iterator(folder()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("notebooks.carried-")) << entry.path();
+  EXPECT_FALSE(has_event(parsed(R"({"kind":"carried","notebooks":0})")));
+  const Answer listed = fixture_->run("list_notebooks", json::Value::object());
+  ASSERT_TRUE(listed) << listed.error().code;
+  EXPECT_EQ(listed->size(), 2U);
+  // Asked again, with the folder flushed, the decline is kept.
+  ASSERT_TRUE(fixture_->run("account_carry_answer", {{"keep", false}}));
+  EXPECT_TRUE(fs::exists(folder() / "carried.json"));
+  EXPECT_FALSE(fs::exists(folder() / "carry-ask"));
 }
 
 TEST_F(OnlineService, AnUnreadableStoreIsNeitherCarriedNorSetAside) {
