@@ -17,6 +17,7 @@
 #include "app/copy/places.hpp"
 #include "app/digest/digest.hpp"
 #include "app/store/copies.hpp"
+#include "app/store/copy_entry.hpp"
 #include "app/store/forget.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
@@ -116,6 +117,20 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
   if (!counts || counts->notebooks != first.pages || counts->photographs != first.photographs)
     return Refused{Kind::Broken, {}};
   return std::nullopt;
+}
+
+// Every notebook of the opened copy read by the store's own readers, as the
+// commands read it once the live store holds it: a restore brings in only
+// what the learner can then open, and the syntax checks above cannot say all
+// that the readers require of a record.
+bool every_notebook_shows(store::Store& opened) {
+  const auto ids = opened.connection().found("SELECT id FROM notebooks ORDER BY id", {});
+  if (!ids) return false;
+  for (const auto& row : ids->rows) {
+    const auto* id = row.size() == 1 ? std::get_if<base::Value::Text>(&row[0].kind) : nullptr;
+    if (id == nullptr || !store::copy::read_as_shown(opened, id->value)) return false;
+  }
+  return true;
 }
 
 // The listing against the archive: the four entries of a copy, in their
@@ -235,9 +250,11 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
       const Kind kind = opened.error().code == "newer_schema" ? Kind::Newer : Kind::Broken;
       return std::expected<Opened, Refused>(std::unexpected(Refused{kind, {}}));
     }
+    if (std::optional<Refused> settled = settle(database, *first))
+      return std::expected<Opened, Refused>(std::unexpected(*settled));
+    if (!every_notebook_shows(*opened))
+      return std::expected<Opened, Refused>(std::unexpected(Refused{Kind::Broken, {}}));
   }
-  if (std::optional<Refused> settled = settle(database, *first))
-    return std::expected<Opened, Refused>(std::unexpected(*settled));
   return std::expected<Opened, Refused>(Opened{std::move(work), std::move(*first), std::move(learning), std::move(readings)});
 }
 

@@ -38,6 +38,9 @@
 #include "app/providers/client.hpp"
 #include "app/runtime/watch.hpp"
 #include "app/service/service.hpp"
+#include "app/store/copies.hpp"
+#include "app/store/copy_entry.hpp"
+#include "app/store/store.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::service {
@@ -352,12 +355,21 @@ app::Result<Reading> reading(AppService& service, const fs::path& place, const j
   return out;
 }
 
+// A copy whose notebooks would bring in a command, a record or an upload under
+// an identifier the store already holds for another notebook is refused as
+// broken: it cannot be a copy of this account's notebooks as they were kept.
+Answer clashing() { return copy::Refused{copy::Refused::Kind::Broken, {}}.answer(); }
+
 Answer read_answer(AppService& service, const copy::Opened& copy) {
   const fs::path database = copy.work.path() / copy::kOpenedStoreName;
+  bool clashes = false;
   const store::CopyComparison comparison = LUMARO_TRY([&]() -> app::Result<store::CopyComparison> {
     StoreGuard guard = LUMARO_TRY(service.store());
-    return guard->copy_compare(database);
+    store::CopyComparison compared = LUMARO_TRY(guard->copy_compare(database));
+    clashes = LUMARO_TRY(store::copy::clashes(*guard, database, compared.missing_ids));
+    return compared;
   }());
+  if (clashes) return clashing();
   json::Value out = json::Value::object();
   out["ok"] = true;
   out["made"] = copy.first.made;
@@ -377,15 +389,20 @@ Answer restore_answer(AppService& service, const copy::Opened& copy, const Readi
     std::size_t kept = 0;
     std::vector<std::string> entered;
     std::int64_t total = 0;
+    bool clashes = false;
   };
   const Restored restored = LUMARO_TRY([&]() -> app::Result<Restored> {
     StoreGuard guard = LUMARO_TRY(service.store());
     Restored out;
-    out.kept = LUMARO_TRY(guard->copy_compare(database)).kept_ids.size();
+    const store::CopyComparison comparison = LUMARO_TRY(guard->copy_compare(database));
+    out.kept = comparison.kept_ids.size();
+    out.clashes = LUMARO_TRY(store::copy::clashes(*guard, database, comparison.missing_ids));
+    if (out.clashes) return out;
     out.entered = LUMARO_TRY(guard->copy_restore(database));
     out.total = LUMARO_TRY(guard->copy_sizes()).notebook_count;
     return out;
   }());
+  if (restored.clashes) return clashing();
   const fs::path& folder = received.owner.folder;
   if (copy.readings.is_object() && !restored.entered.empty()) {
     const std::map<std::int64_t, std::string> links = accounts::readings_read(folder);

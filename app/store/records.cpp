@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/base/connection.hpp"
+#include "core/json/members.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store {
@@ -109,6 +110,16 @@ app::Result<json::Value> read_json_value(std::string_view text) {
   json::Result<json::Value> value = json::parse(text);
   if (!value) return std::unexpected(invalid_data());
   return std::move(*value);
+}
+
+app::Result<json::Value> read_own_record(std::string_view text, std::string_view notebook_id,
+                                         std::optional<std::string_view> id) {
+  json::Value record = LUMARO_TRY(read_json_value(text));
+  const std::string* notebook = json::text_member(record, "notebookId");
+  const std::string* own = json::text_member(record, "id");
+  if (notebook == nullptr || *notebook != notebook_id || own == nullptr || (id && *own != *id))
+    return std::unexpected(invalid_data());
+  return record;
 }
 
 app::Result<json::Value> parsed_rows(base::Connection& connection, std::string_view sql,

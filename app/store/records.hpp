@@ -99,6 +99,13 @@ model::AppError invalid_data();
 // A stored text read as a plain JSON value: a repeated key keeps its last value.
 app::Result<json::Value> read_json_value(std::string_view text);
 
+// A record kept as a free JSON value (a probability run, a data upload) read
+// as one: an object naming, as "notebookId", the notebook its row belongs to
+// and, as "id", a text that is `id` when one is given. Anything else is
+// "invalid_data", so that no read hands the page a value that is no record.
+app::Result<json::Value> read_own_record(std::string_view text, std::string_view notebook_id,
+                                         std::optional<std::string_view> id = std::nullopt);
+
 // The first column of every row `sql` answers for the notebook (bound as ?1),
 // each text read as a JSON value, in the statement's order: how the export
 // copies what a table keeps.

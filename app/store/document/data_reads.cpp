@@ -61,7 +61,8 @@ app::Result<json::Value> Store::data_read(std::string_view name, const json::Val
   if (name == "read_data_view") return data::view(db, notebook_id);
   if (name == "read_data_import") {
     const std::string import_id(LUMARO_TRY(text(arguments, "importId")));
-    return v3::object<json::Value>(db, Table::DataImports, notebook_id, import_id);
+    return read_own_record(LUMARO_TRY(v3::object_text(db, Table::DataImports, notebook_id, import_id)), notebook_id,
+                           import_id);
   }
   if (name == "read_data_original") {
     base::Transaction reading = LUMARO_TRY(db.transaction());

@@ -123,7 +123,8 @@ app::Result<json::Value> Store::probability_runs(const json::Value& arguments) {
   const std::vector<std::string> texts = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map(
       {notebook_id, static_cast<std::int64_t>(offset)}, [](const base::Row& row) { return row.get<std::string>(0); }))));
   json::Value runs = json::Value::array();
-  for (std::size_t i = 0; i < texts.size() && i < kRunPageSize; ++i) runs.push_back(LUMARO_TRY(read_json_value(texts[i])));
+  for (std::size_t i = 0; i < texts.size() && i < kRunPageSize; ++i)
+    runs.push_back(LUMARO_TRY(read_own_record(texts[i], notebook_id)));
   json::Value page = json::Value::object();
   page["nextOffset"] = texts.size() > kRunPageSize ? json::Value(offset + kRunPageSize) : json::Value(nullptr);
   page["runs"] = std::move(runs);

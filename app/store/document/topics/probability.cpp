@@ -113,7 +113,7 @@ app::Result<std::optional<json::Value>> find_run(base::Connection& connection, s
   const std::optional<std::string> text = LUMARO_TRY(optional_row(connection.query_row(
       kRun, {std::string(notebook_id), std::string(run_id)}, [](const base::Row& row) { return row.get<std::string>(0); })));
   if (!text) return std::optional<json::Value>();
-  return std::optional<json::Value>(LUMARO_TRY(read_json_value(*text)));
+  return std::optional<json::Value>(LUMARO_TRY(read_own_record(*text, notebook_id, run_id)));
 }
 
 app::Result<json::Value> load_run(base::Connection& connection, std::string_view notebook_id, std::string_view run_id) {
@@ -128,7 +128,7 @@ app::Result<std::vector<json::Value>> list_runs(base::Connection& connection, st
       statement.query_map({std::string(notebook_id)}, [](const base::Row& row) { return row.get<std::string>(0); }))));
   std::vector<json::Value> runs;
   runs.reserve(texts.size());
-  for (const std::string& text : texts) runs.push_back(LUMARO_TRY(read_json_value(text)));
+  for (const std::string& text : texts) runs.push_back(LUMARO_TRY(read_own_record(text, notebook_id)));
   return runs;
 }
 
