@@ -28,6 +28,7 @@
 #include "app/foundation/connected/operations/operation.hpp"
 #include "app/foundation/connected/operations/resolve.hpp"
 #include "app/foundation/connected/operations/resolver.hpp"
+#include "bench/support/main.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/algebra/form.hpp"
@@ -313,9 +314,8 @@ int main(int argc, char** argv) {
     lumaro::counted_rounds(std::atoi(rounds));
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::compare_with_sympy();
-  return 0;
+  return lumaro::bench::run(argc, argv, 1, [](int) {
+    lumaro::compare_with_sympy();
+    return true;
+  });
 }

@@ -48,6 +48,7 @@
 #include "app/digest/digest.hpp"
 #include "app/store/archive.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/main.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
 #include "desktop/export.hpp"
@@ -238,14 +239,5 @@ bool compare(int rounds) {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  int rounds = 5;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view given(argv[i]);
-    if (given.starts_with("--rounds=")) rounds = std::max(0, std::atoi(argv[i] + 9));
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (rounds > 0 && !lumaro::compare(rounds)) return 1;
-  return 0;
+  return lumaro::bench::run(argc, argv, 5, lumaro::compare);
 }

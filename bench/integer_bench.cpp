@@ -38,6 +38,7 @@
 #include <gmpxx.h>
 #include <sys/resource.h>
 
+#include "bench/support/main.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
 #include "core/integers/bounds.hpp"
@@ -539,11 +540,9 @@ void compare_with_pari() { std::printf("PARI missing (libpari-dev): the integer 
 }  // namespace lumaro::integers
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::integers::compare_with_plain_loops();
-  lumaro::integers::compare_with_pari();
-  return 0;
+  return lumaro::bench::run(argc, argv, 1, [](int) {
+    lumaro::integers::compare_with_plain_loops();
+    lumaro::integers::compare_with_pari();
+    return true;
+  });
 }
