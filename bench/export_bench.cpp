@@ -17,7 +17,7 @@
 // the bytes into the process) and flushes it with fsync. Every side is timed
 // alike. The Google Benchmark cases time each side at each size on its own;
 // after them the three sides alternate run by run (--rounds=N, 5 by default;
-// 0 leaves it out): each round runs every size's three sides once, in an
+// --engine-only leaves it out): each round runs every size's three sides once, in an
 // order that turns from round to round, so that all three meet the same state
 // of the machine and of its disk. Printed per size: each side's median, the
 // archive's and the publication's as multiples of the copy, the
