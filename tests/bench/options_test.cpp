@@ -45,7 +45,7 @@ TEST(BenchOptions, TakesItsOwnOptionsAndLeavesTheRest) {
   for (const Case& c : cases) {
     CommandLine line(c.given);
     const Options got = take_options(line.argc, line.argv.data(), 5);
-    const std::string what = testing::PrintToString(c.given);
+    const std::string what = ::testing::PrintToString(c.given);
     EXPECT_EQ(got.rounds, c.rounds) << what;
     EXPECT_EQ(got.peer_only, c.peer_only) << what;
     EXPECT_EQ(got.engine_only, c.engine_only) << what;
