@@ -30,11 +30,11 @@ build_packages=(
 # checked against, and the ZIP readers (libzip, unzip, Python's zipfile) that
 # read back every archive the tests make.
 test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium-headless-shell libpari-dev libzip-dev unzip python3 sqlite3)
-# What the benchmarks need besides: Google Benchmark, the SymPy peer of the
-# algebra benchmarks, the virtual display of the start-up benchmark and the
-# browser of the main road's latency benchmark.
-# The benchmarks' peers: SymPy with its fast number backend, and PARI.
-bench_packages=(libbenchmark-dev python3-sympy python3-gmpy2 libpari-dev xvfb xauth chromium)
+# What the benchmarks need besides: Google Benchmark; the peers: SymPy with
+# its fast number backend, PARI, and the sqlite3 shell and zip of the copy
+# benchmark; the virtual display of the start-up and window benchmarks and the
+# browser of the page benchmarks.
+bench_packages=(libbenchmark-dev python3-sympy python3-gmpy2 libpari-dev sqlite3 zip xvfb xauth chromium)
 
 # The Debian packages a command needs.
 packages_for() {

@@ -33,9 +33,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/timing.hpp"
+#include "bench/support/main.hpp"
 #include "bench/support/pari.hpp"
 #include "bench/support/sympy.hpp"
+#include "bench/support/timing.hpp"
 #include "core/algebra/form.hpp"
 #include "core/algebra/real_roots.hpp"
 #include "core/algebra/rewrite.hpp"
@@ -341,10 +342,8 @@ void compare_with_peers() {
 }  // namespace lumaro::algebra
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::algebra::compare_with_peers();
-  return 0;
+  return lumaro::bench::run(argc, argv, 1, [](int) {
+    lumaro::algebra::compare_with_peers();
+    return true;
+  });
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/service/runner.hpp"
+#include "bench/support/main.hpp"
 
 namespace lumaro {
 namespace {
@@ -75,4 +76,6 @@ BENCHMARK(BM_LargestLegalCommand)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

@@ -28,6 +28,7 @@
 #include "app/foundation/connected/operations/operation.hpp"
 #include "app/foundation/connected/operations/resolve.hpp"
 #include "app/foundation/connected/operations/resolver.hpp"
+#include "bench/support/main.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/algebra/form.hpp"
@@ -250,8 +251,7 @@ double rate(const std::function<bool()>& once) {
 // shared machine: each round times the engine's three roads for 20 ms each,
 // then asks SymPy for one round of its own. The medians over the rounds are
 // printed, with the median of the per-round ratios.
-void compare_with_sympy() {
-  constexpr int kRounds = 15;
+void compare_with_sympy(int rounds) {
   for (const Use& use : kLines) {
     const foundation::ItemRef line = line_of(use.item);
     const json::Value payload = request(use.item);
@@ -268,7 +268,7 @@ void compare_with_sympy() {
     }
     std::vector<double> resolver, inputs, operations, theirs, ratios, input_ratios, operation_ratios;
     std::string value;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       resolver.push_back(rate([&] { return !resolver_once(line).empty(); }));
       inputs.push_back(rate([&] { return !resolve_once(payload).empty(); }));
       operations.push_back(rate([&] { return operation_once(payload); }));
@@ -287,7 +287,7 @@ void compare_with_sympy() {
     }
     std::printf("  per second, medians of %d rounds: resolver %.0f, with the inputs record %.0f, whole operation "
                 "%.0f; SymPy subs + simplify (number backend %s) %.1f\n",
-                kRounds, bench::median(resolver), bench::median(inputs), bench::median(operations),
+                rounds, bench::median(resolver), bench::median(inputs), bench::median(operations),
                 (*ground)["ground"].get<std::string>().c_str(), bench::median(theirs));
     std::printf("  median of the per-round ratios: resolver %.0fx (goal at least 100x), with the inputs record %.0fx, "
                 "whole operation %.0fx; SymPy's value %s\n",
@@ -313,9 +313,8 @@ int main(int argc, char** argv) {
     lumaro::counted_rounds(std::atoi(rounds));
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::compare_with_sympy();
-  return 0;
+  return lumaro::bench::run(argc, argv, 15, [](int rounds) {
+    lumaro::compare_with_sympy(rounds);
+    return true;
+  });
 }

@@ -30,6 +30,7 @@
 #include "app/copy/make.hpp"
 #include "app/digest/digest.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/main.hpp"
 #include "bench/support/timing.hpp"
 
 namespace lumaro {
@@ -141,8 +142,9 @@ void SqliteShellAndZip(benchmark::State& state) {
 BENCHMARK(SqliteShellAndZip)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Both sides alternately, round by round, so that both meet the same load and
-// the same state of the page cache.
-void alternate(int rounds) {
+// the same state of the page cache. False when a copy failed: then there is
+// no figure, and the program fails.
+bool alternate(int rounds) {
   Fixture& f = fixture();
   std::printf("load average before: %s\n", bench::load_average().c_str());
   std::vector<double> ours, theirs, ratios;
@@ -150,8 +152,8 @@ void alternate(int rounds) {
     const double a = make_copy(f);
     const double b = peer_copy(f);
     if (a < 0 || b < 0) {
-      std::printf("a copy failed: no figures\n");
-      return;
+      std::fprintf(stderr, "%s failed in round %d: no figures\n", a < 0 ? "the engine's copy" : "the peer's copy", i + 1);
+      return false;
     }
     ours.push_back(a), theirs.push_back(b), ratios.push_back(b / a);
   }
@@ -160,6 +162,7 @@ void alternate(int rounds) {
               rounds, bench::median(ours) * 1e3, bench::median(theirs) * 1e3, bench::median(ratios),
               *std::min_element(ratios.begin(), ratios.end()));
   std::printf("load average after: %s\n", bench::load_average().c_str());
+  return true;
 }
 
 }  // namespace
@@ -168,10 +171,5 @@ void alternate(int rounds) {
 // --peer-only leaves out the Google Benchmark cases; --rounds=N sets the
 // alternating rounds (5 unless told).
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const lumaro::bench::Options given = lumaro::bench::options(argc, argv, 5);
-  if (!given.peer_only) benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::alternate(given.rounds);
-  return 0;
+  return lumaro::bench::run(argc, argv, 5, lumaro::alternate);
 }

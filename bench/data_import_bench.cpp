@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/main.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/data/model/cell_value.hpp"
@@ -255,10 +256,8 @@ void compare_with_python(int rounds) {
 // leaves out the Google Benchmark cases; --rounds=N sets the alternating
 // rounds of the side-by-side run (7 unless told).
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const lumaro::bench::Options given = lumaro::bench::options(argc, argv, 7);
-  if (!given.peer_only) benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (!given.engine_only) lumaro::compare_with_python(given.rounds);
-  return 0;
+  return lumaro::bench::run(argc, argv, 7, [](int rounds) {
+    lumaro::compare_with_python(rounds);
+    return true;
+  });
 }

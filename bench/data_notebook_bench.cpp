@@ -42,6 +42,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/runner.hpp"
 #include "app/service/service.hpp"
+#include "bench/support/main.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -304,14 +305,8 @@ void compare(int rounds) {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  int rounds = 5;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view given(argv[i]);
-    if (given.starts_with("--rounds=")) rounds = std::max(0, std::atoi(argv[i] + 9));
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (rounds > 0) lumaro::compare(rounds);
-  return 0;
+  return lumaro::bench::run(argc, argv, 5, [](int rounds) {
+    lumaro::compare(rounds);
+    return true;
+  });
 }

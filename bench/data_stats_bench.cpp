@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "bench/support/instructions.hpp"
+#include "bench/support/main.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -369,10 +370,8 @@ void compare_with_python(int rounds) {
 // --engine-only leaves out the side-by-side run (for profiling); --rounds=N
 // sets the pairs per case of that run (15 unless told).
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const lumaro::bench::Options given = lumaro::bench::options(argc, argv, 15);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (!given.engine_only) lumaro::compare_with_python(given.rounds);
-  return 0;
+  return lumaro::bench::run(argc, argv, 15, [](int rounds) {
+    lumaro::compare_with_python(rounds);
+    return true;
+  });
 }

@@ -15,6 +15,7 @@
 #include "app/foundation/document.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
+#include "bench/support/main.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::foundation {
@@ -249,4 +250,6 @@ BENCHMARK(BM_DocumentValue)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace lumaro::foundation
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

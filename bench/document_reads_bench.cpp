@@ -19,6 +19,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "bench/support/kept.hpp"
+#include "bench/support/main.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -165,9 +166,7 @@ BENCHMARK(BM_ListWorkingSteps_Page50)->UseRealTime();
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = lumaro::bench::run(argc, argv);
   lumaro::bench::release_kept();
-  return 0;
+  return status;
 }

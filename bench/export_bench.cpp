@@ -17,7 +17,7 @@
 // the bytes into the process) and flushes it with fsync. Every side is timed
 // alike. The Google Benchmark cases time each side at each size on its own;
 // after them the three sides alternate run by run (--rounds=N, 5 by default;
-// 0 leaves it out): each round runs every size's three sides once, in an
+// --engine-only leaves it out): each round runs every size's three sides once, in an
 // order that turns from round to round, so that all three meet the same state
 // of the machine and of its disk. Printed per size: each side's median, the
 // archive's and the publication's as multiples of the copy, the
@@ -48,6 +48,7 @@
 #include "app/digest/digest.hpp"
 #include "app/store/archive.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/main.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
 #include "desktop/export.hpp"
@@ -238,14 +239,5 @@ bool compare(int rounds) {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  int rounds = 5;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view given(argv[i]);
-    if (given.starts_with("--rounds=")) rounds = std::max(0, std::atoi(argv[i] + 9));
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (rounds > 0 && !lumaro::compare(rounds)) return 1;
-  return 0;
+  return lumaro::bench::run(argc, argv, 5, lumaro::compare);
 }

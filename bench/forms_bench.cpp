@@ -25,8 +25,9 @@
 
 #include "app/foundation/operations/forms.hpp"
 #include "app/foundation/versions.hpp"
-#include "bench/support/timing.hpp"
+#include "bench/support/main.hpp"
 #include "bench/support/sympy.hpp"
+#include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
 #include "core/interpret/interpret.hpp"
 
@@ -295,9 +296,8 @@ void compare_with_sympy() {
 }  // namespace lumaro::foundation::operations
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::foundation::operations::compare_with_sympy();
-  return 0;
+  return lumaro::bench::run(argc, argv, 1, [](int) {
+    lumaro::foundation::operations::compare_with_sympy();
+    return true;
+  });
 }

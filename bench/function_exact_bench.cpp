@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/main.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/functions/compare.hpp"
@@ -189,9 +190,8 @@ void compare_with_sympy() {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::compare_with_sympy();
-  return 0;
+  return lumaro::bench::run(argc, argv, 1, [](int) {
+    lumaro::compare_with_sympy();
+    return true;
+  });
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/main.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/functions/parser.hpp"
@@ -101,9 +102,8 @@ double ours_per_second() {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::compare_with_sympy(lumaro::ours_per_second());
-  return 0;
+  return lumaro::bench::run(argc, argv, 1, [](int) {
+    lumaro::compare_with_sympy(lumaro::ours_per_second());
+    return true;
+  });
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/main.hpp"
 #include "core/functions/parser.hpp"
 #include "core/functions/sampling.hpp"
 #include "core/functions/search.hpp"
@@ -82,4 +83,6 @@ BENCHMARK(BM_RootSearch)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/main.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/functions/parser.hpp"
@@ -204,9 +205,8 @@ void compare_with_sympy(double ours) {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::compare_with_sympy(lumaro::ours_per_second());
-  return 0;
+  return lumaro::bench::run(argc, argv, 1, [](int) {
+    lumaro::compare_with_sympy(lumaro::ours_per_second());
+    return true;
+  });
 }

@@ -22,6 +22,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/main.hpp"
 #include "core/json/record.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -169,4 +170,6 @@ BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

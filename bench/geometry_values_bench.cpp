@@ -13,6 +13,7 @@
 
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/geometry/values.hpp"
+#include "bench/support/main.hpp"
 #include "core/algebra/rewrite.hpp"
 
 namespace lumaro {
@@ -116,4 +117,6 @@ BENCHMARK(BM_DocumentValues)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

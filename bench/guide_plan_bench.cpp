@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/guides/decode.hpp"
+#include "bench/support/main.hpp"
 
 namespace lumaro::guides {
 namespace {
@@ -98,4 +99,6 @@ BENCHMARK(BM_Decode)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace lumaro::guides
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

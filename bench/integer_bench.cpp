@@ -38,6 +38,7 @@
 #include <gmpxx.h>
 #include <sys/resource.h>
 
+#include "bench/support/main.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
 #include "core/integers/bounds.hpp"
@@ -314,7 +315,7 @@ double per_call(int calls, F run) {
 }
 
 // The engine beside those floors, case by case.
-void compare_with_plain_loops() {
+void compare_with_plain_loops(int rounds) {
   std::vector<double> ratios;
   for (const auto& [a, b] : cases().pairs) {
     const double ours = first_call([&] { benchmark::DoNotOptimize(euclid_of(a, b)); });
@@ -324,7 +325,7 @@ void compare_with_plain_loops() {
   std::printf("gcd with its trace beside a plain GMP loop writing the same rows as text: median %.2fx (goal 3x)\n",
               bench::median(ratios));
 
-  // Short and long searches. Each case is timed in 15 rounds, the sides in
+  // Short and long searches. Each case is timed in `rounds` rounds, the sides in
   // turn and the one that goes first alternating, each side by a run of calls
   // of some 2 us in all (as many calls as the floor needs, at most 64, so
   // that the run's fresh budgets stay in the first-level cache as a command's
@@ -354,7 +355,6 @@ void compare_with_plain_loops() {
                   {"floor 10 to 100 us", 1e-4, {}, {}, {}},
                   {"floor 100 us and over", 1e300, {}, {}, {}},
                   {"all", 1e300, {}, {}, {}}};
-  constexpr int kRounds = 15;
   constexpr int kMostCalls = 64;
   int differing = 0;
   PlainFactors plain;
@@ -372,7 +372,7 @@ void compare_with_plain_loops() {
     fresh_budgets(1);
     if (!trial_division(*n, budgets[0], found) || !same_search(found, plain)) ++differing;
     std::vector<double> floor_times, search_times, build_times, command_times;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       for (int side = 0; side < 4; ++side) {
         switch ((side + round) % 4) {
           case 0:
@@ -409,7 +409,7 @@ void compare_with_plain_loops() {
   }
   std::printf("%zu cases (1,000 short searches, 1,000 long), %d rounds; searches that differ from the floor's: %d; "
               "runs timed again after the thread left its core: %d\n",
-              searches.size(), kRounds, differing, retimed_runs);
+              searches.size(), rounds, differing, retimed_runs);
   std::printf("%-22s %6s | %-20s | %-17s | %s\n", "", "", "search / floor", "the result's build", "command / floor");
   std::printf("%-22s %6s | %9s %9s | %8s %8s | %8s %8s\n", "band", "cases", "median", "worst", "median", "worst", "median",
               "worst");
@@ -539,11 +539,9 @@ void compare_with_pari() { std::printf("PARI missing (libpari-dev): the integer 
 }  // namespace lumaro::integers
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::integers::compare_with_plain_loops();
-  lumaro::integers::compare_with_pari();
-  return 0;
+  return lumaro::bench::run(argc, argv, 15, [](int rounds) {
+    lumaro::integers::compare_with_plain_loops(rounds);
+    lumaro::integers::compare_with_pari();
+    return true;
+  });
 }

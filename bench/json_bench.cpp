@@ -9,6 +9,7 @@
 #include <random>
 
 #include "app/model/view.hpp"
+#include "bench/support/main.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro {
@@ -148,4 +149,6 @@ BENCHMARK(BM_StrokesCompactTextAndBack)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

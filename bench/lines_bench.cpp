@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/main.hpp"
 #include "bench/support/sympy.hpp"
 #include "core/lines/lines.hpp"
 #include "core/json/json.hpp"
@@ -309,9 +310,8 @@ void compare_with_sympy() {
 }  // namespace lumaro::algebra::lines
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::algebra::lines::compare_with_sympy();
-  return 0;
+  return lumaro::bench::run(argc, argv, 1, [](int) {
+    lumaro::algebra::lines::compare_with_sympy();
+    return true;
+  });
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/support/main.hpp"
 #include "core/logic/syntax/alpha.hpp"
 #include "core/logic/syntax/display.hpp"
 #include "core/logic/syntax/parser.hpp"
@@ -126,4 +127,6 @@ BENCHMARK(BM_AlphaEquivalence)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace lumaro::logic::syntax
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

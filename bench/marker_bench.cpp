@@ -70,6 +70,7 @@
 #include "app/service/service.hpp"
 #include "core/json/record.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "bench/support/main.hpp"
 
 namespace lumaro {
 namespace {
@@ -443,9 +444,5 @@ BENCHMARK(BM_MarkingByCommand)->Apply(long_exercises)->Unit(benchmark::kMillisec
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]).starts_with(lumaro::kColdMarking))
     return lumaro::mark_once(std::string_view(argv[1]).substr(lumaro::kColdMarking.size()));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return lumaro::bench::run(argc, argv);
 }

@@ -27,6 +27,7 @@
 #include "app/pages/base64.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
+#include "bench/support/main.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/images.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -137,4 +138,6 @@ BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

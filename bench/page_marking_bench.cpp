@@ -32,6 +32,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/main.hpp"
 #include "core/notation/notation.hpp"
 #include "core/reading/choose.hpp"
 #include "tests/app/marking/page_reading.hpp"
@@ -221,4 +222,6 @@ BENCHMARK(BM_PageLayer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench/support/instructions.hpp"
+#include "bench/support/main.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -216,13 +217,11 @@ void compare_with_sympy(int rounds, std::size_t models) {
 // told); --peer-only leaves out the Google Benchmark cases; --models=N
 // compares N of the models (all 150 unless told).
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const lumaro::bench::Options given = lumaro::bench::options(argc, argv, 3);
   std::size_t models = 150;
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]).starts_with("--models=")) models = std::strtoul(argv[i] + 9, nullptr, 10);
-  if (!given.peer_only) benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::compare_with_sympy(given.rounds, models);
-  return 0;
+  if (const auto given = lumaro::bench::take_option(argc, argv, "--models="))
+    models = std::strtoul(std::string(*given).c_str(), nullptr, 10);
+  return lumaro::bench::run(argc, argv, 3, [models](int rounds) {
+    lumaro::compare_with_sympy(rounds, models);
+    return true;
+  });
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/main.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
 #include "core/probability/model.hpp"
@@ -173,9 +174,8 @@ void compare() {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::compare();
-  return 0;
+  return lumaro::bench::run(argc, argv, 1, [](int) {
+    lumaro::compare();
+    return true;
+  });
 }

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench/support/main.hpp"
 #include "core/numbers/rational.hpp"
 
 namespace lumaro {
@@ -184,4 +185,6 @@ BENCHMARK(BM_MpqMake)->Arg(64)->Arg(128)->Arg(256);
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

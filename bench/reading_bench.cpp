@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/main.hpp"
 #include "core/json/json.hpp"
 #include "core/notation/notation.hpp"
 #include "core/reading/characters.hpp"
@@ -255,4 +256,6 @@ BENCHMARK(BM_RegionOpeningsPcre2)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

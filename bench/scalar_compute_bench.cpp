@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/main.hpp"
 #include "bench/support/sympy.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/calculus/calculus.hpp"
@@ -372,10 +373,8 @@ void compare_with_sympy() {
 }  // namespace lumaro::calculus
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::calculus::compare_with_sympy();
-  return 0;
+  return lumaro::bench::run(argc, argv, 1, [](int) {
+    lumaro::calculus::compare_with_sympy();
+    return true;
+  });
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/main.hpp"
 #include "core/interpret/interpret.hpp"
 
 namespace lumaro {
@@ -64,4 +65,6 @@ BENCHMARK(BM_InterpretOnly)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

@@ -22,6 +22,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/main.hpp"
 #include "core/json/record.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -183,4 +184,6 @@ BENCHMARK(BM_RenameNotebook_Posted)->UseRealTime();
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

@@ -21,6 +21,7 @@
 #include "core/slip_kinds/spell.hpp"
 #include "tests/app/foundation/operations/calculations.hpp"
 #include "tests/app/foundation/operations/slip_corpus.hpp"
+#include "bench/support/main.hpp"
 
 namespace lumaro::foundation::operations {
 namespace {
@@ -91,4 +92,6 @@ BENCHMARK(BM_FindSlip)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumaro::foundation::operations
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

@@ -36,8 +36,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/support/timing.hpp"
+#include "bench/support/main.hpp"
 #include "bench/support/node.hpp"
+#include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
 #include "core/notation/notation.hpp"
 #include "core/interpret/interpret.hpp"
@@ -268,9 +269,8 @@ void compare_with_mathsteps() {
 }  // namespace lumaro::steps
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  lumaro::steps::compare_with_mathsteps();
-  return 0;
+  return lumaro::bench::run(argc, argv, 1, [](int) {
+    lumaro::steps::compare_with_mathsteps();
+    return true;
+  });
 }

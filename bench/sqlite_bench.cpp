@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "bench/support/main.hpp"
 #include "core/support/result.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -205,4 +206,6 @@ BENCHMARK(BM_ReadRaw);
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

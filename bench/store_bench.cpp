@@ -8,6 +8,7 @@
 
 #include "app/base/connection.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/main.hpp"
 
 namespace lumaro {
 namespace {
@@ -72,4 +73,6 @@ BENCHMARK(BM_OpenExistingStore)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

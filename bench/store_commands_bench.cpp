@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "app/store/store.hpp"
+#include "bench/support/main.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -199,30 +200,28 @@ int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  lumaro::Summary summary;
-  benchmark::RunSpecifiedBenchmarks(&summary);
-  std::printf("\nmedian commands/s (synchronous=FULL, %s)\n", std::filesystem::temp_directory_path().c_str());
-  const std::string small = "BM_RawSingleRowTransaction/200";
-  const std::string large = "BM_RawSingleRowTransaction/" + std::to_string(lumaro::stroke_bytes());
-  for (const auto& [name, rate] : summary.medians) std::printf("  %-36s %10.1f /s\n", name.c_str(), rate);
-  // Each ratio names its baseline: the small row for a command that writes
-  // little, and for the ink edit also the row of the stroke's own size, which
-  // is the fair one (the stroke alone is that many bytes to flush).
-  const auto ratio = [&](const std::string& command, const std::string& raw, const char* baseline) {
-    const auto c = summary.medians.find(command);
-    const auto r = summary.medians.find(raw);
-    if (c == summary.medians.end() || r == summary.medians.end() || r->second <= 0) return;
-    std::printf("  %-17s against %-34s %.2f of the raw rate, %.2fx the raw time (%s)\n", command.c_str(), raw.c_str(),
-                c->second / r->second, r->second / c->second, baseline);
-  };
-  const std::string stroke_row = "raw row of the stroke's " + std::to_string(lumaro::stroke_bytes()) + " bytes";
-  ratio("BM_RenameNotebook", small, "raw row of 200 bytes");
-  ratio("BM_ApplyInkEdit", small, "raw row of 200 bytes");
-  ratio("BM_ApplyInkEdit", large, stroke_row.c_str());
-  ratio("BM_ApplyInkEdit", "BM_RawSingleRowTransaction/" + std::to_string(lumaro::kInkPagesBytes),
-        "raw row of about the pages an ink edit writes");
-  benchmark::Shutdown();
-  return 0;
+  return lumaro::bench::run_with(static_cast<int>(args.size()), args.data(), 1, [] {
+    lumaro::Summary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    std::printf("\nmedian commands/s (synchronous=FULL, %s)\n", std::filesystem::temp_directory_path().c_str());
+    const std::string small = "BM_RawSingleRowTransaction/200";
+    const std::string large = "BM_RawSingleRowTransaction/" + std::to_string(lumaro::stroke_bytes());
+    for (const auto& [name, rate] : summary.medians) std::printf("  %-36s %10.1f /s\n", name.c_str(), rate);
+    // Each ratio names its baseline: the small row for a command that writes
+    // little, and for the ink edit also the row of the stroke's own size, which
+    // is the fair one (the stroke alone is that many bytes to flush).
+    const auto ratio = [&](const std::string& command, const std::string& raw, const char* baseline) {
+      const auto c = summary.medians.find(command);
+      const auto r = summary.medians.find(raw);
+      if (c == summary.medians.end() || r == summary.medians.end() || r->second <= 0) return;
+      std::printf("  %-17s against %-34s %.2f of the raw rate, %.2fx the raw time (%s)\n", command.c_str(), raw.c_str(),
+                  c->second / r->second, r->second / c->second, baseline);
+    };
+    const std::string stroke_row = "raw row of the stroke's " + std::to_string(lumaro::stroke_bytes()) + " bytes";
+    ratio("BM_RenameNotebook", small, "raw row of 200 bytes");
+    ratio("BM_ApplyInkEdit", small, "raw row of 200 bytes");
+    ratio("BM_ApplyInkEdit", large, stroke_row.c_str());
+    ratio("BM_ApplyInkEdit", "BM_RawSingleRowTransaction/" + std::to_string(lumaro::kInkPagesBytes),
+          "raw row of about the pages an ink edit writes");
+  });
 }

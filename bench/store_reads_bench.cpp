@@ -27,6 +27,7 @@
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
 #include "app/store/summaries.hpp"
+#include "bench/support/main.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -279,4 +280,6 @@ BENCHMARK(BM_SummariesAllPages)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

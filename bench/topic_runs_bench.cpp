@@ -58,6 +58,7 @@
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
 #include "bench/support/kept.hpp"
+#include "bench/support/main.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -454,15 +455,10 @@ void compare(int rounds) {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  int rounds = 300;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view given(argv[i]);
-    if (given.starts_with("--rounds=")) rounds = std::max(0, std::atoi(argv[i] + 9));
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (rounds > 0) lumaro::compare(rounds);
+  const int status = lumaro::bench::run(argc, argv, 300, [](int rounds) {
+    lumaro::compare(rounds);
+    return true;
+  });
   lumaro::bench::release_kept();
-  return 0;
+  return status;
 }

@@ -30,6 +30,7 @@
 #include "app/service/service.hpp"
 #include "app/store/math/math_context.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/main.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -202,4 +203,6 @@ BENCHMARK(BM_OneNotebook)->UseRealTime()->Iterations(400);
 }  // namespace
 }  // namespace lumaro
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/main.hpp"
 #include "core/working/book.hpp"
 #include "core/working/like.hpp"
 #include "core/working/lines.hpp"
@@ -79,4 +80,6 @@ BENCHMARK(BM_LikeAllAttemptsFail)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace lumaro::working::book
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumaro::bench::run(argc, argv);
+}

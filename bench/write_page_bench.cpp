@@ -42,6 +42,7 @@
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
 #include "bench/support/instructions.hpp"
+#include "bench/support/main.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro {
@@ -224,9 +225,7 @@ BENCHMARK(BM_WritePageAfterLiveMark)->Unit(benchmark::kMillisecond)->UseManualTi
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = lumaro::bench::run(argc, argv);
   // The growth exponent between two page sizes twice apart: 1 is linear.
   auto& times = lumaro::page_times();
   for (const auto& [small, large] : {std::pair{25, 50}, std::pair{50, 100}}) {
@@ -242,5 +241,5 @@ int main(int argc, char** argv) {
     std::printf("  by instructions: %.1f M -> %.1f M, exponent %.2f\n", i * 1e-6, j * 1e-6,
                 std::log(j / i) / std::log(2.0));
   }
-  return 0;
+  return status;
 }

@@ -35,30 +35,46 @@ export function bridgePath(script) {
 
 // Builds the page from `pageSource`, starts the bridge over a fresh data
 // folder with `bridgeArgs`, and launches the browser. `close` ends them all
-// and removes both folders.
+// and removes both folders; when any step fails, what was started is ended
+// and both folders removed before the failure is passed on.
 export async function open({ name, bridge: bridgeFile, pageSource = FRONTEND, bridgeArgs = [] }) {
-  const outDir = await mkdtemp(path.join(tmpdir(), `lumaro-${name}-page-`));
-  const dataDir = await mkdtemp(path.join(tmpdir(), `lumaro-${name}-data-`));
-  await build({ root: pageSource, logLevel: "silent", build: { outDir, emptyOutDir: true } });
-  const bridge = spawn(bridgeFile, ["--data", dataDir, "--page", outDir, ...bridgeArgs], { stdio: ["pipe", "pipe", "inherit"] });
-  const address = await new Promise((resolve, reject) => {
-    bridge.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
-    createInterface({ input: bridge.stdout }).once("line", (line) => resolve(line.replace(/^listening /, "")));
-  });
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-    headless: true,
-  });
+  const folders = [];
+  let bridge = null;
+  let browser = null;
   const close = async () => {
-    await browser.close();
-    const ended = new Promise((resolve) => bridge.once("exit", resolve));
-    bridge.stdin.end();
-    await ended;
-    await rm(outDir, { recursive: true, force: true });
-    await rm(dataDir, { recursive: true, force: true });
+    try {
+      if (browser) await browser.close();
+      if (bridge && bridge.pid !== undefined && bridge.exitCode === null && bridge.signalCode === null) {
+        const ended = new Promise((resolve) => bridge.once("exit", resolve));
+        bridge.stdin.end();
+        await ended;
+      }
+    } finally {
+      for (const folder of folders) await rm(folder, { recursive: true, force: true });
+    }
   };
-  return { address, browser, close };
+  try {
+    const outDir = await mkdtemp(path.join(tmpdir(), `lumaro-${name}-page-`));
+    folders.push(outDir);
+    const dataDir = await mkdtemp(path.join(tmpdir(), `lumaro-${name}-data-`));
+    folders.push(dataDir);
+    await build({ root: pageSource, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+    bridge = spawn(bridgeFile, ["--data", dataDir, "--page", outDir, ...bridgeArgs], { stdio: ["pipe", "pipe", "inherit"] });
+    const address = await new Promise((resolve, reject) => {
+      bridge.once("error", reject);
+      bridge.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
+      createInterface({ input: bridge.stdout }).once("line", (line) => resolve(line.replace(/^listening /, "")));
+    });
+    browser = await chromium.launch({
+      executablePath: "/usr/bin/chromium",
+      args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
+      headless: true,
+    });
+    return { address, browser, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
 }
 
 export const percentile = (values, p) => {

@@ -74,15 +74,4 @@ std::vector<double> print_paired(std::string_view title, std::string_view ours, 
   return ratios;
 }
 
-Options options(int argc, char** argv, int rounds) {
-  Options out{rounds};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view given(argv[i]);
-    if (given == "--peer-only") out.peer_only = true;
-    if (given == "--engine-only") out.engine_only = true;
-    if (given.starts_with("--rounds=")) out.rounds = std::max(1, std::atoi(argv[i] + 9));
-  }
-  return out;
-}
-
 }  // namespace lumaro::bench

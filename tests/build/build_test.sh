@@ -35,6 +35,10 @@ for p in libgtest-dev libgmock-dev libcpp-httplib-dev xvfb chromium-headless-she
   [[ " $(packages_for test) " == *" $p "* ]] || fail "test does not install $p"
 done
 [[ " $(packages_for run) " == *" libwebkit2gtk-4.1-dev "* ]] || fail "run does not install WebKit"
+# Every program the benchmarks start: the peers, the virtual display, the browser.
+for p in libbenchmark-dev python3-sympy python3-gmpy2 libpari-dev sqlite3 zip xvfb chromium; do
+  [[ " $(packages_for bench) " == *" $p "* ]] || fail "bench does not install $p"
+done
 
 setting() { preset_settings "$1" | grep -m1 "^$2=" | cut -d= -f2-; }
 expect_eq "app build type" "$(setting app CMAKE_BUILD_TYPE)" Release

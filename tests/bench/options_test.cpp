@@ -1,0 +1,93 @@
+// The options every benchmark program reads besides Google Benchmark's, and
+// which of its parts they run: one command line serves every program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/support/options.hpp"
+
+namespace lumaro::bench {
+namespace options_test {
+namespace {
+
+// A command line as main() gets it: argv[argc] is null.
+struct CommandLine {
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+  int argc;
+
+  explicit CommandLine(std::vector<std::string> given) : words(std::move(given)) {
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    argc = static_cast<int>(words.size());
+  }
+  std::vector<std::string> left() const { return {argv.begin(), argv.begin() + argc}; }
+};
+
+TEST(BenchOptions, TakesItsOwnOptionsAndLeavesTheRest) {
+  struct Case {
+    std::vector<std::string> given;
+    int rounds;
+    bool peer_only;
+    bool engine_only;
+    std::vector<std::string> left;
+  };
+  const std::vector<Case> cases = {
+      {{"p"}, 5, false, false, {"p"}},
+      {{"p", "--rounds=1"}, 1, false, false, {"p"}},
+      {{"p", "--rounds=0"}, 1, false, false, {"p"}},
+      {{"p", "--rounds=3", "--peer-only", "--models=15"}, 3, true, false, {"p", "--models=15"}},
+      {{"p", "--engine-only", "--unknown", "--rounds=2", "--rounds=4"}, 4, false, true, {"p", "--unknown"}},
+      {{"p", "--peer-only-not", "--rounds"}, 5, false, false, {"p", "--peer-only-not", "--rounds"}},
+  };
+  for (const Case& c : cases) {
+    CommandLine line(c.given);
+    const Options got = take_options(line.argc, line.argv.data(), 5);
+    const std::string what = ::testing::PrintToString(c.given);
+    EXPECT_EQ(got.rounds, c.rounds) << what;
+    EXPECT_EQ(got.peer_only, c.peer_only) << what;
+    EXPECT_EQ(got.engine_only, c.engine_only) << what;
+    EXPECT_EQ(line.left(), c.left) << what;
+    EXPECT_EQ(line.argv[line.argc], nullptr) << what;
+  }
+}
+
+TEST(BenchOptions, ChooseThePartsAndAFailedMeasurementFails) {
+  struct Case {
+    Options given;
+    bool measured;
+    bool cases_ran;
+    int side_rounds;  // 0: the side-by-side part did not run
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{3}, true, true, 3, 0},
+      {{3, true, false}, true, false, 3, 0},
+      {{3, false, true}, true, true, 0, 0},
+      {{1}, false, true, 1, 1},
+      {{1, false, true}, false, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    bool cases_ran = false;
+    int side_rounds = 0;
+    const int status = run_parts(
+        c.given, [&] { cases_ran = true; },
+        [&](int rounds) {
+          side_rounds = rounds;
+          return c.measured;
+        });
+    EXPECT_EQ(cases_ran, c.cases_ran);
+    EXPECT_EQ(side_rounds, c.side_rounds);
+    EXPECT_EQ(status, c.status);
+  }
+  // A program without a side-by-side part runs its cases whatever it is given.
+  bool cases_ran = false;
+  EXPECT_EQ(run_parts({1, false, true}, [&] { cases_ran = true; }, {}), 0);
+  EXPECT_TRUE(cases_ran);
+}
+
+}  // namespace
+}  // namespace options_test
+}  // namespace lumaro::bench
