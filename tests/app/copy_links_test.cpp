@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -128,7 +129,8 @@ TEST(CopyLinks, CopiesAreMadeReceivedReadAndRestoredThroughLinkedFolders) {
     road.set_up(root.path(), source_data, target_data, place, temporary);
     std::optional<TemporaryFolder> tmpdir;
     if (temporary) tmpdir.emplace(*temporary);
-    {
+    // Each road is tried whatever the one before it answered.
+    try {
       ServiceFixture source;
       source.folders(source_data, place);
       const std::string first = create_notebook(source, "First");
@@ -153,6 +155,8 @@ TEST(CopyLinks, CopiesAreMadeReceivedReadAndRestoredThroughLinkedFolders) {
       ASSERT_TRUE(folder.has_value());
       window::cache_put(*folder, "list_notebooks {}", json::Value{{"notebooks", 2}});
       EXPECT_EQ(window::cache_get(*folder, "list_notebooks {}"), json::Value({{"notebooks", 2}}));
+    } catch (const std::exception& failed) {
+      ADD_FAILURE() << failed.what();
     }
   }
 }
