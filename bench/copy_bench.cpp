@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/base/folders.hpp"
 #include "app/copy/make.hpp"
 #include "app/digest/digest.hpp"
 #include "app/store/store.hpp"
@@ -55,7 +56,8 @@ struct Fixture {
   Fixture() {
     std::string pattern = (fs::temp_directory_path() / "lumaro-copy-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
+    // The copy's databases are opened through no link: the temporary folder may be one.
+    root = base::resolved(pattern);
     auto store = store::Store::open_in(root / "data");
     if (!store) std::abort();
     std::vector<std::string> notebooks;

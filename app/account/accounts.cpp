@@ -225,6 +225,15 @@ bool set_damaged_aside(const fs::path& file) {
   return false;
 }
 
+bool move_from_older(const fs::path& older, const fs::path& current) {
+  if (::rename(older.c_str(), current.c_str()) != 0) return false;
+  const fs::path folder = current.parent_path().empty() ? fs::path(".") : current.parent_path();
+  if (const std::error_code flushed = base::sync_folder(folder))
+    std::fprintf(stderr, "lumaro: %s was moved to %s, but its folder could not be flushed: %s\n", older.c_str(),
+                 current.c_str(), flushed.message().c_str());
+  return true;
+}
+
 std::optional<fs::path> folder_of(const fs::path& data_folder, std::string_view id) {
   if (id.empty() || id.size() > 64) return std::nullopt;
   for (const char c : id) {
@@ -383,7 +392,7 @@ std::filesystem::path named(const std::filesystem::path& folder, std::string_vie
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) == 0) break;
     const std::filesystem::path old = folder / std::string(older);
-    if (::lstat(old.c_str(), &entry) == 0) (void)::rename(old.c_str(), path.c_str());
+    if (::lstat(old.c_str(), &entry) == 0) (void)accounts::move_from_older(old, path);
     break;
   }
   return path;

@@ -85,6 +85,14 @@ void sweep_folders(const std::filesystem::path& data_folder);
 // not put an empty file over what it held. False when nothing was moved.
 bool set_damaged_aside(const std::filesystem::path& file);
 
+// Moves a file or folder still under its older name to its current name in
+// the same folder, then flushes the folder, so that the move is on the disk
+// before anything is answered from the current name. False when
+// the rename failed and nothing moved. A folder that cannot be flushed leaves
+// the move made and is said on stderr: the entry means the same under either
+// name, and a move that a power cut takes back is made again the next time.
+bool move_from_older(const std::filesystem::path& older, const std::filesystem::path& current);
+
 // data folder/"accounts"/id, for an id of 1 to 64 ASCII letters, digits, "-"
 // and "_"; no folder for any other id.
 std::optional<std::filesystem::path> folder_of(const std::filesystem::path& data_folder, std::string_view id);

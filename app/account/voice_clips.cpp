@@ -94,7 +94,7 @@ fs::path kept_path(const fs::path& data_folder, std::string_view clip, const std
   static constexpr std::pair<std::string_view, std::string_view> kOlder[] = {
       {"entries", "verbetes"}, {"authors", "autores"}, {"figures", "figuras"}, {"lessons", "licoes"}};
   const fs::path voice = data_folder / "voice";
-  if (!present(voice) && present(data_folder / "voz")) (void)::rename((data_folder / "voz").c_str(), voice.c_str());
+  if (!present(voice) && present(data_folder / "voz")) (void)accounts::move_from_older(data_folder / "voz", voice);
   std::vector<std::string> segments = split(clip);
   fs::path reached = voice;
   for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
@@ -102,7 +102,7 @@ fs::path kept_path(const fs::path& data_folder, std::string_view clip, const std
     if (!present(next))
       for (const auto& [current, older] : kOlder)
         if (segments[i] == current && present(reached / std::string(older)))
-          (void)::rename((reached / std::string(older)).c_str(), next.c_str());
+          (void)accounts::move_from_older(reached / std::string(older), next);
     reached = next;
   }
   std::string file = segments.back();

@@ -92,6 +92,12 @@ std::error_code private_folder(const std::filesystem::path& folder) {
   return {};
 }
 
+std::filesystem::path resolved(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path found = std::filesystem::weakly_canonical(folder, error);
+  return error ? folder : found;
+}
+
 std::error_code sync_folder(const std::filesystem::path& folder) {
   const std::shared_ptr<const FolderSyncWatch> watch = WatchCell<FolderSyncWatch>::of().current();
   if (watch && *watch)

@@ -25,6 +25,15 @@ namespace lumaro::base {
 // error otherwise (ENOTDIR for something that is not a folder).
 std::error_code private_folder(const std::filesystem::path& folder);
 
+// The folder's path with every symbolic link on the part of it that exists
+// resolved, the part not made yet as given; the path as given when it cannot
+// be resolved. A folder the program is given (the data folder, the cache, the
+// temporary folder) goes through it where it enters: the learner may keep it,
+// or a folder above it, behind a link, and SQLite refuses a database whose
+// path passes through one. Below it, the program's own files and folders are
+// looked at without following links.
+std::filesystem::path resolved(const std::filesystem::path& folder);
+
 // Flushes the folder's entries to the disk, so that the names just made,
 // renamed or removed in it outlive a power cut. The failure's system error
 // otherwise (EACCES for a folder this user may write and search but not read).

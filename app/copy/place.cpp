@@ -30,10 +30,18 @@ model::AppError refused(std::string text) { return model::AppError("copy_error",
 
 }  // namespace
 
+std::filesystem::path place_at(const std::filesystem::path& folder) {
+  std::filesystem::path named = folder.lexically_normal();
+  if (!named.has_filename() && named.has_parent_path()) named = named.parent_path();
+  if (!named.has_parent_path()) return named;
+  return base::resolved(named.parent_path()) / named.filename();
+}
+
 void set_folder(std::filesystem::path folder) {
+  std::filesystem::path resolved = place_at(folder);
   Place& cell = place();
   std::scoped_lock lock(cell.mutex);
-  if (!cell.folder) cell.folder = std::move(folder);
+  if (!cell.folder) cell.folder = std::move(resolved);
 }
 
 std::filesystem::path folder() {
@@ -44,7 +52,7 @@ std::filesystem::path folder() {
   }
   const char* temporary = std::getenv("TMPDIR");
   const std::filesystem::path shared = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
-  return shared / ("lumaro-copias-" + std::to_string(::geteuid()));
+  return place_at(shared / ("lumaro-copias-" + std::to_string(::geteuid())));
 }
 
 app::Status private_folder(const std::filesystem::path& folder) {

@@ -10,12 +10,18 @@
 
 namespace lumaro::copy {
 
-// Sets the copies place. Only the first call counts; later calls change
-// nothing, so the place stays the same for the life of the process.
+// The copies place at `folder`, with the folders above it resolved once: the
+// learner's home, cache or temporary folder may be reached through a link,
+// and SQLite opens no copy through one. The place itself is left as it is, so
+// that a link in its place is still refused (private_folder).
+std::filesystem::path place_at(const std::filesystem::path& folder);
+
+// Sets the copies place (place_at). Only the first call counts; later calls
+// change nothing, so the place stays the same for the life of the process.
 void set_folder(std::filesystem::path folder);
 
 // The copies place: the folder set by set_folder, else "lumaro-copias-" and the
-// user's number inside the folder TMPDIR names, else inside "/tmp".
+// user's number inside the folder TMPDIR names, else inside "/tmp" (place_at).
 std::filesystem::path folder();
 
 // Makes the folder (with any missing parent) owner-only and proves it this

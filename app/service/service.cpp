@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/account/accounts.hpp"
+#include "app/base/folders.hpp"
+#include "app/copy/place.hpp"
 #include "app/copy/places.hpp"
 #include "app/guides/prompt.hpp"
 #include "app/runtime/runtime.hpp"
@@ -82,7 +84,7 @@ AppService::AppService(providers::Providers providers, EventSink sink, std::uniq
       computation_clock_(base.computation_clock ? std::move(base.computation_clock) : core::coarse_clock()),
       arms_(std::move(base.arms)),
       memo_(base.memo ? std::move(base.memo) : std::make_shared<Memo>()),
-      copies_place_(std::move(base.copies_place)),
+      copies_place_(base.copies_place ? std::optional(copy::place_at(*base.copies_place)) : std::nullopt),
       guide_profiles_(base.guide_profiles != nullptr ? base.guide_profiles : &guides::profiles()) {
   // What copy commands of an earlier run, killed before they ended, left in
   // the copies place: work folders and received copies nobody holds.
@@ -102,7 +104,11 @@ AppService::AppService(providers::Providers providers, EventSink sink, std::uniq
 AppService::~AppService() = default;
 
 app::Result<std::shared_ptr<AppService>> AppService::open_with_provider_file(
-    const fs::path& data_folder, const std::optional<fs::path>& second_settings_file, EventSink sink, Base base) {
+    const fs::path& given, const std::optional<fs::path>& second_settings_file, EventSink sink, Base base) {
+  // Resolved once, here: every file of the account folders and every database
+  // beside the store (the window's cache, the store being carried up) is then
+  // reached by a path without links.
+  const fs::path data_folder = base::resolved(given);
   providers::Providers providers =
       providers::Providers::from_configuration(data_folder / "providers.env", second_settings_file, base.environment);
   std::optional<account::Config> config = account::Config::from_environment(base.environment);

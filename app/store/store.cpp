@@ -224,7 +224,14 @@ app::Status create_database(const std::filesystem::path& folder, const std::file
   remove_temporary(temporary);
   if (!filled) return filled;
   if (!linked) return std::unexpected(database_unusable());
-  if (sync) (void)base::sync_folder(folder);
+  // Until the folder holds the name on the disk, a power cut may take the
+  // store back to nothing after its first notebooks were answered. The store
+  // is not opened then, and the file goes again: it holds nothing yet, and no
+  // other program opens it while the lock is held.
+  if (sync && base::sync_folder(folder)) {
+    (void)::unlink(path.c_str());
+    return std::unexpected(database_unusable());
+  }
   return {};
 }
 

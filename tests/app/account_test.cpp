@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/account/accounts.hpp"
@@ -528,6 +530,36 @@ TEST(AccountFolders, AFileSetAsideIsFlushedUnderItsNewName) {
   EXPECT_TRUE(set_damaged_aside(copies));
   EXPECT_FALSE(fs::exists(copies));
   EXPECT_EQ(kept_aside(copies).size(), 2U);
+}
+
+// A window file found under its older name is answered under the current one
+// only once the move is on the disk: its folder is flushed holding the new
+// name and no longer the old one. A folder that cannot be flushed leaves the
+// move made (the file means the same under either name).
+TEST(AccountFolders, AWindowFileMovedFromItsOlderNameIsFlushedBeforeItIsAnswered) {
+  const std::pair<std::string, std::string> files[] = {
+      {"carry-ask", "levar-perguntar"}, {"carried.json", "levado.json"}, {"window.sqlite3", "janela.sqlite3"}};
+  for (const bool failing : {false, true}) {
+    for (const auto& [current, older] : files) {
+      TempDir dir;
+      const fs::path folder = dir / "accounts" / "acct-1";
+      lumaro::testing::write_text(folder / older, "kept");
+      lumaro::testing::FolderFlushes flushes;
+      if (failing) flushes.fail(folder, EIO);
+      EXPECT_EQ(window::named(folder, current), folder / current) << current;
+      EXPECT_EQ(lumaro::testing::read_text(folder / current), "kept") << current;
+      EXPECT_FALSE(fs::exists(folder / older)) << current;
+      const auto moved = [&](const lumaro::testing::FolderFlushes::Seen& one) {
+        return one.folder == fs::weakly_canonical(folder) && one.names.contains(current) && !one.names.contains(older);
+      };
+      EXPECT_TRUE(std::ranges::any_of(flushes.seen(), moved)) << current << (failing ? ", failing" : "");
+    }
+  }
+  // Nothing moved, nothing flushed.
+  TempDir dir;
+  lumaro::testing::FolderFlushes flushes;
+  EXPECT_EQ(window::named(dir.path(), "carried.json"), dir / "carried.json");
+  EXPECT_TRUE(flushes.seen().empty());
 }
 
 TEST(AccountFolders, AKeptFileThatNoLongerReadsIsKeptAsideNotWrittenOver) {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "app/base/connection.hpp"
+#include "app/base/folders.hpp"
 #include "app/marker/scratch.hpp"
 #include "app/model/tutor.hpp"
 #include "app/model/view.hpp"
@@ -30,6 +32,7 @@
 #include "app/store/requests/guides.hpp"
 #include "app/store/schema.hpp"
 #include "core/json/record.hpp"
+#include "tests/support/folder_flushes.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::store {
@@ -120,6 +123,33 @@ TEST(StoreOpen, NewFolderGetsTheWholeSchemaOwnerOnly) {
   EXPECT_EQ(mode_of(folder / "notebook.lock"), 0600U);
   EXPECT_EQ(mode_of(folder / "notebooks.sqlite3"), 0600U);
   EXPECT_EQ(mode_of(folder / "notebooks.sqlite3-wal"), 0600U);
+}
+
+// A new store is answered only once its folder holds its name on the disk: a
+// store whose name a power cut could take back is not opened, and leaves no
+// file behind for the next opening to find.
+TEST(StoreOpen, ANewStoreWhoseFolderCannotBeFlushedIsNotOpened) {
+  TempDir dir;
+  const auto folder = dir / "data";
+  ASSERT_FALSE(base::private_folder(folder));
+  {
+    lumaro::testing::FolderFlushes flushes;
+    flushes.fail(folder, EIO);
+    auto store = Store::open_in(folder);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().code, "storage_unwritable");
+    EXPECT_EQ(store.error().message, "The notebook store cannot currently be written.");
+    EXPECT_FALSE(std::filesystem::exists(folder / "notebooks.sqlite3"));
+    EXPECT_FALSE(std::filesystem::exists(folder / ".notebooks.sqlite3.new"));
+    EXPECT_TRUE(flushes.flushed_with(folder, "notebooks.sqlite3"));
+    // A throw-away store outlives no run and is never flushed.
+    flushes.fail(dir / "scratch", EIO);
+    auto scratch = Store::open_in(dir / "scratch", Durability::ThrowAway);
+    EXPECT_TRUE(scratch.has_value()) << scratch.error().code;
+  }
+  auto store = Store::open_in(folder);
+  ASSERT_TRUE(store.has_value()) << store.error().code << ": " << store.error().message;
+  EXPECT_EQ(scalar(store->connection(), "PRAGMA user_version"), 16);
 }
 
 // The schema and every row of a database, as text: two databases with the

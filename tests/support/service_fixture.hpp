@@ -3,12 +3,14 @@
 // the test stands in, and runs tasks on its runtime.
 #pragma once
 
+#include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/account/account.hpp"
 #include "app/marking/commands.hpp"
@@ -34,6 +36,14 @@ class ServiceFixture {
   // this (a stand-in for an arm whose subsystem is not in the test).
   void stand_in(std::string_view name, service::arms::Async arm) {
     arms_ = std::make_shared<const service::arms::Table>(arms_->with(name, {.async = arm}));
+  }
+
+  // Opens every service built after this over the data folder `data`, making
+  // and receiving copies in `copies_place` (the process's own copies place,
+  // copy::folder, when none is given), instead of the fixture's own folders.
+  void folders(std::filesystem::path data, std::optional<std::filesystem::path> copies_place) {
+    data_ = std::move(data);
+    copies_place_ = std::move(copies_place);
   }
 
   // Opens every service built after this with these outside-service
@@ -65,12 +75,12 @@ class ServiceFixture {
                                      return it->second;
                                    },
                                    .arms = arms_,
-                                   .copies_place = dir_.path() / "copies"};
+                                   .copies_place = copies_place_};
     if (providers_)
       return service::AppService::open_with_account(*providers_, sink,
-                                                    account::Account::with_config(dir_.path() / "data", std::nullopt),
+                                                    account::Account::with_config(data_, std::nullopt),
                                                     std::move(base));
-    return service::AppService::open_with_provider_file(dir_.path() / "data", std::nullopt, sink, std::move(base));
+    return service::AppService::open_with_provider_file(data_, std::nullopt, sink, std::move(base));
   }
 
   service::Answer run(const std::string& name, json::Value args) { return service().run(name, std::move(args)); }
@@ -94,7 +104,7 @@ class ServiceFixture {
   service::Runtime& runtime() { return *runtime_; }
   service::ManualClock& clock() { return *clock_; }
   const TempDir& dir() const { return dir_; }
-  std::filesystem::path data() const { return dir_.path() / "data"; }
+  const std::filesystem::path& data() const { return data_; }
   std::vector<json::Value> events() {
     std::lock_guard lock(events_mutex_);
     return events_;
@@ -102,6 +112,8 @@ class ServiceFixture {
 
  private:
   TempDir dir_;
+  std::filesystem::path data_ = dir_.path() / "data";
+  std::optional<std::filesystem::path> copies_place_ = dir_.path() / "copies";
   std::map<std::string, std::string> environment_;
   std::shared_ptr<service::ManualClock> clock_;
   std::shared_ptr<const service::arms::Table> arms_ = service::marking::commands();

@@ -17,7 +17,12 @@ class TempDir {
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumaro-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // Resolved once, here, as the program resolves every folder it is given:
+    // the temporary folder may be reached through a symbolic link, and the
+    // tests open databases of their own in it, which SQLite refuses through
+    // one. The program's own roads through links are tested with links the
+    // tests make.
+    path_ = std::filesystem::canonical(pattern);
   }
   ~TempDir() {
     std::error_code ec;

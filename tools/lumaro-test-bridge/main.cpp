@@ -81,6 +81,7 @@
 #include <vector>
 
 #include "app/account/account.hpp"
+#include "app/base/folders.hpp"
 #include "app/marking/commands.hpp"
 #include "app/model/error.hpp"
 #include "app/runtime/runtime.hpp"
@@ -408,7 +409,7 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) return usage();
     if (arg == "--data")
-      bridge.data = argv[++i];
+      bridge.data = base::resolved(argv[++i]);
     else if (arg == "--page")
       bridge.page = argv[++i];
     else if (arg == "--port")

@@ -4,6 +4,8 @@
 // clips, the live tutoring commands and the live session listener.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "app/window/window.hpp"
 #include "tests/support/fake_live.hpp"
 #include "tests/support/fake_notebook.hpp"
+#include "tests/support/folder_flushes.hpp"
 #include "tests/app/account/store_notebooks.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -423,6 +426,28 @@ TEST_F(VoiceClips, OlderFolderNamesAndTheMediaFolder) {
   EXPECT_EQ((*media)["base64"], "bWVk");
   EXPECT_EQ(read_text(data() / "voice" / "eve" / "lessons" / "m.mp3"), "med");
   EXPECT_TRUE(fake_.sent().empty());
+}
+
+// Clips kept under the folders' older names are served from the current ones
+// only once each move is on the disk.
+TEST_F(VoiceClips, FoldersMovedFromTheirOlderNamesAreFlushedFirst) {
+  write_text(data() / "voz" / "eve" / "verbetes" / "a" / "b.mp3", "old");
+  lumaro::testing::FolderFlushes flushes;
+  ASSERT_TRUE(account_->voice_clip("eve/entries/a/b.mp3", std::nullopt));
+  const auto moved = [&](const fs::path& folder, const std::string& current, const std::string& older) {
+    return std::ranges::any_of(flushes.seen(), [&](const lumaro::testing::FolderFlushes::Seen& one) {
+      return one.folder == fs::weakly_canonical(folder) && one.names.contains(current) && !one.names.contains(older);
+    });
+  };
+  EXPECT_TRUE(moved(data(), "voice", "voz"));
+  EXPECT_TRUE(moved(data() / "voice" / "eve", "entries", "verbetes"));
+  // A folder that cannot be flushed leaves the move made and the clip served.
+  write_text(data() / "voice" / "rex" / "autores" / "c.mp3", "older");
+  flushes.fail(data() / "voice" / "rex", EIO);
+  const auto served = account_->voice_clip("rex/authors/c.mp3", std::nullopt);
+  ASSERT_TRUE(served);
+  EXPECT_EQ((*served)["base64"], "b2xkZXI=");
+  EXPECT_TRUE(moved(data() / "voice" / "rex", "authors", "autores"));
 }
 
 // ---- live tutoring ----
