@@ -15,7 +15,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
+import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
@@ -246,6 +246,52 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     expect(sent).not.toContain("mark_lines");
     expect(errors).toEqual([]);
     await context.close();
+  });
+
+  it("keeps what is typed right after Enter in the next line, in order, and names the slip a carried run comes from", async (test) => {
+    if (!writePageServed) test.skip();
+    for (const [locale, last, note] of [
+      ["pt-BR", "x=5,5", "Da linha 3 à linha 4 as contas estão certas, mas vêm do erro da linha 2."],
+      ["en", "x=5.5", "From line 3 to line 4 the working is right, but it comes from the mistake on line 2."],
+    ]) {
+      const { context, page, errors } = await open({ width: 1280, height: 832, locale });
+      const pt = locale === "pt-BR";
+      // Each line is kept slowly, so that the keys typed after its Enter
+      // surely come while it is being kept.
+      await page.route("**/__lumaro/invoke", async (route) => {
+        if (bridgeSetup.commandOf(route.request()).command === "write_page") await new Promise((resolve) => setTimeout(resolve, 300));
+        return route.continue();
+      });
+      await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
+      await page.getByRole("button", { name: pt ? "Teclado" : "Keyboard", exact: true }).first().click();
+      await page.getByRole("heading", { name: pt ? "Confiro enquanto escreves" : "I check as you write" }).waitFor();
+      // 2(x − 3) = 8 with the bracket opened wrongly, and two right lines after it.
+      const typed = ["2(x-3)=8", "2x-3=8", "2x=11", last];
+      await page.keyboard.type(`${typed.join("\n")}\n`, { delay: 0 });
+      await expect.poll(() => page.locator(".cx-lines .cx-line").count(), { timeout: limit(30_000) }).toBe(4);
+      await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? "")).toMatch(/\S/);
+      const notebookId = await page.evaluate(() => history.state.route.notebookId);
+      expect((await call("read_page_marking", { notebookId })).rows.map((row) => row.text), locale).toEqual(typed);
+      expect(await page.getByTestId("writing-line").innerText()).toBe("");
+
+      // The notes under the lines are the narrow page's (the wide one shows the page as its sheet).
+      await page.setViewportSize({ width: 390, height: 844 });
+      await goTo(page, { screen: "page", notebookId, depth: 2 });
+      const lines = page.locator(".cx-page-paper .cx-line");
+      await expect.poll(() => lines.count()).toBe(4);
+      expect(await page.locator(".cx-page-paper .cx-line-mark").allTextContents()).toEqual(
+        pt
+          ? ["Início de um cálculo", "Errado", "Certo, mas vem do erro", "Certo, mas vem do erro"]
+          : ["Start of a calculation", "Wrong", "Right, but follows the mistake", "Right, but follows the mistake"],
+      );
+      const under = lines.nth(3).locator(".cx-line-note");
+      expect(await under.innerText()).toContain(note);
+      // What was read is the line as written, decimal mark and all: nothing is repeated back.
+      expect(await under.innerText()).not.toMatch(pt ? /Li:|5\.5/ : /I read:/);
+      await page.screenshot({ path: path.join(ARTIFACTS, `corrector-carried-note-${locale}.png`) });
+      expect(errors).toEqual([]);
+      await context.close();
+    }
   });
 
   it("a function name typed letter by letter is one sign while it is typed and after", async () => {
