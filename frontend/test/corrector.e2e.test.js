@@ -294,6 +294,64 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     }
   });
 
+  it.each([
+    [1280, 832],
+    [420, 640],
+  ])("at %i × %i, the keypad draws its digits as a calculator's block", async (width, height) => {
+    const { context, page, errors } = await open({ width, height });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "Teclado", exact: true }).first().click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    const keys = page.getByRole("region", { name: "Teclado" });
+    const box = async (shows) => {
+      const { x, y } = await keys.getByRole("button", { name: shows, exact: true }).boundingBox();
+      return [Math.round(x), Math.round(y)];
+    };
+    const at = {};
+    for (const digit of "0123456789") at[digit] = await box(digit);
+    // Rows 7 8 9, 4 5 6, 1 2 3 one under the other, and 0 under the 1.
+    const rows = ["789", "456", "123"];
+    for (const [r, row] of rows.entries()) {
+      for (const [c, digit] of [...row].entries()) {
+        expect(at[digit][1], `${digit} in the row of ${row[0]}`).toBe(at[row[0]][1]);
+        expect(at[digit][0], `${digit} in the column of ${rows[0][c]}`).toBe(at[rows[0][c]][0]);
+        if (c > 0) expect(at[digit][0]).toBeGreaterThan(at[row[c - 1]][0]);
+      }
+      if (r > 0) expect(at[row[0]][1]).toBeGreaterThan(at[rows[r - 1][0]][1]);
+    }
+    expect(at["0"][0]).toBe(at["1"][0]);
+    expect(at["0"][1]).toBeGreaterThan(at["1"][1]);
+    await page.screenshot({ path: path.join(ARTIFACTS, `corrector-keypad-${width}.png`) });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("a page typed on the keyboard opens from the Caderno on the keyboard, saying what Today says without a reader", async (test) => {
+    if (!writePageServed) test.skip();
+    const view = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Teclado", notation: "pt" });
+    const notebookId = view.notebook.id;
+    const opened = await call("open_notebook", { notebookId });
+    await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: opened.notebook.revision, payload: { lines: ["2x + 3 = 7", "2x = 4"] } });
+    const { context, page, errors } = await open({ width: 1280, height: 832 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    const NOTE = "Não há nenhum leitor configurado neste computador: uma fotografia ou uma linha escrita à mão ficam por ler. Escreve com o teclado, que funciona sem ele.";
+    await expect.poll(() => page.getByRole("note").allInnerTexts()).toEqual([NOTE]);
+    await goTo(page, { screen: "notebook", depth: 1 });
+    await page.getByRole("region", { name: "Esta semana" }).getByRole("button").first().click();
+    const tools = page.getByRole("toolbar", { name: "Ferramentas da folha" });
+    await expect.poll(() => tools.getByRole("button", { name: "Teclado" }).getAttribute("aria-pressed")).toBe("true");
+    expect(await page.getByRole("note").allInnerTexts()).toEqual([NOTE]);
+    expect(await page.getByText(/precisa da rede/).count()).toBe(0);
+    // The keys write at once in the band under the last row.
+    await page.getByTestId("sheet-typing").waitFor();
+    await page.keyboard.type("x = 2");
+    await page.keyboard.press("Enter");
+    await expect.poll(async () => (await call("read_page_marking", { notebookId })).rows.map((row) => row.text)).toEqual(["2x + 3 = 7", "2x = 4", "x = 2"]);
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-typed-page-keyboard-pt-BR.png") });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("a function name typed letter by letter is one sign while it is typed and after", async () => {
     const { context, page, errors } = await open({ width: 1280, height: 832 });
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
