@@ -1,6 +1,7 @@
 // What a new learner needs stays in view at the size of a small computer
 // (1280 × 832), against the real service, measured as element boxes against
-// the window and every box that clips them: after "Review mathematics" the
+// the window and every box that clips them: a new investigation opens over
+// a paper that is not a strip; after "Review mathematics" the
 // family tabs (where Logic is chosen), the logic review and "Use argument"
 // show without scrolling, and the handwriting paper beside them is a window
 // on the paper, not a strip; and a data investigation's table and results are not read
@@ -102,6 +103,18 @@ describe.skipIf(!present)("what a new learner needs, in view at 1280 × 832", ()
   };
   const place = (locator) => locator.evaluate(placeOf);
   const paperHeight = (page) => page.locator(".nb-paper-frame").evaluate((node) => Math.round(node.getBoundingClientRect().height));
+
+  it.each(LOCALES)("opens a new investigation over a paper that is not a strip, its transcription in view, in %s", { timeout: limit(240_000) }, async (locale) => {
+    const { page, errors, close } = await open(locale);
+    try {
+      expect(await paperHeight(page), "the paper of a new investigation").toBeGreaterThanOrEqual(120);
+      await expect.poll(() => place(page.locator("#nb-expression")), "the transcription").toBe("in view");
+      await page.screenshot({ path: path.join(ARTIFACTS, `notebook-new-investigation-paper-${locale}.png`) });
+      expect(errors).toEqual([]);
+    } finally {
+      await close();
+    }
+  });
 
   it.each(LOCALES)("shows the family tabs, the logic review and its use without scrolling, over a paper that is not a strip, in %s", { timeout: limit(240_000) }, async (locale) => {
     const { page, errors, close } = await open(locale);
