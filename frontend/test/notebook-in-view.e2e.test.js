@@ -128,6 +128,7 @@ describe.skipIf(!present)("what a new learner needs, in view at 1280 × 832", ()
       await logic.click();
       const review = page.getByRole("button", { name: "Review logic" });
       await expect.poll(() => place(review), "Review logic").toBe("in view");
+
       await review.click();
       const use = page.getByRole("button", { name: "Use argument" });
       await use.waitFor();
@@ -143,6 +144,29 @@ describe.skipIf(!present)("what a new learner needs, in view at 1280 × 832", ()
       await page.screenshot({ path: path.join(ARTIFACTS, `notebook-logic-review-in-view-${locale}.png`) });
       await use.click();
       await page.locator(".lg-workspace").waitFor();
+      expect(errors).toEqual([]);
+    } finally {
+      await close();
+    }
+  });
+
+  it.each(LOCALES)("shows Review logic once Logic is chosen, after the learner went back up to the writing, in %s", { timeout: limit(240_000) }, async (locale) => {
+    const { page, errors, close } = await open(locale);
+    try {
+      await page.locator("#nb-expression").fill("P -> Q\nP\nQ");
+      await page.getByRole("button", { name: "Review mathematics" }).click();
+      const logic = page.getByRole("tablist", { name: "Mathematical family" }).getByRole("tab", { name: "Logic", exact: true });
+      await logic.waitFor();
+      // Back up to the paper, then down only as far as the tabs.
+      const column = page.locator(".nb-column").filter({ has: page.locator("#nb-expression") });
+      await column.evaluate((node) => node.scrollTo(0, 0));
+      await logic.scrollIntoViewIfNeeded();
+      await logic.click();
+      const review = page.getByRole("button", { name: "Review logic" });
+      await review.waitFor();
+      await expect.poll(() => place(review), `Review logic (${locale})`).toBe("in view");
+      await expect.poll(() => place(logic), `the Logic tab (${locale})`).toBe("in view");
+      await page.screenshot({ path: path.join(ARTIFACTS, `notebook-logic-chosen-in-view-${locale}.png`) });
       expect(errors).toEqual([]);
     } finally {
       await close();
