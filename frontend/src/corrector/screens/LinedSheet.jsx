@@ -126,10 +126,11 @@ function Axes({ index, axes, hint }) {
 // `onExplain(exercise, line)`, when given, opens the explanation of a wrong
 // line: its mark in the margin and the "why" beside it open it.
 // `typing`: the sheet opens on the keyboard, typing in the band below the
-// last row.
-export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation, practice, triangle, exercisePoints, axesAtOnce = false, onExplain = null, typing = false }) {
+// last row. `sayReader`: without a reader the sheet says so itself, in place
+// of how it reads (a screen that says it above the sheet leaves it false).
+export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation, practice, triangle, exercisePoints, axesAtOnce = false, onExplain = null, typing = false, sayReader = false }) {
   const w = words.writeWords;
-  const readerMissing = useReaderMissing();
+  const readerMissing = useReaderMissing() && sayReader;
   const [bands, setBands] = useState(() => placeRows(initialRows, rememberedBands(notebookId)).bands);
   const bandsRef = useRef(bands);
   const rowBandsRef = useRef(placeRows(initialRows, rememberedBands(notebookId)).rowBands);

@@ -49,6 +49,7 @@ export function SheetPane({ notebookId, marking: first, nav }) {
         exercisePoints={[]}
         onExplain={explain}
         typing={rows.length > 0 && rows.every((row) => typeof row === "string")}
+        sayReader
       />
       {nav ? <WhyCard marking={marking} notebookId={notebookId} nav={nav} /> : null}
       <PracticeOffer marking={marking} nav={nav} />

@@ -260,9 +260,9 @@ export function Write({ route, nav, wide = false }) {
       </header>
 
       {/* Without a reader a line written by hand stays unread: said before
-          the first stroke, above the strip (the sheet says it itself); both
-          keep their way to the keyboard. */}
-      {hand && !sheet && readerMissing ? (
+          the first stroke (the strip and the sheet keep their way to the
+          keyboard). */}
+      {hand && readerMissing ? (
         <p className="cx-lead cx-reader-missing" role="note">
           {w.noReaderYet(words.copyWords.device)}
         </p>
