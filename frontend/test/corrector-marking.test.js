@@ -6,6 +6,7 @@ import { describe, expect, it } from "vitest";
 import { canKeep, correctable, correctionCommand, previewLines } from "../src/corrector/pages/correct.js";
 import { createPageLoader, unreadReason } from "../src/corrector/pages/load.js";
 import { notebookCommand } from "../src/corrector/common/shared.js";
+import { notationFor } from "../src/frame/notation.js";
 import {
   exerciseNames,
   headCount,
@@ -14,6 +15,7 @@ import {
   numberLines,
   pageHeading,
   putInDescription,
+  readingShown,
   readingTag,
   stripCount,
   stripMarks,
@@ -200,6 +202,39 @@ describe("the line notes", () => {
     ["a check line", [line("a", given), line("2+1=3", right, { kind: "check" })], [null, "A verificação confirma o resultado."]],
   ])("%s", (_, lines, expected) => expect(notes(...lines)).toEqual(expected));
 
+  // Each line names the line it was checked against, as the marker gives it.
+  const against = (mark, at) => ({ ...mark, against: at });
+  it.each([
+    [
+      "a run of two carried lines after a slip (2(x − 3) = 8 written 2x − 3 = 8)",
+      [line("2(x-3)=8", given), line("2x-3=8", against(wrong, 0)), line("2x=11", against(carried, 1)), line("x=5,5", against(carried, 2))],
+      "Da linha 3 à linha 4 as contas estão certas, mas vêm do erro da linha 2.",
+      "From line 3 to line 4 the working is right, but it comes from the mistake on line 2.",
+    ],
+    [
+      "one carried line after a slip",
+      [line("2x = 6", given), line("x = 4", against(wrong, 0)), line("x + 1 = 5", against(carried, 1))],
+      "A linha 3 está certa a partir da linha de cima, mas vem do erro da linha 2.",
+      "Line 3 is right from the line above, but it comes from the mistake on line 2.",
+    ],
+    [
+      "a carried line checked against a carried line that is not the one above",
+      [line("2x = 6", given), line("x = 4", against(wrong, 0)), line("x + 1 = 5", against(carried, 1)), line("y = 1", given), line("x + y = 6", against(carried, 2))],
+      "A linha 5 está certa a partir da linha 3, mas vem do erro da linha 2.",
+      "Line 5 is right from line 3, but it comes from the mistake on line 2.",
+    ],
+    [
+      "a carried line after a second slip",
+      [line("a", given), line("b", against(wrong, 0)), line("c", against(carried, 1)), line("d", against(wrong, 2)), line("e", against(carried, 3))],
+      "A linha 5 está certa a partir da linha de cima, mas vem do erro da linha 4.",
+      "Line 5 is right from the line above, but it comes from the mistake on line 4.",
+    ],
+  ])("%s names the wrong line", (_, lines, inPortuguese, inEnglish) => {
+    const last = lines.length - 1;
+    expect(lineNotes({ lines }, numbers, pt)[last]).toBe(inPortuguese);
+    expect(lineNotes({ lines }, numbers, en)[last]).toBe(inEnglish);
+  });
+
   it("describes values put in or stated", () => {
     const numberOf = (index) => index + 1;
     expect(putInDescription({ code: "value_stated", putIn: [{ symbol: "x", value: "-(1)/2" }] }, pt, numberOf)).toBe(
@@ -218,6 +253,17 @@ describe("the line notes", () => {
         numberOf,
       ),
     ).toBe("Com a = 3, do enunciado e b = -1/2, da linha 2, que não conferi.");
+  });
+
+  it.each([
+    ["pt", "x = 5,5", "x = 5.5", null],
+    ["pt", "x = 2 ± 0,5", "x = 2 + 0.5 ∨ x = 2 - 0.5", "x = 2 + 0,5 ∨ x = 2 - 0,5"],
+    ["pt", "(1,5; 2)", "x = 1.5 ∧ y = 2", "x = 1,5 ∧ y = 2"],
+    ["pt", "x(x + 1) = 0", "x·(x + 1) = 0", null],
+    ["en", "(1.5, 2)", "x = 1.5 ∧ y = 2", "x = 1.5 ∧ y = 2"],
+    ["en", "x = 5.5", "x = 5.5", null],
+  ])("in %s, “%s” read as “%s” is repeated as %j", (key, text, reading, shown) => {
+    expect(readingShown(line(text, { verdict: "equivalent", reading }), notationFor(key))).toBe(shown);
   });
 
   it("tags a doubtful reading and a correction", () => {

@@ -15,7 +15,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { expectDrawn, openCorrector } from "./support/corrector-checks.js";
+import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
@@ -244,6 +244,110 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await expect.poll(() => page.locator(".cx-lines .cx-line").count()).toBe(1);
     await expect.poll(() => sent).toContain("write_page");
     expect(sent).not.toContain("mark_lines");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("keeps what is typed right after Enter in the next line, in order, and names the slip a carried run comes from", async (test) => {
+    if (!writePageServed) test.skip();
+    for (const [locale, last, note] of [
+      ["pt-BR", "x=5,5", "Da linha 3 à linha 4 as contas estão certas, mas vêm do erro da linha 2."],
+      ["en", "x=5.5", "From line 3 to line 4 the working is right, but it comes from the mistake on line 2."],
+    ]) {
+      const { context, page, errors } = await open({ width: 1280, height: 832, locale });
+      const pt = locale === "pt-BR";
+      // Each line is kept slowly, so that the keys typed after its Enter
+      // surely come while it is being kept.
+      await page.route("**/__lumaro/invoke", async (route) => {
+        if (bridgeSetup.commandOf(route.request()).command === "write_page") await new Promise((resolve) => setTimeout(resolve, 300));
+        return route.continue();
+      });
+      await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
+      await page.getByRole("button", { name: pt ? "Teclado" : "Keyboard", exact: true }).first().click();
+      await page.getByRole("heading", { name: pt ? "Confiro enquanto escreves" : "I check as you write" }).waitFor();
+      // 2(x − 3) = 8 with the bracket opened wrongly, and two right lines after it.
+      const typed = ["2(x-3)=8", "2x-3=8", "2x=11", last];
+      await page.keyboard.type(`${typed.join("\n")}\n`, { delay: 0 });
+      await expect.poll(() => page.locator(".cx-lines .cx-line").count(), { timeout: limit(30_000) }).toBe(4);
+      await expect.poll(() => page.evaluate(() => history.state.route.notebookId ?? "")).toMatch(/\S/);
+      const notebookId = await page.evaluate(() => history.state.route.notebookId);
+      expect((await call("read_page_marking", { notebookId })).rows.map((row) => row.text), locale).toEqual(typed);
+      expect(await page.getByTestId("writing-line").innerText()).toBe("");
+
+      // The notes under the lines are the narrow page's (the wide one shows the page as its sheet).
+      await page.setViewportSize({ width: 390, height: 844 });
+      await goTo(page, { screen: "page", notebookId, depth: 2 });
+      const lines = page.locator(".cx-page-paper .cx-line");
+      await expect.poll(() => lines.count()).toBe(4);
+      expect(await page.locator(".cx-page-paper .cx-line-mark").allTextContents()).toEqual(
+        pt
+          ? ["Início de um cálculo", "Errado", "Certo, mas vem do erro", "Certo, mas vem do erro"]
+          : ["Start of a calculation", "Wrong", "Right, but follows the mistake", "Right, but follows the mistake"],
+      );
+      const under = lines.nth(3).locator(".cx-line-note");
+      expect(await under.innerText()).toContain(note);
+      // What was read is the line as written, decimal mark and all: nothing is repeated back.
+      expect(await under.innerText()).not.toMatch(pt ? /Li:|5\.5/ : /I read:/);
+      await page.screenshot({ path: path.join(ARTIFACTS, `corrector-carried-note-${locale}.png`) });
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+  });
+
+  it.each([
+    [1280, 832],
+    [420, 640],
+  ])("at %i × %i, the keypad draws its digits as a calculator's block", async (width, height) => {
+    const { context, page, errors } = await open({ width, height });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "Teclado", exact: true }).first().click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    const keys = page.getByRole("region", { name: "Teclado" });
+    const box = async (shows) => {
+      const { x, y } = await keys.getByRole("button", { name: shows, exact: true }).boundingBox();
+      return [Math.round(x), Math.round(y)];
+    };
+    const at = {};
+    for (const digit of "0123456789") at[digit] = await box(digit);
+    // Rows 7 8 9, 4 5 6, 1 2 3 one under the other, and 0 under the 1.
+    const rows = ["789", "456", "123"];
+    for (const [r, row] of rows.entries()) {
+      for (const [c, digit] of [...row].entries()) {
+        expect(at[digit][1], `${digit} in the row of ${row[0]}`).toBe(at[row[0]][1]);
+        expect(at[digit][0], `${digit} in the column of ${rows[0][c]}`).toBe(at[rows[0][c]][0]);
+        if (c > 0) expect(at[digit][0]).toBeGreaterThan(at[row[c - 1]][0]);
+      }
+      if (r > 0) expect(at[row[0]][1]).toBeGreaterThan(at[rows[r - 1][0]][1]);
+    }
+    expect(at["0"][0]).toBe(at["1"][0]);
+    expect(at["0"][1]).toBeGreaterThan(at["1"][1]);
+    await page.screenshot({ path: path.join(ARTIFACTS, `corrector-keypad-${width}.png`) });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("a page typed on the keyboard opens from the Caderno on the keyboard, saying what Today says without a reader", async (test) => {
+    if (!writePageServed) test.skip();
+    const view = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Teclado", notation: "pt" });
+    const notebookId = view.notebook.id;
+    const opened = await call("open_notebook", { notebookId });
+    await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: opened.notebook.revision, payload: { lines: ["2x + 3 = 7", "2x = 4"] } });
+    const { context, page, errors } = await open({ width: 1280, height: 832 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    const NOTE = "Não há nenhum leitor configurado neste computador: uma fotografia ou uma linha escrita à mão ficam por ler. Escreve com o teclado, que funciona sem ele.";
+    await expect.poll(() => page.getByRole("note").allInnerTexts()).toEqual([NOTE]);
+    await goTo(page, { screen: "notebook", depth: 1 });
+    await page.getByRole("region", { name: "Esta semana" }).getByRole("button").first().click();
+    const tools = page.getByRole("toolbar", { name: "Ferramentas da folha" });
+    await expect.poll(() => tools.getByRole("button", { name: "Teclado" }).getAttribute("aria-pressed")).toBe("true");
+    expect(await page.getByRole("note").allInnerTexts()).toEqual([NOTE]);
+    expect(await page.getByText(/precisa da rede/).count()).toBe(0);
+    // The keys write at once in the band under the last row.
+    await page.getByTestId("sheet-typing").waitFor();
+    await page.keyboard.type("x = 2");
+    await page.keyboard.press("Enter");
+    await expect.poll(async () => (await call("read_page_marking", { notebookId })).rows.map((row) => row.text)).toEqual(["2x + 3 = 7", "2x = 4", "x = 2"]);
+    await page.screenshot({ path: path.join(ARTIFACTS, "corrector-typed-page-keyboard-pt-BR.png") });
     expect(errors).toEqual([]);
     await context.close();
   });

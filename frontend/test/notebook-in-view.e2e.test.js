@@ -1,6 +1,7 @@
 // What a new learner needs stays in view at the size of a small computer
 // (1280 × 832), against the real service, measured as element boxes against
-// the window and every box that clips them: after "Review mathematics" the
+// the window and every box that clips them: a new investigation opens over
+// a paper that is not a strip; after "Review mathematics" the
 // family tabs (where Logic is chosen), the logic review and "Use argument"
 // show without scrolling, and the handwriting paper beside them is a window
 // on the paper, not a strip; and a data investigation's table and results are not read
@@ -103,6 +104,18 @@ describe.skipIf(!present)("what a new learner needs, in view at 1280 × 832", ()
   const place = (locator) => locator.evaluate(placeOf);
   const paperHeight = (page) => page.locator(".nb-paper-frame").evaluate((node) => Math.round(node.getBoundingClientRect().height));
 
+  it.each(LOCALES)("opens a new investigation over a paper that is not a strip, its transcription in view, in %s", { timeout: limit(240_000) }, async (locale) => {
+    const { page, errors, close } = await open(locale);
+    try {
+      expect(await paperHeight(page), "the paper of a new investigation").toBeGreaterThanOrEqual(120);
+      await expect.poll(() => place(page.locator("#nb-expression")), "the transcription").toBe("in view");
+      await page.screenshot({ path: path.join(ARTIFACTS, `notebook-new-investigation-paper-${locale}.png`) });
+      expect(errors).toEqual([]);
+    } finally {
+      await close();
+    }
+  });
+
   it.each(LOCALES)("shows the family tabs, the logic review and its use without scrolling, over a paper that is not a strip, in %s", { timeout: limit(240_000) }, async (locale) => {
     const { page, errors, close } = await open(locale);
     try {
@@ -115,6 +128,7 @@ describe.skipIf(!present)("what a new learner needs, in view at 1280 × 832", ()
       await logic.click();
       const review = page.getByRole("button", { name: "Review logic" });
       await expect.poll(() => place(review), "Review logic").toBe("in view");
+
       await review.click();
       const use = page.getByRole("button", { name: "Use argument" });
       await use.waitFor();
@@ -130,6 +144,29 @@ describe.skipIf(!present)("what a new learner needs, in view at 1280 × 832", ()
       await page.screenshot({ path: path.join(ARTIFACTS, `notebook-logic-review-in-view-${locale}.png`) });
       await use.click();
       await page.locator(".lg-workspace").waitFor();
+      expect(errors).toEqual([]);
+    } finally {
+      await close();
+    }
+  });
+
+  it.each(LOCALES)("shows Review logic once Logic is chosen, after the learner went back up to the writing, in %s", { timeout: limit(240_000) }, async (locale) => {
+    const { page, errors, close } = await open(locale);
+    try {
+      await page.locator("#nb-expression").fill("P -> Q\nP\nQ");
+      await page.getByRole("button", { name: "Review mathematics" }).click();
+      const logic = page.getByRole("tablist", { name: "Mathematical family" }).getByRole("tab", { name: "Logic", exact: true });
+      await logic.waitFor();
+      // Back up to the paper, then down only as far as the tabs.
+      const column = page.locator(".nb-column").filter({ has: page.locator("#nb-expression") });
+      await column.evaluate((node) => node.scrollTo(0, 0));
+      await logic.scrollIntoViewIfNeeded();
+      await logic.click();
+      const review = page.getByRole("button", { name: "Review logic" });
+      await review.waitFor();
+      await expect.poll(() => place(review), `Review logic (${locale})`).toBe("in view");
+      await expect.poll(() => place(logic), `the Logic tab (${locale})`).toBe("in view");
+      await page.screenshot({ path: path.join(ARTIFACTS, `notebook-logic-chosen-in-view-${locale}.png`) });
       expect(errors).toEqual([]);
     } finally {
       await close();

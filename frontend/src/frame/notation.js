@@ -185,6 +185,13 @@ export function decimalLatex(latex, row = notebookNotation()) {
   return row?.decimal === "," ? text.replace(/(?<=[0-9])\.(?=[0-9])/g, "{,}") : text;
 }
 
+// The engine's plain text, which writes its decimals with a point, in a
+// row's decimal mark: "x = 5.5" is "x = 5,5" where the mark is a comma.
+export function decimalText(text, row = notebookNotation()) {
+  const value = String(text ?? "");
+  return row?.decimal && row.decimal !== "." ? value.replace(/(?<=[0-9])\.(?=[0-9])/g, row.decimal) : value;
+}
+
 // The separator a row writes between the members of a list or the ends of an
 // interval: its own, unless that is its decimal mark (a decimal comma beside
 // ", " would make "1,5, 1,6" one list of three numbers), then the separator

@@ -374,7 +374,7 @@ export function Workspace({
             onRatio={(value, persist) => setSplitRatio("source-work", value, persist)}
             minFirst={180}
             minSecond={272}
-            stackWhenShort={withDocument}
+            stackWhenShort
             tabsWhenSmall
             first={{ id: "writing", label: pagesShown ? pw.originalPages : pw.originalWriting, content: writing(mode) }}
             second={{ id: "interpretation", label: pw.interpretationTabs, content: interpretation }}

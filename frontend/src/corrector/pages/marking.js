@@ -2,6 +2,7 @@
 // names of its exercises, the heading, the status strip and its counts, and
 // the note under each line. Everything here is pure: the words come in as the
 // `pageWords` table of the chosen language.
+import { decimalText } from "../../frame/notation.js";
 import { CLEAN_CODES, FAULT_CODES } from "./list.js";
 
 // The one classification of a line's mark.
@@ -240,6 +241,21 @@ export function lineNotes(exercise, numbers, words, slipFact = () => null) {
   const statusOf = (index) => statuses[index];
   const notes = lines.map((line, index) => noteOf(line, index));
 
+  // The wrong line a carried line comes from: the line it was checked
+  // against is itself carried when the run is longer than one, so the lines
+  // are followed back, each to the one it was checked against, to the wrong
+  // one; the last wrong line above the run when they do not lead there.
+  function slipBehind(index, first) {
+    let at = index;
+    while (Number.isInteger(lines[at]?.mark?.against)) {
+      const against = lines[at].mark.against;
+      if (against < 0 || against >= at) break;
+      if (statuses[against] === "wrong") return against;
+      at = against;
+    }
+    return statuses.lastIndexOf("wrong", first);
+  }
+
   function noteOf(line, index) {
     const mark = line?.mark ?? {};
     const status = statuses[index];
@@ -274,8 +290,10 @@ export function lineNotes(exercise, numbers, words, slipFact = () => null) {
       if (line?.kind === "drawn" && mark.witness?.outside && line.name) return words.notes.throughWrongPoint(mark.witness.outside);
       let first = index;
       while (first > 0 && statuses[first - 1] === "carried") first -= 1;
-      const wrongAt = Number.isInteger(mark.against) ? mark.against : statuses.lastIndexOf("wrong", first);
-      return words.notes.carried(numberOf(first), n, wrongAt >= 0 ? numberOf(wrongAt) : null);
+      const wrongAt = slipBehind(index, first);
+      // A line alone that was checked against another than the line above names it.
+      const from = first === index && Number.isInteger(mark.against) && mark.against !== index - 1 ? numberOf(mark.against) : null;
+      return words.notes.carried(numberOf(first), n, wrongAt >= 0 ? numberOf(wrongAt) : null, from);
     }
     if ((status === "right" || status === "open") && hasPutIn(mark)) return putInDescription(mark, words, numberOf, statusOf);
     if (status === "open") {
@@ -303,6 +321,16 @@ function unclosed(text) {
     else if (sign === ")" || sign === "]") depth -= 1;
   }
   return depth > 0;
+}
+
+// What the marker read on a line, in the notation of the page (the marker
+// writes its decimals with a point); null when it reads as what was written.
+export function readingShown(line, notation) {
+  const reading = line?.mark?.reading;
+  if (typeof reading !== "string") return null;
+  const shown = decimalText(reading, notation);
+  const bare = (text) => String(text ?? "").replace(/·/g, "");
+  return bare(shown) === bare(line.text) ? null : shown;
 }
 
 // The small word after a handwritten line: read with doubt, or corrected.

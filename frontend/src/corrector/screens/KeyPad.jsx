@@ -15,10 +15,27 @@ export function DraftLine({ text, notation }) {
   return <MathText latex={latex} />;
 }
 
-// A keyboard: the chosen set's keys and the two that do not write.
+// A keyboard: the chosen set's keys and the two that do not write. The keys
+// of a calculator's block keep their rows of four whatever the width; the
+// others fill the width beside them.
 export function Keyboard({ sets, chosen, onChoose, onKey, busy, w }) {
   const names = Object.keys(sets);
   const keys = sets[chosen] ?? sets.numbers;
+  const button = (key, index) => (
+    <button
+      key={`${key.shows}-${index}`}
+      type="button"
+      className={key.does === "next" ? "cx-key cx-key-next" : "cx-key"}
+      aria-label={key.says}
+      data-kind={key.kind}
+      disabled={key.does === "next" && busy}
+      onClick={() => onKey(key)}
+    >
+      {key.shows}
+    </button>
+  );
+  const block = keys.filter((key) => key.pad);
+  const rest = [...keys.filter((key) => !key.pad), ...endKeys(w.says)];
   return (
     <>
       <div className="cx-key-sets" role="group" aria-label={w.keyboard}>
@@ -28,21 +45,14 @@ export function Keyboard({ sets, chosen, onChoose, onKey, busy, w }) {
           </button>
         ))}
       </div>
-      <div className="cx-key-grid">
-        {[...keys, ...endKeys(w.says)].map((key, index) => (
-          <button
-            key={`${key.shows}-${index}`}
-            type="button"
-            className={key.does === "next" ? "cx-key cx-key-next" : "cx-key"}
-            aria-label={key.says}
-            data-kind={key.kind}
-            disabled={key.does === "next" && busy}
-            onClick={() => onKey(key)}
-          >
-            {key.shows}
-          </button>
-        ))}
-      </div>
+      {block.length > 0 ? (
+        <div className="cx-key-pad">
+          <div className="cx-key-block">{block.map(button)}</div>
+          <div className="cx-key-grid">{rest.map((key, index) => button(key, block.length + index))}</div>
+        </div>
+      ) : (
+        <div className="cx-key-grid">{rest.map(button)}</div>
+      )}
     </>
   );
 }

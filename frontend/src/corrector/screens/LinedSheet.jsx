@@ -12,6 +12,7 @@ import { lineStatus, slipTitle } from "../pages/MarkedLines.jsx";
 import { explainable } from "../pages/explain.js";
 import { onSettle, tabSignal } from "../common/tab.js";
 import { invoke } from "../common/shared.js";
+import { useReaderMissing } from "../common/reader.js";
 import { drawingInk, drawingSize, drawingUnit, referencialFor } from "./axes.js";
 import { DEFAULT_PEN, LINK_WINDOW_MS, READ_DELAY_MS, handTrouble, recentRequests, tenth } from "./ink.js";
 import { keySets } from "./keys.js";
@@ -124,16 +125,20 @@ function Axes({ index, axes, hint }) {
 // rows it now holds; it throws when the page could not be written.
 // `onExplain(exercise, line)`, when given, opens the explanation of a wrong
 // line: its mark in the margin and the "why" beside it open it.
-export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation, practice, triangle, exercisePoints, axesAtOnce = false, onExplain = null }) {
+// `typing`: the sheet opens on the keyboard, typing in the band below the
+// last row. `sayReader`: without a reader the sheet says so itself, in place
+// of how it reads (a screen that says it above the sheet leaves it false).
+export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation, practice, triangle, exercisePoints, axesAtOnce = false, onExplain = null, typing = false, sayReader = false }) {
   const w = words.writeWords;
+  const readerMissing = useReaderMissing() && sayReader;
   const [bands, setBands] = useState(() => placeRows(initialRows, rememberedBands(notebookId)).bands);
   const bandsRef = useRef(bands);
   const rowBandsRef = useRef(placeRows(initialRows, rememberedBands(notebookId)).rowBands);
   const pageRowsRef = useRef(initialRows);
-  const [tool, setTool] = useState("pen");
+  const [tool, setTool] = useState(typing ? "keyboard" : "pen");
   const [pen, setPen] = useState(() => readPen());
   const [live, setLive] = useState(null);
-  const [editing, setEditing] = useState(null);
+  const [editing, setEditing] = useState(() => (typing ? { index: bands.findLastIndex(holdsRow) + 1, text: "" } : null));
   const [keySet, setKeySet] = useState("numbers");
   const [phase, setPhase] = useState("idle");
   const [trouble, setTrouble] = useState(null);
@@ -547,7 +552,15 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
   const by = isComputer() ? "computer" : "touch";
   return (
     <section className="cx-sheet-wrap" aria-label={w.sheet}>
-      <p className="cx-quiet">{w.sheetHint(by)}</p>
+      {/* Without a reader nothing written on the sheet is read: said as
+          Today says it, in place of how the sheet reads. */}
+      {readerMissing ? (
+        <p className="cx-quiet cx-reader-missing" role="note">
+          {w.noReaderYet(words.copyWords.device)}
+        </p>
+      ) : (
+        <p className="cx-quiet">{w.sheetHint(by)}</p>
+      )}
       <div className="cx-tools" role="toolbar" aria-label={w.tools}>
         {["pen", "eraser", "keyboard"].map((name) => (
           <button key={name} type="button" className="cx-tool" aria-pressed={tool === name} onClick={() => setTool(name)}>

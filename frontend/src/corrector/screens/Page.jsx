@@ -18,6 +18,7 @@ import {
   noteChip,
   numberLines,
   pageHeading,
+  readingShown,
   readingTag,
   shownExercises,
   stripCount,
@@ -109,7 +110,7 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
           const status = statuses[index];
           const tag = readingTag(line, w);
           const chip = noteChip(line, index, numbers, w);
-          const read = typeof line?.mark?.reading === "string" && line.mark.reading.replace(/·/g, "") !== String(line.text ?? "").replace(/·/g, "");
+          const read = readingShown(line, notation);
           const move = help && (status === "right" || status === "carried") && typeof line?.mark?.rule === "string" ? m.moves[line.mark.rule] ?? null : null;
           const explains = help && onExplain && explainable(line);
           const steps = help && onSteps && steppable(line);
@@ -138,7 +139,7 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
                   {chip ? <span className="cx-chip">{chip}</span> : null}
                   {notes[index] ? <Note note={notes[index]} /> : null}
                   {move ? <span className="cx-move"> {move}</span> : null}
-                  {read ? <span className="cx-quiet"> {w.readAs(line.mark.reading)}</span> : null}
+                  {read ? <span className="cx-quiet"> {w.readAs(read)}</span> : null}
                   {tag ? <span className="cx-tag">{tag}</span> : null}
                 </span>
               ) : null}

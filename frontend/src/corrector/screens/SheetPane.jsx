@@ -1,6 +1,7 @@
 // A written page in the page pane of the wide layout: its heading, and its
 // rows on the lined sheet with the marks in the margin, where the learner
-// goes on writing, erasing and correcting as on the writing screen.
+// goes on writing, erasing and correcting as on the writing screen. A page
+// typed on the keyboard opens on the keyboard.
 import { useMemo, useRef, useState } from "react";
 
 import { currentNotation, listed, words } from "../strings.js";
@@ -47,6 +48,8 @@ export function SheetPane({ notebookId, marking: first, nav }) {
         triangle={Boolean(marking?.practice?.facts)}
         exercisePoints={[]}
         onExplain={explain}
+        typing={rows.length > 0 && rows.every((row) => typeof row === "string")}
+        sayReader
       />
       {nav ? <WhyCard marking={marking} notebookId={notebookId} nav={nav} /> : null}
       <PracticeOffer marking={marking} nav={nav} />

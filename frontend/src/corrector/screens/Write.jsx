@@ -96,6 +96,15 @@ export function Write({ route, nav, wide = false }) {
   const preview = useLivePreview(rows, draft, notation);
   const sheet = hand && wide;
 
+  // The line and the rows as the last key and the last keep left them, read
+  // by keys that come before the screen has drawn again.
+  const line = useRef(draft);
+  const kept = useRef(rows);
+  kept.current = rows;
+  const write = useCallback((text) => {
+    line.current = text;
+    setDraft(text);
+  }, []);
   // Keeps one more row on the page and answers the notebook's id; throws
   // when it could not.
   const keepRow = useCallback(
@@ -103,35 +112,61 @@ export function Write({ route, nav, wide = false }) {
       const { id } = await writeRows([...rows, row]);
       // A typed line leaves the writing line with the same drawing that puts
       // it on the page, so that it is never asked for as a preview below itself.
-      if (typeof row === "string") setDraft("");
+      if (typeof row === "string") write("");
       return id;
     },
-    [rows, writeRows],
+    [rows, writeRows, write],
   );
 
+  // While a line is being kept, what is typed after its Enter: the next
+  // line, and one more after each further Enter.
+  const waiting = useRef(null);
+
   const keep = useCallback(async () => {
-    const text = draft.trim();
-    if (!text || busy) return;
+    let text = line.current.trim();
+    if (!text || waiting.current) return;
+    const after = [""];
+    waiting.current = after;
     setBusy(true);
     setTrouble(null);
     try {
-      await keepRow(text);
+      for (;;) {
+        const { rows: now } = await writeRows([...kept.current, text]);
+        kept.current = now;
+        // The kept line leaves the writing line with the same drawing that
+        // puts it on the page, so that it is never asked for as a preview
+        // below itself; the next line takes its place at once.
+        let next = after.shift();
+        // An Enter on an empty line keeps nothing, as it does when typed there.
+        while (after.length > 0 && !next.trim()) next = after.shift();
+        write(next);
+        if (after.length === 0) break;
+        text = next.trim();
+      }
     } catch {
+      // The line that was not kept stays, with what was typed after it.
+      write([line.current, ...after].filter((part) => part.trim()).join(" "));
       setTrouble(w.keepFailed);
     } finally {
+      waiting.current = null;
       setBusy(false);
     }
-  }, [draft, busy, keepRow, w]);
+  }, [writeRows, write, w]);
 
   const press = useCallback(
     (key) => {
-      if (key === "↵" || key === "Enter" || key?.does === "next") {
-        keep();
+      const next = key === "↵" || key === "Enter" || key?.does === "next";
+      const typed = (text) => (typeof key === "string" ? applyKey(text, key, notation) : applyKeyRecord(text, key, notation));
+      const after = waiting.current;
+      if (after) {
+        if (next) after.push("");
+        else after[after.length - 1] = typed(after[after.length - 1]);
         return;
       }
-      setDraft((text) => (typeof key === "string" ? applyKey(text, key, notation) : applyKeyRecord(text, key, notation)));
+      if (next) keep();
+      else write(typed(line.current));
     },
-    [keep, notation],
+    [keep, write, notation],
   );
 
   // Physical keys write into the line when no dialog is open and no text

@@ -5,7 +5,9 @@
 
 // A key: `shows` its label, `writes` what it inserts, `kind` "letter" or
 // "sign", `says` the words a reader of the screen hears, `does` "back" or
-// "next" for the two keys that do not write.
+// "next" for the two keys that do not write, `pad` true for the keys of a
+// calculator's block (the digits in rows of three, each row ended by an
+// operation).
 function key(shows, writes, kind, says) {
   return { shows, writes, kind, says };
 }
@@ -34,18 +36,21 @@ export function keySets(notation, says, practice = null, triangle = false) {
   const l = letter(says);
   const fn = notation?.functions ?? {};
   const named = (which) => which.map((name) => fn[name]).filter((name) => typeof name === "string" && name);
+  const pad = (keys) => keys.map((one) => ({ ...one, pad: true }));
   const sets = {
     numbers: [
-      ...["7", "8", "9"].map(l),
-      s("÷"),
-      ...["4", "5", "6"].map(l),
-      s("×"),
-      ...["1", "2", "3"].map(l),
-      s("−", "-"),
-      l("0"),
-      key(notation?.decimal ?? ".", ".", "sign", says.decimal ?? notation?.decimal ?? "."),
-      s("="),
-      s("+"),
+      ...pad([
+        ...["7", "8", "9"].map(l),
+        s("÷"),
+        ...["4", "5", "6"].map(l),
+        s("×"),
+        ...["1", "2", "3"].map(l),
+        s("−", "-"),
+        l("0"),
+        key(notation?.decimal ?? ".", ".", "sign", says.decimal ?? notation?.decimal ?? "."),
+        s("="),
+        s("+"),
+      ]),
       s("("),
       s(")"),
       s("^"),

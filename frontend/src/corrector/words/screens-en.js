@@ -273,9 +273,9 @@ export default {
       returns: (n, m) => `Line ${n} is worth the same as line ${m} again, and from there down it is right.`,
       returnsSystem: (n) => `Line ${n} is true again for the solution of the system, and from there down it is right.`,
       throughWrongPoint: (name) => `The line is drawn well, but it passes through the wrong point ${name}.`,
-      carried: (first, last, wrong) =>
+      carried: (first, last, wrong, from = null) =>
         first === last
-          ? `Line ${last} is right from the line above${wrong ? `, but it comes from the mistake on line ${wrong}` : ""}.`
+          ? `Line ${last} is right from ${from ? `line ${from}` : "the line above"}${wrong ? `, but it comes from the mistake on line ${wrong}` : ""}.`
           : `From line ${first} to line ${last} the working is right${wrong ? `, but it comes from the mistake on line ${wrong}` : ""}.`,
       stated: (symbol, value) => `You say ${symbol} = ${value} here. I use it from here down, without checking where it comes from.`,
       putIn: (symbols, values) =>

@@ -273,9 +273,9 @@ export default {
       returns: (n, m) => `A linha ${n} volta a valer o mesmo que a linha ${m}, e daí para baixo está certo.`,
       returnsSystem: (n) => `A linha ${n} volta a ser verdadeira para a solução do sistema, e daí para baixo está certo.`,
       throughWrongPoint: (name) => `A reta está bem traçada, mas passa pelo ponto ${name} errado.`,
-      carried: (first, last, wrong) =>
+      carried: (first, last, wrong, from = null) =>
         first === last
-          ? `A linha ${last} está certa a partir da linha de cima${wrong ? `, mas vem do erro da linha ${wrong}` : ""}.`
+          ? `A linha ${last} está certa a partir da linha ${from ?? "de cima"}${wrong ? `, mas vem do erro da linha ${wrong}` : ""}.`
           : `Da linha ${first} à linha ${last} as contas estão certas${wrong ? `, mas vêm do erro da linha ${wrong}` : ""}.`,
       stated: (symbol, value) => `Dizes ${symbol} = ${value} aqui. Uso-o daqui para baixo, sem conferir de onde vem.`,
       putIn: (symbols, values) =>

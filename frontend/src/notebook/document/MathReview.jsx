@@ -301,7 +301,17 @@ export function MathReview({ controller, view, draft, preview = null }) {
             aria-selected={family === name}
             aria-haspopup={PANE_FAMILIES.has(name) ? undefined : "dialog"}
             className="nb-tab"
-            onClick={() => (PANE_FAMILIES.has(name) ? setFamily(name) : setTopic(name))}
+            onClick={() => {
+              if (!PANE_FAMILIES.has(name)) {
+                setTopic(name);
+                return;
+              }
+              // The chosen family's review opens under the tabs: they come to
+              // the top of the column, as when a review begins, so that the
+              // button that starts it shows.
+              setFamily(name);
+              bringFamiliesUp();
+            }}
           >
             {words.familyNames[name]}
           </button>
