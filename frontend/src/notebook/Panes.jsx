@@ -147,7 +147,8 @@ function useShortSplit(enabled, { body, lead, rest, divider, least }) {
 // compact layout does, and the column around it scrolls as a whole: what the
 // learner works on is never read through two scroll areas, one in the other.
 // With `tabsWhenSmall` as well, a body smaller than both minimums shows the
-// panes as tabs rather than stacked.
+// panes as tabs rather than stacked. With `stacked`, a vertical split stacks
+// whatever its body's height.
 export function Split({
   id,
   axis = "horizontal",
@@ -159,6 +160,7 @@ export function Split({
   fitSecond = false,
   stackWhenShort = false,
   tabsWhenSmall = false,
+  stacked: alwaysStacked = false,
   first,
   second,
 }) {
@@ -191,7 +193,11 @@ export function Split({
     [outer],
   );
   const short = useShortSplit(stackWhenShort && !horizontal, { body, lead, rest, divider, least: tabsWhenSmall ? minFirst + least : 0 });
-  const stacked = (useContext(StackedSplits) || short.stacked) && !horizontal;
+  // Stacked on request only where the split had room for both minimums: a
+  // body too small for them shows tabs instead. The room is measured split,
+  // again after every change of the window's size.
+  const [roomy, setRoomy] = useState(false);
+  const stacked = (useContext(StackedSplits) || (alwaysStacked && roomy) || short.stacked) && !horizontal;
 
   useLayoutEffect(() => {
     const element = body.current;
@@ -202,6 +208,17 @@ export function Split({
     observer?.observe(element);
     return () => observer?.disconnect();
   }, [horizontal]);
+
+  useLayoutEffect(() => {
+    if (!alwaysStacked || horizontal || stacked || size === 0) return;
+    setRoomy(size >= minFirst + least);
+  }, [alwaysStacked, horizontal, stacked, size, minFirst, least]);
+  useEffect(() => {
+    if (!alwaysStacked) return undefined;
+    const resized = () => setRoomy(false);
+    globalThis.addEventListener("resize", resized);
+    return () => globalThis.removeEventListener("resize", resized);
+  }, [alwaysStacked]);
 
   // The height the second pane's content asks for, followed as it changes.
   useLayoutEffect(() => {

@@ -291,6 +291,10 @@ export function Workspace({
   else if (draft.text) draftLine = words.draftSaved;
 
   const withDocument = Boolean(view.mathDocument || view.mathReviewBatchId);
+  // A new investigation, nothing written or typed yet: the writing stands over
+  // the transcription, so that the paper opens as a fair window, not the strip
+  // the split leaves it on a small screen.
+  const fresh = !withDocument && !draft.text.trim();
   // The writing over its interpretation; both scroll inside their panes.
   const pagesShown = Boolean(view.pages) && reviewOf(view).sourceMode === "pages";
   // The typeset draft and its saving line, shown right under the text area.
@@ -374,7 +378,8 @@ export function Workspace({
             onRatio={(value, persist) => setSplitRatio("source-work", value, persist)}
             minFirst={180}
             minSecond={272}
-            stackWhenShort
+            stackWhenShort={withDocument}
+            stacked={fresh}
             tabsWhenSmall
             first={{ id: "writing", label: pagesShown ? pw.originalPages : pw.originalWriting, content: writing(mode) }}
             second={{ id: "interpretation", label: pw.interpretationTabs, content: interpretation }}
