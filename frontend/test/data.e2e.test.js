@@ -167,7 +167,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
   });
 
   it("imports a table across a reload, accepts it, corrects a cell, shows a summary and a histogram and compares the table with an empirical model", async () => {
-    const { dataDir, bridge, context, page, errors } = await begin("en-US", "light");
+    const { bridge, context, page, errors } = await begin("en-US", "light");
 
     // The upload is paused part way; its received pieces stay with the draft.
     let dialog = await openData(page);
