@@ -61,6 +61,28 @@ async function expectDrawn(page, where, { nestedScroll = false } = {}) {
   await page.screenshot({ path: path.join(ARTIFACTS, `data-${where}.png`) });
 }
 
+// A notebook begun under `locale` in `colorScheme`, with one item so that its
+// Add menu exists.
+async function begin(locale, colorScheme) {
+  const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+  folders.push(dataDir);
+  const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
+  bridges.push(bridge);
+  const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale, colorScheme });
+  context.setDefaultTimeout(limit(30_000));
+  await bridgeSetup.watchCommands(context);
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  await page.goto(bridge.address);
+  await page.getByRole("button", { name: "Start thinking" }).click();
+  await page.locator("#nb-expression").fill("x + 1 = 3");
+  await page.getByRole("button", { name: "Review mathematics" }).click();
+  await page.getByRole("button", { name: "Use mathematics" }).click();
+  await page.locator(".nb-item-bar select").waitFor();
+  return { dataDir, bridge, context, page, errors };
+}
+
 async function openData(page) {
   await page.getByRole("button", { name: "Add", exact: true }).click();
   await page.getByRole("menuitem", { name: "Data" }).click();
@@ -85,21 +107,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
   });
 
   it("reads a Portuguese table in a Portuguese notebook: semicolons between cells, decimal commas in numbers, and says so", async () => {
-    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    folders.push(dataDir);
-    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR"]);
-    bridges.push(bridge);
-    const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "pt-BR", colorScheme: "dark" });
-    await bridgeSetup.watchCommands(context);
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error));
-    await page.goto(bridge.address);
-    await page.getByRole("button", { name: "Start thinking" }).click();
-    await page.locator("#nb-expression").fill("x + 1 = 3");
-    await page.getByRole("button", { name: "Review mathematics" }).click();
-    await page.getByRole("button", { name: "Use mathematics" }).click();
-    await page.locator(".nb-item-bar select").waitFor();
+    const { context, page, errors } = await begin("pt-BR", "dark");
 
     const dialog = await openData(page);
     const table = Buffer.from("nome;altura;idade\nAna;1,62;14\nRui;1,7;15\nEva;1,55;14\n", "utf8");
@@ -120,22 +128,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
   });
 
   it("starts a table pasted in a Portuguese notebook with semicolons between cells, and says once, at its field, that what one row represents is missing", async () => {
-    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    folders.push(dataDir);
-    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "pt-BR"]);
-    bridges.push(bridge);
-    const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "pt-BR", colorScheme: "light" });
-    context.setDefaultTimeout(limit(30_000));
-    await bridgeSetup.watchCommands(context);
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error));
-    await page.goto(bridge.address);
-    await page.getByRole("button", { name: "Start thinking" }).click();
-    await page.locator("#nb-expression").fill("x + 1 = 3");
-    await page.getByRole("button", { name: "Review mathematics" }).click();
-    await page.getByRole("button", { name: "Use mathematics" }).click();
-    await page.locator(".nb-item-bar select").waitFor();
+    const { context, page, errors } = await begin("pt-BR", "light");
 
     const dialog = await openData(page);
     const delimiter = () => dialog.getByLabel("Delimiter").locator("option:checked").innerText();
@@ -174,23 +167,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
   });
 
   it("imports a table across a reload, accepts it, corrects a cell, shows a summary and a histogram and compares the table with an empirical model", async () => {
-    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    folders.push(dataDir);
-    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US"]);
-    bridges.push(bridge);
-    const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US", colorScheme: "light" });
-    context.setDefaultTimeout(limit(30_000));
-    await bridgeSetup.watchCommands(context);
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error));
-    await page.goto(bridge.address);
-
-    await page.getByRole("button", { name: "Start thinking" }).click();
-    await page.locator("#nb-expression").fill("x + 1 = 3");
-    await page.getByRole("button", { name: "Review mathematics" }).click();
-    await page.getByRole("button", { name: "Use mathematics" }).click();
-    await page.locator(".nb-item-bar select").waitFor();
+    const { bridge, context, page, errors } = await begin("en-US", "light");
 
     // The upload is paused part way; its received pieces stay with the draft.
     let dialog = await openData(page);

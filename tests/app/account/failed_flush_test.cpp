@@ -27,6 +27,7 @@
 #include "tests/support/folder_flushes.hpp"
 #include "tests/support/service_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/used_device.hpp"
 
 namespace lumaro::failed_flush_test {
 namespace {
@@ -81,16 +82,7 @@ std::string shown(const State& state) {
 
 void PrintTo(const State& state, std::ostream* out) { *out << shown(state); }
 
-// A device used before: its store and a kept state in the data folder, and
-// another account known here but not signed in.
-void used_device(const fs::path& data) {
-  write_text(data / "notebooks.sqlite3", "main");
-  write_text(data / "notebooks.sqlite3-wal", "wal");
-  write_text(data / "notebooks.sqlite3-shm", "shm");
-  write_text(data / "account.json", R"({"session":null,"contact":null,"locale":"pt-PT"})");
-  write_text(data / "accounts" / "known.json",
-             R"({"current":null,"accounts":[{"id":"acct-0","shown":"x","digest":"","pages":3,"used":7}]})");
-}
+using lumaro::testing::used_device;
 
 using Answer = app::Result<json::Value>;
 

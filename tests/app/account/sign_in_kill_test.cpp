@@ -23,6 +23,7 @@
 #include "app/account/account.hpp"
 #include "app/account/accounts.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/used_device.hpp"
 
 namespace lumaro::account {
 namespace {
@@ -37,16 +38,7 @@ constexpr int kRounds = 24;
 // Never contacted: completing a sign-in talks to no service.
 const Config kService{"http://127.0.0.1:9"};
 
-// A device used before: its store in the data folder, a kept state beside
-// it, and another account known but not signed in.
-void used_device(const fs::path& data) {
-  write_text(data / "notebooks.sqlite3", "main");
-  write_text(data / "notebooks.sqlite3-wal", "wal");
-  write_text(data / "notebooks.sqlite3-shm", "shm");
-  write_text(data / "account.json", R"({"session":null,"contact":null,"locale":"pt-PT"})");
-  write_text(data / "accounts" / "known.json",
-        R"({"current":null,"accounts":[{"id":"acct-0","shown":"x","digest":"","pages":3,"used":7}]})");
-}
+using lumaro::testing::used_device;
 
 app::Status complete(Account& account) {
   return account.complete_sign_in("ana@escola.pt", "session-7", "pt-BR", "acct-1");

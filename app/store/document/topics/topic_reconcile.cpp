@@ -206,6 +206,8 @@ app::Result<bool> follow(const Topic<ContextT>& topic, base::Connection& connect
 
 }  // namespace
 
+// Each topic's entry points, under the names its callers use, only forward to
+// the one reconciliation above with the topic's tables.
 namespace integers {
 
 app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id, Document& document) {
