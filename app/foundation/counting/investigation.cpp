@@ -158,10 +158,7 @@ json::Value operation_arguments(std::string_view operation) {
 namespace {
 
 // The other topics copy values out of this topic's results.
-const topic::LentCalculation kCountingCalculation{
-    {topic::Rank::Counting, &is_counting, [](const Snapshot& snapshot, const json::Value& request, algebra::Budget& budget) {
-       return operation(snapshot, request, budget);
-     }}};
+const topic::LentCalculation kCountingCalculation{{topic::Rank::Counting, &is_counting, &operation}};
 
 }  // namespace
 

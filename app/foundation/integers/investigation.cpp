@@ -174,10 +174,7 @@ json::Value operation_arguments(std::string_view operation) {
 namespace {
 
 // The other topics copy values out of this topic's results.
-const topic::LentCalculation kIntegerCalculation{
-    {topic::Rank::Numbers, &is_integer, [](const Snapshot& snapshot, const json::Value& request, algebra::Budget& budget) {
-       return operation(snapshot, request, budget);
-     }}};
+const topic::LentCalculation kIntegerCalculation{{topic::Rank::Numbers, &is_integer, &operation}};
 
 }  // namespace
 

@@ -181,10 +181,7 @@ json::Value operation_arguments(std::string_view operation) {
 namespace {
 
 // The other topics copy values out of this topic's results.
-const topic::LentCalculation kProbabilityCalculation{
-    {topic::Rank::Probability, &is_probability, [](const Snapshot& snapshot, const json::Value& request, algebra::Budget& budget) {
-       return operation(snapshot, request, budget);
-     }}};
+const topic::LentCalculation kProbabilityCalculation{{topic::Rank::Probability, &is_probability, &operation}};
 
 }  // namespace
 
