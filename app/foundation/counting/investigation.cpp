@@ -79,17 +79,12 @@ app::Result<Snapshot> restore(const json::Value& view) {
 }
 
 app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& payload) {
-  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
-  const CountingContext* found = LUMARO_TRY(counting::context(snapshot, *item));
-  const app::Result<Specification> spec = specification(*item);
-  return topic::read_model(
-      kTopic, snapshot, *item, found->to_value(), spec ? nullptr : &spec.error(),
-      [&](algebra::Budget& budget) { return values(snapshot, *found, budget); },
-      [&](json::Value& shown) {
-        shown["notation"] = spec->notation();
-        shown["specification"] = engine::to_value(*spec);
-      },
-      [&] { return capture(snapshot, payload); });
+  return topic::read_item<CountingContext, Specification>(
+      kTopic, snapshot, payload, &counting::context, &specification, &values,
+      [](const Specification& spec, const CountingContext&, json::Value& shown) {
+        shown["notation"] = spec.notation();
+        shown["specification"] = engine::to_value(spec);
+      });
 }
 
 namespace {
@@ -163,10 +158,7 @@ json::Value operation_arguments(std::string_view operation) {
 namespace {
 
 // The other topics copy values out of this topic's results.
-const topic::LentCalculation kCountingCalculation{
-    {topic::Rank::Counting, &is_counting, [](const Snapshot& snapshot, const json::Value& request, algebra::Budget& budget) {
-       return operation(snapshot, request, budget);
-     }}};
+const topic::LentCalculation kCountingCalculation{{topic::Rank::Counting, &is_counting, &operation}};
 
 }  // namespace
 

@@ -27,18 +27,12 @@ const json::Value* given(const json::Value& object, std::string_view key) {
   return found != nullptr && !found->is_null() ? found : nullptr;
 }
 
-json::Value current_document_id(const Snapshot& snapshot) {
-  return snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
-}
-
 const InputBinding* binding_of(const CountingContext* context, const std::string& parameter) {
   if (context == nullptr) return nullptr;
   for (const InputBinding& b : context->bindings)
     if (b.parameter_id == parameter) return &b;
   return nullptr;
 }
-
-json::Value family() { return json::Value{{"id", std::string(kTopic.family_id)}, {"version", 1}}; }
 
 // ---- the edits ----
 
@@ -47,23 +41,10 @@ app::Status accept(const Snapshot& snapshot, const json::Value& payload, Documen
   if (!confirmed.is_boolean() || !confirmed.get<bool>())
     return refused("Confirm the names, counting values and bindings.");
   Proposal proposal = LUMARO_TRY(proposed(snapshot, payload));
-  if (proposal.specification.has_duplicate_labels()) {
-    const json::Value& distinct = connected::member_or_null(payload, "distinctLabelsConfirmed");
-    if (!distinct.is_boolean() || !distinct.get<bool>())
-      return refused("Confirm that equal labels represent distinct identities.");
-  }
-  const Item* replaced = nullptr;
-  if (const json::Value* replace = given(payload, "replaceItem"))
-    replaced = LUMARO_TRY(item_for(snapshot, json::Value{{"item", *replace}}));
-  std::vector<json::Value> sources = LUMARO_TRY(source_refs(snapshot, payload, replaced, prepared));
-  const bool value_role = topic::source_role(payload, "value", proposal.context, sources);
-  prepared.source_checks.push_back(sources);
-  if (value_role || (replaced == nullptr && given(payload, "sourceValue") != nullptr)) sources.clear();
-  std::string text = proposal.text.empty() ? proposal.specification.name : proposal.text;
-  json::Value meaning{{"family", family()}, {"payload", engine::to_value(proposal.specification)}};
-  return topic::accept_item(snapshot, replaced, std::move(text), std::move(meaning), std::move(sources),
-                            std::move(proposal.context), document, prepared,
-                            [](Prepared& change) -> std::vector<CountingContext>& { return change.counting; });
+  json::Value stored = engine::to_value(proposal.specification);
+  return topic::accept_model(kTopic, snapshot, payload, std::move(proposal), "value", std::move(stored), &source_refs,
+                             document, prepared,
+                             [](Prepared& change) -> std::vector<CountingContext>& { return change.counting; });
 }
 
 app::Status set_parameters(const Snapshot& snapshot, const json::Value& payload, Document& document,
@@ -97,15 +78,8 @@ app::Status branch(const Snapshot& snapshot, const json::Value& payload, Documen
 
 app::Status working_step(const Snapshot& snapshot, const json::Value& payload, Document& document,
                          Prepared& prepared) {
-  if (document.working_step_ids.size() >= topic::MAX_WORKING_STEPS)
-    return refused("Keep at most 100 active Working steps.");
-  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
-  algebra::Budget budget = algebra::Budget::default_();
-  json::Value evidence = LUMARO_TRY(operation(snapshot, payload, budget));
-  const CountingContext* context = LUMARO_TRY(counting::context(snapshot, *item));
-  topic::file_working_step(snapshot, payload, *item, context->id, "countingResult", std::move(evidence),
-                           &Step::counting, document, prepared);
-  return {};
+  return topic::working_step<CountingContext>(snapshot, payload, document, prepared, &operation, &counting::context,
+                                              "countingResult", &Step::counting);
 }
 
 }  // namespace
@@ -163,19 +137,11 @@ app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& prop
     record["captured"] = std::move(captured);
     record["mapping"] = json::Value{{"rule", "forgetOrder"}, {"sourceNodeId", *node}, {"version", 1}};
     origin = std::move(record);
-  } else if (snapshot.counting.guide_case) {
-    origin = *snapshot.counting.guide_case;
-  } else if (replaced != nullptr && replaced->copied_from) {
-    origin = *replaced->copied_from;
+  } else {
+    origin = topic::kept_origin(snapshot.counting.guide_case, replaced);
   }
 
-  CountingContext context;
-  context.id = id();
-  context.notebook_id = snapshot.notebook_id;
-  context.scope_id = replaced != nullptr ? replaced->scope_id : id();
-  if (replaced != nullptr) context.parent_id = replaced->id;
-  context.profile = topic::profile(kTopic);
-  context.scalar_scope = scope;
+  CountingContext context = topic::proposed_context(kTopic, snapshot, replaced, scope);
   context.bindings = std::move(bindings);
   context.copied_from = std::move(origin);
   if (context.to_text().size() > *kTopic.max_context_bytes) return std::unexpected(kTopic.context_limit.error());
@@ -212,41 +178,19 @@ app::Result<json::Value> review(const Snapshot& snapshot, const json::Value& pro
   Proposal checked = LUMARO_TRY(proposed(snapshot, proposal));
   algebra::Budget budget = algebra::Budget::default_();
   json::Value table = LUMARO_TRY(values(snapshot, checked.context, budget));
-  json::Value answer = json::Value::object();
-  answer["authoredText"] = checked.text;
-  answer["baseDocumentId"] = current;
-  answer["baseDraftId"] = snapshot.draft.id;
-  answer["context"] = checked.context.to_value();
-  answer["notation"] = checked.specification.notation();
-  answer["specification"] = engine::to_value(checked.specification);
-  answer["values"] = std::move(table);
-  return answer;
+  return topic::review_answer(snapshot, current, checked.text, checked.context.to_value(),
+                              checked.specification.notation(), engine::to_value(checked.specification),
+                              std::move(table));
 }
 
 // ---- the edits ----
 
 app::Result<Prepared> prepare(std::string_view action, const json::Value& request, const Snapshot& snapshot) {
-  const json::Value& payload = payload_of(request);
-  if (!json::equal(connected::member_or_null(payload, "baseDocumentId"), current_document_id(snapshot)))
-    return std::unexpected(AppError("stale_document", "Review the current document before applying this change."));
-  Prepared prepared;
-  Document document = LUMARO_TRY(materialize(snapshot, prepared));
-  document.id = id();
-  document.parent_id = snapshot.document ? std::optional<std::string>(snapshot.document->id) : std::nullopt;
-  if (snapshot.document) prepared.base_document_id = snapshot.document->id;
-
-  if (action == "accept_counting")
-    LUMARO_CHECK(accept(snapshot, payload, document, prepared));
-  else if (action == "set_counting_parameters")
-    LUMARO_CHECK(set_parameters(snapshot, payload, document, prepared));
-  else if (action == "branch_counting")
-    LUMARO_CHECK(branch(snapshot, payload, document, prepared));
-  else if (action == "append_working_step")
-    LUMARO_CHECK(working_step(snapshot, payload, document, prepared));
-  else
-    return std::unexpected(kTopic.unknown_edit.error());
-  prepared.document = std::move(document);
-  return prepared;
+  return topic::prepare_edit(kTopic, snapshot, payload_of(request), action,
+                             {{"accept_counting", &accept},
+                              {"set_counting_parameters", &set_parameters},
+                              {"branch_counting", &branch},
+                              {"append_working_step", &working_step}});
 }
 
 }  // namespace lumaro::foundation::counting

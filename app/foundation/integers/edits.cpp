@@ -69,42 +69,18 @@ app::Status branch(const Snapshot& snapshot, const json::Value& payload, Documen
 
 app::Status working_step(const Snapshot& snapshot, const json::Value& payload, Document& document,
                          Prepared& prepared) {
-  if (document.working_step_ids.size() >= topic::MAX_WORKING_STEPS)
-    return refused("Keep at most 100 active Working steps.");
-  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
-  algebra::Budget budget = algebra::Budget::default_();
-  json::Value evidence = LUMARO_TRY(operation(snapshot, payload, budget));
-  const IntegerContext* context = LUMARO_TRY(integers::context(snapshot, *item));
-  topic::file_working_step(snapshot, payload, *item, context->id, "integerResult", std::move(evidence),
-                           &Step::integer, document, prepared);
-  return {};
+  return topic::working_step<IntegerContext>(snapshot, payload, document, prepared, &operation, &integers::context,
+                                             "integerResult", &Step::integer);
 }
 
 }  // namespace
 
 app::Result<Prepared> prepare(std::string_view action, const json::Value& request, const Snapshot& snapshot) {
-  const json::Value& payload = payload_of(request);
-  Prepared prepared;
-  if (snapshot.document) prepared.base_document_id = snapshot.document->id;
-  const json::Value current = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
-  if (!json::equal(connected::member_or_null(payload, "baseDocumentId"), current))
-    return std::unexpected(AppError("stale_document", "Review the current document before applying this change."));
-  Document document = LUMARO_TRY(materialize(snapshot, prepared));
-  document.parent_id = snapshot.document ? std::optional<std::string>(snapshot.document->id) : std::nullopt;
-  document.id = id();
-
-  if (action == "accept_integer")
-    LUMARO_CHECK(accept(snapshot, payload, document, prepared));
-  else if (action == "set_integer_values")
-    LUMARO_CHECK(set_values(snapshot, payload, document, prepared));
-  else if (action == "branch_integer")
-    LUMARO_CHECK(branch(snapshot, payload, document, prepared));
-  else if (action == "append_working_step")
-    LUMARO_CHECK(working_step(snapshot, payload, document, prepared));
-  else
-    return std::unexpected(kTopic.unknown_edit.error());
-  prepared.document = std::move(document);
-  return prepared;
+  return topic::prepare_edit(kTopic, snapshot, payload_of(request), action,
+                             {{"accept_integer", &accept},
+                              {"set_integer_values", &set_values},
+                              {"branch_integer", &branch},
+                              {"append_working_step", &working_step}});
 }
 
 }  // namespace lumaro::foundation::integers::review

@@ -73,9 +73,7 @@ app::Result<json::Value> values(const Snapshot& snapshot, const IntegerContext& 
 }
 
 app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& payload) {
-  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
-  const IntegerContext* found = LUMARO_TRY(integers::context(snapshot, *item));
-  return topic::capture(kTopic, snapshot, *item, found->to_value(), found->scalar_scope);
+  return topic::capture_item<IntegerContext>(kTopic, snapshot, payload, &integers::context);
 }
 
 app::Result<Snapshot> restore(const json::Value& view) {
@@ -88,17 +86,12 @@ app::Result<Snapshot> restore(const json::Value& view) {
 }
 
 app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& payload) {
-  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
-  const IntegerContext* found = LUMARO_TRY(integers::context(snapshot, *item));
-  const app::Result<Specification> spec = specification(*item);
-  return topic::read_model(
-      kTopic, snapshot, *item, found->to_value(), spec ? nullptr : &spec.error(),
-      [&](algebra::Budget& budget) { return values(snapshot, *found, budget); },
-      [&](json::Value& shown) {
-        shown["specification"] = spec->to_value();
-        shown["notation"] = spec->notation(*found);
-      },
-      [&] { return capture(snapshot, payload); });
+  return topic::read_item<IntegerContext, Specification>(
+      kTopic, snapshot, payload, &integers::context, &specification, &values,
+      [](const Specification& spec, const IntegerContext& context, json::Value& shown) {
+        shown["specification"] = spec.to_value();
+        shown["notation"] = spec.notation(context);
+      });
 }
 
 namespace {
@@ -181,10 +174,7 @@ json::Value operation_arguments(std::string_view operation) {
 namespace {
 
 // The other topics copy values out of this topic's results.
-const topic::LentCalculation kIntegerCalculation{
-    {topic::Rank::Numbers, &is_integer, [](const Snapshot& snapshot, const json::Value& request, algebra::Budget& budget) {
-       return operation(snapshot, request, budget);
-     }}};
+const topic::LentCalculation kIntegerCalculation{{topic::Rank::Numbers, &is_integer, &operation}};
 
 }  // namespace
 

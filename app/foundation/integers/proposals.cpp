@@ -232,13 +232,7 @@ app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& prop
   spec.name = named != nullptr ? std::string(base::trim_white_space(*named)) : std::string("Numbers");
   LUMARO_CHECK(spec.validate());
 
-  IntegerContext context;
-  context.id = foundation::id();
-  context.notebook_id = snapshot.notebook_id;
-  context.scope_id = replaced != nullptr ? replaced->scope_id : foundation::id();
-  if (replaced != nullptr) context.parent_id = replaced->id;
-  context.profile = topic::profile(kTopic);
-  context.scalar_scope = std::move(scope);
+  IntegerContext context = topic::proposed_context(kTopic, snapshot, replaced, std::move(scope));
   context.bindings = std::move(bindings);
   return Proposal{std::move(spec), std::move(context), text != nullptr ? *text : std::string()};
 }
@@ -248,15 +242,9 @@ app::Result<json::Value> review(const Snapshot& snapshot, const json::Value& pro
   Proposal checked = LUMARO_TRY(proposed(snapshot, proposal));
   algebra::Budget budget = algebra::Budget::default_();
   json::Value cells = LUMARO_TRY(values(snapshot, checked.context, budget));
-  json::Value answer = json::Value::object();
-  answer["authoredText"] = checked.text;
-  answer["baseDocumentId"] = current;
-  answer["baseDraftId"] = snapshot.draft.id;
-  answer["context"] = checked.context.to_value();
-  answer["notation"] = checked.specification.notation(checked.context);
-  answer["specification"] = checked.specification.to_value();
-  answer["values"] = std::move(cells);
-  return answer;
+  return topic::review_answer(snapshot, current, checked.text, checked.context.to_value(),
+                              checked.specification.notation(checked.context), checked.specification.to_value(),
+                              std::move(cells));
 }
 
 }  // namespace lumaro::foundation::integers::review

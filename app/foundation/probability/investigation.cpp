@@ -92,17 +92,12 @@ app::Result<Snapshot> restore(const json::Value& view) {
 }
 
 app::Result<json::Value> read(const Snapshot& snapshot, const json::Value& payload) {
-  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
-  const ProbabilityContext* found = LUMARO_TRY(probability::context(snapshot, *item));
-  const app::Result<Specification> spec = specification(*item);
-  return topic::read_model(
-      kTopic, snapshot, *item, found->to_value(), spec ? nullptr : &spec.error(),
-      [&](algebra::Budget& budget) { return values(snapshot, *found, budget); },
-      [&](json::Value& shown) {
-        shown["notation"] = spec->notation();
-        shown["specification"] = engine::model::to_value(*spec);
-      },
-      [&] { return capture(snapshot, payload); });
+  return topic::read_item<ProbabilityContext, Specification>(
+      kTopic, snapshot, payload, &probability::context, &specification, &values,
+      [](const Specification& spec, const ProbabilityContext&, json::Value& shown) {
+        shown["notation"] = spec.notation();
+        shown["specification"] = engine::model::to_value(spec);
+      });
 }
 
 app::Result<json::Value> operation(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
@@ -186,10 +181,7 @@ json::Value operation_arguments(std::string_view operation) {
 namespace {
 
 // The other topics copy values out of this topic's results.
-const topic::LentCalculation kProbabilityCalculation{
-    {topic::Rank::Probability, &is_probability, [](const Snapshot& snapshot, const json::Value& request, algebra::Budget& budget) {
-       return operation(snapshot, request, budget);
-     }}};
+const topic::LentCalculation kProbabilityCalculation{{topic::Rank::Probability, &is_probability, &operation}};
 
 }  // namespace
 

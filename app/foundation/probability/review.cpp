@@ -37,10 +37,6 @@ const json::Value* given(const json::Value& object, std::string_view key) {
   return found != nullptr && !found->is_null() ? found : nullptr;
 }
 
-json::Value current_document_id(const Snapshot& snapshot) {
-  return snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
-}
-
 const InputBinding* binding_of(const ProbabilityContext* context, const std::string& input) {
   if (context == nullptr) return nullptr;
   for (const InputBinding& b : context->bindings)
@@ -52,8 +48,6 @@ bool listed(const Document& document, const Item& item) {
   const ItemRef reference = item.reference();
   return std::find(document.items.begin(), document.items.end(), reference) != document.items.end();
 }
-
-json::Value family() { return json::Value{{"id", std::string(kTopic.family_id)}, {"version", 1}}; }
 
 // The values a context resolves to, checked against the model.
 app::Result<json::Value> checked_values(const Snapshot& snapshot, const Specification& spec,
@@ -73,23 +67,10 @@ app::Status accept(const Snapshot& snapshot, const json::Value& payload, Documen
   if (!confirmed.is_boolean() || !confirmed.get<bool>())
     return refused("Confirm the names, probability values and bindings.");
   Proposal proposal = LUMARO_TRY(proposed(snapshot, payload));
-  if (proposal.specification.has_duplicate_labels()) {
-    const json::Value& distinct = or_null(payload, "distinctLabelsConfirmed");
-    if (!distinct.is_boolean() || !distinct.get<bool>())
-      return refused("Confirm that equal labels represent distinct identities.");
-  }
-  const Item* replaced = nullptr;
-  if (const json::Value* replace = given(payload, "replaceItem"))
-    replaced = LUMARO_TRY(item_for(snapshot, json::Value{{"item", *replace}}));
-  std::vector<json::Value> sources = LUMARO_TRY(source_refs(snapshot, payload, replaced, prepared));
-  const bool value_role = topic::source_role(payload, "values", proposal.context, sources);
-  prepared.source_checks.push_back(sources);
-  if (value_role || (replaced == nullptr && given(payload, "sourceValue") != nullptr)) sources.clear();
-  std::string text = proposal.text.empty() ? proposal.specification.name : proposal.text;
-  json::Value meaning{{"family", family()}, {"payload", engine::model::to_value(proposal.specification)}};
-  return topic::accept_item(snapshot, replaced, std::move(text), std::move(meaning), std::move(sources),
-                            std::move(proposal.context), document, prepared,
-                            [](Prepared& change) -> std::vector<ProbabilityContext>& { return change.probability; });
+  json::Value stored = engine::model::to_value(proposal.specification);
+  return topic::accept_model(kTopic, snapshot, payload, std::move(proposal), "values", std::move(stored),
+                             &source_refs, document, prepared,
+                             [](Prepared& change) -> std::vector<ProbabilityContext>& { return change.probability; });
 }
 
 app::Status set_inputs(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared) {
@@ -133,22 +114,17 @@ app::Result<json::Value> kept_run(const Snapshot& snapshot, const json::Value& p
   return evidence;
 }
 
+// The evidence of a working step: a kept trial run, or an operation's answer.
+app::Result<json::Value> step_evidence(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
+  if (const std::string* name = json::text_member(payload, "operation"); name != nullptr && *name == "keep_probability_run")
+    return kept_run(snapshot, payload, *LUMARO_TRY(item_for(snapshot, payload)));
+  return operation(snapshot, payload, budget);
+}
+
 app::Status working_step(const Snapshot& snapshot, const json::Value& payload, Document& document,
                          Prepared& prepared) {
-  if (document.working_step_ids.size() >= topic::MAX_WORKING_STEPS)
-    return refused("Keep at most 100 active Working steps.");
-  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
-  json::Value evidence;
-  if (const std::string* name = json::text_member(payload, "operation"); name != nullptr && *name == "keep_probability_run") {
-    evidence = LUMARO_TRY(kept_run(snapshot, payload, *item));
-  } else {
-    algebra::Budget budget = algebra::Budget::default_();
-    evidence = LUMARO_TRY(operation(snapshot, payload, budget));
-  }
-  const ProbabilityContext* context = LUMARO_TRY(probability::context(snapshot, *item));
-  topic::file_working_step(snapshot, payload, *item, context->id, "probabilityResult", std::move(evidence),
-                           &Step::probability, document, prepared);
-  return {};
+  return topic::working_step<ProbabilityContext>(snapshot, payload, document, prepared, &step_evidence,
+                                                 &probability::context, "probabilityResult", &Step::probability);
 }
 
 // One local binding per copied value, in ascending order of the input ids.
@@ -286,19 +262,11 @@ app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& prop
     record["source"] = *source;
     record["captured"] = std::move(captured);
     origin = std::move(record);
-  } else if (snapshot.probability.guide_case) {
-    origin = *snapshot.probability.guide_case;
-  } else if (replaced != nullptr && replaced->copied_from) {
-    origin = *replaced->copied_from;
+  } else {
+    origin = topic::kept_origin(snapshot.probability.guide_case, replaced);
   }
 
-  ProbabilityContext context;
-  context.id = id();
-  context.notebook_id = snapshot.notebook_id;
-  context.scope_id = replaced != nullptr ? replaced->scope_id : id();
-  if (replaced != nullptr) context.parent_id = replaced->id;
-  context.profile = topic::profile(kTopic);
-  context.scalar_scope = scope;
+  ProbabilityContext context = topic::proposed_context(kTopic, snapshot, replaced, scope);
   context.bindings = std::move(bindings);
   context.copied_from = std::move(origin);
   if (context.to_text().size() > *kTopic.max_context_bytes) return std::unexpected(kTopic.context_limit.error());
@@ -331,43 +299,21 @@ app::Result<json::Value> review(const Snapshot& snapshot, const json::Value& pro
   core::Result<json::Value> preview = engine::calculate(checked.specification, table, "probability_law",
                                                         json::Value{{"count", 256}}, preview_budget);
   if (!preview) return std::unexpected(model::math_error(std::move(preview.error())));
-  json::Value answer = json::Value::object();
-  answer["authoredText"] = checked.text;
-  answer["baseDocumentId"] = current;
-  answer["baseDraftId"] = snapshot.draft.id;
-  answer["context"] = checked.context.to_value();
+  json::Value answer = topic::review_answer(snapshot, current, checked.text, checked.context.to_value(),
+                                           checked.specification.notation(),
+                                           engine::model::to_value(checked.specification), std::move(table));
   answer["lawPreview"] = std::move(*preview);
-  answer["notation"] = checked.specification.notation();
-  answer["specification"] = engine::model::to_value(checked.specification);
-  answer["values"] = std::move(table);
   return answer;
 }
 
 // ---- the edits ----
 
 app::Result<Prepared> prepare(std::string_view action, const json::Value& request, const Snapshot& snapshot) {
-  const json::Value& payload = payload_of(request);
-  Prepared prepared;
-  if (snapshot.document) prepared.base_document_id = snapshot.document->id;
-  if (!json::equal(or_null(payload, "baseDocumentId"), current_document_id(snapshot)))
-    return std::unexpected(AppError("stale_document", "Review the current document before applying this change."));
-  Document document = LUMARO_TRY(materialize(snapshot, prepared));
-  document.id = id();
-  document.parent_id = snapshot.document ? std::optional<std::string>(snapshot.document->id) : std::nullopt;
-
-  if (action == "accept_probability")
-    LUMARO_CHECK(accept(snapshot, payload, document, prepared));
-  else if (action == "branch_probability")
-    LUMARO_CHECK(branch(snapshot, payload, document, prepared));
-  else if (action == "set_probability_inputs")
-    LUMARO_CHECK(set_inputs(snapshot, payload, document, prepared));
-  else if (action == "append_working_step")
-    LUMARO_CHECK(working_step(snapshot, payload, document, prepared));
-  else
-    return std::unexpected(kTopic.unknown_edit.error());
-  if (snapshot.document) prepared.base_document_id = snapshot.document->id;
-  prepared.document = std::move(document);
-  return prepared;
+  return topic::prepare_edit(kTopic, snapshot, payload_of(request), action,
+                             {{"accept_probability", &accept},
+                              {"branch_probability", &branch},
+                              {"set_probability_inputs", &set_inputs},
+                              {"append_working_step", &working_step}});
 }
 
 // ---- propagation and copied values ----

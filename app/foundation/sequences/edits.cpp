@@ -102,15 +102,8 @@ app::Status set_parameters(const Snapshot& snapshot, const json::Value& payload,
 
 app::Status working_step(const Snapshot& snapshot, const json::Value& payload, Document& document,
                          Prepared& prepared) {
-  if (document.working_step_ids.size() >= topic::MAX_WORKING_STEPS)
-    return refused("Keep at most 100 active Working steps.");
-  const Item* item = LUMARO_TRY(item_for(snapshot, payload));
-  algebra::Budget budget = algebra::Budget::default_();
-  json::Value evidence = LUMARO_TRY(operation(snapshot, payload, budget));
-  const SequenceContext* context = LUMARO_TRY(sequences::context(snapshot, *item));
-  topic::file_working_step(snapshot, payload, *item, context->id, "sequenceResult", std::move(evidence),
-                           &Step::sequence, document, prepared);
-  return {};
+  return topic::working_step<SequenceContext>(snapshot, payload, document, prepared, &operation, &sequences::context,
+                                              "sequenceResult", &Step::sequence);
 }
 
 // Moves the copy's scalar bindings onto the branched group, each following
@@ -155,30 +148,11 @@ app::Status branch(const Snapshot& snapshot, const json::Value& payload, Documen
 }  // namespace
 
 app::Result<Prepared> prepare(std::string_view action, const json::Value& arguments, Snapshot snapshot) {
-  const json::Value& payload = payload_of(arguments);
-  Prepared prepared;
-  const std::optional<std::string> base =
-      snapshot.document ? std::optional<std::string>(snapshot.document->id) : std::nullopt;
-  prepared.base_document_id = base;
-  const json::Value expected = base ? json::Value(*base) : json::Value(nullptr);
-  if (!json::equal(connected::member_or_null(payload, "baseDocumentId"), expected))
-    return std::unexpected(AppError("stale_document", "Review the current document before applying this change."));
-  Document document = LUMARO_TRY(materialize(snapshot, prepared));
-  document.parent_id = base;
-  document.id = id();
-
-  if (action == "accept_sequence")
-    LUMARO_CHECK(accept(snapshot, payload, document, prepared));
-  else if (action == "set_sequence_parameters")
-    LUMARO_CHECK(set_parameters(snapshot, payload, document, prepared));
-  else if (action == "append_working_step")
-    LUMARO_CHECK(working_step(snapshot, payload, document, prepared));
-  else if (action == "branch_sequence")
-    LUMARO_CHECK(branch(snapshot, payload, document, prepared));
-  else
-    return std::unexpected(kTopic.unknown_edit.error());
-  prepared.document = std::move(document);
-  return prepared;
+  return topic::prepare_edit(kTopic, snapshot, payload_of(arguments), action,
+                             {{"accept_sequence", &accept},
+                              {"set_sequence_parameters", &set_parameters},
+                              {"append_working_step", &working_step},
+                              {"branch_sequence", &branch}});
 }
 
 }  // namespace lumaro::foundation::sequences

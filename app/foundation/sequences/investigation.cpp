@@ -213,10 +213,7 @@ app::Result<json::Value> question(const Snapshot& snapshot, const json::Value& a
 namespace {
 
 // The other topics copy values out of this topic's results.
-const topic::LentCalculation kSequenceCalculation{
-    {topic::Rank::Sequence, &is_sequence, [](const Snapshot& snapshot, const json::Value& request, algebra::Budget& budget) {
-       return operation(snapshot, request, budget);
-     }}};
+const topic::LentCalculation kSequenceCalculation{{topic::Rank::Sequence, &is_sequence, &operation}};
 
 }  // namespace
 

@@ -267,13 +267,7 @@ app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& argu
     parameters.push_back(Parameter{u, u, std::move(*binding)});
   }
 
-  SequenceContext context;
-  context.id = id();
-  context.notebook_id = snapshot.notebook_id;
-  context.scope_id = replaced != nullptr ? replaced->scope_id : id();
-  if (replaced != nullptr) context.parent_id = replaced->id;
-  context.profile = profile();
-  context.scalar_scope = scope;
+  SequenceContext context = topic::proposed_context(kTopic, snapshot, replaced, scope);
   context.parameters = std::move(parameters);
   return Proposal{std::move(spec), std::move(context), std::move(text)};
 }

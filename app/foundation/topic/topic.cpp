@@ -677,6 +677,39 @@ app::Result<std::vector<json::Value>> reading_sources(const Snapshot& snapshot, 
   return list;
 }
 
+json::Value review_answer(const Snapshot& snapshot, json::Value base, const std::string& text, json::Value context,
+                          json::Value notation, json::Value specification, json::Value values) {
+  json::Value answer = json::Value::object();
+  answer["authoredText"] = text;
+  answer["baseDocumentId"] = std::move(base);
+  answer["baseDraftId"] = snapshot.draft.id;
+  answer["context"] = std::move(context);
+  answer["notation"] = std::move(notation);
+  answer["specification"] = std::move(specification);
+  answer["values"] = std::move(values);
+  return answer;
+}
+
+app::Result<Prepared> prepare_edit(const TopicDescriptor& topic, const Snapshot& snapshot, const json::Value& payload,
+                                   std::string_view action, std::initializer_list<NamedEdit> edits) {
+  const json::Value current = snapshot.document ? json::Value(snapshot.document->id) : json::Value(nullptr);
+  if (!json::equal(connected::member_or_null(payload, "baseDocumentId"), current))
+    return std::unexpected(model::AppError("stale_document", "Review the current document before applying this change."));
+  Prepared prepared;
+  if (snapshot.document) prepared.base_document_id = snapshot.document->id;
+  Document document = LUMARO_TRY(materialize(snapshot, prepared));
+  document.id = fresh_id();
+  document.parent_id = snapshot.document ? std::optional<std::string>(snapshot.document->id) : std::nullopt;
+  const auto named = std::find_if(edits.begin(), edits.end(), [&](const NamedEdit& e) { return e.action == action; });
+  if (named == edits.end()) return std::unexpected(topic.unknown_edit.error());
+  LUMARO_CHECK(named->edit(snapshot, payload, document, prepared));
+  // A branch's change is its shared group's branch, which took the place of
+  // the one begun here; its base is still the current document.
+  if (snapshot.document) prepared.base_document_id = snapshot.document->id;
+  prepared.document = std::move(document);
+  return prepared;
+}
+
 app::Result<std::vector<json::Value>> accepted_sources(const Snapshot& snapshot, const json::Value& payload,
                                                        const Item* replaced,
                                                        std::initializer_list<std::string_view> sourceless,

@@ -238,6 +238,27 @@ app::Result<json::Value> read_model(const TopicDescriptor& topic, const Snapshot
                                     const std::function<void(json::Value&)>& described,
                                     const std::function<app::Result<json::Value>()>& inputs);
 
+// The read model (see read_model) of the item a payload names, in its
+// context (`context` finds it), with its captured view (see capture_item):
+// its model as `specification` reads it, its values as `values` computes
+// them, and what `described` adds of a model that read, in its context.
+template <class C, class S>
+app::Result<json::Value> read_item(const TopicDescriptor& topic, const Snapshot& snapshot, const json::Value& payload,
+                                   app::Result<const C*> (*context)(const Snapshot& snapshot, const Item& item),
+                                   app::Result<S> (*specification)(const Item& item),
+                                   app::Result<json::Value> (*values)(const Snapshot& snapshot, const C& context,
+                                                                      algebra::Budget& budget),
+                                   void (*described)(const S& specification, const C& context, json::Value& shown)) {
+  const Item* item = LUMARO_TRY(named_item(snapshot, payload));
+  const C* found = LUMARO_TRY(context(snapshot, *item));
+  const app::Result<S> spec = specification(*item);
+  return read_model(
+      topic, snapshot, *item, found->to_value(), spec ? nullptr : &spec.error(),
+      [&](algebra::Budget& budget) { return values(snapshot, *found, budget); },
+      [&](json::Value& shown) { described(*spec, *found, shown); },
+      [&] { return capture_item<C>(topic, snapshot, payload, context); });
+}
+
 // A view read back (see restore) whose "context" is one of the topic's
 // contexts, kept in the snapshot's list that `into` gives.
 template <class C>
@@ -343,6 +364,13 @@ std::string fresh_id();
 // is "stale_document".
 app::Result<json::Value> reviewed_base(const Snapshot& snapshot, const json::Value& proposal);
 
+// What the review of a proposal the topic has checked answers: its base
+// document (see reviewed_base), the snapshot's draft, and the checked
+// proposal's authored `text`, `context`, `notation`, model (`specification`)
+// and `values` table; a topic adds its own previews to it.
+json::Value review_answer(const Snapshot& snapshot, json::Value base, const std::string& text, json::Value context,
+                          json::Value notation, json::Value specification, json::Value values);
+
 // A local literal as an edit gives it: none for null or the empty text, else
 // the text as `canonical` writes it; anything else is refused with `refusal`.
 app::Result<std::optional<std::string>> local_literal(const json::Value& value, std::string_view refusal,
@@ -366,6 +394,32 @@ app::Result<std::vector<B>> proposed_bindings(const json::Value& proposal,
   json::Result<std::vector<B>> bindings = read(*listed);
   if (!bindings) return std::unexpected(invalid_data());
   return std::move(*bindings);
+}
+
+// The context a proposal makes, without its inputs: the next version of the
+// context it replaces (`replaced`, in that one's scope) or the first of a new
+// scope, with the topic's profile, reading the proposal's shared group `scope`.
+template <class C>
+C proposed_context(const TopicDescriptor& topic, const Snapshot& snapshot, const C* replaced,
+                   std::optional<ScopeRef> scope) {
+  C context;
+  context.id = fresh_id();
+  context.notebook_id = snapshot.notebook_id;
+  context.scope_id = replaced != nullptr ? replaced->scope_id : fresh_id();
+  if (replaced != nullptr) context.parent_id = replaced->id;
+  context.profile = profile(topic);
+  context.scalar_scope = std::move(scope);
+  return context;
+}
+
+// Where a proposed context was copied from when the proposal names no source
+// of its own: the guide case the snapshot plays (`guide_case`), else where the
+// context it replaces was copied from.
+template <class C>
+std::optional<json::Value> kept_origin(const std::optional<json::Value>& guide_case, const C* replaced) {
+  if (guide_case) return *guide_case;
+  if (replaced != nullptr && replaced->copied_from) return *replaced->copied_from;
+  return std::nullopt;
 }
 
 // ---- proposed bindings ----
@@ -496,6 +550,42 @@ app::Status accept_item(const Snapshot& snapshot, const Item* replaced, std::str
   return {};
 }
 
+// The item an accepted proposal of a topic whose models can give equal labels
+// to distinct identities makes (see accept_item), after the payload confirms
+// that they are distinct where the model `specification` repeats a label:
+// replacing the item its "replaceItem" names, from the sources `sources`
+// gives it, which the change checks; the item keeps them unless they belong
+// to its values (see source_role, with `role`) or, a new item, it takes a
+// copied "sourceValue". Its text, when the proposal has none, is the model's
+// name; its meaning holds the model as `stored`.
+template <class P>
+app::Status accept_model(const TopicDescriptor& topic, const Snapshot& snapshot, const json::Value& payload,
+                         P proposal, std::string_view role, json::Value stored,
+                         app::Result<std::vector<json::Value>> (*sources)(const Snapshot& snapshot,
+                                                                          const json::Value& payload,
+                                                                          const Item* replaced, Prepared& prepared),
+                         Document& document, Prepared& prepared,
+                         std::type_identity_t<std::vector<decltype(P::context)>& (*)(Prepared& prepared)> into) {
+  if (proposal.specification.has_duplicate_labels()) {
+    const json::Value* distinct = json::member(payload, "distinctLabelsConfirmed");
+    if (distinct == nullptr || !distinct->is_boolean() || !distinct->template get<bool>())
+      return std::unexpected(model::AppError("invalid_request", "Confirm that equal labels represent distinct identities."));
+  }
+  const json::Value* replace = json::member(payload, "replaceItem");
+  const Item* replaced = nullptr;
+  if (replace != nullptr && !replace->is_null()) replaced = LUMARO_TRY(named_item(snapshot, json::Value{{"item", *replace}}));
+  std::vector<json::Value> found = LUMARO_TRY(sources(snapshot, payload, replaced, prepared));
+  const bool value_role = source_role(payload, role, proposal.context, found);
+  prepared.source_checks.push_back(found);
+  const json::Value* copied = json::member(payload, "sourceValue");
+  if (value_role || (replaced == nullptr && copied != nullptr && !copied->is_null())) found.clear();
+  std::string text = proposal.text.empty() ? proposal.specification.name : std::move(proposal.text);
+  json::Value meaning{{"family", json::Value{{"id", std::string(topic.family_id)}, {"version", 1}}},
+                      {"payload", std::move(stored)}};
+  return accept_item(snapshot, replaced, std::move(text), std::move(meaning), std::move(found),
+                     std::move(proposal.context), document, prepared, into);
+}
+
 // The local values an edit gives (`given`, an object keyed by input id, the
 // binding member `id`): each names a declared input that holds its own value,
 // which becomes the literal `local` reads, without sources or a copied value.
@@ -539,6 +629,41 @@ app::Status branch_item(const Snapshot& snapshot, const json::Value& payload, co
   prepared.selected_item_id = next.item_id;
   prepared.items.push_back(std::move(next));
   into(prepared).push_back(std::move(context));
+  return {};
+}
+
+// One edit of a topic's items, named by its action: it changes the working
+// `document` and the change `prepared` it joins.
+using Edit = app::Status (*)(const Snapshot& snapshot, const json::Value& payload, Document& document,
+                             Prepared& prepared);
+struct NamedEdit {
+  std::string_view action;
+  Edit edit;
+};
+
+// The change an edit of a topic's items prepares: "stale_document" unless the
+// payload's "baseDocumentId" names the current document (null without one);
+// else the edit `action` names (the topic's unknown_edit when `edits` has
+// none) made on a new version of the current document (or the notebook's
+// first one), which the change then holds.
+app::Result<Prepared> prepare_edit(const TopicDescriptor& topic, const Snapshot& snapshot, const json::Value& payload,
+                                   std::string_view action, std::initializer_list<NamedEdit> edits);
+
+// The working step an "append_working_step" edit files (see
+// file_working_step), within MAX_WORKING_STEPS: the item the payload names,
+// with the `evidence` of the operation it names (run under a default budget)
+// and its context as `context` finds it.
+template <class C>
+app::Status working_step(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared,
+                         Operation evidence, app::Result<const C*> (*context)(const Snapshot& snapshot, const Item& item),
+                         std::string_view relation, std::optional<json::Value> Step::*part) {
+  if (document.working_step_ids.size() >= MAX_WORKING_STEPS)
+    return std::unexpected(model::AppError("invalid_request", "Keep at most 100 active Working steps."));
+  const Item* item = LUMARO_TRY(named_item(snapshot, payload));
+  algebra::Budget budget = algebra::Budget::default_();
+  json::Value found = LUMARO_TRY(evidence(snapshot, payload, budget));
+  const C* bound = LUMARO_TRY(context(snapshot, *item));
+  file_working_step(snapshot, payload, *item, bound->id, relation, std::move(found), part, document, prepared);
   return {};
 }
 
