@@ -294,7 +294,7 @@ export function Workspace({
   // A new investigation, nothing written or typed yet: the writing stands over
   // the transcription, so that the paper opens as a fair window, not the strip
   // the split leaves it on a small screen.
-  const fresh = !withDocument && !draft.text.trim();
+  const fresh = !withDocument && !view.mathRevision && !draft.text.trim();
   // The writing over its interpretation; both scroll inside their panes.
   const pagesShown = Boolean(view.pages) && reviewOf(view).sourceMode === "pages";
   // The typeset draft and its saving line, shown right under the text area.

@@ -23,6 +23,9 @@ namespace lumaro::store::foundation {
 class SourceCheck;
 }
 
+// The same entry points as every topic investigation's tables declare, under
+// this topic's name: each forwards to the one reconciliation and view state of
+// the topics (topic_reconcile.cpp, view_state.hpp) with this topic's tables.
 namespace lumaro::store::counting {
 
 // Schema step 12; called by the store's opening only.
