@@ -148,7 +148,7 @@ function useShortSplit(enabled, { body, lead, rest, divider, least }) {
 // learner works on is never read through two scroll areas, one in the other.
 // With `tabsWhenSmall` as well, a body smaller than both minimums shows the
 // panes as tabs rather than stacked. With `stacked`, a vertical split stacks
-// whatever its body's height.
+// wherever, split, it would have room for both minimums.
 export function Split({
   id,
   axis = "horizontal",
