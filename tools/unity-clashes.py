@@ -19,7 +19,10 @@ Two declarations of one name do not clash when both are namespace aliases
 for the same namespace (`namespace fs = std::filesystem;` in two sources), or
 when both are functions whose parameter types differ (overloads): those are
 left out. A function and anything else of the same name, two functions with
-the same parameter types, and two types or variables of one name clash.
+the same parameter types, and two types or variables of one name clash. (An
+overload from another source of the batch compiles, but can be the better
+match for a call, a `const char*` one for a string literal meant for a
+`std::string_view` one: the tests of both sources are what show that.)
 
 The reading is lexical, not a compiler's: it compares parameter types and
 alias targets as written (two spellings of one type are taken as different,
