@@ -1,9 +1,10 @@
 #include "desktop/bridge.hpp"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 #include "app/runtime/runtime.hpp"
+#include "app/service/dispatch.hpp"
 #include "app/service/service.hpp"
 #include "desktop/close.hpp"
 #include "desktop/copies.hpp"
@@ -27,231 +28,37 @@ struct Entry {
   CommandKind kind;
 };
 
-// The command table, in byte order of the names: eight synchronous and four
-// asynchronous shell commands, and the generic commands of the service.
-constexpr Entry kCommands[] = {
-    {"accept_algebra_scope", CommandKind::Generic},
-    {"accept_algebra_system", CommandKind::Generic},
-    {"accept_counting", CommandKind::Generic},
-    {"accept_data", CommandKind::Generic},
-    {"accept_expression", CommandKind::Generic},
-    {"accept_function_specification", CommandKind::Generic},
-    {"accept_geometry_construction", CommandKind::Generic},
-    {"accept_integer", CommandKind::Generic},
-    {"accept_math_items", CommandKind::Generic},
-    {"accept_probability", CommandKind::Generic},
-    {"accept_sequence", CommandKind::Generic},
-    {"account_carry_answer", CommandKind::Generic},
-    {"account_delete", CommandKind::Generic},
-    {"account_email", CommandKind::Generic},
-    {"account_email_confirm", CommandKind::Generic},
-    {"account_forget", CommandKind::Generic},
-    {"account_heard", CommandKind::Generic},
-    {"account_help_count", CommandKind::Generic},
-    {"account_help_message", CommandKind::Generic},
-    {"account_lesson_ask", CommandKind::Generic},
-    {"account_let_go", CommandKind::Generic},
-    {"account_link_readings", CommandKind::Generic},
-    {"account_list", CommandKind::Generic},
-    {"account_live_begin", CommandKind::Generic},
-    {"account_live_desk", CommandKind::Generic},
-    {"account_live_desk_keep", CommandKind::Generic},
-    {"account_live_end", CommandKind::Generic},
-    {"account_live_forget", CommandKind::Generic},
-    {"account_live_heard", CommandKind::Generic},
-    {"account_live_list", CommandKind::Generic},
-    {"account_live_listen_close", CommandKind::Generic},
-    {"account_live_listen_open", CommandKind::Generic},
-    {"account_live_listen_send", CommandKind::Generic},
-    {"account_live_read", CommandKind::Generic},
-    {"account_live_turn", CommandKind::Generic},
-    {"account_live_voice", CommandKind::Generic},
-    {"account_local", CommandKind::Generic},
-    {"account_local_set", CommandKind::Generic},
-    {"account_locale", CommandKind::Generic},
-    {"account_scene_ask", CommandKind::Generic},
-    {"account_scene_say", CommandKind::Generic},
-    {"account_send_code", CommandKind::Generic},
-    {"account_sign_in", CommandKind::Generic},
-    {"account_sign_out", CommandKind::Generic},
-    {"account_status", CommandKind::Generic},
-    {"account_view", CommandKind::Generic},
-    {"adopt_page_extraction", CommandKind::Generic},
-    {"algebra_definitions", CommandKind::Generic},
-    {"amend_page_marking", CommandKind::Generic},
-    {"append_data_import", CommandKind::Generic},
-    {"append_working_step", CommandKind::Generic},
-    {"apply_guided_case", CommandKind::Generic},
-    {"apply_ink_edit", CommandKind::Generic},
-    {"ask_tutor", CommandKind::Generic},
-    {"begin_data_import", CommandKind::Generic},
-    {"begin_page_import", CommandKind::Generic},
-    {"book_work", CommandKind::Generic},
-    {"branch_algebra_scope", CommandKind::Generic},
-    {"branch_counting", CommandKind::Generic},
-    {"branch_data", CommandKind::Generic},
-    {"branch_geometry_construction", CommandKind::Generic},
-    {"branch_integer", CommandKind::Generic},
-    {"branch_probability", CommandKind::Generic},
-    {"branch_sequence", CommandKind::Generic},
+// The shell's own commands, in byte order of the names: eight answered on the
+// main thread and four run as tasks of the shell.
+constexpr Entry kShellCommands[] = {
     {"cancel_export_notebook", CommandKind::Synchronous},
-    {"cancel_math_operation", CommandKind::Generic},
-    {"cancel_page_extraction", CommandKind::Generic},
-    {"cancel_request", CommandKind::Generic},
-    {"check_logic_proof", CommandKind::Generic},
-    {"choose_lines", CommandKind::Generic},
-    {"clear_thought", CommandKind::Generic},
-    {"continue_tutor", CommandKind::Generic},
-    {"copy_cancel", CommandKind::Generic},
     {"copy_hand", CommandKind::Asynchronous},
-    {"copy_kept", CommandKind::Generic},
-    {"copy_make", CommandKind::Generic},
     {"copy_opened", CommandKind::Synchronous},
-    {"copy_read", CommandKind::Generic},
-    {"copy_receive", CommandKind::Generic},
-    {"copy_restore", CommandKind::Generic},
-    {"copy_sizes", CommandKind::Generic},
-    {"create_logic_proof", CommandKind::Generic},
-    {"create_notebook", CommandKind::Generic},
-    {"delete_page", CommandKind::Generic},
-    {"discard_data_import", CommandKind::Generic},
-    {"discard_page_import", CommandKind::Generic},
-    {"edit_data_rows", CommandKind::Generic},
-    {"edit_logic_proof", CommandKind::Generic},
-    {"evaluate_expression", CommandKind::Generic},
-    {"export_notebook", CommandKind::Generic},
-    {"extract_pages", CommandKind::Generic},
     {"finish_close", CommandKind::Synchronous},
-    {"finish_data_import", CommandKind::Generic},
-    {"finish_page_import", CommandKind::Generic},
-    {"global_tutor_activity", CommandKind::Generic},
-    {"inspect_math_revision", CommandKind::Generic},
-    {"list_draft_versions", CommandKind::Generic},
-    {"list_logic_models", CommandKind::Generic},
-    {"list_math_items", CommandKind::Generic},
-    {"list_notebook_summaries", CommandKind::Generic},
-    {"list_notebooks", CommandKind::Generic},
-    {"list_page_extractions", CommandKind::Generic},
-    {"list_page_imports", CommandKind::Generic},
-    {"list_page_markings", CommandKind::Generic},
-    {"list_page_versions", CommandKind::Generic},
-    {"list_probability_runs", CommandKind::Generic},
-    {"list_working_steps", CommandKind::Generic},
-    {"logic_definitions", CommandKind::Generic},
-    {"mark_lines", CommandKind::Generic},
-    {"mark_page", CommandKind::Generic},
     {"open_external_link", CommandKind::Synchronous},
-    {"open_guide", CommandKind::Generic},
-    {"open_notebook", CommandKind::Generic},
-    {"page_extraction_activity", CommandKind::Generic},
-    {"prepare_empirical_probability", CommandKind::Generic},
-    {"prepare_math_items", CommandKind::Generic},
-    {"prepare_page_draft", CommandKind::Generic},
-    {"prepare_probability_copy", CommandKind::Generic},
-    {"prepare_trial_data", CommandKind::Generic},
-    {"preview_geometry_inputs", CommandKind::Generic},
-    {"preview_math", CommandKind::Generic},
-    {"provider_status", CommandKind::Generic},
-    {"read_algebra_scope", CommandKind::Generic},
-    {"read_algebra_system", CommandKind::Generic},
-    {"read_counting_view", CommandKind::Generic},
-    {"read_data_cell_origin", CommandKind::Generic},
-    {"read_data_import", CommandKind::Generic},
-    {"read_data_original", CommandKind::Generic},
-    {"read_data_rows", CommandKind::Generic},
-    {"read_data_view", CommandKind::Generic},
-    {"read_geometry_construction", CommandKind::Generic},
-    {"read_hand", CommandKind::Generic},
-    {"read_integer_view", CommandKind::Generic},
-    {"read_logic_model", CommandKind::Generic},
-    {"read_logic_proof", CommandKind::Generic},
-    {"read_math_item", CommandKind::Generic},
-    {"read_page_asset", CommandKind::Generic},
-    {"read_page_marking", CommandKind::Generic},
-    {"read_page_reading", CommandKind::Generic},
-    {"read_probability_run", CommandKind::Generic},
-    {"read_probability_view", CommandKind::Generic},
-    {"read_sequence_view", CommandKind::Generic},
-    {"read_working_step", CommandKind::Generic},
-    {"recognize_source", CommandKind::Generic},
-    {"recover_draft", CommandKind::Generic},
-    {"redo_edit", CommandKind::Generic},
-    {"remove_algebra_system", CommandKind::Generic},
-    {"remove_geometry_object", CommandKind::Generic},
-    {"remove_logic_proof", CommandKind::Generic},
-    {"remove_math_item", CommandKind::Generic},
-    {"remove_page", CommandKind::Generic},
-    {"remove_working_step", CommandKind::Generic},
-    {"rename_notebook", CommandKind::Generic},
-    {"reorder_math_items", CommandKind::Generic},
-    {"reorder_pages", CommandKind::Generic},
-    {"restore_revision", CommandKind::Generic},
-    {"resume_page_import", CommandKind::Generic},
-    {"retry_guide", CommandKind::Generic},
-    {"retry_guide_result_save", CommandKind::Generic},
     {"retry_open_store", CommandKind::Asynchronous},
-    {"retry_page_result_save", CommandKind::Generic},
-    {"review_algebra_scope", CommandKind::Generic},
-    {"review_algebra_system", CommandKind::Generic},
-    {"review_counting", CommandKind::Generic},
-    {"review_data", CommandKind::Generic},
-    {"review_expression", CommandKind::Generic},
-    {"review_function_specification", CommandKind::Generic},
-    {"review_geometry_construction", CommandKind::Generic},
-    {"review_integer", CommandKind::Generic},
-    {"review_math_items", CommandKind::Generic},
-    {"review_probability", CommandKind::Generic},
-    {"review_sequence", CommandKind::Generic},
-    {"rotate_page", CommandKind::Generic},
-    {"run_math_operation", CommandKind::Generic},
     {"save_export_notebook", CommandKind::Asynchronous},
-    {"save_expression_draft", CommandKind::Generic},
-    {"save_logic_model", CommandKind::Generic},
-    {"save_page_reading", CommandKind::Generic},
-    {"save_page_review_state", CommandKind::Generic},
-    {"save_question_draft", CommandKind::Generic},
-    {"set_algebra_context", CommandKind::Generic},
-    {"set_algebra_view", CommandKind::Generic},
-    {"set_counting_parameters", CommandKind::Generic},
-    {"set_counting_view", CommandKind::Generic},
-    {"set_data_view", CommandKind::Generic},
-    {"set_domain", CommandKind::Generic},
-    {"set_evaluation_argument", CommandKind::Generic},
-    {"set_geometry_inputs", CommandKind::Generic},
-    {"set_geometry_view", CommandKind::Generic},
-    {"set_guide_view", CommandKind::Generic},
-    {"set_integer_values", CommandKind::Generic},
-    {"set_integer_view", CommandKind::Generic},
-    {"set_logic_view", CommandKind::Generic},
-    {"set_math_context", CommandKind::Generic},
-    {"set_math_view", CommandKind::Generic},
-    {"set_parameter", CommandKind::Generic},
-    {"set_probability_inputs", CommandKind::Generic},
-    {"set_probability_view", CommandKind::Generic},
-    {"set_sequence_parameters", CommandKind::Generic},
-    {"set_sequence_view", CommandKind::Generic},
-    {"start_guide", CommandKind::Generic},
-    {"start_probability_trials", CommandKind::Generic},
     {"startup_status", CommandKind::Synchronous},
-    {"stop_page_import", CommandKind::Generic},
-    {"undo_edit", CommandKind::Generic},
     {"update_apply", CommandKind::Synchronous},
     {"update_check", CommandKind::Asynchronous},
     {"update_fetch", CommandKind::Synchronous},
     {"update_status", CommandKind::Synchronous},
-    {"validate_expression", CommandKind::Generic},
-    {"voice_clip", CommandKind::Generic},
-    {"write_data_import_chunk", CommandKind::Generic},
-    {"write_page", CommandKind::Generic},
-    {"write_page_import_chunk", CommandKind::Generic},
 };
-static_assert(std::size(kCommands) == 214);
 
-constexpr std::array<std::string_view, std::size(kCommands)> kNames = [] {
-  std::array<std::string_view, std::size(kCommands)> names{};
-  for (std::size_t i = 0; i < std::size(kCommands); ++i) names[i] = kCommands[i].name;
-  return names;
-}();
+// The command table, in byte order of the names: the shell's own commands and,
+// as generic commands, every name the service's dispatcher knows (its one
+// table, service::command_table), so that the window offers exactly the
+// commands the service answers.
+const std::vector<Entry>& commands() {
+  static const std::vector<Entry> table = [] {
+    std::vector<Entry> all(std::begin(kShellCommands), std::end(kShellCommands));
+    for (const service::CommandName& entry : service::command_table())
+      all.push_back({entry.name, CommandKind::Generic});
+    std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return all;
+  }();
+  return table;
+}
 
 // The command's arguments: the payload's "args", which synchronous commands
 // that take it require.
@@ -310,13 +117,23 @@ void generic(AppState& state, std::string name, json::Value payload, Respond res
 }  // namespace
 
 std::optional<CommandKind> command_kind(std::string_view name) {
-  const auto found = std::lower_bound(std::begin(kCommands), std::end(kCommands), name,
+  const std::vector<Entry>& table = commands();
+  const auto found = std::lower_bound(table.begin(), table.end(), name,
                                       [](const Entry& entry, std::string_view key) { return entry.name < key; });
-  if (found == std::end(kCommands) || found->name != name) return std::nullopt;
+  if (found == table.end() || found->name != name) return std::nullopt;
   return found->kind;
 }
 
-std::span<const std::string_view> command_names() { return kNames; }
+std::span<const std::string_view> command_names() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all;
+    for (const Entry& entry : commands()) all.push_back(entry.name);
+    return all;
+  }();
+  return names;
+}
+
+Reply unknown_command(std::string_view name) { return refused("The command " + std::string(name) + " is not known."); }
 
 std::expected<PageCall, std::string> read_page_call(std::string_view text) {
   auto parsed = json::parse(text, json::kCommandText);
@@ -349,7 +166,7 @@ bool handle_command(AppState& state, std::string_view name, json::Value payload,
   }
   const std::optional<CommandKind> kind = command_kind(name);
   if (!kind) {
-    respond(refused("The command " + std::string(name) + " is not known."));
+    respond(unknown_command(name));
     return false;
   }
   switch (*kind) {

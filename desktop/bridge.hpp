@@ -43,6 +43,8 @@ enum class CommandKind { Synchronous, Asynchronous, Generic };
 std::optional<CommandKind> command_kind(std::string_view name);
 // Every name of the table, in byte order.
 std::span<const std::string_view> command_names();
+// The refusal of a name the table does not hold.
+Reply unknown_command(std::string_view name);
 
 // Handles one invocation; `respond` is called exactly once, now or later.
 // Answers false for a name the shell does not know: the page's promise is then

@@ -21,27 +21,41 @@
 // one differs that is not named by --differ (a path relative to the source
 // folder: the sources expected to differ) or when one folder compiles a
 // source the other does not.
+//
+// A checkout reached through a symbolic link gives the same answer as through
+// its own path: ccache resolves the links of its base folder and of the
+// paths it rewrites, and so is every path here (the folders given, each
+// command's folder and the paths of its options) before it is compared.
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync, readdirSync, statSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, realpathSync, statSync } from "node:fs";
 import path from "node:path";
+
+// The path with its symbolic links resolved, as far as it exists (a file the
+// build has yet to make keeps the rest of its path as written).
+function real(p) {
+  const absolute = path.resolve(p);
+  if (existsSync(absolute)) return realpathSync(absolute);
+  const parent = path.dirname(absolute);
+  return parent === absolute ? absolute : path.join(real(parent), path.basename(absolute));
+}
 
 const args = process.argv.slice(2);
 const expected = new Set(args.filter((a) => a.startsWith("--differ=")).map((a) => a.slice("--differ=".length)));
 const positional = args.filter((a) => !a.startsWith("--differ="));
 let source, folders;
 if (positional[0] === "--configure") {
-  source = path.resolve(positional[1] ?? "");
-  const scratch = path.resolve(positional[2] ?? "");
   if (!positional[1] || !positional[2]) usage();
+  source = real(positional[1]);
+  const scratch = real(positional[2]);
   folders = ["app", "notebook"].map((preset) => {
     const folder = path.join(scratch, preset);
     execFileSync("cmake", ["-S", source, "--preset", preset, "-B", folder], { stdio: ["ignore", "ignore", "inherit"] });
-    return folder;
+    return real(folder);
   });
 } else {
   if (positional.length !== 3) usage();
-  source = path.resolve(positional[0]);
-  folders = positional.slice(1).map((folder) => path.resolve(folder));
+  source = real(positional[0]);
+  folders = positional.slice(1).map(real);
 }
 
 function usage() {
@@ -87,8 +101,12 @@ function read(folder) {
   }
   const commands = new Map();
   for (const entry of JSON.parse(readFileSync(file, "utf8"))) {
-    const cwd = entry.directory;
-    const relative = (p) => (path.isAbsolute(p) && inside(source, p) ? path.relative(cwd, p) || "." : p);
+    const cwd = real(entry.directory);
+    const relative = (p) => {
+      if (!path.isAbsolute(p)) return p;
+      const resolved = real(p);
+      return inside(source, resolved) ? path.relative(cwd, resolved) || "." : p;
+    };
     const words = entry.arguments ?? split(entry.command);
     const hashed = [];
     const read = [];
@@ -102,7 +120,7 @@ function read(folder) {
       const option = pathOptions.find((o) => word === o || (o.length === 2 && word.startsWith(o)));
       if (option) {
         const given = word === option ? words[++i] : word.slice(option.length);
-        const absolute = path.resolve(cwd, given);
+        const absolute = real(path.resolve(cwd, given));
         if (inside(folder, absolute)) read.push({ option, absolute });
         hashed.push(option, relative(given));
         continue;
@@ -113,7 +131,7 @@ function read(folder) {
       }
       hashed.push(word);
     }
-    const input = path.resolve(cwd, entry.file);
+    const input = real(path.resolve(cwd, entry.file));
     if (inside(folder, input) && !read.some((r) => r.absolute === input)) read.push({ option: "-c", absolute: input });
     // Keyed by what it compiles: its input, relative to its own folder
     // when generated there, else to the source folder.

@@ -1,5 +1,7 @@
 // The account commands of the page: the table that names their operations,
 // and the commands on scenes, help, lesson questions and dictation.
+#include "app/account/commands.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -96,7 +98,15 @@ constexpr std::array<std::pair<std::string_view, Operation>, 33> kCommands{{
 static_assert(std::is_sorted(kCommands.begin(), kCommands.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; }));
 
+constexpr std::array<std::string_view, kCommands.size()> kNames = [] {
+  std::array<std::string_view, kCommands.size()> names{};
+  for (std::size_t i = 0; i < kCommands.size(); ++i) names[i] = kCommands[i].first;
+  return names;
+}();
+
 }  // namespace
+
+std::span<const std::string_view> command_names() { return kNames; }
 
 app::Result<json::Value> Account::command(std::string_view name, const json::Value& args) {
   const auto it = std::lower_bound(kCommands.begin(), kCommands.end(), name,

@@ -19,6 +19,7 @@ constexpr CommandName kTable[] = {
     {"account_help_count", Family::Account, Path::None},
     {"account_help_message", Family::Account, Path::None},
     {"account_lesson_ask", Family::Account, Path::None},
+    {"account_let_go", Family::Account, Path::None},
     {"account_link_readings", Family::Account, Path::None},
     {"account_list", Family::Account, Path::None},
     {"account_live_begin", Family::Account, Path::None},

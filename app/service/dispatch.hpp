@@ -32,7 +32,9 @@ struct CommandName {
   Path path;
 };
 
-// Every name the dispatcher knows, by family and then by name.
+// Every name the dispatcher knows, by family and then by name: the exact names
+// and every name the copy operations and the account client answer. The
+// window's command table offers these names as its generic commands.
 std::span<const CommandName> command_table();
 
 // The entry of a name matched by the exact rule: every table name except the

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -50,7 +51,8 @@ std::string dated_name(std::int64_t now) {
   const std::time_t at = static_cast<std::time_t>(now);
   std::tm utc{};
   ::gmtime_r(&at, &utc);
-  char date[16];
+  // Room for three ints of any value (the date always takes eight).
+  char date[3 * 11 + 1];
   std::snprintf(date, sizeof date, "%04d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
   return "notebooks.carried-" + std::string(date) + ".sqlite3";
 }

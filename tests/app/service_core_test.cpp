@@ -3,11 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
 #include "app/account/accounts.hpp"
+#include "app/account/commands.hpp"
+#include "app/marking/commands.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/dispatch.hpp"
 #include "tests/support/guarded.hpp"
@@ -71,8 +74,8 @@ TEST(ServiceDispatchTable, HoldsEveryNameOnceWithItsFamilyAndPath) {
     ++families[entry.family];
     ++paths[entry.path];
   }
-  EXPECT_EQ(names.size(), 201U);
-  EXPECT_EQ(families[Family::Account], 35);
+  EXPECT_EQ(names.size(), 202U);
+  EXPECT_EQ(families[Family::Account], 36);
   EXPECT_EQ(families[Family::Copy], 7);
   EXPECT_EQ(families[Family::Read], 40);
   EXPECT_EQ(families[Family::Change], 72);
@@ -82,6 +85,35 @@ TEST(ServiceDispatchTable, HoldsEveryNameOnceWithItsFamilyAndPath) {
   EXPECT_EQ(paths[Path::Document], 36);
   EXPECT_EQ(paths[Path::Store], 35);
   EXPECT_EQ(paths[Path::Delete], 1);
+}
+
+// The table, the arms and the account client's own table agree name by name:
+// every exact name has an arm in the application's table, and the account
+// names are those the account client answers (bar those with arms of their
+// own, which it does not answer, and "voice_clip").
+TEST(ServiceDispatchTable, AgreesNameByNameWithTheArmsAndTheAccountClient) {
+  const std::shared_ptr<const arms::Table> application = marking::commands();
+  std::set<std::string_view> account_names;
+  for (const CommandName& entry : command_table()) {
+    if (exact_name(entry.name) != nullptr) {
+      const arms::Arm& arm = application->at(entry);
+      EXPECT_TRUE(arm.sync != nullptr || arm.async != nullptr) << entry.name << " has no arm";
+    } else if (entry.family == Family::Copy) {
+      EXPECT_TRUE(entry.name.starts_with("copy_")) << entry.name;
+    } else {
+      EXPECT_EQ(entry.family, Family::Account) << entry.name;
+      account_names.insert(entry.name);
+    }
+  }
+  std::set<std::string_view> answered;
+  for (const std::string_view name : account::command_names()) {
+    answered.insert(name);
+    const CommandName* entry = exact_name(name);
+    EXPECT_TRUE(account_names.contains(name) || (entry != nullptr && entry->family == Family::Account))
+        << name << " is answered by the account client but not in the table";
+  }
+  for (const std::string_view name : account_names)
+    EXPECT_TRUE(answered.contains(name)) << name << " is in the table but the account client does not answer it";
 }
 
 TEST(ServiceDispatchTable, MatchesExactNamesOnly) {

@@ -11,8 +11,10 @@
 #include <future>
 #include <latch>
 #include <optional>
+#include <set>
 #include <thread>
 
+#include "app/service/dispatch.hpp"
 #include "desktop/runtime.hpp"
 #include "tests/desktop/shell_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -49,6 +51,20 @@ TEST(BridgeTable, HoldsEachNameOnceInItsGroup) {
   for (const char* other : {"List_notebooks", "list_notebooks ", " list_notebooks", "", "aaaaaaaa",
                             "list_notebooks_list_notebooks_", "plugin:window|close"}) {
     EXPECT_FALSE(command_kind(other)) << other;
+  }
+}
+
+// The generic commands are the service's own names, one by one, and none of
+// them is a name the shell answers itself.
+TEST(BridgeTable, OffersAsGenericEveryNameTheServiceKnows) {
+  std::set<std::string_view> service_names;
+  for (const service::CommandName& entry : service::command_table()) {
+    service_names.insert(entry.name);
+    EXPECT_EQ(command_kind(entry.name), CommandKind::Generic) << entry.name;
+  }
+  for (const std::string_view name : command_names()) {
+    if (command_kind(name) != CommandKind::Generic) continue;
+    EXPECT_TRUE(service_names.contains(name)) << name << " is generic but the service does not know it";
   }
 }
 

@@ -24,14 +24,16 @@
 //
 // The shell's own start-up commands are answered here ("startup_status" and
 // "retry_open_store" report an open store and the interface asked for, the
-// notebook interface unless --interface names the corrector,
-// "finish_close" records the close); every other name goes to the service
-// unchanged, so a command the service does not serve answers its
-// "unknown_command". Provider keys come from the environment and DIR's
-// providers.env as in the application; --page-reader sends page photographs
-// (and hand rows) to a reader on 127.0.0.1 instead of the real service, so
-// that a test can stand its own fake reader in; --tutor sends the tutor's
-// chats (and so the guides' plans) to a chat service on 127.0.0.1 the same way.
+// notebook interface unless --interface names the corrector, "finish_close"
+// records the close); a name the window's command table does not hold is
+// refused with the window's own text, as the window refuses it; every other
+// name goes to the service unchanged, so a command the service does not serve
+// answers its "unknown_command". Provider keys come from the environment and
+// DIR's providers.env as in the application; --page-reader sends page
+// photographs (and hand rows) to a reader on 127.0.0.1 instead of the real
+// service, so that a test can stand its own fake reader in; --tutor sends the
+// tutor's chats (and so the guides' plans) to a chat service on 127.0.0.1 the
+// same way.
 //
 // With --interface corrector the bridge is the production bundle for the four
 // update commands, which run through the shell's own update state and
@@ -207,6 +209,7 @@ json::Value invoke(Bridge& bridge, const std::string& body) {
   if (const auto payload = parsed->find("payload"); payload != parsed->end() && payload->is_object()) {
     if (const auto found = payload->find("args"); found != payload->end() && !found->is_null()) args = *found;
   }
+  if (!desktop::command_kind(name)) return reply(false, desktop::unknown_command(name).value);
   if (name == "startup_status" || name == "retry_open_store") return reply(true, status(bridge));
   if (name == "finish_close") return reply(true, nullptr);
   if (bridge.shell_state && name.starts_with("update_")) {
