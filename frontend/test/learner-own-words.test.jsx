@@ -29,6 +29,28 @@ describe("the words a learner reads", () => {
     expect(`${table.copiesWords.since} ${table.copiesWords.written(count)}`).not.toMatch(/\d$/);
   });
 
+  // What a restore says agrees with its count, verb and all; the copy's file
+  // is named in the learner's language.
+  it.each([
+    ["en", 1, ["1 comes in.", "It is not", "1 is here already.", "It stays as it is here.", "1 page came in", "1 page was here already and stayed as it was.", "1 lesson done elsewhere now counts here."]],
+    ["en", 3, ["3 come in.", "They are not", "3 are here already.", "They stay as they are here.", "3 pages came in", "3 pages were here already and stayed as they were.", "3 lessons done elsewhere now count here."]],
+    ["pt-BR", 1, ["1 entra.", "Não está", "1 já cá está.", "Fica como está aqui.", "1 página entrou", "1 página já cá estava e ficou como estava.", "1 lição feita noutro sítio conta agora aqui."]],
+    ["pt-BR", 3, ["3 entram.", "Não estão", "3 já cá estão.", "Ficam como estão aqui.", "3 páginas entraram", "3 páginas já cá estavam e ficaram como estavam.", "3 lições feitas noutro sítio contam agora aqui."]],
+  ])("a restore in %s of %i pages says it in number", (locale, n, said) => {
+    const c = { en, "pt-BR": pt }[locale].copiesWords;
+    const shown = [c.enter(n), c.enterNote(n), c.already(n), c.alreadyNote(n), c.entered(n), c.stayed(n), c.lessonsCount(n)];
+    expect(shown.map((text, i) => (i === 1 ? text.slice(0, said[1].length) : text))).toEqual(said);
+  });
+
+  it.each([
+    ["en", "Lumaro-copy-2025-03-14.lumaro", "Lumaro-copy-2025-03-14.lumaro"],
+    ["pt-BR", "Lumaro-copy-2025-03-14.lumaro", "Lumaro-copia-2025-03-14.lumaro"],
+    ["pt-BR", "Lumaro-copy.lumaro", "Lumaro-copia.lumaro"],
+    ["pt-BR", "Minha.lumaro", "Minha.lumaro"],
+  ])("a copy's file in %s made as %s is kept as %s", (locale, made, kept) => {
+    expect({ en, "pt-BR": pt }[locale].copiesWords.fileName(made)).toBe(kept);
+  });
+
   const link = (letter, does = null) => ({ letter, does, values: {}, parts: [{ from: "2x", to: "8" }], line: null, last: false, failing: false });
   it.each([
     [1, [link("a")], []],
