@@ -11,6 +11,11 @@ import en from "../src/corrector/words/en.js";
 import pt from "../src/corrector/words/pt-BR.js";
 import notebook from "../src/words/topics-en.js";
 import { ChainLinks } from "../src/corrector/screens/Explain.jsx";
+import { Inline } from "../src/corrector/help/Pieces.jsx";
+import { quotedAsSaid } from "../src/corrector/help/HelpScreen.jsx";
+import { assembleWords } from "../src/corrector/strings.js";
+import { livros as englishBooks } from "../src/content/books/en.js";
+import englishLessons from "../src/content/lessons/en.js";
 import { notationFor } from "../src/frame/notation.js";
 
 describe("the words a learner reads", () => {
@@ -49,6 +54,33 @@ describe("the words a learner reads", () => {
     ["pt-BR", "Minha.lumaro", "Minha.lumaro"],
   ])("a copy's file in %s made as %s is kept as %s", (locale, made, kept) => {
     expect({ en, "pt-BR": pt }[locale].copiesWords.fileName(made)).toBe(kept);
+  });
+
+  // Every text of a table, its computed ones called with sample values.
+  const textsOf = (value, out = []) => {
+    if (typeof value === "string") out.push(value);
+    else if (typeof value === "function") {
+      try {
+        textsOf(value("A", "B", "C"), out);
+      } catch {
+        // A text computed from other values than these.
+      }
+    } else if (value && typeof value === "object") for (const inner of Object.values(value)) textsOf(inner, out);
+    return out;
+  };
+
+  it.each(["en", "en-GB"])("the %s screens quote in English, not with «»", (table) => {
+    const quoted = [...textsOf(assembleWords(table)), ...textsOf(englishLessons)].filter((text) => /[«»]/.test(text));
+    expect(quoted).toEqual([]);
+    // A help article's button names are quoted as the language quotes.
+    expect(renderToStaticMarkup(<Inline text="Choose «Save a copy»." />)).toContain("“Save a copy”");
+    expect(quotedAsSaid("then «Save a")).toBe("then “Save a");
+    expect(pt.helpWords.quoted("Guardar uma cópia")).toBe("«Guardar uma cópia»");
+  });
+
+  it("says a book is translated by Lumaro only where it is", () => {
+    expect(englishBooks.every((book) => book.traducao === "")).toBe(true);
+    expect(en.libraryWords.lead).not.toMatch(/translat/i);
   });
 
   const link = (letter, does = null) => ({ letter, does, values: {}, parts: [{ from: "2x", to: "8" }], line: null, last: false, failing: false });
