@@ -119,6 +119,16 @@ void copy_opened_by_system(AppState& state, const std::string& location) {
   (void)state.shell.emit("lumaro-copy-opened", record);
 }
 
+std::string proposed_copy_name(const fs::path& made, const std::optional<std::string>& given) {
+  constexpr std::string_view kExtension = ".lumaro";
+  constexpr std::size_t kLongest = 255;
+  if (given && given->size() > kExtension.size() && given->size() <= kLongest && given->ends_with(kExtension) &&
+      given->front() != '.' && given->find_first_of(std::string_view("/\0", 2)) == std::string::npos)
+    return *given;
+  std::string name = made.filename().string();
+  return name.empty() ? "Lumaro-copy.lumaro" : name;
+}
+
 Reply copy_opened(AppState& state) {
   auto queue = state.opened_copies.lock();
   if (!queue || (*queue)->empty()) return resolved(nullptr);
@@ -133,8 +143,9 @@ void copy_hand(AppState& state, json::Value args, std::move_only_function<void(R
     const std::string path = given != nullptr && given->is_string() ? given->get<std::string>() : std::string();
     app::Result<fs::path> made = copy::made_file(path);
     if (!made) return respond(rejected(made.error()));
-    std::string name = made->filename().string();
-    if (name.empty()) name = "Lumaro-copy.lumaro";
+    const json::Value* named = args.is_object() && args.contains("name") ? &args["name"] : nullptr;
+    const std::string name = proposed_copy_name(
+        *made, named != nullptr && named->is_string() ? std::optional(named->get<std::string>()) : std::nullopt);
     state.tasks.blocking([&state, source = *made, name, respond = std::move(respond)]() mutable {
       app::Result<json::Value> answer = hand_to(source, state.shell.choose_copy_place(name));
       respond(answer ? resolved(std::move(*answer)) : rejected(std::move(answer.error())));

@@ -43,6 +43,11 @@ app::Result<Handed> hand_over(const std::filesystem::path& source, const std::fi
 // flushed, else "synced" and null).
 app::Result<json::Value> hand_to(const std::filesystem::path& source, const std::optional<std::string>& chosen);
 
+// The name the save dialog proposes for the made copy at `made`: the name the
+// page gives (in the learner's language) when it is a plain file name with the
+// extension "lumaro", else the made copy's own.
+std::string proposed_copy_name(const std::filesystem::path& made, const std::optional<std::string>& given);
+
 // `copy_opened`: the oldest queued opened copy, or null.
 Reply copy_opened(AppState& state);
 // `copy_hand`, given the command's "args".

@@ -500,7 +500,14 @@ Task<Answer> AppService::copy_command(std::string name, json::Value args) {
     if (!completed || !*opened) co_return std::unexpected(worker_failed());
     if (!**opened) co_return std::unexpected(std::move((*opened)->error()));
     const std::expected<copy::Opened, copy::Refused>& outcome = ***opened;
-    if (!outcome) co_return outcome.error().answer();
+    if (!outcome) {
+      // A copy that does not prove whole never will: its bytes only grow as
+      // parts come, and the page chooses another file. It goes now rather
+      // than lie in the cache until the next start. A newer or another
+      // account's copy stays, for after an update or a change of account.
+      if (outcome.error().kind == copy::Refused::Kind::Broken) copy::forget_received(received->path);
+      co_return outcome.error().answer();
+    }
     if (name == "copy_read") co_return read_answer(*this, *outcome);
     co_return restore_answer(*this, *outcome, *received);
   }

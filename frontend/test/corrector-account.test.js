@@ -23,7 +23,7 @@ function memoryStorage(initial = {}) {
 function fileOf(size) {
   const bytes = new Uint8Array(size);
   for (let i = 0; i < size; i += 1) bytes[i] = i % 251;
-  return { size, slice: (from, to) => ({ arrayBuffer: async () => bytes.slice(from, to).buffer }), bytes };
+  return { size, arrayBuffer: async () => bytes.slice().buffer, slice: (from, to) => ({ arrayBuffer: async () => bytes.slice(from, to).buffer }), bytes };
 }
 
 describe("the code field and the device", () => {
@@ -84,6 +84,19 @@ describe("sending a chosen copy", () => {
     await expect(sendCopy(fileOf(PIECE_BYTES + 1), async (command, args) => (args.offset === 0 ? { ok: true, id: "x" } : { ok: false, refused: "offset" }))).rejects.toMatchObject({
       refused: "offset",
     });
+  });
+
+  it("refuses a file it cannot read as unreadable, sending nothing for one gone since it was chosen", async () => {
+    // A chosen file that is gone shows as empty, and its slices read empty;
+    // only reading it whole fails.
+    const gone = { size: 0, arrayBuffer: async () => Promise.reject(new DOMException("gone", "NotFoundError")), slice: () => ({ arrayBuffer: async () => new ArrayBuffer(0) }) };
+    const failing = { ...fileOf(PIECE_BYTES + 1) };
+    failing.slice = (from) => ({ arrayBuffer: async () => (from === 0 ? new ArrayBuffer(PIECE_BYTES) : Promise.reject(new DOMException("gone", "NotReadableError"))) });
+    for (const file of [gone, failing]) {
+      const sent = [];
+      await expect(sendCopy(file, async (command, args) => (sent.push(args.offset), { ok: true, id: "x" }))).rejects.toMatchObject({ refused: "unreadable" });
+      expect(sent).toEqual(file === gone ? [] : [0]);
+    }
   });
 
   it("writes the local day as four, two and two digits", () => {

@@ -262,6 +262,12 @@ describe("the line notes", () => {
     ["pt", "x(x + 1) = 0", "x·(x + 1) = 0", null],
     ["en", "(1.5, 2)", "x = 1.5 ∧ y = 2", "x = 1.5 ∧ y = 2"],
     ["en", "x = 5.5", "x = 5.5", null],
+    ["en", "1 < x < 3", "1 < x ∧ x < 3", "1 < x ∧ x < 3"],
+    ["en", "1,000 + 1", "1000 + 1", "1000 + 1"],
+    // The marker's own forms are not the learner's: nothing is repeated.
+    ["pt", "x=±1,5", "((x) − (+1.5))·((x) − (−1.5)) = 0", null],
+    ["pt", "x = 1 ∨ x = 2", "(x − 1)·(x − 2) = 0", null],
+    ["pt", "x_V = 2", "U = 2", null],
   ])("in %s, “%s” read as “%s” is repeated as %j", (key, text, reading, shown) => {
     expect(readingShown(line(text, { verdict: "equivalent", reading }), notationFor(key))).toBe(shown);
   });

@@ -149,7 +149,8 @@ describe("places", () => {
     ["practice", null],
     ["page", "notebook"],
     ["write", "notebook"],
-    ["help", "notebook"],
+    // The help is one of Me's, wherever it was opened from.
+    ["help", "me"],
   ])("the side marks %s as %s", (screen, place) => {
     expect(sidePlace({ screen })).toBe(place);
   });

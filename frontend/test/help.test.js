@@ -214,6 +214,18 @@ describe("searching the help", () => {
   });
 });
 
+describe("what the articles promise", () => {
+  // Without the online service there is no sign-in at all: the short answer
+  // of the article on signing in says so, before the steps of the form.
+  it.each([
+    ["pt", /precisa do serviço online/],
+    ["en", /needs Lumaro's online service/],
+  ])("the %s article on signing in answers first that it needs the online service", (lang, needs) => {
+    const signIn = helpIn(lang).help.articles.find((found) => found.id === "entrar-na-conta");
+    expect(signIn.answer).toMatch(needs);
+  });
+});
+
 describe("the names of buttons in the articles", () => {
   // Every text leaf of a word table, and of the tables inside it.
   const leaves = (table, out = new Set(), seen = new Set()) => {

@@ -116,3 +116,26 @@ describe("a chapter that cannot be loaded", () => {
     vi.doUnmock("../src/content/books/pt.js");
   });
 });
+
+describe("a margin note in the text", () => {
+  // The note opens as a block under its marker: the stop after the noted
+  // words stays with them, not alone on the line after the note.
+  it.each([
+    ["It ends in a balance.", "a balance", ".", ""],
+    ["A balance, then more.", "A balance", ",", " then more."],
+    ["No stop after a balance here", "a balance", "", " here"],
+  ])("in “%s”, opened on “%s”, keeps “%s” before the note and “%s” after it", async (text, palavras, before, after) => {
+    const { Marked } = await import("../src/corrector/library/Pieces.jsx");
+    const host = await mount(
+      <p>
+        <Marked text={text} notes={[{ palavras, texto: "A note." }]} />
+      </p>,
+    );
+    const marker = host.querySelector(".lv-note-marker");
+    await act(async () => marker.click());
+    const note = host.querySelector(".lv-note");
+    expect(note).not.toBe(null);
+    expect(marker.previousSibling.textContent).toBe(before || palavras);
+    expect(note.nextSibling?.textContent ?? "").toBe(after);
+  });
+});

@@ -8,6 +8,7 @@ import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { LogicReview } from "../src/notebook/topics/LogicReview.jsx";
+import { placeholderOf } from "../src/notebook/document/MathReview.jsx";
 import { LogicScreen } from "../src/notebook/topics/LogicScreen.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
@@ -233,5 +234,19 @@ describe("the logic interpretation of the draft", () => {
     expect(button(page, "Use argument").disabled).toBe(false);
     await act(async () => root.render(<LogicReview controller={controller} view={controller.view()} draft={{ text: "P" }} />));
     expect(page.textContent).toContain("The reading changed. Review it before accepting.");
+  });
+});
+
+describe("the writing field under each family", () => {
+  // Empty, the field shows what the chosen family reads: formulas of
+  // propositional letters under Logic, not the algebra family's equations.
+  it.each([
+    ["logic", /^[A-Z](?: (?:->|and|or) [A-Z])*$/],
+    ["algebra", /[=²]/],
+  ])("under %s shows examples that family reads", (family, line) => {
+    const lines = placeholderOf(family).split("\n");
+    expect(lines.length).toBeGreaterThan(1);
+    for (const text of family === "logic" ? lines : lines.slice(0, 1)) expect(text).toMatch(line);
+    if (family === "logic") expect(placeholderOf(family)).not.toBe(placeholderOf("algebra"));
   });
 });

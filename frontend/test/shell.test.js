@@ -151,6 +151,23 @@ describe("notebook views", () => {
     expect(view.messages).toEqual([{ id: "m1", text: "Hello", status: "complete", terminalReason: undefined }]);
   });
 
+  // The newest review batch after an edit of the document: a review the
+  // edit used (from the draft, as using a function written there does) is
+  // the newest, and no review is left waiting; an edit that used none keeps
+  // the one waiting, overtaken by the change; an undo names none anew.
+  it.each([
+    ["a function used from the draft, after a review that was used", "B1", { id: "D2", parentId: "D1", reviewBatchId: "Bf" }, "Bf", false],
+    ["a function used from the draft, with a review waiting", "B2", { id: "D2", parentId: "D1", reviewBatchId: "Bf" }, "Bf", false],
+    ["another edit, with a review waiting", "B2", { id: "D2", parentId: "D1", reviewBatchId: "B1" }, "B2", true],
+    ["an undo to an earlier version", "Bf", { id: "D0", parentId: null, reviewBatchId: "B0" }, "Bf", true],
+  ])("after %s, the newest batch is known", (_, newest, document, expected, waiting) => {
+    const before = withDefaults({ ...known, mathReviewBatchId: newest, mathDocument: { document: { id: "D1", parentId: "D0", reviewBatchId: "B1" } } });
+    const { view } = applyMutation(before, { kind: "notebookMutation", baseRevision: 5, notebook: { id: "n", revision: 6 }, changes: { mathDocument: { document } } });
+    expect(view.mathReviewBatchId).toBe(expected);
+    // What the review shows: a batch other than the document's waits.
+    expect(view.mathReviewBatchId !== view.mathDocument.document.reviewBatchId).toBe(waiting);
+  });
+
   it("keeps a newer known view and reopens when the base does not match", () => {
     expect(applyMutation(known, { baseRevision: 3, notebook: { revision: 4 } }).view).toBe(known);
     expect(applyMutation(known, { baseRevision: 4, notebook: { revision: 5 } }).view).toBe(known);

@@ -741,4 +741,20 @@ describe("the journal", () => {
     expect(name.querySelector(".katex")).toBeNull();
     expect(definition.querySelector(".katex")).not.toBeNull();
   });
+
+  // Each definition on its own line, and "c = " or "x = " only where the
+  // expression has that letter.
+  it.each([
+    ["a = 84\nb = 126", r(1), r(2), 2, []],
+    ["Parábola x² − 5x + 6", r(1), r(2), 0, ["x = 2"]],
+    ["x^2 + 2x + c", r(1), null, 1, ["c = 1"]],
+  ])("shows %j with its own lines and tags", async (expression, parameter, evaluationArgument, lines, tags) => {
+    const notebooks = [{ id: "n", title: "One", revision: 1, updatedAt: "2026-12-01T10:00:00Z" }];
+    const summaries = [{ notebook: { id: "n" }, expression, questionExcerpt: "", parameter, evaluationArgument }];
+    const invoke = (command) => (command === "list_notebook_summaries" ? Promise.resolve(summaries) : Promise.reject(new Error(command)));
+    const page = await mount(<Journal state={{ notebooks }} invoke={invoke} onCreate={() => {}} onOpen={() => {}} onRename={() => {}} onExport={() => {}} />);
+    const shown = page.querySelector(".nb-journal-expression");
+    expect(shown.querySelectorAll(".nb-journal-line")).toHaveLength(lines);
+    expect([...page.querySelectorAll(".nb-tag")].map((tag) => tag.textContent).filter((text) => /=/.test(text))).toEqual(tags);
+  });
 });

@@ -446,6 +446,30 @@ TEST(CopyCommands, SizesKeptCancelAndReceivingRules) {
   EXPECT_FALSE(fs::exists(place / "lumaro-copia-recebida-old.lumaro"));
 }
 
+// What a page sends for a chosen file it could not read is an empty file: it
+// is refused as broken and goes at once, as does any copy refused as broken,
+// reading or restoring; a copy refused as newer stays for after an update.
+TEST(CopyCommands, AReceivedCopyRefusedAsBrokenIsGoneAtOnce) {
+  ServiceFixture fixture;
+  const fs::path place = fixture.dir() / "copies";
+  const json::Value broken = {{"ok", false}, {"refused", "broken"}};
+  const auto received = [&](const std::string& id) { return place / ("lumaro-copia-recebida-" + id + ".lumaro"); };
+  for (const char* command : {"copy_read", "copy_restore"}) {
+    for (const std::string& bytes : {std::string(), std::string("PK\x03\x04 not a whole copy")}) {
+      const std::string id = receive(fixture, bytes);
+      ASSERT_TRUE(fs::exists(received(id))) << command;
+      EXPECT_EQ(ok(fixture.run(command, {{"id", id}})), broken) << command << " " << bytes.size();
+      EXPECT_FALSE(fs::exists(received(id))) << command << " " << bytes.size();
+    }
+  }
+  const std::vector<std::pair<std::string, std::string>> entries = {{"paginas.sqlite3", "x"}};
+  const fs::path newer = fixture.dir() / "newer.lumaro";
+  pack(newer, first_for(entries, [](First& first) { first.store = 17; }), entries);
+  const std::string id = receive(fixture, slurp(newer));
+  EXPECT_EQ(ok(fixture.run("copy_read", {{"id", id}}))["refused"], "newer");
+  EXPECT_TRUE(fs::exists(received(id)));
+}
+
 TEST(CopyMaking, CalledOffLeavesNoFileAndTwoMakingsUnderOneIdStayCancellable) {
   ServiceFixture fixture;
   create_notebook(fixture, "One");

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "desktop/copies.hpp"
@@ -203,6 +204,26 @@ TEST(CopyHand, AnswersWhetherTheChosenFolderWasFlushed) {
   const app::Result<json::Value> answer = hand_to(made, std::nullopt);
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, closed);
+}
+
+// The save dialog proposes the name the page gives, in the learner's own
+// language, when it is a plain file name of a copy; else the made copy's.
+TEST(CopyHand, ProposesThePagesNameWhenItIsAPlainCopyFileName) {
+  const fs::path made = "/place/lumaro-copias/f/Lumaro-copy-2025-03-14.lumaro";
+  const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
+      {"Lumaro-copia-2025-03-14.lumaro", "Lumaro-copia-2025-03-14.lumaro"},
+      {"Cópia da Lumaro.lumaro", "Cópia da Lumaro.lumaro"},
+      {std::nullopt, "Lumaro-copy-2025-03-14.lumaro"},
+      {"", "Lumaro-copy-2025-03-14.lumaro"},
+      {".lumaro", "Lumaro-copy-2025-03-14.lumaro"},
+      {"../up.lumaro", "Lumaro-copy-2025-03-14.lumaro"},
+      {"a/b.lumaro", "Lumaro-copy-2025-03-14.lumaro"},
+      {std::string("a\0b.lumaro", 10), "Lumaro-copy-2025-03-14.lumaro"},
+      {"copy.zip", "Lumaro-copy-2025-03-14.lumaro"},
+      {std::string(250, 'a') + ".lumaro", "Lumaro-copy-2025-03-14.lumaro"},
+  };
+  for (const auto& [given, proposed] : cases) EXPECT_EQ(proposed_copy_name(made, given), proposed) << given.value_or("none");
+  EXPECT_EQ(proposed_copy_name("/", std::nullopt), "Lumaro-copy.lumaro");
 }
 
 }  // namespace

@@ -18,6 +18,26 @@ function dayAndMonth(text) {
   }
 }
 
+// A letter standing alone in a typed expression (not part of a word, a
+// function's name or a LaTeX command).
+const holdsLetter = (text, letter) => new RegExp(`(?<![\\p{L}\\\\])${letter}(?!\\p{L})`, "u").test(String(text ?? ""));
+
+// What a row shows of its investigation's expression: a name as words; else
+// each definition typeset on its own line, never run together ("a = 84" and
+// "b = 126", not "a = 84b = 126").
+function Expression({ text }) {
+  if (readsAsWords(text)) return text;
+  const lines = String(text)
+    .split("\n")
+    .map((line) => line.trim())
+    .filter(Boolean);
+  return lines.map((line, at) => (
+    <span key={at} className="nb-journal-line">
+      <MathText text={line} />
+    </span>
+  ));
+}
+
 export function Journal({ state, invoke, onCreate, onOpen, onRename, onExport }) {
   const [search, setSearch] = useState("");
   const [extras, setExtras] = useState({});
@@ -81,20 +101,22 @@ export function Journal({ state, invoke, onCreate, onOpen, onRename, onExport })
                 </button>
                 {extra.expression ? (
                   <p className="nb-journal-expression">
-                    {readsAsWords(extra.expression) ? extra.expression : <MathText text={extra.expression} />}
+                    <Expression text={extra.expression} />
                   </p>
                 ) : (
                   <p className="nb-muted">{words.originalWriting}</p>
                 )}
                 {extra.questionExcerpt ? <p className="nb-excerpt">{extra.questionExcerpt}</p> : null}
                 <span className="nb-tag">{words.savedOnDevice}</span>
-                {extra.parameter ? (
+                {/* The parameter and the argument are named only where the
+                    expression has their letter. */}
+                {extra.parameter && holdsLetter(extra.expression, "c") ? (
                   <span className="nb-tag">
                     {words.parameterLabel}
                     {rationalText(extra.parameter)}
                   </span>
                 ) : null}
-                {extra.evaluationArgument ? (
+                {extra.evaluationArgument && holdsLetter(extra.expression, "x") ? (
                   <span className="nb-tag">
                     {words.argumentLabel}
                     {rationalText(extra.evaluationArgument)}

@@ -116,6 +116,17 @@ export function applyMutation(known, answer) {
   for (const key of ["questionDraft", "pages", "guideView", "mathDocument", "mathReviewBatchId", "paperExtent", "editing"]) {
     if (key in changes) view[key] = changes[key];
   }
+  // An edit that takes a review into the document names it there: only such
+  // an edit changes the document's review batch. One made from the draft
+  // (using a function written there, say) writes its own batch, the
+  // notebook's newest, though the answer names no batch of its own. The view
+  // takes it as the newest, as a fresh view would, instead of going on
+  // showing the batch before it as a review overtaken by the change.
+  const before = known.mathDocument?.document ?? null;
+  const after = "mathDocument" in changes && !("mathReviewBatchId" in changes) ? changes.mathDocument?.document ?? null : null;
+  if (after?.reviewBatchId && after.reviewBatchId !== (before?.reviewBatchId ?? null) && (after.parentId ?? null) === (before?.id ?? null)) {
+    view.mathReviewBatchId = after.reviewBatchId;
+  }
   if (Array.isArray(changes.messages)) view.messages = mergeById(view.messages, changes.messages, pickMessage);
   return { view };
 }

@@ -12,6 +12,8 @@ export default {
     setting: "Classical logic · one nonempty object domain",
     review: "Review logic",
     reviewing: "Reviewing…",
+    // What the writing field shows empty, under the logic family.
+    placeholder: "P -> Q\nP\nQ",
     role: (i) => `Logical role ${i}`,
     roles: { premise: "Premise", goal: "Goal", formula: "Independent formula", keepText: "Retained text", retainDraft: "Leave in source" },
     correct: "Correct reading",

@@ -261,7 +261,7 @@ const licoesAlgebra = {
     },
   ]),
   "08-desfazer-uma-subtracao": licao("08-desfazer-uma-subtracao", "Undoing a subtraction", [
-    paragrafo("An equation is a balance: [[doing the same to both sides|ideia:fazer-o-mesmo-aos-dois-lados]] keeps its solutions. The word «algebra» comes from a book by [[al-Khwarizmi|al-khwarizmi]]."),
+    paragrafo("An equation is a balance: [[doing the same to both sides|ideia:fazer-o-mesmo-aos-dois-lados]] keeps its solutions. The word “algebra” comes from a book by [[al-Khwarizmi|al-khwarizmi]]."),
     formula("x - 3 = 7 \\Leftrightarrow x = 7 + 3"),
     { tipo: "scene", id: "a-balanca" },
     {
@@ -270,7 +270,7 @@ const licoesAlgebra = {
       enunciado: [paragrafo("Solve `x - 5 = 9`.")],
       resposta: "14",
       resolucao: [linha("x - 5 = 9", "The equation."), linha("x = 9 + 5", "`5` is added to both sides."), linha("x = 14", "The sum is done.")],
-      pistas: [partes("Which sum undoes the «minus 5»?"), partes("Add `5` to both sides of the `=` sign.")],
+      pistas: [partes("Which sum undoes the “minus 5”?"), partes("Add `5` to both sides of the `=` sign.")],
       parecido: "desfazer-subtracao",
     },
     {

@@ -45,7 +45,7 @@ async function handOut(made, setState) {
   const c = words.copiesWords;
   let answer = null;
   try {
-    answer = await invoke("copy_hand", { path: made.path, name: made.name });
+    answer = await invoke("copy_hand", { path: made.path, name: c.fileName(made.name) });
   } catch {
     answer = null;
   }
@@ -149,7 +149,7 @@ export function CopiedScreen({ nav }) {
         <>
           <p>{c.madeNote()}</p>
           <p className="cx-file-line">
-            <strong>{state.name ?? made.name}</strong>
+            <strong>{state.name ?? c.fileName(made.name)}</strong>
             <br />
             {c.fileLine(made.pages, made.withPhotographs !== false, made.bytes)}
           </p>
@@ -211,7 +211,7 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
       setRead(answer);
       setStage("read");
     } catch (error) {
-      setRefused({ why: error?.refused ? "broken" : "failed", shown: "" });
+      setRefused({ why: error?.refused === "unreadable" ? "unreadable" : error?.refused ? "broken" : "failed", shown: "" });
       setStage("refused");
     }
   };
@@ -271,9 +271,9 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
           <dt>{c.inCopy}</dt>
           <dd>{read.pages}</dd>
           <dt>{c.enter(read.missing)}</dt>
-          <dd>{c.enterNote()}</dd>
+          <dd>{c.enterNote(read.missing)}</dd>
           <dt>{c.already(read.kept)}</dt>
-          <dd>{c.alreadyNote}</dd>
+          <dd>{c.alreadyNote(read.kept)}</dd>
           <dt>{c.learnt}</dt>
           <dd>{c.learntNote}</dd>
           <dt>{c.onlyJoins}</dt>
@@ -324,6 +324,11 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
           <>
             <h2>{c.broken}</h2>
             <p>{c.brokenNote}</p>
+          </>
+        ) : why === "unreadable" ? (
+          <>
+            <h2>{c.unreadable}</h2>
+            <p>{c.unreadableNote}</p>
           </>
         ) : (
           <p>{c.failed}</p>

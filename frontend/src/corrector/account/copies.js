@@ -19,15 +19,25 @@ export function base64Of(bytes) {
   return globalThis.btoa(text);
 }
 
-// Sends `file` (anything with size and slice().arrayBuffer()) through
+// Sends `file` (a File or Blob: size, arrayBuffer() and slice()) through
 // `copy_receive`; answers the received copy's id. `onProgress(percent)`.
+// A file that cannot be read (gone or moved since it was chosen, or refused
+// by the system) is refused as "unreadable" before anything is sent: such a
+// file shows as empty, and reading it whole is what tells it from one that is.
 export async function sendCopy(file, call, onProgress = () => {}) {
   const size = Number(file.size) || 0;
+  const unreadable = () => Object.assign(new Error("refused"), { refused: "unreadable" });
+  if (size === 0) await file.arrayBuffer().catch(() => Promise.reject(unreadable()));
   let id = "";
   let offset = 0;
   do {
     const end = Math.min(size, offset + PIECE_BYTES);
-    const bytes = new Uint8Array(await file.slice(offset, end).arrayBuffer());
+    const bytes = new Uint8Array(
+      await file
+        .slice(offset, end)
+        .arrayBuffer()
+        .catch(() => Promise.reject(unreadable())),
+    );
     const answer = await call("copy_receive", { id, offset, bytes: base64Of(bytes) });
     if (!answer || answer.ok !== true || typeof answer.id !== "string") {
       const error = new Error("refused");

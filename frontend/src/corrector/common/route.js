@@ -179,6 +179,7 @@ export function sidePlace(route) {
     case "copied":
     case "restore":
     case "talk":
+    case "help":
       return "me";
     case "biblioteca":
     case "livro":

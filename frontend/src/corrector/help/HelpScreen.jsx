@@ -16,6 +16,13 @@ import "./help.css";
 
 const UNFOUND_AFTER_MS = 2000;
 
+// An article's text with the «» that mark the names of buttons made the
+// quotation marks of the language (a snippet may hold one without the other).
+export function quotedAsSaid(text) {
+  const [open, close] = [...words.helpWords.quoted("")];
+  return String(text ?? "").replace(/«/g, open).replace(/»/g, close);
+}
+
 // Fire and forget: a failure is ignored.
 export function countHelp(event) {
   try {
@@ -67,9 +74,9 @@ function SearchResults({ help, query, nav }) {
                   <span className="cx-help-row-title">{article.title}</span>
                   {snippet ? (
                     <span className="cx-quiet">
-                      {snippet.before}
-                      <mark>{snippet.match}</mark>
-                      {snippet.after}
+                      {quotedAsSaid(snippet.before)}
+                      <mark>{quotedAsSaid(snippet.match)}</mark>
+                      {quotedAsSaid(snippet.after)}
                     </span>
                   ) : null}
                 </button>

@@ -13,7 +13,7 @@ export function Inline({ text }) {
       <strong key={at}>{part.bold}</strong>
     ) : part.button !== undefined ? (
       <span key={at} className="cx-help-button-name">
-        «{part.button}»
+        {words.helpWords.quoted(part.button)}
       </span>
     ) : (
       <span key={at}>{part.text}</span>

@@ -142,7 +142,7 @@ export function TalkScreen({ route, nav }) {
               {pkg.version} · {device}
             </dd>
             <dt>{w.from}</dt>
-            <dd>{from ? `«${from}»` : w.fromHelp}</dd>
+            <dd>{from ? words.helpWords.quoted(from) : w.fromHelp}</dd>
           </dl>
           <p className="cx-quiet">{w.noPage}</p>
         </section>

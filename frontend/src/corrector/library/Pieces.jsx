@@ -29,11 +29,15 @@ function marks(text, phrases) {
   return out;
 }
 
-function NoteMarker({ note, children }) {
+// `tail`: the punctuation that follows the noted words, kept with them: the
+// note opens under the marker as a block of its own, and a full stop after
+// it would stand alone on its line.
+function NoteMarker({ note, tail = "", children }) {
   const [open, setOpen] = useState(false);
   return (
     <>
       <span className="lv-noted">{children}</span>
+      {tail}
       <button type="button" className="lv-note-marker" aria-expanded={open} aria-label={lw().noteOn(note.palavras)} onClick={(event) => { event.stopPropagation(); setOpen(!open); }}>
         ✎
       </button>
@@ -60,8 +64,19 @@ export function Marked({ text, notes = [], entries = [], onEntry }) {
       {markupPieces(text).map((piece, at) => {
         if (piece.math) return <MathText key={at} text={piece.text} className={piece.text.length <= WHOLE_INLINE_MATH ? "lv-math-whole" : undefined} />;
         const parts = phrases.length > 0 ? marks(piece.text, phrases) : [{ text: piece.text }];
+        for (let i = 0; i + 1 < parts.length; i += 1) {
+          const tail = parts[i].mark?.note ? /^[.,;:!?…»)”’]+/u.exec(parts[i + 1].text)?.[0] : undefined;
+          if (!tail) continue;
+          parts[i] = { ...parts[i], tail };
+          parts[i + 1] = { ...parts[i + 1], text: parts[i + 1].text.slice(tail.length) };
+        }
         let body = parts.map((part, i) => {
-          if (part.mark?.note) return <NoteMarker key={i} note={part.mark.note}>{part.text}</NoteMarker>;
+          if (part.mark?.note)
+            return (
+              <NoteMarker key={i} note={part.mark.note} tail={part.tail}>
+                {part.text}
+              </NoteMarker>
+            );
           if (part.mark?.entry && onEntry)
             return (
               <button key={i} type="button" className="lv-entry-link" onClick={(event) => { event.stopPropagation(); onEntry(part.mark.entry.id); }}>

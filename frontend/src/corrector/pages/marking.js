@@ -325,12 +325,26 @@ function unclosed(text) {
 
 // What the marker read on a line, in the notation of the page (the marker
 // writes its decimals with a point); null when it reads as what was written.
+//
+// Only a reading in the learner's own terms is repeated: one that adds no
+// bracket and no letter of its own (a written point read as "x = … ∧ y = …"
+// aside). The forms the marker reads some lines into for itself (alternatives
+// made one product equation, a vertex's coordinates given letters of their
+// own) are not what the learner wrote, nor a way of saying it.
 export function readingShown(line, notation) {
   const reading = line?.mark?.reading;
   if (typeof reading !== "string") return null;
   const shown = decimalText(reading, notation);
-  const bare = (text) => String(text ?? "").replace(/·/g, "");
-  return bare(shown) === bare(line.text) ? null : shown;
+  const text = String(line?.text ?? "");
+  const bare = (value) => String(value ?? "").replace(/·/g, "");
+  if (bare(shown) === bare(text)) return null;
+  const brackets = (value) => (value.match(/[([{]/g) ?? []).length;
+  if (brackets(shown) > brackets(text)) return null;
+  const point = /^x = .* ∧ y = .*$/u.test(shown);
+  const letters = new Set(text.match(/\p{L}/gu) ?? []);
+  if (point) letters.add("x").add("y");
+  if ((shown.match(/\p{L}/gu) ?? []).some((letter) => !letters.has(letter))) return null;
+  return shown;
 }
 
 // The small word after a handwritten line: read with doubt, or corrected.

@@ -23,10 +23,42 @@ function NoticeCard({ notice, onNotice }) {
   );
 }
 
+// The ways to bring work: the first, then the others. Narrow, the others
+// stand under their caption; wide, all stand in one row.
+function Ways({ first, others, wide, caption }) {
+  if (wide) {
+    return (
+      <div className="cx-actions">
+        {first}
+        {others}
+      </div>
+    );
+  }
+  return (
+    <>
+      <div className="cx-actions">{first}</div>
+      <p className="cx-quiet cx-ways-caption">{caption}</p>
+      <div className="cx-actions">{others}</div>
+    </>
+  );
+}
+
 export function Home({ nav, wide, unread, openedIn, notice = null, onNotice }) {
   const { pages } = usePageList(pageList);
   const w = words.homeWords;
   const readerMissing = useReaderMissing();
+  const keyboard = (variant) => (
+    <Button key="keyboard" variant={variant} onClick={() => nav.go({ screen: "write" })}>
+      {w.keyboard}
+    </Button>
+  );
+  const byHand = (
+    <Button key="hand" variant="secondary" onClick={() => nav.go({ screen: "write", way: "hand" })}>
+      {w.byHand}
+    </Button>
+  );
+  const first = readerMissing ? keyboard("default") : <PhotoButtons key="photo" route={{ screen: "home" }} />;
+  const others = readerMissing ? [byHand, <PhotoButtons key="photo" route={{ screen: "home" }} variant="secondary" />] : [keyboard("secondary"), byHand];
   const fault = pages ? lastFaultPage(pages) : null;
   const faults = pages ? pages.filter((entry) => FAULT_CODES.includes(entry?.verdict?.code)).length : 0;
   return (
@@ -53,38 +85,24 @@ export function Home({ nav, wide, unread, openedIn, notice = null, onNotice }) {
           // Until the service says whether a reader is set up, which decides
           // the first way, no way is drawn to move under the pointer.
           <div className="cx-actions" aria-busy="true" />
-        ) : readerMissing ? (
-          // Without a reader the keyboard leads, and Today says why before a
-          // photograph is chosen or a line written by hand.
-          <>
-            <p className="cx-quiet cx-reader-missing" role="note">
-              {words.writeWords.noReaderYet(words.copyWords.device)}
-            </p>
-            <div className="cx-actions">
-              <Button onClick={() => nav.go({ screen: "write" })}>{w.keyboard}</Button>
-              <Button variant="secondary" onClick={() => nav.go({ screen: "write", way: "hand" })}>
-                {w.byHand}
-              </Button>
-              <PhotoButtons route={{ screen: "home" }} variant="secondary" />
-            </div>
-          </>
         ) : (
-          <div className="cx-actions">
-            <PhotoButtons route={{ screen: "home" }} />
-            <Button variant="secondary" onClick={() => nav.go({ screen: "write" })}>
-              {w.keyboard}
-            </Button>
-            <Button variant="secondary" onClick={() => nav.go({ screen: "write", way: "hand" })}>
-              {w.byHand}
-            </Button>
-          </div>
+          <>
+            {readerMissing ? (
+              // Without a reader the keyboard leads, and Today says why before a
+              // photograph is chosen or a line written by hand.
+              <p className="cx-quiet cx-reader-missing" role="note">
+                {words.writeWords.noReaderYet(words.copyWords.device)}
+              </p>
+            ) : null}
+            <Ways first={first} others={others} wide={wide} caption={w.otherWays} />
+          </>
         )}
-        {!wide ? <p className="cx-quiet">{w.otherWays}</p> : null}
       </section>
 
       {notice && onNotice ? <NoticeCard notice={notice} onNotice={onNotice} /> : null}
 
-      {pages && pages.length === 0 ? <p className="cx-lead">{w.noPages()}</p> : null}
+      {/* Wide, the drop zone already says what Lumaro does with a page. */}
+      {pages && pages.length === 0 && !wide ? <p className="cx-lead">{w.noPages()}</p> : null}
 
       {fault ? (
         <section className="cx-card" aria-labelledby="cx-left-to-fix">

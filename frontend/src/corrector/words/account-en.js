@@ -3,7 +3,7 @@
 // of carrying pages to the account.
 import { deviceClass } from "../device.js";
 import { pagesInAccount } from "../pages.js";
-import { copySize, formatNumber, plural } from "./format.js";
+import { copySize, formOf, formatNumber, plural } from "./format.js";
 
 const DEVICES = { telemovel: "phone", tablet: "tablet", computador: "computer" };
 const device = () => DEVICES[deviceClass()];
@@ -119,6 +119,8 @@ export default {
     madeTitle: "The copy is made",
     madeNote: () => `It still has to be kept off this ${device()}: on a drive, on another device, or in a message to yourself.`,
     fileLine: (n, withPhotos, bytes) => `${pages(n)}, ${withPhotos ? "with the photographs" : "without the photographs"} · ${copySize(bytes)}`,
+    // The copy's file as the learner keeps it, as it was made.
+    fileName: (name) => name,
     choosePlace: "Choose where to keep it",
     saveTo: "Save to…",
     kept: "Kept. You can restore it whenever you like.",
@@ -129,10 +131,10 @@ export default {
     reading: (p) => `Reading the copy… ${formatNumber(p)} %`,
     madeAt: (date, time) => `Made on ${date}, at ${time}`,
     inCopy: "Pages in the copy",
-    enter: (n) => `${formatNumber(n)} come in.`,
-    enterNote: () => `They are not ${here()}.`,
-    already: (n) => `${formatNumber(n)} are here already.`,
-    alreadyNote: "They stay as they are here.",
+    enter: (n) => `${formatNumber(n)} ${formOf(n, "comes", "come")} in.`,
+    enterNote: (n) => `${formOf(n, "It is", "They are")} not ${here()}.`,
+    already: (n) => `${formatNumber(n)} ${formOf(n, "is", "are")} here already.`,
+    alreadyNote: (n) => formOf(n, "It stays as it is here.", "They stay as they are here."),
     learnt: "What you have learnt",
     learntNote: "is joined: for each lesson, the furthest progress counts.",
     onlyJoins: "Restoring only adds.",
@@ -142,8 +144,8 @@ export default {
     restoring: "Restoring…",
     entered: (n) => `${pages(n)} came in`,
     nowHave: (n) => `You now have ${pages(n)} ${here()}.`,
-    stayed: (n) => `${pages(n)} were here already and stayed as they were.`,
-    lessonsCount: (n) => `${plural(n, "lesson done", "lessons done")} elsewhere now count here.`,
+    stayed: (n) => `${pages(n)} ${formOf(n, "was here already and stayed as it was", "were here already and stayed as they were")}.`,
+    lessonsCount: (n) => `${plural(n, "lesson done", "lessons done")} elsewhere now ${formOf(n, "counts", "count")} here.`,
     choicesStayed: "Your choices stayed as they were.",
     seePages: "See the pages",
     newer: "This copy was made by a newer Lumaro",
@@ -154,6 +156,8 @@ export default {
     switchAccount: "Switch account",
     broken: "The file is incomplete or was changed",
     brokenNote: "Choose the copy's file as Lumaro made it.",
+    unreadable: "I couldn't read this file",
+    unreadableNote: "It may have been moved or deleted since you chose it. Choose the copy's file again.",
     failed: "I couldn't restore the copy. Nothing was changed. Try again.",
     another: "Choose another file",
     nothing: "Choose the file of a copy to restore it.",

@@ -3,7 +3,7 @@
 // na conta.
 import { deviceClass } from "../device.js";
 import { pagesInAccount } from "../pages.js";
-import { copySize, formatNumber, plural } from "./format.js";
+import { copySize, formOf, formatNumber, plural } from "./format.js";
 
 const DEVICES = { telemovel: "telemóvel", tablet: "tablet", computador: "computador" };
 const device = () => DEVICES[deviceClass()];
@@ -119,6 +119,8 @@ export default {
     madeTitle: "A cópia está feita",
     madeNote: () => `Falta guardá-la fora deste ${device()}: numa drive, noutro aparelho, ou numa mensagem para ti.`,
     fileLine: (n, withPhotos, bytes) => `${pages(n)}, ${withPhotos ? "com as fotografias" : "sem as fotografias"} · ${copySize(bytes)}`,
+    // O ficheiro da cópia como o aluno o guarda: "Lumaro-copia-2025-03-14.lumaro".
+    fileName: (name) => String(name).replace(/^Lumaro-copy(?=[-.])/, "Lumaro-copia"),
     choosePlace: "Escolher onde guardar",
     saveTo: "Guardar em…",
     kept: "Guardada. Podes repô-la quando quiseres.",
@@ -129,10 +131,10 @@ export default {
     reading: (p) => `A ler a cópia… ${formatNumber(p)} %`,
     madeAt: (date, time) => `Feita a ${date}, às ${time}`,
     inCopy: "Páginas na cópia",
-    enter: (n) => `${formatNumber(n)} entram.`,
-    enterNote: () => `Não estão ${here()}.`,
-    already: (n) => `${formatNumber(n)} já cá estão.`,
-    alreadyNote: "Ficam como estão aqui.",
+    enter: (n) => `${formatNumber(n)} ${formOf(n, "entra", "entram")}.`,
+    enterNote: (n) => `${formOf(n, "Não está", "Não estão")} ${here()}.`,
+    already: (n) => `${formatNumber(n)} ${formOf(n, "já cá está", "já cá estão")}.`,
+    alreadyNote: (n) => formOf(n, "Fica como está aqui.", "Ficam como estão aqui."),
     learnt: "O que aprendeste",
     learntNote: "junta-se: de cada lição conta o que estiver mais avançado.",
     onlyJoins: "Repor só junta.",
@@ -140,10 +142,10 @@ export default {
     restoreN: (n) => `Repor ${pages(n)}`,
     allHere: () => `Todas as páginas desta cópia já estão ${here()}.`,
     restoring: "A repor…",
-    entered: (n) => `${pages(n)} entraram`,
+    entered: (n) => `${pages(n)} ${formOf(n, "entrou", "entraram")}`,
     nowHave: (n) => `Tens agora ${pages(n)} ${here()}.`,
-    stayed: (n) => `${pages(n)} já cá estavam e ficaram como estavam.`,
-    lessonsCount: (n) => `${plural(n, "lição feita", "lições feitas")} noutro sítio contam agora aqui.`,
+    stayed: (n) => `${pages(n)} ${formOf(n, "já cá estava e ficou como estava", "já cá estavam e ficaram como estavam")}.`,
+    lessonsCount: (n) => `${plural(n, "lição feita", "lições feitas")} noutro sítio ${formOf(n, "conta", "contam")} agora aqui.`,
     choicesStayed: "As tuas escolhas ficaram como estavam.",
     seePages: "Ver as páginas",
     newer: "Esta cópia foi feita por uma Lumaro mais recente",
@@ -154,6 +156,8 @@ export default {
     switchAccount: "Trocar de conta",
     broken: "O ficheiro está incompleto ou foi alterado",
     brokenNote: "Escolhe o ficheiro da cópia tal como a Lumaro o fez.",
+    unreadable: "Não consegui ler este ficheiro",
+    unreadableNote: "Pode ter sido mudado de sítio ou apagado depois de o escolheres. Escolhe outra vez o ficheiro da cópia.",
     failed: "Não consegui repor a cópia. Nada foi mudado. Tenta outra vez.",
     another: "Escolher outro ficheiro",
     nothing: "Escolhe o ficheiro de uma cópia para a repores.",

@@ -7,10 +7,15 @@ export function formatNumber(value, locale = intlOf()) {
   return new Intl.NumberFormat(locale, { maximumFractionDigits: 1 }).format(Number(value));
 }
 
+// The form of a word that agrees with `count` by the locale's plural rule:
+// "is" or "are", "entra" or "entram".
+export function formOf(count, one, other, locale = intlOf()) {
+  return new Intl.PluralRules(locale).select(Number(count)) === "one" ? one : other;
+}
+
 // "1 page", "3 pages": the form chosen by the locale's plural rule.
 export function plural(count, one, other, locale = intlOf()) {
-  const form = new Intl.PluralRules(locale).select(Number(count)) === "one" ? one : other;
-  return `${formatNumber(count, locale)} ${form}`;
+  return `${formatNumber(count, locale)} ${formOf(count, one, other, locale)}`;
 }
 
 // Items joined with `and` before the last; with `serial`, more than two items

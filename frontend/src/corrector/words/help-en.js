@@ -17,8 +17,10 @@ export default {
     writeMissing: "Write what was missing",
     readNext: "Read next",
     ownWord: (word) => `In Lumaro it's called ${word}.`,
-    answers: (n, q) => (n === 1 ? `1 answer for «${q}».` : `${n} answers for «${q}».`),
-    nothing: (q) => `Nothing for «${q}».`,
+    answers: (n, q) => (n === 1 ? `1 answer for “${q}”.` : `${n} answers for “${q}”.`),
+    nothing: (q) => `Nothing for “${q}”.`,
+    // The name of a button or a screen, as it reads, in quotation marks.
+    quoted: (name) => `“${name}”`,
     nothingMore: "Try another word, or write to the Lumaro team.",
     screenHelp: "Help on this screen",
     overlayHead: "Help · On this screen",

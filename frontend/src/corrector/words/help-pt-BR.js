@@ -19,6 +19,8 @@ export default {
     ownWord: (word) => `Na Lumaro chama-se ${word}.`,
     answers: (n, q) => (n === 1 ? `1 resposta para «${q}».` : `${n} respostas para «${q}».`),
     nothing: (q) => `Nada para «${q}».`,
+    // O nome de um botão ou de um ecrã, como se lê, entre aspas.
+    quoted: (name) => `«${name}»`,
     nothingMore: "Experimenta outra palavra, ou escreve à equipa Lumaro.",
     screenHelp: "Ajuda neste ecrã",
     overlayHead: "Ajuda · Neste ecrã",

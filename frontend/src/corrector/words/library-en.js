@@ -41,7 +41,7 @@ export default {
   libraryWords: {
     heading: "Library",
     title: "The books, in English",
-    lead: "The classics that taught mathematics to generations and today's open textbooks, translated by Lumaro. Reading is for everyone.",
+    lead: "The classics that taught mathematics to generations and today's open textbooks. Reading is for everyone.",
     opening: "Opening the book…",
     notOpened: "I couldn't open the library.",
     chapterNotOpened: "I couldn't open this chapter.",

@@ -31,6 +31,13 @@ import { LogicReview } from "../topics/LogicReview.jsx";
 
 const cw = allWords.connectedReviewWords;
 
+// What the empty writing field shows: examples of what the chosen family reads.
+export function placeholderOf(family) {
+  if (family === "connected") return cw.placeholder;
+  if (family === "logic") return allWords.logicReviewWords.placeholder;
+  return words.placeholder;
+}
+
 const FAMILIES = ["algebra", "connected", "function", "sequence", "numbers", "counting", "probability", "data", "logic"];
 
 // Families reviewed in the interpretation pane itself; the others open their
@@ -331,7 +338,7 @@ export function MathReview({ controller, view, draft, preview = null }) {
         rows={3}
         spellCheck={false}
         value={draft.text}
-        placeholder={family === "connected" ? cw.placeholder : words.placeholder}
+        placeholder={placeholderOf(family)}
         onChange={(event) => controller.editExpression(event.target.value)}
       />
       {preview}
