@@ -104,7 +104,7 @@ export function writesKey(event) {
 // Whether a key belongs to a field the learner is typing in rather than to
 // the line: the line's own input (LineInput) hands its keys to the line.
 export function typedElsewhere(target) {
-  if (!target?.closest || target.closest(".cx-line-input")) return false;
+  if (!target?.closest || target.closest(".cx-writing-input")) return false;
   return Boolean(target.closest("input, textarea, select, [contenteditable='true'], [role='dialog'], [role='alertdialog']"));
 }
 

@@ -72,7 +72,7 @@ export const LineInput = forwardRef(function LineInput({ label, onKey, active = 
   return (
     <textarea
       ref={field}
-      className="cx-line-input"
+      className="cx-writing-input"
       aria-label={label}
       rows={1}
       inputMode="none"
