@@ -104,7 +104,12 @@ export function Sheet({ title, onClose, children, className = "" }) {
     return () => window.removeEventListener("keydown", onKey);
   }, [onClose]);
   return (
-    <div className="lv-veil" onClick={() => holdsTyping() || onClose()}>
+    <div
+      className="lv-veil"
+      // A press beside a dialog that holds typing leaves the focus in its field.
+      onMouseDown={(event) => event.target === event.currentTarget && holdsTyping() && event.preventDefault()}
+      onClick={() => holdsTyping() || onClose()}
+    >
       <section role="dialog" aria-modal="true" aria-label={title} className={`lv-dialog ${className}`} tabIndex={-1} ref={box} onClick={(event) => event.stopPropagation()}>
         <header className="lv-dialog-head">
           <h2>{title}</h2>
