@@ -117,4 +117,79 @@ describe.skipIf(!present)("what is typed reaches the corrector's screens", { tim
     expect(errors).toEqual([]);
     await context.close();
   });
+
+  // The book's sheet for a question about a sentence, in each language.
+  const BOOK = {
+    "pt-BR": { sheet: "O que queres desta frase?", ask: "Perguntar", refused: "Para perguntar ao livro é preciso o serviço da Lumaro" },
+    en: { sheet: "What do you want from this sentence?", ask: "Ask", refused: "Asking the book needs the Lumaro service" },
+  };
+
+  it.each([
+    ["pt-BR", 1280, 832],
+    ["en", 1280, 832],
+    ["pt-BR", 800, 700],
+    ["en", 800, 700],
+    ["pt-BR", 420, 640],
+    ["en", 420, 640],
+  ])("the book's question sheet keeps the focus through a press beside it and stands still as a refusal comes (%s, %i px)", async (locale, width, height) => {
+    const said = BOOK[locale];
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale });
+    await page.locator(".cx-stage").waitFor();
+    await goTo(page, { screen: "leitor", livro: "b23", capitulo: "01", depth: 1 });
+    await page.locator('[data-block="i.1.4"] .lv-para').click({ position: { x: 60, y: 12 } });
+    const sheet = page.getByRole("dialog", { name: said.sheet });
+    const field = sheet.getByRole("textbox");
+    await field.click();
+    await page.keyboard.type("Porque fica");
+    // A press beside the sheet: the sheet, its text and the focus stay, so
+    // the next keys go on writing the question.
+    await page.mouse.click(4, 4);
+    await page.keyboard.type(" igual?");
+    expect(await field.inputValue(), `at ${width} px`).toBe("Porque fica igual?");
+    const ask = sheet.getByRole("button", { name: said.ask, exact: true });
+    const where = async () => ({ sheet: Math.round((await sheet.boundingBox()).y), ask: Math.round((await ask.boundingBox()).y) });
+    const before = await where();
+    await ask.click();
+    await sheet.getByRole("alert").getByText(said.refused, { exact: false }).waitFor();
+    expect(await where(), `at ${width} px`).toEqual(before);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it.each([
+    ["pt-BR", 1280, 832],
+    ["en", 1280, 832],
+    ["pt-BR", 899, 800],
+    ["en", 899, 800],
+    ["pt-BR", 800, 700],
+    ["en", 800, 700],
+  ])("the explanation of a wrong line and a chapter the book lacks each have one way back (%s, %i px)", async (locale, width, height) => {
+    const english = locale === "en";
+    const made = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Sinal", notation: "pt" });
+    const notebookId = made.notebook.id;
+    const opened = await call("open_notebook", { notebookId });
+    await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: opened.notebook.revision, payload: { lines: ["2x + 3 = 11", "2x = 14"] } });
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale });
+    await page.locator(".cx-stage").waitFor();
+    const backs = (names) => page.getByRole("button").filter({ hasText: new RegExp(`^\\W*(${names.join("|")})$`) });
+
+    await goTo(page, { screen: "page", notebookId, depth: 1 });
+    await page.locator(".cx-page-title").first().waitFor();
+    await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 1, fromPage: true, depth: 2 });
+    await page.getByRole("heading", { name: english ? "Why line 2 is wrong" : "Porque é que a linha 2 está errada" }).waitFor();
+    const toPage = english ? "Back to the page" : "Voltar à página";
+    expect(await backs([english ? "Back" : "Voltar", toPage]).allInnerTexts(), `the explanation at ${width} px`).toEqual([toPage]);
+    await page.getByRole("button", { name: toPage }).click();
+    await expect.poll(() => page.evaluate(() => history.state?.route?.screen)).toBe("page");
+
+    await goTo(page, { screen: "livro", livro: "b23", depth: 2 });
+    await goTo(page, { screen: "leitor", livro: "b23", capitulo: "nenhum", depth: 3 });
+    await page.getByText(english ? "This chapter is not in" : "Este capítulo não está em", { exact: false }).waitFor();
+    const toBook = english ? "Back to the book" : "Voltar ao livro";
+    expect(await backs([english ? "Back" : "Voltar", toBook]).count(), `the missing chapter at ${width} px`).toBe(1);
+    await backs([english ? "Back" : "Voltar", toBook]).click();
+    await expect.poll(() => page.evaluate(() => history.state?.route?.screen)).toBe("livro");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
 });

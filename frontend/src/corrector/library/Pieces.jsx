@@ -143,8 +143,9 @@ export function Opening({ failed = false, chapter = false, onRetry }) {
 }
 
 // A book that is there with a chapter that is not: the way into the book
-// from its first chapter.
-export function NoChapter({ nav, book }) {
+// from its first chapter, and the way back to the book unless the Back above
+// the screen (the phone's top bar) already leads there.
+export function NoChapter({ nav, book, backAbove = false }) {
   const first = book.capitulos[0];
   return (
     <main className="cx-screen cx-center">
@@ -154,9 +155,11 @@ export function NoChapter({ nav, book }) {
           {lw().firstChapter(first.titulo)}
         </button>
       ) : null}
-      <button type="button" className="cx-chip" onClick={() => nav.go({ screen: "livro", livro: book.id })}>
-        {lw().toBook}
-      </button>
+      {backAbove ? null : (
+        <button type="button" className="cx-chip" onClick={() => nav.go({ screen: "livro", livro: book.id })}>
+          {lw().toBook}
+        </button>
+      )}
     </main>
   );
 }

@@ -555,7 +555,8 @@ export function CorrectorShell() {
     case "leitor":
     case "diario":
     case "comparacao":
-      body = <LibraryEntry route={route} nav={nav} wide={wide && !embedded} />;
+      // `backAbove`: the phone's top bar draws the way back above the screen.
+      body = <LibraryEntry route={route} nav={nav} wide={wide && !embedded} backAbove={!wide && !embedded && phoneBack(screen, route)} />;
       break;
     case "figuras":
       body = <FiguresScreen key={route.livro ?? ""} route={route} nav={nav} />;
