@@ -617,6 +617,33 @@ describe.skipIf(!present)("Lumaro Live", () => {
     await context.close();
   });
 
+  it("leaves the focus in the message to the tutor while a sheet loads in a tab behind", async () => {
+    const live = accounts.state.live;
+    live.desk = {
+      tabs: [
+        { id: "tbook8", kind: "book", place: { screen: "biblioteca" } },
+        { id: "tsheet8", kind: "sheet", place: { screen: "write" } },
+      ],
+      active: "tbook8",
+      layout: "both",
+    };
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 860, locale: "pt-BR", storage: { "lumaro-copy-offered": "1" } });
+    context.setDefaultTimeout(15_000);
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(page);
+    const hers = page.getByRole("region", { name: "Lumaro Live" });
+    const message = hers.getByLabel("Escreve à Lumaro…");
+    await message.click();
+    await page.keyboard.type("Olá");
+    // The sheet behind is loaded and drawn while the learner writes on.
+    const behind = page.frameLocator('iframe[data-tab="tsheet8"]');
+    await behind.getByTestId("writing-line").waitFor({ state: "attached", timeout: limit(20_000) });
+    await page.keyboard.type(", Lumaro");
+    expect(await message.inputValue()).toBe("Olá, Lumaro");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("draws the room in both languages, light and dark, narrow and wide", async () => {
     for (const locale of ["pt-BR", "en"]) {
       const language = locale === "en" ? "en-US" : "pt-BR";
