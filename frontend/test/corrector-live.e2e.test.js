@@ -591,6 +591,59 @@ describe.skipIf(!present)("Lumaro Live", () => {
     live.desk = kept;
   }, limit(60_000));
 
+  it("goes back inside a tab with Alt and the left arrow, and from the room at the tab's first place, as everywhere else", async () => {
+    const live = accounts.state.live;
+    live.desk = { tabs: [{ id: "tbook9", kind: "book", place: { screen: "biblioteca" } }], active: "tbook9", layout: "both" };
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 860, locale: "pt-BR", storage: { "lumaro-copy-offered": "1" } });
+    context.setDefaultTimeout(15_000);
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(page);
+    const frame = page.frameLocator("iframe.lv-live-frame:not([hidden])");
+    await frame.getByText("Os livros, em português").first().waitFor();
+    await frame.getByRole("button", { name: /Equações, passo a passo/ }).first().click();
+    await expect.poll(() => live.desk?.tabs?.[0]?.place, { timeout: limit(15_000) }).toMatchObject({ screen: "livro", livro: "b23" });
+    // The keys go to the tab: Alt with the left arrow takes it back to the library.
+    await page.keyboard.press("Alt+ArrowLeft");
+    await expect.poll(() => live.desk?.tabs?.[0]?.place, { timeout: limit(15_000) }).toMatchObject({ screen: "biblioteca" });
+    await frame.getByText("Os livros, em português").first().waitFor();
+    expect(await page.evaluate(() => history.state?.route?.screen)).toBe("live");
+    // At the tab's first place the keys go back from the room, as they do
+    // pressed in the room itself.
+    await frame.getByText("Os livros, em português").first().click();
+    await page.keyboard.press("Alt+ArrowLeft");
+    await expect.poll(() => page.evaluate(() => history.state?.route?.screen)).toBe("home");
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("leaves the focus in the message to the tutor while a sheet loads in a tab behind", async () => {
+    const live = accounts.state.live;
+    live.desk = {
+      tabs: [
+        { id: "tbook8", kind: "book", place: { screen: "biblioteca" } },
+        { id: "tsheet8", kind: "sheet", place: { screen: "write" } },
+      ],
+      active: "tbook8",
+      layout: "both",
+    };
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 860, locale: "pt-BR", storage: { "lumaro-copy-offered": "1" } });
+    context.setDefaultTimeout(15_000);
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await openRoom(page);
+    const hers = page.getByRole("region", { name: "Lumaro Live" });
+    const message = hers.getByLabel("Escreve à Lumaro…");
+    await message.click();
+    await page.keyboard.type("Olá");
+    // The sheet behind is loaded and drawn while the learner writes on.
+    const behind = page.frameLocator('iframe[data-tab="tsheet8"]');
+    await behind.getByTestId("writing-line").waitFor({ state: "attached", timeout: limit(20_000) });
+    await page.keyboard.type(", Lumaro");
+    expect(await message.inputValue()).toBe("Olá, Lumaro");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("draws the room in both languages, light and dark, narrow and wide", async () => {
     for (const locale of ["pt-BR", "en"]) {
       const language = locale === "en" ? "en-US" : "pt-BR";

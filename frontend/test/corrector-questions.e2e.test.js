@@ -216,6 +216,41 @@ describe.skipIf(!present)("questions about a page against the real service and a
     }
   });
 
+  it("keeps the focus in the question through a press beside the sheet, and the sheet's top still as an answer and a refusal come", { timeout: limit(240_000) }, async () => {
+    expect(served).toBe(true);
+    const notebookId = await writtenPage();
+    const looks = [];
+    for (const locale of ["pt-BR", "en"]) for (const [width, height] of [[1280, 832], [800, 700], [420, 640]]) looks.push([locale, width, height]);
+    for (const [locale, width, height] of looks) {
+      const english = locale === "en";
+      const where = `${locale} at ${width} px`;
+      const { context, page, errors } = await openCorrector(browser, address, { locale, width, height, storage: SIGNED_IN_STORAGE });
+      await page.locator(".cx-stage").waitFor();
+      await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 1, depth: 1 });
+      await page.getByRole("heading", { name: english ? "Why line 2 is wrong" : "Porque é que a linha 2 está errada" }).waitFor();
+      await page.getByRole("button", { name: english ? "Ask a question about this line" : "Fazer uma pergunta sobre esta linha" }).click();
+      const sheet = page.getByRole("dialog");
+      const field = sheet.getByRole("textbox");
+      await expect.poll(() => field.evaluate((element) => element === document.activeElement)).toBe(true);
+      await page.keyboard.type("Porque muda");
+      // A press beside the sheet keeps it, and the next keys go on writing.
+      await page.mouse.click(4, 4);
+      await page.keyboard.type(" o sinal?");
+      expect(await field.inputValue(), where).toBe("Porque muda o sinal?");
+      const top = async () => Math.round((await sheet.boundingBox()).y);
+      const before = await top();
+      await sheet.getByRole("button", { name: english ? "Ask" : "Perguntar", exact: true }).click();
+      await expect.poll(() => sheet.getByText(ANSWER).count()).toBeGreaterThan(0);
+      expect(await top(), `the sheet's top after an answer, ${where}`).toBe(before);
+      await field.fill("Uma pergunta acima do limite");
+      await sheet.getByRole("button", { name: english ? "Ask" : "Perguntar", exact: true }).click();
+      await sheet.getByRole("alert").waitFor();
+      expect(await top(), `the sheet's top after a refusal, ${where}`).toBe(before);
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+  });
+
   it("draws the sheet in Portuguese and English, light and dark, on a phone and a small computer", { timeout: limit(240_000) }, async () => {
     expect(served).toBe(true);
     const notebookId = await writtenPage();

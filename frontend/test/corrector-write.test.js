@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 
 import { notationFor } from "../src/frame/notation.js";
 import { ANGLE_SLIPS, TRIG_SLIPS, keySets, signBar } from "../src/corrector/screens/keys.js";
-import { applyKey, applyKeyRecord, functionNameAtEnd, pendingName, previewLines, rowsOf } from "../src/corrector/pages/write.js";
+import { applyKey, applyKeyRecord, functionNameAtEnd, inputKeys, pendingName, previewLines, rowsOf, writesKey } from "../src/corrector/pages/write.js";
 import { toLatex } from "../src/corrector/notation.js";
 import { writePage } from "../src/corrector/screens/usePageWriter.js";
 import ptWords from "../src/corrector/words/screens-pt-BR.js";
@@ -68,6 +68,42 @@ describe("the keys", () => {
   it("finds no name in a line without one", () => {
     expect(functionNameAtEnd("2x + 3", pt)).toBe("");
     expect(functionNameAtEnd("", null)).toBe("");
+  });
+});
+
+describe("the physical keys and the text that reach the line", () => {
+  const key = (name, held = {}) => ({ key: name, ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, isComposing: false, keyCode: 0, ...held });
+  it.each([
+    ["a plain sign", key("7"), true],
+    ["a shifted sign", key("+", { shiftKey: true }), true],
+    ["a symbol with Alt, as Option keys bring it", key("≤", { altKey: true }), true],
+    ["a symbol with Ctrl and Alt, as AltGr arrives on some systems", key("[", { ctrlKey: true, altKey: true }), true],
+    ["AltGr that arrives as its own modifier", key("±"), true],
+    ["a shortcut with Ctrl", key("z", { ctrlKey: true }), false],
+    ["a shortcut with the command key", key("c", { metaKey: true }), false],
+    ["a plain letter under Alt", key("x", { altKey: true }), false],
+    ["a plain digit under Ctrl and Alt", key("2", { ctrlKey: true, altKey: true }), false],
+    ["Alt with the left arrow, the way back", key("ArrowLeft", { altKey: true }), false],
+    ["the erase key", key("Backspace"), true],
+    ["the erase key with Ctrl", key("Backspace", { ctrlKey: true }), false],
+    ["the next-line key", key("Enter"), true],
+    ["the next-line key with Alt", key("Enter", { altKey: true }), false],
+    ["a dead key", key("Dead"), false],
+    ["a key an input method is composing with", key("a", { isComposing: true }), false],
+    ["a key an input method took", key("Process", { keyCode: 229 }), false],
+  ])("%s", (_, event, writes) => {
+    expect(writesKey(event)).toBe(writes);
+  });
+
+  it.each([
+    ["inserted text, sign by sign", "insertText", "±1", ["±", "1"]],
+    ["a composition still being made", "insertCompositionText", "´", "compose"],
+    ["a paste over two lines", "insertFromPaste", "x=1\r\ny=2", ["x", "=", "1", "Enter", "y", "=", "2"]],
+    ["a line break", "insertLineBreak", null, ["Enter"]],
+    ["an erase sent as text editing", "deleteContentBackward", null, ["⌫"]],
+    ["anything else", "formatBold", null, []],
+  ])("%s", (_, inputType, data, keys) => {
+    expect(inputKeys(inputType, data)).toEqual(keys);
   });
 });
 

@@ -720,11 +720,13 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     await page.getByRole("button", { name: "Keep this conjecture" }).click();
     await page.getByText("Conjecture added to your journal.").waitFor();
 
-    // The polynomial with its scripted companion.
+    // The exploration's own pages, and one way back: no desk of its own
+    // beside the way back to the notebook's.
     const nav = page.getByRole("navigation", { name: "Exploration pages" });
-    await nav.getByRole("button", { name: "Desk" }).click();
-    await page.getByText("A QUESTION IN PROGRESS").waitFor();
-    await page.getByRole("button", { name: "Open: Polynomial" }).click();
+    expect(await nav.getByRole("button").allInnerTexts()).toEqual(["Polynomial", "Structure studio", "Discover", "Journal", "About", "Leave the exploration"]);
+
+    // The polynomial with its scripted companion.
+    await nav.getByRole("button", { name: "Polynomial" }).click();
     await page.getByText("Two roots, one meeting point. What do you think happens if you lift the curve a little higher?").waitFor();
     const verdict = page.locator(".ax-panel .ax-verdict").first();
     expect(await verdict.innerText()).toBe("The minimum is zero. There is one repeated real root.");
@@ -784,11 +786,14 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     expect(exported).toMatchObject({ application: "Lumaro", format: "exploration-v1" });
     expect(exported.investigations.map((entry) => entry.title)).toEqual(["Roots again", "Every square grows by an odd number", "Roots that disappear", "A home for every element"]);
     expect(exported.authoredSnapshots.current).toMatchObject({ title: "Roots again", c: 3, k: 2, composition: "orbit", page: "journal" });
-    expect(exported.authoredSnapshots.snapshots.map((record) => record.title)).toEqual(["Untitled investigation"]);
+    expect(exported.authoredSnapshots.snapshots).toEqual([]);
 
-    // Back on the notebook's desk, and everything kept after a reload.
+    // Back on the notebook's desk, the investigation kept in the archive on
+    // the way, and everything kept after a reload.
     await page.getByRole("button", { name: "Leave the exploration" }).click();
     await page.getByRole("button", { name: "Start thinking" }).waitFor();
+    const archive = JSON.parse(await page.evaluate(() => localStorage.getItem("lumaro-authored-v2")));
+    expect(archive.snapshots.map((record) => record.title)).toEqual(["Roots again"]);
     expect(sent.slice(before).filter((command) => !["global_tutor_activity", "list_notebooks", "list_notebook_summaries"].includes(command))).toEqual([]);
     await page.reload();
     await page.getByRole("button", { name: "Structure studio" }).click();
@@ -853,7 +858,6 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       ["Polynomial", "Scripted companion · room to imagine"],
       ["Discover", "EPSILON / THE ART OF NOTICING"],
       ["Journal", "Export journal"],
-      ["Desk", "A QUESTION IN PROGRESS"],
     ]) {
       await nav.getByRole("button", { name, exact: true }).click();
       await page.getByText(marker).first().waitFor();
@@ -908,7 +912,6 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       ["Polynomial", "Scripted companion · room to imagine"],
       ["Discover", "EPSILON / THE ART OF NOTICING"],
       ["Journal", "Export journal"],
-      ["Desk", "A QUESTION IN PROGRESS"],
     ]) {
       await nav.getByRole("button", { name, exact: true }).click();
       await page.getByText(marker).first().waitFor();

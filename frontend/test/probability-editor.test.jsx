@@ -78,3 +78,26 @@ it("builds value-comparison and alternative events from their fields", async () 
     { id: "e2", name: "Salty", expression: { kind: "tagIs", path: [], alternativeId: "salty" } },
   ]);
 });
+
+it("keeps the experiment the learner described when a starting point is chosen", async () => {
+  const words = (await import("../src/words/topics-en.js")).default.probabilityEditorsWords;
+  const { startEditor } = await import("../src/notebook/topics/probability.js");
+  function Host() {
+    const [form, setForm] = useState({ reading: "", editor: startEditor("named", words) });
+    return <ProbabilityEditor form={form} change={(patch) => setForm((f) => ({ ...f, ...patch }))} symbols={[]} controller={null} view={null} />;
+  }
+  host = document.createElement("div");
+  document.body.append(host);
+  root = createRoot(host);
+  await act(async () => root.render(<Host />));
+  const field = () => [...host.querySelectorAll("label")].find((label) => label.textContent.startsWith(words.experiment)).querySelector("input");
+  await act(async () => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field(), "roll a die");
+    field().dispatchEvent(new Event("input", { bubbles: true }));
+  });
+  const coins = [...host.querySelectorAll("button")].find((button) => button.textContent === words.startNames.coins);
+  await act(async () => coins.click());
+  expect(coins.getAttribute("aria-pressed")).toBe("true");
+  expect(field().value).toBe("roll a die");
+  expect([...host.querySelectorAll(`[aria-label^='${words.outcomeLabel(1).slice(0, -1)}']`)].map((input) => input.value)).toEqual(words.coins);
+});

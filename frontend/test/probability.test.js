@@ -3,6 +3,7 @@
 // seeded trials with the exact index range the controls carry.
 import { describe, expect, it } from "vitest";
 import { notationFor } from "../src/frame/notation.js";
+import enTopics from "../src/words/topics-en.js";
 
 import {
   continuation,
@@ -23,6 +24,8 @@ import {
   rationalLatex,
   rationalText,
   recipeOf,
+  restartEditor,
+  startEditor,
   unionPaths,
   replay,
   runSummary,
@@ -354,6 +357,22 @@ describe("the model the editor builds", () => {
     expect(orderGroupable({ root: draw("unordered") })).toBe(false);
     expect(orderGroupable({ root: { kind: "constrained", id: "c", base: draw("ordered"), predicate: { kind: "all", terms: [] } } })).toBe(false);
     expect(orderGroupable({ root: { kind: "product", id: "x", parts: [{ id: "a", label: "A", choice: draw("ordered") }] } })).toBe(false);
+  });
+});
+
+describe("a starting point chosen over what was written", () => {
+  it("keeps the learner's own description and name, and takes the preset's outcomes and law", () => {
+    const words = enTopics.probabilityEditorsWords;
+    const typed = { ...startEditor("named", words), experiment: "roll a die", observed: "the face up" };
+    const coins = restartEditor(typed, "coins", words);
+    expect(coins).toEqual({ ...startEditor("coins", words), experiment: "roll a die", observed: "the face up" });
+    // A name the learner gave stays; one the last starting point gave goes.
+    const named = restartEditor({ ...typed, name: "My die" }, "weighted", words);
+    expect(named).toMatchObject({ name: "My die", experiment: "roll a die", law: "relativeWeights" });
+    expect(restartEditor(coins, "people", words)).toMatchObject({ name: startEditor("people", words).name, experiment: "roll a die", space: "counting" });
+    // Nothing written: the preset as it stands.
+    expect(restartEditor(startEditor("named", words), "coins", words)).toEqual(startEditor("coins", words));
+    expect(restartEditor({ ...startEditor("named", words), experiment: "  " }, "coins", words)).toEqual(startEditor("coins", words));
   });
 });
 

@@ -119,7 +119,12 @@ export function Sheet({ title, onClose, children, className = "" }) {
     return () => window.removeEventListener("keydown", onKey);
   }, [onClose]);
   return (
-    <div className="lv-veil" onClick={() => holdsTyping() || onClose()}>
+    <div
+      className="lv-veil"
+      // A press beside a dialog that holds typing leaves the focus in its field.
+      onMouseDown={(event) => event.target === event.currentTarget && holdsTyping() && event.preventDefault()}
+      onClick={() => holdsTyping() || onClose()}
+    >
       <section role="dialog" aria-modal="true" aria-label={title} className={`lv-dialog ${className}`} tabIndex={-1} ref={box} onClick={(event) => event.stopPropagation()}>
         <header className="lv-dialog-head">
           <h2>{title}</h2>
@@ -153,8 +158,9 @@ export function Opening({ failed = false, chapter = false, onRetry }) {
 }
 
 // A book that is there with a chapter that is not: the way into the book
-// from its first chapter.
-export function NoChapter({ nav, book }) {
+// from its first chapter, and the way back to the book unless the Back above
+// the screen (the phone's top bar) already leads there.
+export function NoChapter({ nav, book, backAbove = false }) {
   const first = book.capitulos[0];
   return (
     <main className="cx-screen cx-center">
@@ -164,9 +170,11 @@ export function NoChapter({ nav, book }) {
           {lw().firstChapter(first.titulo)}
         </button>
       ) : null}
-      <button type="button" className="cx-chip" onClick={() => nav.go({ screen: "livro", livro: book.id })}>
-        {lw().toBook}
-      </button>
+      {backAbove ? null : (
+        <button type="button" className="cx-chip" onClick={() => nav.go({ screen: "livro", livro: book.id })}>
+          {lw().toBook}
+        </button>
+      )}
     </main>
   );
 }

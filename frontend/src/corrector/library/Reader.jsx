@@ -34,7 +34,7 @@ const PLACE_AFTER_MS = 800;
 const QUOTE = 260;
 const TAPPABLE = ["para", "item", "example"];
 
-export function ReaderScreen({ route, nav, wide }) {
+export function ReaderScreen({ route, nav, wide, backAbove = false }) {
   const { module, failed, retry } = useCatalogueState();
   const [chapter, again] = useChapter(route.livro, route.capitulo);
   if (chapter === FAILED) return <Opening failed chapter onRetry={again} />;
@@ -42,7 +42,7 @@ export function ReaderScreen({ route, nav, wide }) {
   const book = bookIn(module, route.livro);
   const entryAt = book ? book.capitulos.findIndex((entry) => entry.ficheiro === route.capitulo) : -1;
   if (!book) return <NoBook nav={nav} />;
-  if (entryAt < 0 || !chapter) return <NoChapter nav={nav} book={book} />;
+  if (entryAt < 0 || !chapter) return <NoChapter nav={nav} book={book} backAbove={backAbove} />;
   return <Reader key={`${route.livro}/${route.capitulo}`} route={route} nav={nav} wide={wide} book={book} chapter={chapter} entryAt={entryAt} />;
 }
 

@@ -9,12 +9,12 @@ import { ReaderScreen } from "./Reader.jsx";
 
 export const LIBRARY_SCREENS = Object.freeze(["biblioteca", "livro", "leitor", "diario", "comparacao"]);
 
-export function LibraryScreens({ route, nav, wide }) {
+export function LibraryScreens({ route, nav, wide, backAbove = false }) {
   switch (route.screen) {
     case "livro":
       return <BookScreen key={route.livro} route={route} nav={nav} wide={wide} />;
     case "leitor":
-      return <ReaderScreen route={route} nav={nav} wide={wide} />;
+      return <ReaderScreen route={route} nav={nav} wide={wide} backAbove={backAbove} />;
     case "diario":
       return <DiaryScreen key={route.livro} route={route} nav={nav} />;
     case "comparacao":

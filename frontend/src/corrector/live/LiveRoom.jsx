@@ -252,12 +252,18 @@ function Slates({ slates, at, onAt, part, speaking }) {
   );
 }
 
-export function LiveRoom({ visible, service, width, catalogue }) {
+// `onBack`: the way back from the room, taken when a tab at its first place
+// is asked to go back by its keys.
+export function LiveRoom({ visible, service, width, catalogue, onBack }) {
   const w = lw();
   const [desk, setDesk] = useState(null);
   const [recent, setRecent] = useState([]);
   const [drawn, setDrawn] = useState(() => new Set());
   const [depths, setDepths] = useState({});
+  const inView = useRef(visible);
+  inView.current = visible;
+  const backRef = useRef(onBack);
+  backRef.current = onBack;
   const [menu, setMenu] = useState(false);
   const [share, setShare] = useState(() => clampShare(readKey(SHARE_KEY) ?? SHARE.first));
   const [phoneSide, setPhoneSide] = useState(() => (["mine", "hers", "both"].includes(readKey(PHONE_KEY)) ? readKey(PHONE_KEY) : "mine"));
@@ -516,6 +522,9 @@ export function LiveRoom({ visible, service, width, catalogue }) {
       const frame = frames.current.get(data.tab);
       if (!frame || event.source !== frame.contentWindow) return;
       const id = data.tab;
+      // Back asked in a tab that has no place before its first: the room's own
+      // way back, as the same keys pressed in the room take.
+      if (data.back === true && inView.current) backRef.current?.();
       if (data.place && typeof data.place === "object") {
         const place = placeOf(data.place, catalogue);
         if (place) {

@@ -85,11 +85,45 @@ export function functionNameAtEnd(text, notation) {
   return found;
 }
 
-// Whether a physical key writes into the line: one printable character
-// without a command modifier.
+// Whether a physical key writes into the line: the erase and next-line keys
+// as they are, and one printable character. Ctrl alone and the command key
+// make shortcuts. Alt, and Ctrl with Alt (how AltGr arrives on some systems),
+// bring the symbols of a keyboard's other levels ("≤", "[") and write them;
+// a plain letter or digit under them is a shortcut, not a symbol. A key the
+// input method is composing with is the method's: its text comes when the
+// composition ends.
 export function writesKey(event) {
-  if (event.ctrlKey || event.metaKey || event.altKey) return false;
-  return event.key === "Backspace" || event.key === "Enter" || [...event.key].length === 1;
+  if (event.isComposing || event.keyCode === 229) return false;
+  const held = event.ctrlKey || event.metaKey || event.altKey;
+  if (event.key === "Backspace" || event.key === "Enter") return !held;
+  if ([...event.key].length !== 1) return false;
+  if (event.metaKey || (event.ctrlKey && !event.altKey)) return false;
+  return !event.altKey || !/^[a-z0-9]$/i.test(event.key);
+}
+
+// Whether a key belongs to a field the learner is typing in rather than to
+// the line: the line's own input (LineInput) hands its keys to the line.
+export function typedElsewhere(target) {
+  if (!target?.closest || target.closest(".cx-writing-input")) return false;
+  return Boolean(target.closest("input, textarea, select, [contenteditable='true'], [role='dialog'], [role='alertdialog']"));
+}
+
+// The keys that text reaching the line as text stands for (an input method's
+// committed composition, a compose or dead key, an on-screen keyboard, a
+// paste), sign by sign: a line break is the next-line key.
+export function keysOfText(text) {
+  return [...String(text ?? "").replace(/\r\n?/g, "\n")].map((sign) => (sign === "\n" ? "Enter" : sign));
+}
+
+// What an input event on the line's input does: "compose" (the input method
+// is still composing: its text comes at the composition's end), the keys it
+// stands for, or none.
+export function inputKeys(inputType, data) {
+  if (inputType === "insertCompositionText") return "compose";
+  if (inputType === "insertLineBreak" || inputType === "insertParagraph") return ["Enter"];
+  if (inputType.startsWith("delete") && inputType.endsWith("Backward")) return ["⌫"];
+  if (inputType.startsWith("insert")) return keysOfText(data);
+  return [];
 }
 
 // The rows of a kept marking, in the form `write_page` takes them back: a

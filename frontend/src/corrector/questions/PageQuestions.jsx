@@ -47,6 +47,8 @@ export function PageQuestionSheet({ marking, notebookId, exerciseAt = null, line
       onPointerDown={(event) => {
         if (event.target === event.currentTarget && !holdsTyping()) onClose();
       }}
+      // A sheet kept open keeps the focus where the learner was typing.
+      onMouseDown={(event) => event.target === event.currentTarget && holdsTyping() && event.preventDefault()}
     >
       <div ref={box} className="cx-question-sheet" role="dialog" aria-modal="true" aria-labelledby={heading}>
         <QuestionBox

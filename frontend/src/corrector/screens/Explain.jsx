@@ -104,11 +104,10 @@ export function ExplanationScreen({ route, nav, inPane = false }) {
   const lesson = lessonFor(told.slip);
   const chain = told.failing ? stepChain(marking, route.exercise, route.line, words.stepWords) : null;
   const toPage = () => (route.fromPage ? nav.back() : nav.go({ screen: "page", notebookId: route.notebookId }, true));
+  // One way back: "Back to the page" among the actions that end the
+  // explanation.
   return (
     <Frame inPane={inPane}>
-      <button type="button" className="cx-back" onClick={() => nav.back()}>
-        {words.shellWords.back}
-      </button>
       <article className="cx-page-paper cx-explanation">
         <p className="cx-eyebrow">{told.head}</p>
         <h1 className="cx-page-title">{told.title}</h1>

@@ -45,8 +45,8 @@ import {
   strokesForReading,
   writePen,
 } from "./sheet.js";
-import { applyKey, applyKeyRecord, liveNote, previewLines, writesKey } from "../pages/write.js";
-import { DraftLine, Keyboard, SignBar } from "./KeyPad.jsx";
+import { applyKey, applyKeyRecord, liveNote, previewLines, typedElsewhere, writesKey } from "../pages/write.js";
+import { DraftLine, Keyboard, LineInput, SignBar } from "./KeyPad.jsx";
 
 const AXES_LEFT = 40;
 
@@ -489,14 +489,21 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
     if (tool !== "keyboard" || !editing) return undefined;
     const onKey = (event) => {
       if (asking || !writesKey(event)) return;
-      const target = event.target;
-      if (target && target.closest?.("input, textarea, select, [contenteditable='true'], [role='dialog'], [role='alertdialog']")) return;
+      if (typedElsewhere(event.target)) return;
       event.preventDefault();
       typeKey(event.key);
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [tool, editing, asking, typeKey]);
+
+  // The band's input holds the focus while a row is typed into it, so that
+  // text an input method or an on-screen keyboard sends reaches the row.
+  const lineInput = useRef(null);
+  const typingAt = tool === "keyboard" && editing ? editing.index : null;
+  useEffect(() => {
+    if (typingAt !== null && !asking) lineInput.current?.focus();
+  }, [typingAt, asking]);
 
   // An exercise answered on the axes finds them open, unless the page
   // already holds a drawing.
@@ -626,6 +633,8 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
             width="100%"
             height={height}
             onPointerDown={down}
+            // Choosing a band to type in leaves the focus with the row's input.
+            onMouseDown={(event) => tool === "keyboard" && event.preventDefault()}
             onPointerMove={move}
             onPointerUp={up}
             onPointerCancel={up}
@@ -649,6 +658,7 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
           {editing && tool === "keyboard" ? (
             <div className="cx-sheet-typed cx-sheet-editing" style={{ top: editing.index * BAND }} data-testid="sheet-typing">
               <DraftLine text={editing.text} notation={notation} />
+              <LineInput ref={lineInput} label={w.writing(rowNumber(bands, editing.index))} onKey={typeKey} active={!asking} />
             </div>
           ) : null}
         </div>

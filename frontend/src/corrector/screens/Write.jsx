@@ -16,11 +16,11 @@ import { LinedSheet } from "./LinedSheet.jsx";
 import { PhotoButtons } from "../common/Photo.jsx";
 import { useReaderMissing } from "../common/reader.js";
 import { keySets } from "./keys.js";
-import { DraftLine, Keyboard, SignBar } from "./KeyPad.jsx";
+import { DraftLine, Keyboard, LineInput, SignBar } from "./KeyPad.jsx";
 import { learningHelpOn } from "./learningHelp.js";
 import { useMenuDismiss } from "./useMenuDismiss.js";
 import { usePageWriter } from "./usePageWriter.js";
-import { applyKey, applyKeyRecord, liveNote, previewLines, writesKey } from "../pages/write.js";
+import { applyKey, applyKeyRecord, liveNote, previewLines, typedElsewhere, writesKey } from "../pages/write.js";
 import { ScreenHelp } from "../help/ScreenHelp.jsx";
 
 export const PREVIEW_DELAY_MS = 300;
@@ -174,14 +174,20 @@ export function Write({ route, nav, wide = false }) {
   useEffect(() => {
     const onKey = (event) => {
       if (asking || hand || !writesKey(event)) return;
-      const target = event.target;
-      if (target && target.closest?.("input, textarea, select, [contenteditable='true'], [role='dialog'], [role='alertdialog']")) return;
+      if (typedElsewhere(event.target)) return;
       event.preventDefault();
       press(event.key);
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [press, asking, hand]);
+
+  // The line's input holds the focus while the line is written, so that text
+  // an input method or an on-screen keyboard sends reaches it.
+  const lineInput = useRef(null);
+  useEffect(() => {
+    if (!hand && !asking) lineInput.current?.focus();
+  }, [hand, asking]);
 
   const remove = async () => {
     setAsking(false);
@@ -313,10 +319,20 @@ export function Write({ route, nav, wide = false }) {
           </div>
           <MarkedLines marking={marking} onExplain={explainLine} />
           {hand ? null : (
-            <div className="cx-writing" aria-live="polite">
+            <div
+              className="cx-writing"
+              aria-live="polite"
+              onMouseDown={(event) => {
+                // A press on the line writes on: the focus goes to its input.
+                if (event.button !== 0 || typedElsewhere(event.target)) return;
+                event.preventDefault();
+                lineInput.current?.focus();
+              }}
+            >
               <div className="cx-writing-label">{w.writing(number)}</div>
               <div className="cx-writing-line" data-testid="writing-line">
                 <DraftLine text={draft} notation={notation} />
+                <LineInput ref={lineInput} label={w.writing(number)} onKey={press} active={!asking} />
               </div>
               {busy ? <p className="cx-quiet">{w.keeping}</p> : null}
               {trouble ? <p role="alert" className="cx-trouble">{trouble}</p> : null}

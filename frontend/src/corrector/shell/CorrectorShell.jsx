@@ -413,13 +413,17 @@ export function CorrectorShell() {
   }, [focus]);
 
   // Alt+Left, as in a browser, and the keyboard's own Back key go back one
-  // place: the window has no back button of its own.
+  // place: the window has no back button of its own. In a tab of the live
+  // desk at its first place, the keys go back from the room, as they do
+  // pressed in the room itself.
   useEffect(() => {
     const onKey = (event) => {
       if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.shiftKey) return;
       if ((event.altKey && event.key === "ArrowLeft") || event.key === "BrowserBack") {
         event.preventDefault();
-        historyRef.current?.back();
+        const history = historyRef.current;
+        if (history?.embedded && history.current().depth === 0) tabSignal("back");
+        else history?.back();
       }
     };
     window.addEventListener("keydown", onKey);
@@ -555,7 +559,8 @@ export function CorrectorShell() {
     case "leitor":
     case "diario":
     case "comparacao":
-      body = <LibraryEntry route={route} nav={nav} wide={wide && !embedded} />;
+      // `backAbove`: the phone's top bar draws the way back above the screen.
+      body = <LibraryEntry route={route} nav={nav} wide={wide && !embedded} backAbove={!wide && !embedded && phoneBack(screen, route)} />;
       break;
     case "figuras":
       body = <FiguresScreen key={route.livro ?? ""} route={route} nav={nav} />;
@@ -658,7 +663,7 @@ export function CorrectorShell() {
         {body}
         {(liveKept || screen === "live") && !embedded ? (
           <div className="cx-live-layer" hidden={screen !== "live"} inert={screen !== "live" ? true : undefined}>
-            <LiveRoom visible={screen === "live"} service={account?.service === true} width={width} catalogue={catalogue} />
+            <LiveRoom visible={screen === "live"} service={account?.service === true} width={width} catalogue={catalogue} onBack={nav.back} />
           </div>
         ) : null}
         {withPhonePlaces ? <PhonePlaces route={route} nav={nav} /> : null}

@@ -35,7 +35,10 @@ import {
 } from "./state.js";
 import "./authored.css";
 
-const NAV_PAGES = ["desk", "workspace", "studio", "discover", "journal"];
+// The pages the exploration's bar offers. Its desk, where an exploration
+// opened on it begins, is not among them: "Leave the exploration" is the one
+// way back to a desk, and the desk's invitations are the bar's pages.
+const NAV_PAGES = ["workspace", "studio", "discover", "journal"];
 const shown = (n) => (Math.round(n * 100) / 100).toString().replace("-", "−");
 
 function Graph({ c }) {

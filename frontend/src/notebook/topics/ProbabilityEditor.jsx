@@ -8,7 +8,7 @@ import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
 import { probabilityEditorsWords as words } from "../../use-color-mode.js";
 import { BoundValue } from "./BoundValue.jsx";
-import { COMPARISONS, copiedEditor, countingMembers, drawPaths, memberKeyOfNumber, nextId, numberOfMemberKey, preparedOutcomes, probabilitySpecification, reconcileWeights, samePath, startEditor, TABLE_OUTCOMES, unionPaths, variablePaths, withCountingParameters } from "./probability.js";
+import { COMPARISONS, copiedEditor, countingMembers, drawPaths, memberKeyOfNumber, nextId, numberOfMemberKey, preparedOutcomes, probabilitySpecification, reconcileWeights, restartEditor, samePath, startEditor, TABLE_OUTCOMES, unionPaths, variablePaths, withCountingParameters } from "./probability.js";
 import { outcomeLabels } from "./topics.js";
 
 export const STARTS = ["people", "coins", "weighted", "named"];
@@ -195,7 +195,7 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
     <div className="tp-editor">
       <div role="group" aria-label={words.starts} className="nb-row tp-starts">
         {STARTS.map((start) => (
-          <Button key={start} size="sm" variant={editor.start === start ? "default" : "outline"} aria-pressed={editor.start === start} onClick={() => change({ editor: startEditor(start, words) })}>
+          <Button key={start} size="sm" variant={editor.start === start ? "default" : "outline"} aria-pressed={editor.start === start} onClick={() => change({ editor: restartEditor(editor, start, words) })}>
             {words.startNames[start]}
           </Button>
         ))}

@@ -82,6 +82,23 @@ export function startEditor(start, words) {
   return { ...base, name: words.namedName, outcomes: outcomesOf(words.defaultOutcomes) };
 }
 
+// A starting point chosen over what the learner has written: the preset's
+// outcomes and law, with the learner's own description of the experiment and
+// of what is observed kept, and the name they gave it (a name a starting
+// point or a copy gave goes with it).
+export function restartEditor(editor, start, words) {
+  const next = startEditor(start, words);
+  if (!editor) return next;
+  const own = (text) => typeof text === "string" && text.trim() !== "";
+  const given = new Set([...["people", "coins", "weighted", "named"].map((name) => startEditor(name, words).name), words.copiedName]);
+  return {
+    ...next,
+    experiment: own(editor.experiment) ? editor.experiment : next.experiment,
+    observed: own(editor.observed) ? editor.observed : next.observed,
+    name: own(editor.name) && !given.has(editor.name) ? editor.name : next.name,
+  };
+}
+
 // A value typed in the notebook's notation ("2,5" where the decimal mark is a
 // comma) is bound as the engine reads it ("2.5"), and shown again as typed.
 const bindingOf = (entry) => (entry?.symbolId ? { kind: "scalar", symbolId: entry.symbolId } : { kind: "local", value: sourceNumber(entry?.value) });
