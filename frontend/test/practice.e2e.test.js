@@ -146,16 +146,16 @@ describe.skipIf(!present)("practice against the real service", () => {
       expect(errors).toEqual([]);
     }
 
-    // "Calcula -2^2 + 7" answered on one line: the right answer is a practised page.
+    // "Calcula 2 + 3·4" answered on one line: the right answer is a practised page.
     const { context, page, errors } = await open();
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
-    await goTo(page, { screen: "practice", slip: "minus-square", from: "list", depth: 1 });
+    await goTo(page, { screen: "practice", slip: "add-first", from: "list", depth: 1 });
     await page.getByRole("button", { name: "Escrever no teclado" }).click();
     await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
-    await typeLines(page, ["-4 + 7 = 3"]);
+    await typeLines(page, ["2 + 12 = 14"]);
     expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Certo"]);
     const right = await call("read_page_marking", { notebookId: await page.evaluate(() => history.state.route.notebookId) });
-    expect(right.practice).toEqual({ slip: "minus-square", exercise: "P01a" });
+    expect(right.practice).toEqual({ slip: "add-first", exercise: "P02a" });
     expect(right.verdict.code).toBe("clean");
     await page.goBack();
     await expect.poll(() => page.locator(".cx-eyebrow").first().innerText()).toBe("Exercício 2 de 4");
