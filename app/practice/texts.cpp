@@ -171,13 +171,16 @@ bool flag(const json::Value& row, std::string_view key) {
 }
 
 // Whether a learner's line, in the notebook's notation, is the statement
-// copied: both read alike once blanks and times signs are left out.
+// copied: both read alike once blanks and times signs are left out and every
+// minus sign is written "-".
 bool copied(std::string_view line, const notation::Notation& notation, std::string_view statement) {
   const auto plain = [](std::string text) {
     std::string kept;
     for (std::size_t at = 0; at < text.size();) {
       const written::Character c = written::character_at(text, at);
-      if (c.code != U' ' && c.code != U'\u00b7' && c.code != U'*') kept.append(text, at, c.size);
+      if (c.code == U'\u2212') kept += '-';
+      else if (c.code != U' ' && c.code != U'\u00b7' && c.code != U'\u00d7' && c.code != U'*')
+        kept.append(text, at, c.size);
       at += c.size;
     }
     return kept;

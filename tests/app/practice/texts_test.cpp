@@ -108,6 +108,9 @@ TEST(PracticeTable, APageIsMarkedAgainstTheStatementItDoesNotCopy) {
   // Copied, with blanks or a times sign of the learner's own.
   EXPECT_EQ(practised_problem(equation, "3(x + 2) = 18", pt), std::nullopt);
   EXPECT_EQ(practised_problem(equation, "3·(x+2)=18", pt), std::nullopt);
+  EXPECT_EQ(practised_problem(equation, "3 × (x + 2) = 18", pt), std::nullopt);
+  const json::Value calculation{{"slip", "minus-square"}, {"exercise", "P01a"}};
+  EXPECT_EQ(practised_problem(calculation, "\u22122^2 + 7", pt), std::nullopt);
   // Copied in the notation of the learner's notebook.
   const json::Value decimals{{"slip", "decimal-point"}, {"exercise", "P30a"}};
   EXPECT_EQ(practised_problem(decimals, "0.3·0.2", en), std::nullopt);
