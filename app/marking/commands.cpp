@@ -1,6 +1,7 @@
 #include "app/marking/commands.hpp"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 

@@ -6,6 +6,7 @@
 // as they came so that the page can be written again from the marking.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
