@@ -598,6 +598,25 @@ TEST_F(PracticeTablePages, EachKindIsMarkedAgainstItsStatementWhetherOrNotTheLea
   }
 }
 
+// The statement is authored in Portuguese school notation; a learner whose
+// notebook writes decimals with a point is marked against it all the same.
+TEST_F(PracticeTablePages, TheStatementIsReadInItsOwnNotationWhateverTheNotebooks) {
+  const std::optional<std::string> out = run_line(
+      *service_, json::write(json::Value{{"command", "create_notebook"},
+                                         {"args", {{"commandId", "create-en"}, {"title", "Practice"}, {"notation", "en"}}}}));
+  ASSERT_TRUE(out.has_value());
+  notebook_ = json::Value::parse(*out)["ok"]["notebook"]["id"].get<std::string>();
+  const PracticeExercise* decimals = exercise_named("decimal-point", "P30a");
+  ASSERT_NE(decimals, nullptr);
+  const json::Value slipped = write({"0.3 · 0.2 = 0.6"}, decimals->practice);
+  ASSERT_TRUE(slipped.contains("verdict")) << slipped.dump();
+  EXPECT_EQ(slipped["lines"][0]["mark"]["verdict"], "wrong") << slipped.dump();
+  EXPECT_EQ(slipped["lines"][0]["mark"]["slip"]["kind"], "decimal-point") << slipped.dump();
+  EXPECT_EQ(write({"0.06"}, decimals->practice)["verdict"]["code"], "clean");
+  // Copied in the notebook's notation, the statement is the page's start.
+  EXPECT_EQ(write({"0.3 · 0.2", "0.06"}, decimals->practice)["lines"][0]["mark"]["verdict"], "given");
+}
+
 // A page kept from an older table names an exercise this one does not have:
 // it is still written and marked, as a page of that slip.
 TEST_F(PracticeTablePages, AnExerciseTheTableNoLongerHasIsStillAPractice) {
