@@ -142,6 +142,13 @@ describe.skipIf(!present)("practice against the real service", () => {
       expect(slipped.verdict.code).toBe("fault_carried");
       expect(slipped.exercises[0].lines[0].mark.slip.kind).toBe("term-not-multiplied");
       expect(await page.getByText(pt ? "Não encontrei erros." : "I found no mistakes.").count()).toBe(0);
+      // Its explanation compares the first line with the problem.
+      await goTo(page, { screen: "explanation", notebookId: slipped.notebookId, exercise: 0, line: 0, depth: 3 });
+      await page.getByRole("heading", { name: pt ? "Porque é que a linha 1 está errada" : "Why line 1 is wrong" }).waitFor();
+      await page.getByText(pt ? "linha 1, comparada com o problema" : "line 1, compared with the problem").waitFor();
+      await page
+        .getByText(pt ? "Conferi se a linha 1 tem as mesmas soluções que o problema." : "I checked whether line 1 has the same solutions as the problem.")
+        .waitFor();
       await context.close();
       expect(errors).toEqual([]);
     }
