@@ -150,8 +150,16 @@ Task<app::Result<bool>> judge_check(Engine& engine, const std::vector<LineIn>& l
 }  // namespace
 
 Task<app::Result<bool>> judge_arithmetic(Engine& engine, const std::vector<LineIn>& lines, std::vector<Mark>& marks,
-                                         std::string conclusion, std::size_t line, Claims& claims) {
-  if (line == 0) co_return false;
+                                         std::string conclusion, std::size_t line, Claims& claims,
+                                         std::optional<std::string> stated) {
+  // The first line has nothing above it but the division the problem states.
+  std::optional<std::pair<Rational, Rational>> above_all;
+  if (line == 0 && stated) {
+    const std::optional<undoing::Operated> operation = undoing::operation_of(*stated);
+    if (operation && operation->operation == undoing::Operation::Division)
+      above_all = std::pair{operation->first, operation->second};
+  }
+  if (line == 0 && !above_all) co_return false;
   const notation::Notation& row = *engine.notation;
 
   // The thread the line continues: the one it is joined to, else the most
@@ -162,7 +170,10 @@ Task<app::Result<bool>> judge_arithmetic(Engine& engine, const std::vector<LineI
   const std::optional<undoing::WithRemainder> written = undoing::remainder_written(lines[line].text);
   // The division of the thread: on the line it stands on, else on its first line.
   std::optional<std::pair<Rational, Rational>> on_line, of_thread;
-  if (thread) {
+  if (above_all) {
+    on_line = above_all;
+    of_thread = above_all;
+  } else if (thread) {
     on_line = division_at(lines, claims.threads[*thread].against, row);
     of_thread = on_line ? on_line : division_at(lines, claims.threads[*thread].id, row);
   }
@@ -181,6 +192,7 @@ Task<app::Result<bool>> judge_arithmetic(Engine& engine, const std::vector<LineI
     if (auto relation = undoing::remainder_as_relation(conclusion, on_line->first, on_line->second))
       division = Division{on_line->first, on_line->second, relation->first, relation->second, false};
   }
+  if (!division && above_all) co_return false;
   if (!division) {
     Task<app::Result<bool>> checking =
         judge_check(engine, lines, marks, std::move(conclusion), line, claims, on_line.has_value());
@@ -191,7 +203,10 @@ Task<app::Result<bool>> judge_arithmetic(Engine& engine, const std::vector<LineI
   const undoing::RemainderJudgement judged =
       undoing::judge_remainder(division->dividend, division->divisor, division->quotient, division->remainder);
   marks[line].remainder = remainder_record(*division, judged);
-  if (!division->whole) {
+  // Below the problem's own division the line is compared with the problem,
+  // by the division's judgement alone.
+  if (above_all && !division->whole) marks[line].problem = judged.verdict == Fit::Right;
+  if (!division->whole && !above_all) {
     // The result below the division is compared with it, as a mixed number.
     Thread& along = claims.threads[*thread];
     std::string mixed = division->quotient.display() + " + " + division->remainder.display() + "/" +

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@ namespace lumaro::service::marker {
 
 // Judges line `line` (read as `conclusion`) as arithmetic: true when it was
 // judged here (its mark written), false when it is no arithmetic this judge
-// knows (nothing written).
+// knows (nothing written). `stated` is the exercise's problem, read, when it
+// is a calculation: a division it states stands above the first line, so the
+// quotient and remainder written there without it are judged against it.
 Task<app::Result<bool>> judge_arithmetic(Engine& engine, const std::vector<LineIn>& lines, std::vector<Mark>& marks,
-                                         std::string conclusion, std::size_t line, Claims& claims);
+                                         std::string conclusion, std::size_t line, Claims& claims,
+                                         std::optional<std::string> stated);
 
 }  // namespace lumaro::service::marker

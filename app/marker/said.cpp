@@ -119,6 +119,8 @@ Task<app::Status> give_problem(Run& run, const std::optional<std::string>& probl
   }
   if (problem->find('\'') == std::string::npos && !grounds.problem_point)
     grounds.problem_plain = marking::reading::reading_in(*problem, portuguese());
+  grounds.problem_value = !grounds.problem_point && !run.pair &&
+                          !marking::reading::RELATION().found(marking::reading::reading_in(*problem, portuguese()));
   if (run.pair) co_return app::Status{};
   Task<app::Result<Given>> giving = run.engine.give(marking::reading::reading_in(*problem, portuguese()));
   app::Result<Given> given = co_await giving;
@@ -210,7 +212,9 @@ Task<app::Status> read_line(Run& run, std::size_t p) {
     if (!drawn) co_return std::unexpected(std::move(drawn.error()));
     if (*drawn) co_return app::Status{};
   }
-  Task<app::Result<bool>> reckoning = judge_arithmetic(engine, run.lines, run.marks, reading, p, run.claims);
+  Task<app::Result<bool>> reckoning = judge_arithmetic(engine, run.lines, run.marks, reading, p, run.claims,
+                                                       run.grounds.problem_value ? run.grounds.problem_plain
+                                                                                 : std::optional<std::string>());
   app::Result<bool> reckoned = co_await reckoning;
   if (!reckoned) co_return std::unexpected(std::move(reckoned.error()));
   if (*reckoned) co_return app::Status{};

@@ -1,6 +1,10 @@
 #include "app/marker/steps.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/marker/answers.hpp"
 #include "app/marker/judge.hpp"
@@ -8,6 +12,7 @@
 #include "app/marker/pieces.hpp"
 #include "app/marker/plane.hpp"
 #include "app/marker/slopes.hpp"
+#include "core/reading/characters.hpp"
 #include "core/reading/pattern.hpp"
 #include "core/reading/reading.hpp"
 #include "core/slip_kinds/spell.hpp"
@@ -216,6 +221,60 @@ Task<bool> against_problem(Engine& engine, const std::vector<LineIn>& lines, std
   co_return true;
 }
 
+// The members of a line that writes equal expressions and nothing else
+// ("4 + 7 = 11"); none for any other line.
+std::optional<std::vector<std::string>> equal_members(std::string_view reading) {
+  if (marking::reading::INEQUALITY().found(reading) || reading.find("\u2260") != std::string_view::npos ||
+      reading.find("\u2227") != std::string_view::npos || reading.find("\u2228") != std::string_view::npos)
+    return std::nullopt;
+  std::vector<std::string> members;
+  for (std::size_t from = 0;;) {
+    const std::size_t equals = reading.find('=', from);
+    const std::string_view member = marking::trim(reading.substr(from, equals - from));
+    if (member.empty()) return std::nullopt;
+    members.emplace_back(member);
+    if (equals == std::string_view::npos) break;
+    from = equals + 1;
+  }
+  if (members.size() < 2) return std::nullopt;
+  return members;
+}
+
+// A first line that writes the value of the expression the problem states as
+// equal members, leaving the problem out ("4 + 7 = 11" under "-2^2 + 7"):
+// every member must keep the problem's value, and the first that does not is
+// explained against the member before it (the problem, for the first). True
+// when that settled the line.
+Task<app::Result<bool>> members_against_problem(Engine& engine, const std::vector<LineIn>& lines,
+                                                std::vector<Mark>& marks, std::size_t line,
+                                                const std::string& reading, const Grounds& grounds) {
+  const std::optional<std::vector<std::string>> members = equal_members(reading);
+  if (!members) co_return false;
+  json::Value premise = *grounds.problem;
+  for (const std::string& member : *members) {
+    Task<app::Result<Given>> giving = engine.give(member);
+    app::Result<Given> given = co_await giving;
+    if (!given) co_return std::unexpected(std::move(given.error()));
+    if (!given->item) co_return false;
+    Task<Reply> asking = engine.ask(*grounds.problem, member);
+    Reply reply = co_await asking;
+    if (reply.outcome == "established") {
+      premise = std::move(*given->item);
+      continue;
+    }
+    if (reply.outcome != "refuted") co_return false;
+    marks[line].problem = false;
+    Task<app::Status> explaining =
+        explain_wrong(engine, marks[line], std::move(premise), std::move(*given->item), std::move(reply.body),
+                      member, "equivalent", slips::written_with_formula(lines[line].text));
+    co_await explaining;
+    co_return true;
+  }
+  marks[line].verdict = Verdict::Ok;
+  marks[line].problem = true;
+  co_return true;
+}
+
 }  // namespace
 
 Task<app::Status> judge_step(Engine& engine, const std::vector<LineIn>& lines, std::vector<Mark>& marks,
@@ -339,9 +398,15 @@ Task<app::Status> judge_step(Engine& engine, const std::vector<LineIn>& lines, s
       code = "premise_unread";
   }
 
-  if (line == 0 && !code && relation && grounds.problem) {
+  if (line == 0 && !code && grounds.problem && relation != grounds.problem_value) {
     Task<bool> checking = against_problem(engine, lines, marks, line, reading, item, grounds);
     if (co_await checking) co_return app::Status{};
+  }
+  if (line == 0 && !code && grounds.problem && relation && grounds.problem_value) {
+    Task<app::Result<bool>> checking = members_against_problem(engine, lines, marks, line, reading, grounds);
+    app::Result<bool> checked = co_await checking;
+    if (!checked) co_return std::unexpected(std::move(checked.error()));
+    if (*checked) co_return app::Status{};
   }
 
   if (code) {

@@ -10,7 +10,8 @@
 // candidate takes may still be a line of the plane, follow from a premise the
 // marker derives itself (a vertex or slope formula), or start a thread of its
 // own, checked, when it is the exercise's first line, against the problem and
-// its facts.
+// its facts (a relation against a relation, an expression against an
+// expression).
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,9 @@ struct Grounds {
   bool problem_point = false;
   // The problem read plainly, for the parabola it may state.
   std::optional<std::string> problem_plain;
+  // The problem is an expression (a calculation, an expression to expand or
+  // factorise): a first line that is an expression must keep its value.
+  bool problem_value = false;
   // The items of the facts, in order; `facts_in` when any was given.
   std::vector<json::Value> facts;
   bool facts_in = false;

@@ -16,6 +16,7 @@
 #include "app/marking/keeping.hpp"
 #include "app/marking/verdicts.hpp"
 #include "app/practice/practice.hpp"
+#include "app/practice/texts.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "core/reading/characters.hpp"
@@ -168,22 +169,21 @@ Task<Answer> amend_page_marking(AppService& service, std::string, json::Value ar
   if (app::Status changed = apply(exercise, change); !changed) co_return std::unexpected(std::move(changed.error()));
 
   const json::Value& practice = member(marking, "practice");
-  std::optional<std::string> problem;
   std::vector<std::string> facts;
-  if (practice.is_object()) {
-    problem = problem_in(practice);
-    facts = facts_in(practice);
-  }
+  if (practice.is_object()) facts = facts_in(practice);
 
   std::vector<verdict::Verdict> verdicts;
   for (std::size_t i = 0; i < exercises.size(); ++i) {
     json::Value& each = exercises[i];
     std::vector<marker::LineIn> lines = marker_lines(member(each, "lines"));
     const std::string first = lines.empty() ? std::string() : lines.front().text;
+    // Only the page's first exercise is marked against the practice's problem.
+    std::optional<std::string> problem;
+    if (i == 0 && practice.is_object()) problem = practised_problem(practice, first, **notation);
     std::vector<std::vector<marker::LineIn>> one;
     one.push_back(std::move(lines));
     Task<app::Result<std::vector<marker::MarkedUnit>>> marking_run = marker::mark_parts_given(
-        service.shared_from_this(), std::move(one), facts, **notation, i == 0 ? problem : std::nullopt);
+        service.shared_from_this(), std::move(one), facts, **notation, std::move(problem));
     app::Result<std::vector<marker::MarkedUnit>> units = co_await marking_run;
     if (!units) co_return std::unexpected(std::move(units.error()));
     const std::vector<marker::Mark> marks = units->empty() ? std::vector<marker::Mark>() : units->back().marked.lines;

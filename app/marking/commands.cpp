@@ -1,6 +1,7 @@
 #include "app/marking/commands.hpp"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/marking/keeping.hpp"
 #include "app/marking/read_hand.hpp"
 #include "app/practice/practice.hpp"
+#include "app/practice/texts.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "core/notation/notation.hpp"
@@ -96,7 +98,9 @@ Task<Answer> mark_page(AppService& service, std::string, json::Value args) {
   std::optional<std::string> problem;
   std::vector<std::string> facts;
   if (*practice) {
-    problem = problem_in(**practice);
+    const bool any = !input.exercises.empty() && !input.exercises.front().empty();
+    problem = practised_problem(**practice, any ? std::string_view(input.exercises.front().front().text) : "",
+                                **notation);
     facts = facts_in(**practice);
   }
   Task<app::Result<std::vector<marker::MarkedUnit>>> marking =

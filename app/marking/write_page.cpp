@@ -6,6 +6,7 @@
 // as they came so that the page can be written again from the marking.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "app/marking/records.hpp"
 #include "app/marking/rows.hpp"
 #include "app/practice/practice.hpp"
+#include "app/practice/texts.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "core/reading/forms.hpp"
@@ -132,7 +134,8 @@ Task<Answer> write_page(AppService& service, std::string, json::Value args) {
   std::optional<std::string> problem;
   std::vector<std::string> facts;
   if (*practice) {
-    problem = problem_in(**practice);
+    problem = practised_problem(**practice, page->texts.empty() ? std::string_view() : page->texts.front(),
+                                **notation);
     facts = facts_in(**practice);
   }
   std::vector<std::vector<marker::LineIn>> exercises;

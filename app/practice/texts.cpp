@@ -170,6 +170,26 @@ bool flag(const json::Value& row, std::string_view key) {
   return found != row.end() && found->is_boolean() && found->get<bool>();
 }
 
+// Whether a learner's line, in the notebook's notation, is the statement
+// copied: both read alike once blanks and times signs are left out and every
+// minus sign is written "-".
+bool copied(std::string_view line, const notation::Notation& notation, std::string_view statement) {
+  const auto plain = [](std::string text) {
+    std::string kept;
+    for (std::size_t at = 0; at < text.size();) {
+      const written::Character c = written::character_at(text, at);
+      if (c.code == U'\u2212') kept += '-';
+      else if (c.code != U' ' && c.code != U'\u00b7' && c.code != U'\u00d7' && c.code != U'*')
+        kept.append(text, at, c.size);
+      at += c.size;
+    }
+    return kept;
+  };
+  if (written::trim(line).empty()) return false;
+  return plain(written::reading::reading_in(line, notation)) ==
+         plain(written::reading::reading_in(statement, notation::Notation::portuguese()));
+}
+
 }  // namespace
 
 std::vector<std::string> triangle_facts(const json::Value& row) {
@@ -247,6 +267,17 @@ const LessonText* lesson_named(std::string_view theme, std::optional<std::string
 std::optional<std::string> problem_of(const PracticeExercise& exercise) {
   if (exercise.problem) return exercise.problem;
   return problem_in(exercise.practice);
+}
+
+std::optional<std::string> practised_problem(const json::Value& practice, std::string_view first_line,
+                                             const notation::Notation& notation) {
+  if (std::optional<std::string> own = problem_in(practice)) return own;
+  if (!practice.is_object()) return std::nullopt;
+  const PracticeExercise* exercise = exercise_named(text_of(practice, "slip"), text_of(practice, "exercise"));
+  if (exercise == nullptr) return std::nullopt;
+  const std::optional<std::string> statement = problem_of(*exercise);
+  if (!statement || copied(first_line, notation, *statement)) return std::nullopt;
+  return statement;
 }
 
 bool answers(const PracticeExercise& exercise, std::string_view answer) {

@@ -20,6 +20,10 @@
 #include "core/json/json.hpp"
 #include "core/slip_kinds/kinds.hpp"
 
+namespace lumaro::notation {
+struct Notation;
+}
+
 namespace lumaro::service::marking {
 
 enum class Language : unsigned char { English, Portuguese };
@@ -87,6 +91,16 @@ const LessonText* lesson_named(std::string_view theme, std::optional<std::string
 // The exercise's problem as the engine reads it: the practice's problem text
 // or the exercise's own problem.
 std::optional<std::string> problem_of(const PracticeExercise& exercise);
+
+// The problem the marker reads a page of a kept practice against: the
+// practice's own problem text, else the statement of the table's exercise it
+// names (an equation, an inequality, a calculation, an expression to expand
+// or factorise), so that a learner who starts working without copying the
+// statement is still marked against it. A page whose first line is the
+// statement, copied, is marked from that line as from any other start: it
+// gets no problem then. None for a practice the table does not know.
+std::optional<std::string> practised_problem(const json::Value& practice, std::string_view first_line,
+                                             const notation::Notation& notation);
 
 // Whether an answer, written as the table writes its answers, is right for
 // the exercise. Equations and inequalities in one unknown compare solution

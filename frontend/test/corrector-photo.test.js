@@ -235,6 +235,39 @@ describe("explaining a wrong line", () => {
     expect(explanation(slipped, 0, 1, en.explainWords, en.slips).title).toBe("Why line 2 is wrong");
   });
 
+  it("compares a first line with the problem when the page left the statement out", () => {
+    const first = (text, mark) => ({ verdict: { code: "fault_last", exercise: 0, line: 0 }, exercises: [{ label: "", lines: [{ text, source: "typed", mark }] }] });
+    const equation = first("3x + 2 = 18", {
+      verdict: "wrong",
+      problem: false,
+      thread: 0,
+      slip: { kind: "term-not-multiplied", right: "3x+6=18", values: { form: "bracket", k: "3", left: "2", place: "3(x+2)" } },
+      witness: { symbol: "x", value: rational(4), above: { left: rational(18), right: rational(18) }, here: { left: rational(14), right: rational(18) } },
+    });
+    const told = explanation(equation, 0, 0, pt.explainWords, pt.slips);
+    expect(told.head).toBe("linha 1, comparada com o problema");
+    expect(plain(told.steps[0].parts)).toBe("Cada passo certo mantém as soluções. Conferi se a linha 1 tem as mesmas soluções que o problema.");
+    expect(plain(told.steps[1].parts)).toMatch(/^Experimentei \$.+\$\. No problema: \$18\$ de um lado e \$18\$ do outro\. Na linha 1: \$14\$ de um lado e \$18\$ do outro\.$/);
+    expect(plain(told.steps[2].parts)).toBe("Por isso a linha 1 já não tem as mesmas soluções que o problema.");
+    expect(plain(told.steps.at(-1).parts)).toBe("Escreve de novo a linha 1 no teu caderno, a partir do problema.");
+    const english = explanation(equation, 0, 0, en.explainWords, en.slips);
+    expect(plain(english.steps[0].parts)).toBe("Every right step keeps the solutions. I checked whether line 1 has the same solutions as the problem.");
+    expect(plain(english.steps.at(-1).parts)).toBe("Write line 1 again in your notebook, starting from the problem.");
+
+    // Equal members written for a calculation are weighed by their value.
+    const calculation = first("4 + 7 = 11", {
+      verdict: "wrong",
+      problem: false,
+      thread: 0,
+      slip: { kind: "minus-square", right: "-4+7", values: { a: "2", place: "-2^2", square: "4" } },
+      witness: { symbol: "", value: rational(0), above: { left: null, residual: rational(3), right: null }, here: { left: null, residual: rational(11), right: null } },
+    });
+    const worked = explanation(calculation, 0, 0, pt.explainWords, pt.slips);
+    expect(plain(worked.steps[0].parts)).toBe("Cada passo certo mantém o valor. Conferi se a linha 1 vale o mesmo que o problema.");
+    expect(plain(worked.steps[1].parts)).toBe("Fiz as contas: o problema vale $3$ e a linha 1 vale $11$.");
+    expect(plain(worked.steps[2].parts)).toBe("Por isso a linha 1 não vale o mesmo que o problema.");
+  });
+
   it("has none for a line that is not wrong", () => {
     expect(explanation(slipped, 0, 2, pt.explainWords, pt.slips)).toBe(null);
     expect(explanation(slipped, 0, 9, pt.explainWords, pt.slips)).toBe(null);

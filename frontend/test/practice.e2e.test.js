@@ -4,7 +4,8 @@
 // screen gives the slip's first exercise, which is written and marked as a
 // page that answers it, then the next one; a point exercise opens the axes at
 // once; a written page in the wide page pane is its lined sheet, where a row
-// typed into a band is marked as it is written. The practice screens are
+// typed into a band is marked as it is written. A practice page is marked
+// against its exercise's statement when the learner does not copy it. The practice screens are
 // drawn in light and dark, in Portuguese and English, narrow and wide, and
 // none may be blank, cut off or show a word the tables lack. Screenshots go
 // to build/artifacts/.
@@ -115,6 +116,56 @@ describe.skipIf(!present)("practice against the real service", () => {
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     await page.getByText("Ficou por corrigir").waitFor();
     expect(await page.getByRole("region", { name: "Para treinar" }).count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("marks the practised slip made without copying the statement, and counts the right working without it", async () => {
+    // "Resolve a equação 3(x + 2) = 18" worked from 3x + 2 = 18, then the
+    // next exercise, 2(x - 3) = 8, from 2x - 3 = 8.
+    const pages = [
+      ["pt-BR", "P15a", ["3x + 2 = 18", "3x = 16", "x = 16/3"]],
+      ["en", "P15b", ["2x - 3 = 8", "2x = 11", "x = 11/2"]],
+    ];
+    for (const [locale, exercise, lines] of pages) {
+      const pt = locale === "pt-BR";
+      const { context, page, errors } = await open({ locale });
+      await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
+      await goTo(page, { screen: "practice", slip: "term-not-multiplied", from: "list", depth: 1 });
+      await page.getByRole("button", { name: pt ? "Escrever no teclado" : "Type on the keyboard" }).click();
+      await page.getByRole("heading", { name: pt ? "Confiro enquanto escreves" : "I check as you write" }).waitFor();
+      await typeLines(page, lines);
+      const carried = pt ? "Certo, mas vem do erro" : "Right, but follows the mistake";
+      expect(await page.locator(".cx-line-mark").allTextContents()).toEqual([pt ? "Errado" : "Wrong", carried, carried]);
+      const slipped = await call("read_page_marking", { notebookId: await page.evaluate(() => history.state.route.notebookId) });
+      expect(slipped.practice).toEqual({ slip: "term-not-multiplied", exercise });
+      expect(slipped.verdict.code).toBe("fault_carried");
+      expect(slipped.exercises[0].lines[0].mark.slip.kind).toBe("term-not-multiplied");
+      expect(await page.getByText(pt ? "Não encontrei erros." : "I found no mistakes.").count()).toBe(0);
+      // Its explanation compares the first line with the problem.
+      await goTo(page, { screen: "explanation", notebookId: slipped.notebookId, exercise: 0, line: 0, depth: 3 });
+      await page.getByRole("heading", { name: pt ? "Porque é que a linha 1 está errada" : "Why line 1 is wrong" }).waitFor();
+      await page.getByText(pt ? "linha 1, comparada com o problema" : "line 1, compared with the problem").waitFor();
+      await page
+        .getByText(pt ? "Conferi se a linha 1 tem as mesmas soluções que o problema." : "I checked whether line 1 has the same solutions as the problem.")
+        .waitFor();
+      await context.close();
+      expect(errors).toEqual([]);
+    }
+
+    // "Calcula 2 + 3·4" answered on one line: the right answer is a practised page.
+    const { context, page, errors } = await open();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "practice", slip: "add-first", from: "list", depth: 1 });
+    await page.getByRole("button", { name: "Escrever no teclado" }).click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    await typeLines(page, ["2 + 12 = 14"]);
+    expect(await page.locator(".cx-line-mark").allTextContents()).toEqual(["Certo"]);
+    const right = await call("read_page_marking", { notebookId: await page.evaluate(() => history.state.route.notebookId) });
+    expect(right.practice).toEqual({ slip: "add-first", exercise: "P02a" });
+    expect(right.verdict.code).toBe("clean");
+    await page.goBack();
+    await expect.poll(() => page.locator(".cx-eyebrow").first().innerText()).toBe("Exercício 2 de 4");
     expect(errors).toEqual([]);
     await context.close();
   });

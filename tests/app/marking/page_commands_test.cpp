@@ -217,6 +217,36 @@ TEST_F(MarkPage, MarksAPhotographedPageKeepsItAndAnswersAReplayWithTheSameMarkin
   EXPECT_EQ(codes(second["ok"]["exercises"][1]), codes(slipped));
 }
 
+// A photographed practice page worked without the statement is marked
+// against the exercise's statement; corrected to copy the statement first, it
+// is marked from the copied line.
+TEST_F(MarkPage, APracticePageIsMarkedAgainstTheStatementItLeavesOut) {
+  json::Value lines = json::Value::array();
+  lines.push_back(record("math", "3x + 2 = 18", 40));
+  lines.push_back(record("math", "3x = 16", 80));
+  lines.push_back(record("math", "x = \\frac{16}{3}", 120));
+  const std::string extraction = read_page(lines);
+  const json::Value practice{{"slip", "term-not-multiplied"}, {"exercise", "P15a"}};
+  const json::Value marked = mark("mark-practice", extraction, {{"practice", practice}});
+  ASSERT_TRUE(marked.contains("ok")) << marked.dump();
+  EXPECT_EQ(marked["ok"]["practice"], practice);
+  const json::Value& first = marked["ok"]["exercises"][0]["lines"][0]["mark"];
+  EXPECT_EQ(first["verdict"], "wrong") << marked.dump();
+  EXPECT_EQ(first["problem"], false);
+  EXPECT_EQ(first["slip"]["kind"], "term-not-multiplied");
+  EXPECT_EQ(marked["ok"]["verdict"]["code"], "fault_carried");
+
+  const json::Value amended =
+      amend(marked["ok"], 0, {{"kind", "insert"}, {"at", 0}, {"text", "3(x + 2) = 18"}});
+  ASSERT_TRUE(amended.contains("ok")) << amended.dump();
+  const json::Value& copied = amended["ok"]["exercises"][0]["lines"];
+  ASSERT_EQ(copied.size(), 4U) << amended.dump();
+  EXPECT_EQ(copied[0]["mark"]["verdict"], "given") << amended.dump();
+  EXPECT_EQ(copied[1]["mark"]["verdict"], "wrong");
+  EXPECT_EQ(copied[1]["mark"]["against"], 0);
+  EXPECT_EQ(copied[1]["mark"]["slip"]["kind"], "term-not-multiplied");
+}
+
 TEST_F(MarkPage, RefusesBeforeAnyMarking) {
   const std::string extraction = read_page(page_lines());
   struct Case {

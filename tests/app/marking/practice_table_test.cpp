@@ -506,6 +506,117 @@ TEST_F(PracticeTablePages, EachAnswerMarksCleanAndEachWrongAnswerShowsTheExercis
   for (const auto& [name, rows] : wrong_rows()) EXPECT_TRUE(named.contains(name)) << name << " is not in the table";
 }
 
+// One exercise of each kind the table holds, written on a page three ways:
+// the exercise's slip made by a learner who starts working without copying
+// the statement, the right working without it, and the statement copied
+// first. The page is marked against the statement whether or not the learner
+// copied it.
+struct ThreeWays {
+  std::string_view exercise;
+  std::vector<std::string> slipped;
+  std::vector<std::string> right;
+  std::vector<std::string> copied;
+};
+
+const std::vector<ThreeWays>& three_ways() {
+  static const std::vector<ThreeWays> pages = {
+      // Equations.
+      {"P15a", {"3x + 2 = 18", "3x = 16", "x = 16/3"}, {"3x+6=18", "3x=12", "x=4"}, {"3(x + 2) = 18", "3x+2=18", "3x=16", "x=16/3"}},
+      {"P06a", {"2x=7+3", "2x=10", "x=5"}, {"2x=7-3", "2x=4", "x=2"}, {"2x+3=7", "2x=7+3", "2x=10", "x=5"}},
+      {"P12a", {"x=5"}, {"x=5 ∨ x=-5"}, {"x^2=25", "x=5"}},
+      // An inequation.
+      {"P44a", {"2x=6", "x=3"}, {"2x>6", "x>3"}, {"2x+1>7", "2x=6", "x=3"}},
+      // Calculations: the value written alone, or as equal members.
+      {"P01a", {"4 + 7 = 11"}, {"-4 + 7 = 3"}, {"-2^2+7", "4+7", "11"}},
+      {"P02a", {"5·4", "20"}, {"2+12", "14"}, {"2+3·4", "5·4", "20"}},
+      {"P30a", {"0,6"}, {"0,06"}, {"0,3·0,2", "0,6"}},
+      // A division with its remainder.
+      {"P56a", {"3"}, {"17 = 5·3 + 2"}, {"17:5", "3"}},
+      {"P84a", {"49"}, {"409"}, {"2045:5", "49"}},
+      // Expansions, factorisations, a simplification, a target form.
+      {"P09a", {"x^2+9"}, {"(x+3)^2 = x^2+6x+9"}, {"(x+3)^2", "x^2+9"}},
+      {"P10a", {"(x-3)^2"}, {"(x-3)(x+3)"}, {"x^2-9", "(x-3)^2"}},
+      {"P52a", {"2x(x+6)"}, {"2x(x+3)"}, {"2x^2+6x", "2x(x+6)"}},
+      {"P28a", {"4x^2+2x"}, {"x^2+5x"}, {"3x+x^2+2x", "4x^2+2x"}},
+      {"P11a", {"(x-1)^2-3"}, {"(x-1)^2-4"}, {"x^2-2x-3", "(x-1)^2-3"}},
+      // A system.
+      {"P65a", {"3x=7", "x=7/3"}, {"3x=9", "x=3", "y=1"}, {"2x+y=7", "x-y=2", "3x=7"}},
+      // A point, whose statement is the point itself.
+      {"P66a", {"A(-3;2)"}, {"A(2;-3)"}, {"A(2;-3)", "A(-3;2)"}},
+      // A slope through two points.
+      {"P70a", {"m=1/3"}, {"m=(8-2)/(3-1)", "m=3"}, {"A(1;2)", "B(3;8)", "m=1/3"}},
+      // A triangle.
+      {"P74a", {"x=10·cos30°"}, {"x=10·1/2", "x=5"}, {"x=10·sen30°", "x=10·cos30°"}},
+      // Graphs (a line drawn is read as its equation), a vertex, a word problem.
+      {"P69a", {"y=2x+8"}, {"y=2x-4"}, {"y=2x-4", "A(2;0)"}},
+      {"P73a", {"y=x^2-4x+8"}, {"V(2;4)"}, {"y=-x^2+4x", "y=x^2-4x+8"}},
+      {"P72a", {"V(-3;-4)"}, {"V(3;-4)"}, {"y=x^2-6x+5", "V(-3;-4)"}},
+      {"P23a", {"x=4/3"}, {"x=3/4"}, {"4x=3", "x=4/3"}},
+  };
+  return pages;
+}
+
+// The marks of a page's lines, without their texts.
+std::vector<json::Value> marks_of(const json::Value& exercise) {
+  std::vector<json::Value> marks;
+  for (const json::Value& line : exercise.value("lines", json::Value::array())) marks.push_back(line["mark"]);
+  return marks;
+}
+
+TEST_F(PracticeTablePages, EachKindIsMarkedAgainstItsStatementWhetherOrNotTheLearnerCopiesIt) {
+  const std::set<std::string_view> faults = {"faults", "fault_last", "fault_returned", "fault_carried"};
+  const std::set<std::string_view> practised = {"clean", "answer_holds", "result_holds", "clean_in_part"};
+  for (const ThreeWays& page : three_ways()) {
+    SCOPED_TRACE(page.exercise);
+    const auto found = std::ranges::find(practice_exercises(), page.exercise, &PracticeExercise::name);
+    ASSERT_NE(found, practice_exercises().end());
+    const PracticeExercise& exercise = *found;
+
+    // The slip made without the statement is marked, and named.
+    const json::Value slipped = write(page.slipped, exercise.practice);
+    ASSERT_TRUE(slipped.contains("verdict")) << slipped.dump();
+    EXPECT_TRUE(faults.contains(slipped["verdict"]["code"].get<std::string>())) << slipped.dump();
+    const std::vector<std::string> named = slips_of(slipped);
+    EXPECT_TRUE(std::ranges::find(named, slips::id(exercise.slip)) != named.end()) << slipped.dump();
+
+    // The right working without the statement is a practised page.
+    const json::Value right = write(page.right, exercise.practice);
+    ASSERT_TRUE(right.contains("verdict")) << right.dump();
+    EXPECT_TRUE(practised.contains(right["verdict"]["code"].get<std::string>())) << right.dump();
+    EXPECT_EQ(right["verdict"]["wrong"], 0) << right.dump();
+
+    // A page that copies the statement first is marked as it was before the
+    // table's statement was given: as the page of an exercise the table does
+    // not know, with the same reference otherwise.
+    json::Value unknown = exercise.practice;
+    unknown["exercise"] = "old-" + exercise.name;
+    const json::Value copied = write(page.copied, exercise.practice);
+    const json::Value before = write(page.copied, unknown);
+    ASSERT_TRUE(copied.contains("verdict")) << copied.dump();
+    EXPECT_EQ(marks_of(copied), marks_of(before)) << copied.dump() << "\n" << before.dump();
+    EXPECT_EQ(copied["verdict"], before["verdict"]);
+  }
+}
+
+// The statement is authored in Portuguese school notation; a learner whose
+// notebook writes decimals with a point is marked against it all the same.
+TEST_F(PracticeTablePages, TheStatementIsReadInItsOwnNotationWhateverTheNotebooks) {
+  const std::optional<std::string> out = run_line(
+      *service_, json::write(json::Value{{"command", "create_notebook"},
+                                         {"args", {{"commandId", "create-en"}, {"title", "Practice"}, {"notation", "en"}}}}));
+  ASSERT_TRUE(out.has_value());
+  notebook_ = json::Value::parse(*out)["ok"]["notebook"]["id"].get<std::string>();
+  const PracticeExercise* decimals = exercise_named("decimal-point", "P30a");
+  ASSERT_NE(decimals, nullptr);
+  const json::Value slipped = write({"0.3 · 0.2 = 0.6"}, decimals->practice);
+  ASSERT_TRUE(slipped.contains("verdict")) << slipped.dump();
+  EXPECT_EQ(slipped["lines"][0]["mark"]["verdict"], "wrong") << slipped.dump();
+  EXPECT_EQ(slipped["lines"][0]["mark"]["slip"]["kind"], "decimal-point") << slipped.dump();
+  EXPECT_EQ(write({"0.06"}, decimals->practice)["verdict"]["code"], "clean");
+  // Copied in the notebook's notation, the statement is the page's start.
+  EXPECT_EQ(write({"0.3 · 0.2", "0.06"}, decimals->practice)["lines"][0]["mark"]["verdict"], "given");
+}
+
 // A page kept from an older table names an exercise this one does not have:
 // it is still written and marked, as a page of that slip.
 TEST_F(PracticeTablePages, AnExerciseTheTableNoLongerHasIsStillAPractice) {
@@ -517,3 +628,4 @@ TEST_F(PracticeTablePages, AnExerciseTheTableNoLongerHasIsStillAPractice) {
 }  // namespace
 }  // namespace practice_table_test
 }  // namespace lumaro::service::marking
+

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/practice/practice.hpp"
+#include "core/notation/notation.hpp"
 
 namespace lumaro::service::marking {
 namespace {
@@ -94,6 +95,34 @@ TEST(PracticeTable, ALineIsAnsweredByWhereItCrossesTheXAxis) {
   EXPECT_TRUE(answers(line, "A(2;0)"));
   EXPECT_FALSE(answers(line, "A(-2;0)"));
   EXPECT_FALSE(answers(line, "A(0;3)"));
+}
+
+// The problem a page is marked against: the practice's own, else the
+// statement of the table's exercise unless the page's first line copies it.
+TEST(PracticeTable, APageIsMarkedAgainstTheStatementItDoesNotCopy) {
+  const notation::Notation& pt = notation::Notation::portuguese();
+  const notation::Notation& en = notation::Notation::of("en");
+  const json::Value equation{{"slip", "term-not-multiplied"}, {"exercise", "P15a"}};
+  EXPECT_EQ(practised_problem(equation, "3x+2=18", pt), "3(x+2)=18");
+  EXPECT_EQ(practised_problem(equation, "", pt), "3(x+2)=18");
+  // Copied, with blanks or a times sign of the learner's own.
+  EXPECT_EQ(practised_problem(equation, "3(x + 2) = 18", pt), std::nullopt);
+  EXPECT_EQ(practised_problem(equation, "3·(x+2)=18", pt), std::nullopt);
+  EXPECT_EQ(practised_problem(equation, "3 × (x + 2) = 18", pt), std::nullopt);
+  const json::Value calculation{{"slip", "minus-square"}, {"exercise", "P01a"}};
+  EXPECT_EQ(practised_problem(calculation, "\u22122^2 + 7", pt), std::nullopt);
+  // Copied in the notation of the learner's notebook.
+  const json::Value decimals{{"slip", "decimal-point"}, {"exercise", "P30a"}};
+  EXPECT_EQ(practised_problem(decimals, "0.3·0.2", en), std::nullopt);
+  EXPECT_EQ(practised_problem(decimals, "0.6", en), "0,3·0,2");
+  // A practice with a problem of its own keeps it, copied or not.
+  const PracticeExercise* point = exercise_named("coordinates-swapped", "P66a");
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(practised_problem(point->practice, "A(2;-3)", pt), "A(2;-3)");
+  // An exercise the table does not know, or no practice, gives none.
+  EXPECT_EQ(practised_problem(json::Value{{"slip", "minus-square"}, {"exercise", "minus-sq-1"}}, "4+7", pt),
+            std::nullopt);
+  EXPECT_EQ(practised_problem(json::Value(nullptr), "4+7", pt), std::nullopt);
 }
 
 TEST(LessonTexts, EachIsALessonAPageCanNameWithAnExerciseOfTheTable) {

@@ -94,14 +94,23 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}) {
   else head = m !== null ? w.head.line(n, m) : w.head.problem(n);
 
   const s = w.steps;
-  const relation = isRelation(line.text) || isRelation(above?.text);
+  // A line with no line above to compare it with was compared with what the
+  // exercise gives: the triangle, the system or the problem.
+  const given = m === null ? s.given[mark.triangle ? "triangle" : mark.system ? "system" : "problem"] : null;
   const witness = mark.witness && typeof mark.witness === "object" ? mark.witness : null;
+  // Against what the exercise gives, a line of equal members ("4 + 7 = 11")
+  // is weighed by its value when the witness has no sides to show.
+  const sided = witness?.here && witness.here.left !== null && witness.here.left !== undefined;
+  const relation = given && witness ? sided : isRelation(line.text) || isRelation(above?.text);
   const letters = lettersOf(`${above?.text ?? ""} ${line.text ?? ""}`);
   const steps = [];
   const mm = m ?? n;
 
   // 1. What was checked.
-  steps.push({ name: "checked", parts: say`${relation ? s.checkedSolutions(n, mm) : s.checkedValue(n, mm, letters.join(s.and))}` });
+  let checked;
+  if (given) checked = relation ? s.checkedSolutionsGiven(n, given) : s.checkedValueGiven(n, given, letters.join(s.and));
+  else checked = relation ? s.checkedSolutions(n, mm) : s.checkedValue(n, mm, letters.join(s.and));
+  steps.push({ name: "checked", parts: say`${checked}` });
 
   // 2. The experiment.
   const tried = Array.isArray(witness?.values) && witness.values.length > 0 ? witness.values : witness?.symbol ? [{ symbol: witness.symbol, value: witness.value }] : [];
@@ -112,27 +121,30 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}) {
       values.push(expr(`${t.symbol ?? ""} = ${shownValue(t.value)}`));
     });
     const parts = say`${s.tried("")}${values}`;
-    if (witness.solves === "above") parts.push(...say`${s.solves(mm)}${s.notSolves(n)}`);
-    else if (witness.solves === "here") parts.push(...say`${s.solves(n)}${s.notSolves(mm)}`);
+    if (witness.solves === "above") parts.push(...say`${given ? s.solvesGiven(given) : s.solves(mm)}${s.notSolves(n)}`);
+    else if (witness.solves === "here") parts.push(...say`${s.solves(n)}${given ? s.notSolvesGiven(given) : s.notSolves(mm)}`);
     else {
       parts.push({ text: "." });
-      for (const [side, number] of [
-        [witness.above, mm],
-        [witness.here, n],
+      for (const [side, where] of [
+        [witness.above, given ? given.on : s.onLine(mm)],
+        [witness.here, s.onLine(n)],
       ]) {
-        if (side && side.left !== undefined && side.right !== undefined) parts.push({ text: " " }, ...sideParts(s, number, side));
+        if (side && side.left !== undefined && side.right !== undefined) parts.push({ text: " " }, ...sideParts(s, where, side));
       }
     }
     steps.push({ name: "experiment", parts });
   } else if (witness?.above || witness?.here) {
     steps.push({
       name: "experiment",
-      parts: say`${s.didSums} ${s.lineWorth(mm)} ${expr(valueOf(witness.above))} ${s.andLineWorth(n)} ${expr(valueOf(witness.here))}.`,
+      parts: say`${s.didSums} ${given ? s.givenWorth(given) : s.lineWorth(mm)} ${expr(valueOf(witness.above))} ${s.andLineWorth(n)} ${expr(valueOf(witness.here))}.`,
     });
   }
 
   // 3. What it shows.
-  steps.push({ name: "shows", parts: say`${relation ? s.showsSolutions(n, mm) : s.showsValue(n, mm)}` });
+  let shows;
+  if (given) shows = relation ? s.showsSolutionsGiven(n, given) : s.showsValueGiven(n, given);
+  else shows = relation ? s.showsSolutions(n, mm) : s.showsValue(n, mm);
+  steps.push({ name: "shows", parts: say`${shows}` });
 
   // 4. The rule.
   const row = slipRow(slips, mark);
@@ -173,7 +185,11 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}) {
   // 6. What to do now.
   const place = details.place;
   let now;
-  if (typeof place === "string" && place && above && !String(above.text ?? "").includes(place)) now = say`${s.nowPlace(place, mm, n)}`;
+  if (given) {
+    if (row || members(line.text)) now = say`${s.nowFromGiven(n, given)}`;
+    else if (witness && !witness.symbol && tried.length === 0) now = say`${s.nowRedoGiven(n, given)}`;
+    else now = say`${s.nowCompareGiven(n, given)}`;
+  } else if (typeof place === "string" && place && above && !String(above.text ?? "").includes(place)) now = say`${s.nowPlace(place, mm, n)}`;
   else if (row || members(line.text)) now = say`${s.nowFrom(n, mm)}`;
   else if (witness && !witness.symbol && tried.length === 0) now = say`${s.nowRedo(mm, n)}`;
   else now = say`${s.nowCompare(n, mm)}`;
@@ -190,8 +206,8 @@ function valueOf(side) {
   return shownValue(side.left ?? side.residual ?? "");
 }
 
-function sideParts(s, number, side) {
-  const text = s.sides(number, "\u0000", "\u0001");
+function sideParts(s, where, side) {
+  const text = s.sides(where, "\u0000", "\u0001");
   const [a, rest] = text.split("\u0000");
   const [b, c] = rest.split("\u0001");
   return [{ text: a }, expr(shownValue(side.left)), { text: b }, expr(shownValue(side.right)), { text: c }];
