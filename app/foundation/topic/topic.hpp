@@ -650,9 +650,9 @@ app::Result<Prepared> prepare_edit(const TopicDescriptor& topic, const Snapshot&
                                    std::string_view action, std::initializer_list<NamedEdit> edits);
 
 // The working step an "append_working_step" edit files (see
-// file_working_step), within the step limit (step_limit): the item the payload names,
-// with the `evidence` of the operation it names (run under a default budget)
-// and its context as `context` finds it.
+// file_working_step), within the step limit (step_limit): the item the
+// payload names, with the `evidence` of the operation it names (run under a
+// default budget) and its context as `context` finds it.
 template <class C>
 app::Status working_step(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared,
                          Operation evidence, app::Result<const C*> (*context)(const Snapshot& snapshot, const Item& item),
