@@ -15,6 +15,7 @@
 #include "app/base/folders.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
+#include "core/support/utf8.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/state.hpp"
@@ -41,18 +42,6 @@ const json::Value& member(const json::Value& args, std::string_view key) {
 }
 
 model::AppError export_error(std::string message) { return model::AppError("export_error", std::move(message)); }
-
-bool valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
-    i += length;
-  }
-  return true;
-}
 
 bool sync_folder(const std::filesystem::path& folder) { return !base::sync_folder(folder); }
 
@@ -150,7 +139,7 @@ app::Result<json::Value> publish_archive(const std::filesystem::path& folder, co
     // The snapshot goes at the end of this block on every path.
     store::ExportSnapshot held = std::move(snapshot);
     const std::filesystem::path given(name);
-    if (name.empty() || given.filename() != given || name == "." || name == ".." || !valid_utf8(name))
+    if (name.empty() || given.filename() != given || name == "." || name == ".." || !core::is_utf8(name))
       return std::unexpected(export_error("The export file name is invalid."));
     const std::filesystem::path final_path = folder / name;
     const std::filesystem::path temporary = folder / ("." + name + ".partial");

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/support/utf8.hpp"
+
 namespace lumaro::desktop {
 
 FileTable::FileTable(std::vector<EmbeddedFile> files, std::vector<std::string> script_hashes, PageHashes pages)
@@ -102,56 +104,7 @@ std::string trim(std::string_view text) {
 
 }  // namespace
 
-std::string valid_utf8(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    std::uint32_t min = 0;
-    if (lead < 0x80) {
-      out.push_back(bytes[i++]);
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, min = 0x10000;
-    }
-    std::uint32_t code = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    std::size_t taken = 1;
-    bool good = length != 0;
-    for (; good && taken < length; ++taken) {
-      if (i + taken >= bytes.size()) {
-        good = false;
-        break;
-      }
-      const auto next = static_cast<unsigned char>(bytes[i + taken]);
-      // The second byte's range also refuses overlong forms, surrogates and
-      // values past U+10FFFF, so each bad byte gets its own replacement.
-      const bool second_ok = taken != 1 || ((lead != 0xE0 || next >= 0xA0) && (lead != 0xED || next <= 0x9F) &&
-                                            (lead != 0xF0 || next >= 0x90) && (lead != 0xF4 || next <= 0x8F));
-      if ((next & 0xC0) != 0x80 || !second_ok) {
-        good = false;
-        break;
-      }
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (good && code >= min && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
-      out.append(bytes.substr(i, length));
-      i += length;
-    } else {
-      // One replacement for the longest prefix that could have begun a
-      // sequence (at least one byte).
-      out.append(kReplacement);
-      i += std::max<std::size_t>(taken, 1);
-    }
-  }
-  return out;
-}
+std::string valid_utf8(std::string_view bytes) { return core::utf8_lossy(bytes); }
 
 std::string decoded_path(std::string_view path) {
   std::string_view p = path;

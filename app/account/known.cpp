@@ -119,13 +119,7 @@ app::Status Account::link_readings_of(const json::Value& args) {
   std::vector<std::int64_t> requests;
   if (const json::Value* listed = json::member(args, "requests"); listed != nullptr && listed->is_array()) {
     for (const json::Value& entry : *listed) {
-      if (entry.is_number_unsigned()) {
-        const auto value = entry.get<std::uint64_t>();
-        if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-          requests.push_back(static_cast<std::int64_t>(value));
-      } else if (entry.is_number_integer()) {
-        requests.push_back(entry.get<std::int64_t>());
-      }
+      if (const std::optional<std::int64_t> request = json::int64_of(&entry)) requests.push_back(*request);
     }
   }
   return link_readings(requests, text_or_empty(args, "notebookId"));

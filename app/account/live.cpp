@@ -43,13 +43,8 @@ app::Result<json::Value> Account::live(std::string_view name, const json::Value&
   if (name == "account_live_begin") return asked("POST", "/v1/live/sessions", seconds(15), std::nullopt);
   if (name == "account_live_list") {
     std::string path = "/v1/live/sessions";
-    const json::Value* before = json::member(args, "before");
-    if (before != nullptr && before->is_number_integer()) {
-      if (!before->is_number_unsigned())
-        path += "?before=" + std::to_string(before->get<std::int64_t>());
-      else if (before->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        path += "?before=" + std::to_string(before->get<std::uint64_t>());
-    }
+    if (const std::optional<std::int64_t> before = json::int64_member(args, "before"))
+      path += "?before=" + std::to_string(*before);
     return asked("GET", path, seconds(15), std::nullopt);
   }
   if (name == "account_live_desk") return asked("GET", "/v1/live/desk", seconds(15), std::nullopt);

@@ -34,17 +34,6 @@ std::chrono::seconds forward_timeout(std::string_view name) {
   return std::chrono::seconds(15);
 }
 
-// An integer that fits a signed 64-bit number.
-std::optional<std::int64_t> whole(const json::Value* value) {
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto n = value->get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(n);
-  }
-  return value->get<std::int64_t>();
-}
-
 bool ok_true(const json::Value& body) {
   const json::Value* ok = json::member(body, "ok");
   return ok != nullptr && ok->is_boolean() && ok->get<bool>();
@@ -78,7 +67,7 @@ app::Result<json::Value> Account::forward(std::string_view name, const json::Val
     const std::string* message = error != nullptr ? json::text_member(*error, "message") : nullptr;
     model::AppError refused(code != nullptr ? *code : std::string("service"),
                             message != nullptr ? *message : std::string("Lumaro's service could not do this."));
-    if (error != nullptr) refused.until = whole(json::member(*error, "until"));
+    if (error != nullptr) refused.until = json::int64_of(json::member(*error, "until"));
     return std::unexpected(std::move(refused));
   }
   if (ended(outcome->status, outcome->body)) {

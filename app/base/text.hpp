@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/support/utf8.hpp"
+
 namespace lumaro::base {
 
 // Removes Unicode white space (the White_Space property: tab to carriage return,
@@ -26,10 +28,10 @@ inline std::string_view trim_white_space_fast(std::string_view text) {
   return trim_white_space(text);
 }
 
-bool is_utf8(std::string_view bytes);
-
-// The bytes read as UTF-8, each maximal invalid subsequence replaced by one
-// U+FFFD, so that a damaged cell still reads and damage stays visible.
-std::string utf8_lossy(std::string_view bytes);
+// Whether a cell is valid UTF-8, and the cell read as UTF-8 with each maximal
+// invalid subsequence replaced by one U+FFFD, so that a damaged cell still
+// reads and damage stays visible (core/support/utf8.hpp).
+using core::is_utf8;
+using core::utf8_lossy;
 
 }  // namespace lumaro::base

@@ -1,4 +1,5 @@
 #include "app/copy/format.hpp"
+#include "core/json/members.hpp"
 
 #include <limits>
 #include <set>
@@ -62,16 +63,6 @@ std::optional<Entry> read_entry(const json::Value& value) {
 
 }  // namespace
 
-std::optional<std::int64_t> signed_of(const json::Value* value) {
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto n = value->get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(n);
-  }
-  return value->get<std::int64_t>();
-}
-
 std::string write(const First& first) {
   std::string out = "{";
   bool head = true;
@@ -131,11 +122,11 @@ std::optional<First> read_first(const json::Value& value) {
   const Members m{value};
   First first;
   const auto format = unsigned_of(m.get("format"));
-  const auto made = signed_of(m.get("made"));
+  const auto made = json::int64_of(m.get("made"));
   auto app = text_of(m.get("app"));
   auto account = read_made(m.get("account"));
-  const auto pages = signed_of(m.get("pages"));
-  const auto photographs = signed_of(m.get("photographs"));
+  const auto pages = json::int64_of(m.get("pages"));
+  const auto photographs = json::int64_of(m.get("photographs"));
   const json::Value* with = m.get("with_photographs");
   const auto store = unsigned_of(m.get("store"));
   const json::Value* entries = m.get("entries");
@@ -169,7 +160,7 @@ std::optional<Copies> read_copies(const json::Value& value) {
     if (found == nullptr) return true;
     known = true;
     if (found->is_null()) return true;
-    out = signed_of(found);
+    out = json::int64_of(found);
     return out.has_value();
   };
   Copies copies;

@@ -86,10 +86,6 @@ std::optional<Copies> read_copies(const json::Value& value);
 // Reads a text as JSON refusing repeated members.
 std::optional<json::Value> parse_strict(std::string_view text);
 
-// A JSON whole number within the signed 64-bit range (none for anything else,
-// or for no value).
-std::optional<std::int64_t> signed_of(const json::Value* value);
-
 // The document of the local values under `keys`, key-sorted, absent keys left out.
 json::Value pick(const json::Value& values, std::span<const std::string_view> keys);
 // The reading links as a JSON object: the request number in decimal as key.

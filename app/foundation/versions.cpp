@@ -9,6 +9,7 @@
 #include "core/support/result.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace lumaro::foundation {
 namespace {
@@ -168,6 +169,30 @@ app::Result<Document> materialize(const Snapshot& snapshot, Prepared& prepared) 
   prepared.items.push_back(std::move(made->item));
   if (made->context) prepared.contexts.push_back(std::move(*made->context));
   return document;
+}
+
+model::AppError document_limit() {
+  return model::AppError("document_limit",
+                         "Keep at most 100 active items and 100 working steps; history and drafts remain saved.");
+}
+
+app::Status step_limit(const Document& document, std::size_t more) {
+  if (document.working_step_ids.size() + more > MAX_WORKING_STEPS) return std::unexpected(document_limit());
+  return {};
+}
+
+void file_step(const Snapshot& snapshot, const json::Value& payload, Step step, json::Value evidence,
+               Document& document, Prepared& prepared) {
+  const std::string evidence_id = id();
+  evidence["id"] = evidence_id;
+  evidence["notebookId"] = snapshot.notebook_id;
+  step.id = id();
+  step.notebook_id = snapshot.notebook_id;
+  if (const std::string* explanation = text_member(payload, "explanation")) step.explanation = *explanation;
+  step.evidence_ids = {evidence_id};
+  document.working_step_ids.push_back(step.id);
+  prepared.steps.push_back(std::move(step));
+  prepared.evidence.push_back(std::move(evidence));
 }
 
 }  // namespace lumaro::foundation

@@ -1,6 +1,7 @@
 // The small helpers every edit preparer shares: where an edit's document
 // starts, new item versions made from a line and the learner's choice for it,
-// the exact item version a payload names, required text members and fresh ids.
+// the exact item version a payload names, required text members, fresh ids,
+// and the limit on a document's working steps with the filing of a new one.
 //
 // A line is a JSON object {"text", "scopeId", "sources"} (with
 // "previousContext" when it replaces an earlier version); a choice is the
@@ -11,6 +12,7 @@
 // they draw; they never touch the store.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,5 +69,28 @@ app::Result<NewItem> new_item(std::string_view notebook_id, const json::Value& l
 // mathematics when it has some (the new item, its context and the draft it
 // came from are added to `prepared`).
 app::Result<Document> materialize(const Snapshot& snapshot, Prepared& prepared);
+
+// A document version lists at most this many working steps, whichever
+// foundation files them.
+inline constexpr std::size_t MAX_WORKING_STEPS = 100;
+
+// The refusal of a document past its limits: "document_limit" "Keep at most
+// 100 active items and 100 working steps; history and drafts remain saved.".
+model::AppError document_limit();
+
+// document_limit() when `document` would list more than MAX_WORKING_STEPS
+// working steps with `more` steps added to it: 1 before filing one step, 0 to
+// check an edited document.
+app::Status step_limit(const Document& document, std::size_t more = 0);
+
+// Files `step`, which its foundation has filled with its premises,
+// conclusion, context, relation, rule and topic part, backed by `evidence`:
+// the evidence record gets a fresh "id" and the snapshot's notebook as
+// "notebookId", then the step a fresh id of its own, the notebook, the
+// payload's "explanation" when it is a text, and the evidence id as its one
+// evidence. The step's id joins the document's working steps; the step and
+// its evidence join the prepared change.
+void file_step(const Snapshot& snapshot, const json::Value& payload, Step step, json::Value evidence,
+               Document& document, Prepared& prepared);
 
 }  // namespace lumaro::foundation

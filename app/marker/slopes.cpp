@@ -7,6 +7,7 @@
 #include "core/reading/characters.hpp"
 #include "core/reading/points.hpp"
 #include "core/reading/reading.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::service::marker {
 namespace {
@@ -19,7 +20,8 @@ const marking::Pattern& SLOPE() {
 // A coordinate as the formula writes it: ASCII minus, and a negative value in
 // brackets so that it can follow a "-".
 std::string coordinate(std::string_view text) {
-  std::string out = marking::replace_all(text, "\u2212", "-");
+  std::string out(text);
+  core::replace_all(out, "\u2212", "-");
   if (out.starts_with('-')) out = "(" + out + ")";
   return out;
 }

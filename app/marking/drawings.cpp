@@ -12,6 +12,7 @@
 #include "core/drawing/equations.hpp"
 #include "core/reading/characters.hpp"
 #include "core/reading/points.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::service::marking {
 namespace {
@@ -236,8 +237,9 @@ std::vector<DrawnLine> drawing_lines(const std::vector<drawing::Read>& readings,
 }
 
 std::optional<double> coordinate(std::string_view text) {
-  std::string plain = lumaro::marking::replace_all(text, "\u2212", "-");
-  lumaro::marking::replace_in(plain, ",", ".");
+  std::string plain(text);
+  core::replace_all(plain, "\u2212", "-");
+  core::replace_all(plain, ",", ".");
   const std::string_view written = plain;
   if (const std::size_t slash = written.find('/'); slash != std::string_view::npos) {
     const std::optional<double> top = decimal(lumaro::marking::trim(written.substr(0, slash)));

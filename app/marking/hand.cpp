@@ -19,6 +19,7 @@
 #include "core/reading/choose.hpp"
 #include "core/reading/pattern.hpp"
 #include "core/reading/spelling.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::service::marking {
 namespace {
@@ -137,7 +138,7 @@ std::string or_signs(std::string_view text) {
 std::string hand_row(std::string_view latex) {
   std::string text = or_signs(latex);
   for (const std::string_view delimiter : {"\\(", "\\)", "\\[", "\\]", "$"})
-    lumaro::marking::replace_in(text, delimiter, " ");
+    core::replace_all(text, delimiter, " ");
   return std::string(lumaro::marking::trim(text));
 }
 

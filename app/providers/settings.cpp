@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "core/json/record.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::providers {
 namespace {
@@ -35,43 +37,13 @@ ConfigurationDiagnostic made(Diagnostic d) { return {std::string(d.code), std::s
 
 // ---- UTF-8 ------------------------------------------------------------------
 
-// Decodes one scalar value at `i`; answers its length, or 0 for an invalid sequence.
+// The length of the well-formed sequence at `i` with its value in `out`, or 0
+// for an invalid one.
 std::size_t decode(std::string_view s, std::size_t i, char32_t& out) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  std::size_t n = 0;
-  char32_t v = 0;
-  char32_t least = 0;
-  if (c < 0x80) {
-    out = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    n = 2, v = c & 0x1F, least = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 3, v = c & 0x0F, least = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 4, v = c & 0x07, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (b(i + k) & 0x3F);
-  }
-  if (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  out = v;
-  return n;
-}
-
-bool valid_utf8(std::string_view s) {
-  char32_t c = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = decode(s, i, c);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
+  const std::optional<core::CodePoint> read = core::utf8_strict(s, i);
+  if (!read) return 0;
+  out = read->code;
+  return read->size;
 }
 
 // Invalid bytes become U+FFFD, one per byte.
@@ -291,7 +263,7 @@ json::Value ConfigurationStatus::json_value() const { return json::to_value(*thi
 Environment process_environment() {
   return [](std::string_view name) -> std::optional<std::string> {
     const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr || !valid_utf8(value)) return std::nullopt;
+    if (value == nullptr || !core::is_utf8(value)) return std::nullopt;
     return std::string(value);
   };
 }
@@ -307,7 +279,7 @@ std::optional<std::string> nonempty(std::string_view text) {
 }
 
 std::expected<Values, ConfigurationDiagnostic> parse(std::string_view bytes, const Environment& environment) {
-  if (!valid_utf8(bytes)) return std::unexpected(made(kInvalid));
+  if (!core::is_utf8(bytes)) return std::unexpected(made(kInvalid));
   Values all;  // every entry, for substitutions
   Values kept;
   std::string pending;  // a logical line whose quote is still open

@@ -42,6 +42,7 @@
 #include "app/store/copy_entry.hpp"
 #include "app/store/store.hpp"
 #include "core/support/result.hpp"
+#include "core/json/members.hpp"
 
 namespace lumaro::service {
 namespace fs = std::filesystem;
@@ -68,7 +69,7 @@ std::string text_or_empty(const json::Value& args, std::string_view key) {
 
 // A whole number within the signed 64-bit range, else none.
 std::optional<std::int64_t> integer(const json::Value& args, std::string_view key) {
-  return copy::signed_of(member(args, key));
+  return json::int64_member(args, key);
 }
 
 json::Value null_or(const std::optional<std::int64_t>& value) { return value ? json::Value(*value) : json::Value(); }

@@ -270,14 +270,5 @@ std::vector<std::string> not_held(const std::vector<std::string>& ids, const std
   return missing;
 }
 
-std::optional<std::int64_t> stroke_cutoff(const json::Value& value) {
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
-}
 
 }  // namespace lumaro::store

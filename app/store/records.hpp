@@ -291,8 +291,4 @@ class IdSet {
 // The identifiers of `ids` that `held` does not contain, in the order of `ids`.
 std::vector<std::string> not_held(const std::vector<std::string>& ids, const std::vector<std::string>& held);
 
-// The cut-off an older receipt kept as "_strokeCutoff": a JSON integer within
-// the signed 64-bit range, else none.
-std::optional<std::int64_t> stroke_cutoff(const json::Value& value);
-
 }  // namespace lumaro::store

@@ -57,16 +57,6 @@ std::string dated_name(std::int64_t now) {
   return "notebooks.carried-" + std::string(date) + ".sqlite3";
 }
 
-std::optional<std::int64_t> whole(const json::Value* value) {
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto n = value->get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(n);
-  }
-  return value->get<std::int64_t>();
-}
-
 json::Value member_or_null(const json::Value& object, std::string_view key) {
   const json::Value* found = json::member(object, key);
   return found != nullptr ? *found : json::Value(nullptr);
@@ -122,7 +112,7 @@ app::Result<json::Value> send(account::Account& account, std::string_view upload
   }
   json::Value verdict = LUMARO_TRY(account.upload_end(upload, digest.hex, digest.size));
   const json::Value* verified = json::member(verdict, "verified");
-  const std::optional<std::int64_t> found = whole(json::member(verdict, "notebooks"));
+  const std::optional<std::int64_t> found = json::int64_of(json::member(verdict, "notebooks"));
   if (verified == nullptr || !verified->is_boolean() || !verified->get<bool>() || found != count)
     return std::unexpected(
         model::AppError("carry_check", "The service did not find every page and photograph as they are here."));
@@ -221,7 +211,7 @@ void tidy(const fs::path& folder) {
           a.st_ino == b.st_ino)
         (void)::unlink(original.c_str());
     }
-  const std::optional<std::int64_t> until = whole(json::member(*mark, "keptUntil"));
+  const std::optional<std::int64_t> until = json::int64_of(json::member(*mark, "keptUntil"));
   if (!until || account::now().value_or(0) < *until || kept_as == nullptr) return;
   // Only a file name of this folder: a mark naming a path elsewhere deletes nothing.
   if (kept_as->empty() || kept_as->find('/') != std::string::npos || *kept_as == "." || *kept_as == "..") return;

@@ -2,11 +2,13 @@
 // built on it (functions, geometry, integers, sequences, counting,
 // probability, data).
 //
-// Two engines keep a counter of their own on purpose: the logic engine
+// Two engines keep a counter of their own on purpose. The logic engine's
 // (core/logic/budget.hpp) counts node visits up to a million and fails with
-// "limit_exceeded", and the scalar language (core/scalar/budget.hpp) counts
-// work units with no deadline. Their limits, failure codes and clocks are not
-// this one's, so they share only the shape of new_/default_ and the cancel flag.
+// "limit_exceeded", under the same two-second deadline and the same shape of
+// new_/default_. The scalar language's (core/scalar/budget.hpp) counts work
+// units up to the same 16,384 and fails with the same "computation_limit", but
+// has no deadline and no node count, and a cancel flag only when its caller
+// hands one in. All three answer to a shared cancel flag.
 //
 // One Budget bounds one exact computation: it is passed down by mutable
 // reference and charged inside every costly loop. A charge fails with

@@ -15,6 +15,7 @@
 #include "core/functions/domain.hpp"
 #include "core/functions/evaluate.hpp"
 #include "core/functions/parser.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::functions::domain {
 namespace notation {
@@ -29,12 +30,6 @@ std::string_view trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(kSpace);
   return text.substr(first, last - first + 1);
-}
-
-std::string replaced(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 // Split at every occurrence of any separator; a separator at the end leaves
@@ -123,8 +118,8 @@ core::Result<RealDomain> union_of_intervals(std::string_view text, algebra::Budg
 
 core::Result<RealDomain> parse_text(std::string_view raw, algebra::Budget& budget) {
   std::string text(trimmed(raw));
-  text = replaced(std::move(text), "\u211D", "R");
-  text = replaced(std::move(text), "\u221E", "inf");
+  core::replace_all(text, "\u211D", "R");
+  core::replace_all(text, "\u221E", "inf");
   if (text == "R") return RealDomain::all();
   if (text == "{}" || text == "\u2205" || text == "empty") return RealDomain{};
   if (const auto at = text.find("\\{"); at != std::string::npos) return with_exclusions(text, at, budget);

@@ -17,6 +17,7 @@
 #include "core/integers/operands.hpp"
 #include "core/integers/primality.hpp"
 #include "core/support/result.hpp"
+#include "core/json/members.hpp"
 
 namespace lumaro::integers::claims {
 namespace {
@@ -29,20 +30,6 @@ struct Verdict {
 
 std::unexpected<MathError> malformed(std::string_view message) {
   return std::unexpected(MathError{"invalid_claim", std::string(message)});
-}
-
-// A JSON number typed as an integer, when it fits a signed machine word. The
-// reader keeps 1.0 a float, and a huge unsigned number must not wrap into a
-// negative one.
-std::optional<std::int64_t> whole_number(const json::Value* value) {
-  if (value == nullptr) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const std::uint64_t n = value->get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(n);
-  }
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  return std::nullopt;
 }
 
 // One claim being checked: its operands come from the item's inputs, its
@@ -147,7 +134,7 @@ core::Result<Verdict> inverse_claim(const Claim& c) {
 // certified prime, and the certificates become the evidence.
 core::Result<Verdict> factor_claim(const Claim& c, std::string_view kind, bool prime_bases) {
   const mpz_class n = LUMARO_TRY(c.in("n"));
-  const std::optional<std::int64_t> unit = whole_number(argument(c.claim, "unit"));
+  const std::optional<std::int64_t> unit = json::int64_of(argument(c.claim, "unit"));
   if (unit != 1 && unit != -1) return malformed("The sign unit is 1 or -1.");
   const json::Value* factors = argument(c.claim, "factors");
   if (factors == nullptr || !factors->is_array() || factors->size() > kMaxFactors)
@@ -160,7 +147,7 @@ core::Result<Verdict> factor_claim(const Claim& c, std::string_view kind, bool p
     const mpz_class base = LUMARO_TRY(field(entry, "base"));
     if (base <= previous) return malformed("Use distinct ascending factors of at least two.");
     previous = base;
-    const std::optional<std::int64_t> exponent = whole_number(argument(entry, "exponent"));
+    const std::optional<std::int64_t> exponent = json::int64_of(argument(entry, "exponent"));
     if (!exponent || *exponent < 1 || *exponent > kMaxFactorExponent) return malformed("Use exponents from one to 256.");
     for (std::int64_t k = 0; k < *exponent; ++k) {
       LUMARO_CHECK(c.budget.integer_visit(1));

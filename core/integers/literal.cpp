@@ -4,16 +4,13 @@
 #include "core/numbers/rational.hpp"
 #include "core/scalar/text.hpp"
 #include "core/support/result.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::integers {
 namespace {
 
 std::unexpected<MathError> literal_refusal(std::string_view message) {
   return std::unexpected(MathError{"integer_required", std::string(message)});
-}
-
-void erase_all(std::string& text, std::string_view find) {
-  for (std::size_t at = text.find(find); at != std::string::npos; at = text.find(find, at)) text.erase(at, find.size());
 }
 
 bool starts(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
@@ -59,8 +56,8 @@ core::Result<std::string> literal(std::string_view received) {
     kept.push_back(c == U'\u2212' ? U'-' : c);
   }
   std::string text = scalar::text::encode(kept);
-  erase_all(text, "\\left");
-  erase_all(text, "\\right");
+  core::replace_all(text, "\\left", "");
+  core::replace_all(text, "\\right", "");
 
   if (!unwrap(text)) return literal_refusal("Close the notation wrapper.");
   while (starts(text, "(")) {

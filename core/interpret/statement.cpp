@@ -9,27 +9,19 @@
 #include "core/algebra/rewrite.hpp"
 #include "core/budget/budget.hpp"
 #include "core/interpret/interpret.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::algebra {
 
 using scalar::Expr;
 
-namespace {
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-}  // namespace
-
 core::Result<Meaning> parse(std::string_view text, std::string_view prefix, std::string_view bound_prefix,
                             bool definition) {
-  std::string line = replace_all(std::string(text), "\\coloneqq", ":=");
-  line = replace_all(std::move(line), "!=", "≠");
+  std::string line(text);
+  core::replace_all(line, "\\coloneqq", ":=");
+  core::replace_all(line, "!=", "≠");
   const bool explicit_definition = line.find(":=") != std::string::npos;
-  line = replace_all(std::move(line), ":=", "=");
+  core::replace_all(line, ":=", "=");
   scalar::Interpretation reading = LUMARO_TRY(scalar::interpret(line, prefix));
   return std::visit(
       [&](auto& item) -> core::Result<Meaning> {

@@ -13,16 +13,19 @@ const std::string* text_member(const Value& object, std::string_view key) {
   return found != nullptr && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
 }
 
-std::optional<std::int64_t> int64_member(const Value& object, std::string_view key) {
-  const Value* found = member(object, key);
-  if (found == nullptr) return std::nullopt;
-  if (found->is_number_unsigned()) {
-    const std::uint64_t value = found->get<std::uint64_t>();
-    if (value > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-    return static_cast<std::int64_t>(value);
+std::optional<std::int64_t> int64_of(const Value* value) {
+  if (value == nullptr) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const std::uint64_t n = value->get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<std::int64_t>(n);
   }
-  if (found->is_number_integer()) return found->get<std::int64_t>();
+  if (value->is_number_integer()) return value->get<std::int64_t>();
   return std::nullopt;
+}
+
+std::optional<std::int64_t> int64_member(const Value& object, std::string_view key) {
+  return int64_of(member(object, key));
 }
 
 void write_members(std::string& out, const Value& object, std::span<const std::string_view> names) {

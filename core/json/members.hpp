@@ -19,8 +19,11 @@ const Value* member(const Value& object, std::string_view key);
 // The member named `key` when it is a text, else null.
 const std::string* text_member(const Value& object, std::string_view key);
 
-// The member named `key` when it is a whole number (not a float) that fits a
-// signed 64-bit integer.
+// The value when it is a whole number (not a float) that fits a signed 64-bit
+// integer; none for anything else, or for no value.
+std::optional<std::int64_t> int64_of(const Value* value);
+
+// The member named `key` when it is such a number.
 std::optional<std::int64_t> int64_member(const Value& object, std::string_view key);
 
 // Appends to `out` the members of `object` that `names` lists (in ascending

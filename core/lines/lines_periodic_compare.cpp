@@ -10,10 +10,12 @@
 // Work is bounded: at most 720 residues per family or members per interval,
 // beyond which the comparison answers Unavailable "computation_limit".
 #include <algorithm>
+#include <optional>
 
 #include "core/lines/lines_periodic.hpp"
 #include "core/interpret/interpret.hpp"
 #include "core/support/text.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::algebra::lines::periodic {
 
@@ -128,13 +130,9 @@ std::string trimmed(std::string_view text) {
 // letter of the Latin supplements, Greek or Cyrillic.
 bool one_letter(std::string_view text) {
   if (text.size() == 1) return (text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z');
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  char32_t c = 0;
-  if (text.size() == 2 && (byte(0) & 0xE0) == 0xC0 && (byte(1) & 0xC0) == 0x80) {
-    c = static_cast<char32_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
-  } else {
-    return false;
-  }
+  const std::optional<core::CodePoint> read = text.empty() ? std::nullopt : core::utf8_strict(text, 0);
+  if (!read || read->size != text.size()) return false;
+  const char32_t c = read->code;
   if (c == 0xD7 || c == 0xF7) return false;  // × and ÷
   if (c == 0xAA || c == 0xB5 || c == 0xBA) return true;
   if (c >= 0xC0 && c <= 0x24F) return true;

@@ -14,6 +14,7 @@
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 #include "core/support/text.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::notation {
 
@@ -158,16 +159,13 @@ const Notation& required_row(std::string_view id) {
   return *found;
 }
 
-// The first Unicode character of a UTF-8 text; the reader has checked the
-// encoding, so only the length of the text is guarded.
+// The first Unicode character of a UTF-8 text; none when it is empty or does
+// not begin with a well-formed sequence.
 std::optional<char32_t> first_character(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (text.size() < length) return std::nullopt;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-  return c;
+  const std::optional<core::CodePoint> read = core::utf8_strict(text, 0);
+  if (!read) return std::nullopt;
+  return read->code;
 }
 
 std::vector<std::string> sorted_words(std::string Words::*member) {

@@ -1,7 +1,10 @@
 #include "core/reading/characters.hpp"
 
+#include <optional>
+
 #include "core/reading/pattern.hpp"
 #include "core/scalar/text.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::marking {
 namespace {
@@ -10,34 +13,13 @@ bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
-// The scalar reader's decode (core/scalar/text.cpp) reads the same sequences
-// but replaces a damaged run by one U+FFFD; here a damaged byte is a character
-// of its own, one byte long, because marks are placed at byte offsets and a
-// walk forward or back must stop at every byte it cannot read.
+// A damaged byte is a character of its own, one byte long, because marks are
+// placed at byte offsets and a walk forward or back must stop at every byte it
+// cannot read.
 Character character_at(std::string_view text, std::size_t at) {
   if (at >= text.size()) return {};
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t size = 0;
-  char32_t code = 0;
-  char32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2, code = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3, code = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4, code = lead & 0x07, least = 0x10000;
-  } else {
-    return {0xFFFD, 1};
-  }
-  if (at + size > text.size()) return {0xFFFD, 1};
-  for (std::size_t i = 1; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(text[at + i]);
-    if (!continuation(byte)) return {0xFFFD, 1};
-    code = (code << 6) | (byte & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {0xFFFD, 1};
-  return {code, size};
+  if (const std::optional<core::CodePoint> read = core::utf8_strict(text, at)) return {read->code, read->size};
+  return {0xFFFD, 1};
 }
 
 Character character_before(std::string_view text, std::size_t end) {
@@ -95,27 +77,5 @@ std::string_view trim(std::string_view text) {
 }
 
 void append_character(std::string& out, char32_t c) { scalar::text::append(out, c); }
-
-std::string replace_all(std::string_view text, std::string_view find, std::string_view put) {
-  std::string out;
-  std::size_t at = text.find(find);
-  if (at == std::string_view::npos) return std::string(text);
-  out.reserve(text.size());
-  std::size_t from = 0;
-  while (at != std::string_view::npos) {
-    out.append(text.substr(from, at - from));
-    out.append(put);
-    from = at + find.size();
-    at = text.find(find, from);
-  }
-  out.append(text.substr(from));
-  return out;
-}
-
-bool replace_in(std::string& text, std::string_view find, std::string_view put) {
-  if (text.find(find) == std::string::npos) return false;
-  text = replace_all(text, find, put);
-  return true;
-}
 
 }  // namespace lumaro::marking

@@ -41,9 +41,4 @@ std::size_t character_count(std::string_view text);
 
 void append_character(std::string& out, char32_t c);
 
-// The text with every `find` replaced, left to right without overlaps.
-std::string replace_all(std::string_view text, std::string_view find, std::string_view put);
-// The same in place; answers whether anything changed.
-bool replace_in(std::string& text, std::string_view find, std::string_view put);
-
 }  // namespace lumaro::marking

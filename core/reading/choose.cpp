@@ -13,6 +13,7 @@
 #include "core/reading/statements.hpp"
 #include "core/reading/tokens.hpp"
 #include "core/support/result.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::marking::choice {
 namespace {
@@ -64,7 +65,7 @@ std::vector<std::string_view> math_rows(const std::string& text) {
 
 void read_math_line(std::string_view written, std::uint64_t record, std::uint64_t& counter, std::vector<Unit>& units) {
   std::string text(written);
-  for (const std::string_view delimiter : {"\\[", "\\]", "\\(", "\\)", "$$"}) replace_in(text, delimiter, "");
+  for (const std::string_view delimiter : {"\\[", "\\]", "\\(", "\\)", "$$"}) core::replace_all(text, delimiter, "");
   if (ENVIRONMENT().found(text)) text = ENVIRONMENT().replace(text, [](const Match&) { return ""; });
   const std::vector<std::string_view> rows = math_rows(text);
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -19,6 +19,7 @@
 
 #include "core/reading/characters.hpp"
 #include "core/reading/pattern.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::marking::spelling {
 namespace {
@@ -358,7 +359,7 @@ BeforeBraces before_braces(std::string_view written) {
   BeforeBraces made{std::string(written)};
   for (const auto& [find, put] : kRewrites) {
     if (find == "\\ ") made.takes_a_space = made.text.ends_with('\\');
-    replace_in(made.text, find, put);
+    core::replace_all(made.text, find, put);
   }
   superscripts(made.text);
   remove_spaces(made.text);

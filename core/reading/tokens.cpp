@@ -5,6 +5,7 @@
 #include "core/reading/characters.hpp"
 #include "core/reading/pattern.hpp"
 #include "core/reading/spelling.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::marking::choice {
 namespace {
@@ -24,8 +25,8 @@ std::string between_cuts(std::string_view piece) {
   std::string text(piece);
   for (char& c : text)
     if (c == '&') c = ' ';
-  replace_in(text, "\\left.", "");
-  replace_in(text, "\\right.", "");
+  core::replace_all(text, "\\left.", "");
+  core::replace_all(text, "\\right.", "");
   std::string_view kept = strip(text);
   while (!kept.empty() && trimmed_mark(kept.front())) kept.remove_prefix(1);
   while (!kept.empty() && trimmed_mark(kept.back())) kept.remove_suffix(1);

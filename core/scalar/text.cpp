@@ -1,49 +1,17 @@
 #include "core/scalar/text.hpp"
 
 #include "core/support/text.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::scalar::text {
 
 std::u32string decode(std::string_view bytes) {
   std::u32string out;
   out.reserve(bytes.size());
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x80) {
-      out.push_back(b0);
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2, c = b0 & 0x1F, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3, c = b0 & 0x0F, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4, c = b0 & 0x07, min = 0x10000;
-    }
-    if (length == 0) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    std::size_t k = 1;
-    for (; k < length && i + k < n; ++k) {
-      const auto b = static_cast<unsigned char>(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) break;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (k < length || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      out.push_back(0xFFFD);
-      i += k;  // the maximal prefix that looked valid is one replacement
-      continue;
-    }
-    out.push_back(c);
-    i += length;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const core::CodePoint read = core::utf8_replacing(bytes, i);
+    out.push_back(read.code);
+    i += read.size;
   }
   return out;
 }

@@ -12,7 +12,8 @@
 
 namespace lumaro::scalar::text {
 
-// The text decoded; each maximal invalid byte sequence becomes one U+FFFD.
+// The text decoded; each maximal subpart of an invalid sequence becomes one
+// U+FFFD (core/support/utf8.hpp).
 std::u32string decode(std::string_view bytes);
 std::string encode(std::u32string_view chars);
 void append(std::string& out, char32_t c);

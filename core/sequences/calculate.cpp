@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/support/result.hpp"
+#include "core/json/members.hpp"
 
 namespace lumaro::sequences {
 
@@ -16,27 +17,13 @@ std::unexpected<MathError> calc_fail(std::string_view code, std::string message)
   return std::unexpected(MathError{code, std::move(message)});
 }
 
-// A JSON integer (no fraction, no exponent) within the signed 64-bit range.
-std::optional<std::int64_t> json_integer(const json::Value& arguments, std::string_view key) {
-  if (!arguments.is_object()) return std::nullopt;
-  auto at = arguments.find(key);
-  if (at == arguments.end()) return std::nullopt;
-  if (at->is_number_unsigned()) {
-    auto v = at->get<std::uint64_t>();
-    if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(v);
-  }
-  if (at->is_number_integer()) return at->get<std::int64_t>();
-  return std::nullopt;
-}
-
 core::Result<std::int64_t> integer_argument(const json::Value& arguments, std::string_view key) {
-  if (auto v = json_integer(arguments, key)) return *v;
+  if (auto v = json::int64_member(arguments, key)) return *v;
   return calc_fail("invalid_index", "Choose an integer " + std::string(key) + ".");
 }
 
 core::Result<std::uint64_t> count_argument(const json::Value& arguments) {
-  auto v = json_integer(arguments, "count");
+  auto v = json::int64_member(arguments, "count");
   if (!v || *v < 0 || static_cast<std::uint64_t>(*v) > kMaxEvaluations)
     return calc_fail("computation_limit", "Choose a nonnegative term count up to 4,096.");
   return static_cast<std::uint64_t>(*v);

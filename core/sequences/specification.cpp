@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/support/result.hpp"
+#include "core/json/members.hpp"
 
 namespace lumaro::sequences {
 
@@ -148,9 +149,7 @@ json::Status only_keys(const json::Value& value, std::initializer_list<std::stri
 }
 
 json::Result<std::int64_t> whole(const json::Value& value, std::string_view key) {
-  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max())
-    return static_cast<std::int64_t>(value.get<std::uint64_t>());
+  if (const std::optional<std::int64_t> n = json::int64_of(&value)) return *n;
   return json::fail("\"" + std::string(key) + "\" must be a signed 64-bit integer");
 }
 

@@ -1,9 +1,10 @@
 // Byte-string helpers every reader of typed text uses alike.
 //
-// The engine's readers decode their input into code points, each in its own
-// way (the scalar language replaces damaged bytes, the logic lexer refuses
-// them), but they all write code points back the same way, and they all
-// rewrite notation with the same literal replacement.
+// The engine's readers decode their input into code points under one of two
+// policies (utf8.hpp: the scalar language replaces damaged bytes, the logic
+// lexer and the readers of written work keep each damaged byte apart), but
+// they all write code points back the same way, and they all rewrite notation
+// with the same literal replacement.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +35,11 @@ inline void append_utf8(std::string& out, char32_t ch) {
 }
 
 // Replaces every occurrence of `find` (not empty), left to right without
-// overlap; a replacement is not searched again.
-inline void replace_all(std::string& s, std::string_view find, std::string_view put) {
+// overlap; a replacement is not searched again. An empty `put` erases them.
+// Answers whether anything was replaced.
+inline bool replace_all(std::string& s, std::string_view find, std::string_view put) {
   std::size_t at = s.find(find);
-  if (at == std::string::npos) return;
+  if (at == std::string::npos) return false;
   std::string out;
   out.reserve(s.size());
   std::size_t from = 0;
@@ -48,6 +50,7 @@ inline void replace_all(std::string& s, std::string_view find, std::string_view 
   }
   out.append(s, from, std::string::npos);
   s = std::move(out);
+  return true;
 }
 
 }  // namespace lumaro::core

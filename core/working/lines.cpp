@@ -1,9 +1,12 @@
 #include "core/working/lines.hpp"
 
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "core/interpret/interpret.hpp"
 #include "core/slip_kinds/spell.hpp"
+#include "core/support/utf8.hpp"
 #include "core/working/shapes.hpp"
 
 namespace lumaro::working::book {
@@ -123,19 +126,11 @@ bool unicode_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The code point at `i` and its length in bytes; a broken sequence is one byte.
+// The code point at `i` and its length in bytes; a byte that begins no
+// well-formed sequence is one U+FFFD of one byte, which is no white space.
 std::pair<char32_t, std::size_t> code_point(std::string_view s, std::size_t i) {
-  auto byte = static_cast<unsigned char>(s[i]);
-  std::size_t length = byte < 0x80 ? 1 : byte >> 5 == 0x6 ? 2 : byte >> 4 == 0xE ? 3 : byte >> 3 == 0x1E ? 4 : 1;
-  if (i + length > s.size()) return {byte, 1};
-  if (length == 1) return {byte, 1};
-  char32_t c = byte & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    auto next = static_cast<unsigned char>(s[i + k]);
-    if ((next & 0xC0) != 0x80) return {byte, 1};
-    c = (c << 6) | (next & 0x3F);
-  }
-  return {c, length};
+  if (const std::optional<core::CodePoint> read = core::utf8_strict(s, i)) return {read->code, read->size};
+  return {U'\uFFFD', 1};
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "core/working/remainder.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/notation/notation.hpp"
 #include "core/support/text.hpp"
+#include "core/support/utf8.hpp"
 #include "core/working/shapes.hpp"
 #include "core/working/undoing.hpp"
 
@@ -17,7 +19,8 @@ bool space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The text as code points with their byte offsets (a broken byte stands alone).
+// The text as code points with their byte offsets (a byte that begins no
+// well-formed sequence stands alone as U+FFFD, which is no white space).
 struct Point {
   char32_t c;
   std::size_t at;
@@ -26,29 +29,11 @@ struct Point {
 
 std::vector<Point> points(std::string_view s) {
   std::vector<Point> out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto byte = static_cast<unsigned char>(s[i]);
-    std::size_t length = byte < 0x80 ? 1 : byte >> 5 == 0x6 ? 2 : byte >> 4 == 0xE ? 3 : byte >> 3 == 0x1E ? 4 : 1;
-    char32_t c = byte;
-    if (length > 1) {
-      if (i + length > s.size()) {
-        length = 1;
-      } else {
-        c = byte & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-          auto next = static_cast<unsigned char>(s[i + k]);
-          if ((next & 0xC0) != 0x80) {
-            length = 1;
-            c = byte;
-            break;
-          }
-          c = (c << 6) | (next & 0x3F);
-        }
-      }
-    }
-    out.push_back({c, i, length});
-    i += length;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::optional<core::CodePoint> read = core::utf8_strict(s, i);
+    const Point point = read ? Point{read->code, i, read->size} : Point{U'\uFFFD', i, 1};
+    out.push_back(point);
+    i += point.length;
   }
   return out;
 }

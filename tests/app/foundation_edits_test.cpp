@@ -12,7 +12,9 @@
 #include "app/foundation/typed.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/json/record.hpp"
+#include "core/interpret/statement.hpp"
 #include "core/notation/notation.hpp"
+#include "tests/app/connected/fixture.hpp"
 
 namespace lumaro::foundation {
 namespace foundation_edits_test {
@@ -428,6 +430,74 @@ TEST(BaseEdits, OrderRemovalAndTheDocumentLimit) {
             "invalid_request: This working step is absent.");
   EXPECT_EQ(failure(prepare("remove_working_step", args_with(json::Value::object()), three)),
             "invalid_request: Missing stepId.");
+}
+
+TEST(WorkingSteps, EveryFoundationRefusesTheStepPastTheLimitAlike) {
+  const auto full = [](Snapshot snapshot) {
+    for (int i = 0; i < 100; ++i) snapshot.document->working_step_ids.push_back("w" + std::to_string(i));
+    return snapshot;
+  };
+  // A scalar line, and an item of each topic for the routing to find.
+  const app::Result<Prepared> accepted = accept(reviewing("2x + 4 = 10"), parse(R"([{}])"));
+  ASSERT_TRUE(accepted) << failure(accepted);
+  Snapshot notebook = accepted_notebook(*accepted);
+  const Item scalar = notebook.items[0];
+  const Item data = family_item("d", "data-investigation-v1");
+  notebook.items.push_back(data);
+  const std::string document = notebook.document->id;
+  // A line of a shared group.
+  connected::testing::Group group;
+  group.snapshot.notebook_id = "n";
+  Document listing;
+  listing.id = "d1";
+  listing.notebook_id = "n";
+  listing.algebra_scopes = {ScopeRef{"g", "gv"}};
+  group.snapshot.document = listing;
+  group.context().symbols = {{"g:x", "x", "scalar"}, {"g:y", "y", "scalar"}};
+  const ItemRef sum = group.line("s", *algebra::parse("x + y = 3", "g", "s:bound", false));
+  group.snapshot.document->items.push_back(sum);
+
+  struct Case {
+    std::string foundation;
+    json::Value payload;
+    const Snapshot* snapshot;
+  };
+  const Snapshot crowded = full(notebook);
+  const Snapshot crowded_group = full(group.snapshot);
+  const json::Value base = {{"baseDocumentId", document}};
+  const auto with = [&](json::Value extra) {
+    json::Value payload = base;
+    for (const auto& [key, value] : extra.items()) payload[key] = value;
+    return payload;
+  };
+  const std::vector<Case> cases = {
+      {"scalar", with({{"item", named(scalar)}, {"conclusion", "2x = 6"}}), &crowded},
+      {"counting", with({{"profile", "finite-counting-v1"}}), &crowded},
+      {"integers", with({{"profile", "integer-number-theory-v1"}}), &crowded},
+      {"sequences", with({{"profile", "rational-sequences-v1"}}), &crowded},
+      {"probability", with({{"profile", "finite-probability-v1"}}), &crowded},
+      {"functions and geometry", with({{"profile", "functions-geometry"}}), &crowded},
+      {"data", with({{"item", named(data)}}), &crowded},
+      {"connected algebra",
+       {{"baseDocumentId", "d1"},
+        {"scope", {{"scopeId", "g"}, {"versionId", "gv"}}},
+        {"item", json::to_value(sum)},
+        {"conclusion", "y + x"}},
+       &crowded_group},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failure(prepare("append_working_step", args_with(c.payload), *c.snapshot)),
+              "document_limit: Keep at most 100 active items and 100 working steps; history and drafts remain saved.")
+        << c.foundation;
+    // The hundredth step itself still fits where the edit is complete.
+    if (c.foundation == "scalar" || c.foundation == "connected algebra") {
+      Snapshot room = *c.snapshot;
+      room.document->working_step_ids.pop_back();
+      const app::Result<Prepared> kept = prepare("append_working_step", args_with(c.payload), room);
+      ASSERT_TRUE(kept) << c.foundation << " " << failure(kept);
+      EXPECT_EQ(kept->document->working_step_ids.size(), 100U) << c.foundation;
+    }
+  }
 }
 
 TEST(BaseEdits, ContextChangesAreCheckedInTheItemsScope) {

@@ -450,6 +450,17 @@ TEST(LogicEdits, ArgumentModelsAndLimits) {
             "invalid_request: A document admits at most eight active proofs.");
 }
 
+TEST(LogicEdits, ALineBeyondTheHundredthWorkingStepIsRefused) {
+  Notebook book = modus_ponens();
+  std::vector<std::string>& steps = book.snapshot.document->working_step_ids;
+  while (steps.size() < 99) steps.push_back("w" + std::to_string(steps.size()));
+  const json::Value line = {{"kind", "appendLine"}, {"blockId", book.current().root.id}, {"conclusion", "P &"}};
+  ASSERT_EQ(failure(book.edit(line)), "ok");
+  EXPECT_EQ(book.snapshot.document->working_step_ids.size(), 100u);
+  EXPECT_EQ(failure(book.edit(line)),
+            "document_limit: Keep at most 100 active items and 100 working steps; history and drafts remain saved.");
+}
+
 TEST(LogicEdits, RebaseKeepsEveryLineReadable) {
   Notebook book = modus_ponens();
   const std::vector<std::string> ids = derive(book);

@@ -12,6 +12,7 @@
 #include "app/store/ids.hpp"
 #include "app/store/math/math_cache.hpp"
 #include "app/store/math/math_context.hpp"
+#include "core/json/members.hpp"
 #include "app/store/records.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
@@ -144,6 +145,9 @@ TEST(StoreRecordSteps, IdSetHoldsEachIdentifierOnceAndGrows) {
 
 TEST(StoreRecordSteps, StrokesNotHeldBeforeAndCutOffs) {
   EXPECT_EQ(not_held({"a", "b", "c"}, {"b"}), (std::vector<std::string>{"a", "c"}));
+  // An older receipt's "_strokeCutoff" is read as a whole number within 64
+  // signed bits.
+  const auto stroke_cutoff = [](const json::Value& value) { return json::int64_of(&value); };
   EXPECT_EQ(stroke_cutoff(parse("12")), 12);
   EXPECT_EQ(stroke_cutoff(parse("-3")), -3);
   EXPECT_FALSE(stroke_cutoff(parse("1.0")).has_value());

@@ -144,7 +144,7 @@ TEST(ExportPublication, CanceledOrBadlyNamedExportsLeaveNothing) {
   EXPECT_EQ(canceled.error().message, "The export could not finish writing. No final export was published.");
   EXPECT_TRUE(fs::is_empty(folder));
   e.cancel->store(false);
-  for (const char* bad : {"", "a/b.lumaro", ".", "..", "\xFF.lumaro"}) {
+  for (const char* bad : {"", "a/b.lumaro", ".", "..", "\xFF.lumaro", "a\xC0\xAF.lumaro", "\xED\xA0\x80.lumaro"}) {
     auto refused = publish_archive(folder, bad, e.snapshot());
     ASSERT_FALSE(refused) << bad;
     EXPECT_EQ(refused.error().message, "The export file name is invalid.") << bad;

@@ -63,9 +63,9 @@ app::Result<Number> number_of(const json::Value& value) {
 // An exact number written in an answer: a JSON integer or a Number form.
 std::optional<Number> exact(const json::Value& value) {
   if (value.is_number_integer()) {
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return std::nullopt;
-    return Number::int_(value.get<std::int64_t>());
+    const std::optional<std::int64_t> whole = json::int64_of(&value);
+    if (!whole) return std::nullopt;
+    return Number::int_(*whole);
   }
   if (value.is_null() || value.is_number()) return std::nullopt;
   Number number;

@@ -27,7 +27,6 @@ using lumaro::data::Specification;
 using json::member;
 
 constexpr std::size_t kMaxItems = 100;
-constexpr std::size_t kMaxSteps = 100;
 
 bool is_true(const json::Value* value) { return value != nullptr && value->is_boolean() && value->get<bool>(); }
 
@@ -173,19 +172,13 @@ app::Result<Prepared> accept(Edit& edit) {
 // recipe it was made from after later edits of the item.
 app::Result<Prepared> working_step(const Snapshot& snapshot, const json::Value& payload, Document document,
                                    Prepared prepared) {
-  if (document.working_step_ids.size() >= kMaxSteps)
-    return std::unexpected(invalid_request("Keep at most 100 Working steps."));
+  LUMARO_CHECK(step_limit(document, 1));
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   algebra::Budget budget = algebra::Budget::default_();
   json::Value record = LUMARO_TRY(operation(snapshot, payload, budget));
-  const std::string evidence_id = id();
-  record["id"] = evidence_id;
-  record["notebookId"] = snapshot.notebook_id;
   const DataContext* held = LUMARO_TRY(data::context(snapshot, *item));
 
   Step step;
-  step.id = id();
-  step.notebook_id = snapshot.notebook_id;
   step.premises = {item->reference()};
   const json::Value* result = member(record, "result");
   step.conclusion = json::Value{{"kind", "result"}, {"value", result != nullptr ? *result : json::Value()}};
@@ -193,14 +186,10 @@ app::Result<Prepared> working_step(const Snapshot& snapshot, const json::Value& 
   step.relation = "dataAnalysis";
   const json::Value* asked = member(payload, "operation");
   step.rule = json::Value{{"operation", asked != nullptr ? *asked : json::Value()}, {"version", 1}};
-  if (const json::Value* explanation = member(payload, "explanation"); explanation != nullptr && explanation->is_string())
-    step.explanation = explanation->get<std::string>();
-  step.evidence_ids = {evidence_id};
-  step.data = record;
-
-  document.working_step_ids.push_back(step.id);
-  prepared.steps.push_back(std::move(step));
-  prepared.evidence.push_back(std::move(record));
+  file_step(snapshot, payload, std::move(step), std::move(record), document, prepared);
+  // The whole evidence record, its id and notebook included, is the step's
+  // data part.
+  prepared.steps.back().data = prepared.evidence.back();
   prepared.document = std::move(document);
   return prepared;
 }

@@ -10,23 +10,18 @@
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::foundation::data {
 namespace {
 
 using json::member;
 
-// The first Unicode character of a non-empty text.
+// The first Unicode character of a non-empty text (U+FFFD when the text does
+// not begin with well-formed UTF-8, which the reader refuses).
 std::optional<char32_t> first_character(const std::string& text) {
   if (text.empty()) return std::nullopt;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return lead;
-  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (length == 1 || text.size() < length) return lead;  // not UTF-8: the reader refuses it
-  char32_t code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(i) & 0x3F);
-  return code;
+  return core::utf8_replacing(text, 0).code;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/choice.hpp"
@@ -371,25 +372,14 @@ app::Status append_working_step(Edit& edit) {
     conclusion = json::Value{{"kind", "result"}, {"value", std::move(conclusion)}};
   }
 
-  const std::string evidence_id = id();
-  evidence["id"] = evidence_id;
-  evidence["notebookId"] = snapshot.notebook_id;
-
   Step step;
-  step.id = id();
-  step.notebook_id = snapshot.notebook_id;
   step.premises = {premise.reference()};
   step.conclusion = std::move(conclusion);
   step.context_version_id = premise_context.id;
   const json::Value* relation = member(payload, "relation");
   step.relation = relation != nullptr && relation->is_string() ? relation->get<std::string>() : "equivalent";
   if (const json::Value* rule = member(payload, "rule")) step.rule = *rule;
-  if (const json::Value* explanation = member(payload, "explanation"); explanation != nullptr && explanation->is_string())
-    step.explanation = explanation->get<std::string>();
-  step.evidence_ids = {evidence_id};
-  edit.document.working_step_ids.push_back(step.id);
-  edit.prepared.steps.push_back(std::move(step));
-  edit.prepared.evidence.push_back(std::move(evidence));
+  file_step(snapshot, payload, std::move(step), std::move(evidence), edit.document, edit.prepared);
   return {};
 }
 

@@ -21,7 +21,7 @@
 namespace lumaro::foundation {
 namespace {
 
-constexpr std::size_t kDocumentLimit = 100;
+constexpr std::size_t kMaxItems = 100;
 
 model::AppError unbuilt() { return model::AppError("unknown_command", "This notebook command is unavailable."); }
 
@@ -235,9 +235,8 @@ app::Result<Prepared> prepare_base(std::string_view action, const json::Value& a
     return std::unexpected(invalid_request("Unknown mathematical edit."));
   }
 
-  if (document.items.size() > kDocumentLimit || document.working_step_ids.size() > kDocumentLimit)
-    return std::unexpected(model::AppError(
-        "document_limit", "Keep at most 100 active items and 100 working steps; history and drafts remain saved."));
+  if (document.items.size() > kMaxItems) return std::unexpected(document_limit());
+  LUMARO_CHECK(step_limit(document));
   prepared.document = std::move(document);
   return prepared;
 }

@@ -146,7 +146,6 @@ void stage_item(std::vector<ItemRef>& items, Prepared& prepared, const Item& fou
 // The edit dispatch (review/dispatch.cpp).
 
 inline constexpr std::size_t kMaxDocumentItems = 100;
-inline constexpr std::size_t kMaxWorkingSteps = 100;
 
 // The edit `action` with its arguments ({"payload": ...}) under a default
 // budget of its own.

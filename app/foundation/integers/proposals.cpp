@@ -20,6 +20,7 @@
 #include "core/json/record.hpp"
 #include "core/numbers/rational.hpp"
 #include "core/support/result.hpp"
+#include "core/support/text.hpp"
 
 namespace lumaro::foundation::integers::review {
 namespace {
@@ -29,10 +30,6 @@ using json::member;
 using model::AppError;
 
 bool lists(const Snapshot& snapshot, const Item& item) { return topic::current(snapshot, item); }
-
-void erase_all(std::string& text, std::string_view what) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
-}
 
 struct Copied {
   std::string value;
@@ -137,10 +134,9 @@ app::Result<Binding> binding_of(const Snapshot& snapshot, const json::Value& row
 json::Value text_rows(std::string_view text) {
   std::string cleaned(text);
   for (std::string_view wrapper : {"\\begin{aligned}", "\\end{aligned}", "\\begin{gathered}", "\\end{gathered}"})
-    erase_all(cleaned, wrapper);
-  for (std::size_t at = cleaned.find("\\\\"); at != std::string::npos; at = cleaned.find("\\\\", at))
-    cleaned.replace(at, 2, "\n");
-  erase_all(cleaned, "&");
+    core::replace_all(cleaned, wrapper, "");
+  core::replace_all(cleaned, "\\\\", "\n");
+  core::replace_all(cleaned, "&", "");
 
   json::Value rows = json::Value::array();
   std::size_t number = 0;

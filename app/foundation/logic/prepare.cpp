@@ -38,10 +38,10 @@ struct Row {
 };
 
 app::Status check_limits(const Document& document) {
-  if (document.items.size() > kMaxDocumentEntries || document.working_step_ids.size() > kMaxDocumentEntries)
+  if (document.items.size() > kMaxDocumentItems)
     return std::unexpected(
         model::AppError("document_limit", "The active document holds at most 100 items and 100 working lines."));
-  return {};
+  return step_limit(document);
 }
 
 // Every new proof version must convert for the checker and pass its structure

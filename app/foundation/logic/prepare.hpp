@@ -23,7 +23,7 @@ inline constexpr std::size_t kMaxPremises = 16;
 inline constexpr std::size_t kMaxCitations = 16;
 inline constexpr std::size_t kMaxModels = 4;
 inline constexpr std::size_t kMaxTitleCharacters = 200;
-inline constexpr std::size_t kMaxDocumentEntries = 100;
+inline constexpr std::size_t kMaxDocumentItems = 100;
 
 app::Result<Prepared> prepare(std::string_view command, const json::Value& arguments, Snapshot snapshot);
 

@@ -29,18 +29,6 @@ namespace fx = ::lumaro::functions::expression;
 using json::member;
 using model::AppError;
 
-// A JSON number holding an integer that fits 64 signed bits.
-std::optional<std::int64_t> whole(const json::Value* value) {
-  if (value == nullptr) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto n = value->get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(n);
-  }
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  return std::nullopt;
-}
-
 bool listed(const Snapshot& snapshot, const Item& item) { return topic::current(snapshot, item); }
 
 // The exact rational an expression evaluates to without inputs, or `refusal`.
@@ -167,13 +155,13 @@ app::Status domain_contains(const functions::FunctionSpec& function, std::int64_
 }
 
 app::Result<Proposal> proposed(const Snapshot& snapshot, const json::Value& arguments) {
-  const std::optional<std::int64_t> first = whole(member(arguments, "first"));
+  const std::optional<std::int64_t> first = json::int64_of(member(arguments, "first"));
   if (!first) return refused("Choose the starting index.");
   const json::Value* last_given = member(arguments, "last");
   if (last_given == nullptr) return refused("Choose a final index or confirm an unbounded sequence.");
   std::optional<std::int64_t> last;
   if (!last_given->is_null()) {
-    last = whole(last_given);
+    last = json::int64_of(last_given);
     if (!last) return refused("Choose an integer final index.");
   }
   const std::string name(LUMARO_TRY(value(arguments, "name")));

@@ -590,23 +590,14 @@ app::Result<json::Value> item_question(const TopicDescriptor& topic, const Snaps
 void file_working_step(const Snapshot& snapshot, const json::Value& payload, const Item& item,
                        const std::string& context_id, std::string_view relation, json::Value evidence,
                        std::optional<json::Value> Step::*part, Document& document, Prepared& prepared) {
-  const std::string evidence_id = id();
-  evidence["id"] = evidence_id;
-  evidence["notebookId"] = snapshot.notebook_id;
   Step step;
-  step.id = id();
-  step.notebook_id = snapshot.notebook_id;
   step.premises = {item.reference()};
   step.context_version_id = context_id;
   step.relation = std::string(relation);
   step.rule = json::Value{{"id", connected::member_or_null(payload, "operation")}, {"version", 1}};
   step.conclusion = json::Value{{"kind", "result"}, {"value", connected::member_or_null(evidence, "result")}};
   step.*part = json::Value{{"arguments", payload}, {"inputs", connected::member_or_null(evidence, "inputs")}};
-  if (const std::string* explanation = json::text_member(payload, "explanation")) step.explanation = *explanation;
-  step.evidence_ids = {evidence_id};
-  document.working_step_ids.push_back(step.id);
-  prepared.steps.push_back(std::move(step));
-  prepared.evidence.push_back(std::move(evidence));
+  file_step(snapshot, payload, std::move(step), std::move(evidence), document, prepared);
 }
 
 app::Result<GroupBranch> branch_group(const Snapshot& snapshot, const ScopeRef& linked, const json::Value& payload,

@@ -39,6 +39,7 @@
 
 #include "app/foundation/geometry/values.hpp"
 #include "app/foundation/snapshot.hpp"
+#include "app/foundation/versions.hpp"
 #include "app/model/error.hpp"
 #include "core/budget/budget.hpp"
 #include "core/numbers/rational.hpp"
@@ -52,7 +53,6 @@ namespace lumaro::foundation::topic {
 inline constexpr std::size_t MAX_RESULT_BYTES = 262'144;
 inline constexpr std::size_t MAX_CONTEXT_BYTES = 262'144;
 inline constexpr std::size_t MAX_ACTIVE_ITEMS = 100;
-inline constexpr std::size_t MAX_WORKING_STEPS = 100;
 inline constexpr std::size_t MAX_RESULT_PATH_BYTES = 512;
 
 struct Message {
@@ -650,15 +650,14 @@ app::Result<Prepared> prepare_edit(const TopicDescriptor& topic, const Snapshot&
                                    std::string_view action, std::initializer_list<NamedEdit> edits);
 
 // The working step an "append_working_step" edit files (see
-// file_working_step), within MAX_WORKING_STEPS: the item the payload names,
-// with the `evidence` of the operation it names (run under a default budget)
-// and its context as `context` finds it.
+// file_working_step), within the step limit (step_limit): the item the
+// payload names, with the `evidence` of the operation it names (run under a
+// default budget) and its context as `context` finds it.
 template <class C>
 app::Status working_step(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared,
                          Operation evidence, app::Result<const C*> (*context)(const Snapshot& snapshot, const Item& item),
                          std::string_view relation, std::optional<json::Value> Step::*part) {
-  if (document.working_step_ids.size() >= MAX_WORKING_STEPS)
-    return std::unexpected(model::AppError("invalid_request", "Keep at most 100 active Working steps."));
+  LUMARO_CHECK(step_limit(document, 1));
   const Item* item = LUMARO_TRY(named_item(snapshot, payload));
   algebra::Budget budget = algebra::Budget::default_();
   json::Value found = LUMARO_TRY(evidence(snapshot, payload, budget));

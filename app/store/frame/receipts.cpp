@@ -14,6 +14,7 @@
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/json/members.hpp"
 
 namespace lumaro::store {
 namespace {
@@ -233,7 +234,8 @@ struct Expansion {
     if (!answer.is_object()) return {};
     const auto cutoff_member = answer.find("_strokeCutoff");
     if (cutoff_member == answer.end()) return {};
-    const std::optional<std::int64_t> cutoff = stroke_cutoff(*cutoff_member);
+    // A JSON integer within the signed 64-bit range, else none.
+    const std::optional<std::int64_t> cutoff = json::int64_of(&*cutoff_member);
     answer.erase(cutoff_member);
     if (!cutoff) return {};
     base::Statement statement = LUMARO_TRY(connection.prepare(kStrokesUpTo));

@@ -2,6 +2,9 @@
 #include "core/data/model/text.hpp"
 
 #include <cstdint>
+#include <optional>
+
+#include "core/support/utf8.hpp"
 
 namespace lumaro::data::model {
 namespace {
@@ -14,23 +17,11 @@ bool white(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-std::size_t sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  return 2;
-}
-
-char32_t decode(std::string_view text, std::size_t at, std::size_t length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  switch (length) {
-    case 1: return byte(0);
-    case 2: return (char32_t{byte(0)} & 0x1F) << 6 | (byte(1) & 0x3F);
-    case 3: return (char32_t{byte(0)} & 0x0F) << 12 | (char32_t{byte(1)} & 0x3F) << 6 | (byte(2) & 0x3F);
-    default:
-      return (char32_t{byte(0)} & 0x07) << 18 | (char32_t{byte(1)} & 0x3F) << 12 | (char32_t{byte(2)} & 0x3F) << 6 |
-             (byte(3) & 0x3F);
-  }
+// The White_Space character that begins at `at`, as its length in bytes; 0
+// when none does (a byte that begins no well-formed sequence is none).
+std::size_t white_at(std::string_view text, std::size_t at) {
+  const std::optional<core::CodePoint> read = core::utf8_strict(text, at);
+  return read && white(read->code) ? read->size : 0;
 }
 
 }  // namespace
@@ -45,15 +36,15 @@ std::size_t characters(std::string_view text) {
 std::string_view trim(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
-    const std::size_t length = sequence_length(static_cast<unsigned char>(text[begin]));
-    if (begin + length > text.size() || !white(decode(text, begin, length))) break;
+    const std::size_t length = white_at(text, begin);
+    if (length == 0) break;
     begin += length;
   }
   std::size_t end = text.size();
   while (end > begin) {
     std::size_t start = end - 1;
     while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    if (!white(decode(text, start, end - start))) break;
+    if (white_at(text, start) != end - start) break;
     end = start;
   }
   return text.substr(begin, end - begin);

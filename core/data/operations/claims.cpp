@@ -15,6 +15,7 @@
 #include "core/data/operations/filter.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/json/members.hpp"
 
 namespace lumaro::data::operations {
 namespace {
@@ -60,12 +61,11 @@ std::optional<std::size_t> position(std::string_view token) {
 // The claimed quantity: a JSON integer within 64 signed bits, or a Number in
 // one of its JSON forms.
 std::optional<Number> quantity(const json::Value& value) {
-  if (value.is_number_unsigned()) {
-    const auto n = value.get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return Number::int_(static_cast<std::int64_t>(n));
+  if (value.is_number_integer()) {
+    const std::optional<std::int64_t> whole = json::int64_of(&value);
+    if (!whole) return std::nullopt;
+    return Number::int_(*whole);
   }
-  if (value.is_number_integer()) return Number::int_(value.get<std::int64_t>());
   auto number = json::from_value<Number>(value);
   if (!number) return std::nullopt;
   return std::move(*number);

@@ -3,13 +3,12 @@
 
 #include <iterator>
 
+#include "core/logic/syntax/strict_record.hpp"
+
 namespace lumaro::logic::syntax {
 namespace {
 
 using json::field;
-
-#define LUMARO_LOGIC_RECORD(Name, Type, ...) \
-  LUMARO_JSON_RECORD(Name, Type, #Type, json::Unknown::Refuse, /*positional=*/false, __VA_ARGS__)
 
 LUMARO_LOGIC_RECORD(predicate_record, formula::Predicate, field<&Node::symbolId>("symbolId"),
                     field<&Node::arguments>("arguments"))
@@ -23,8 +22,6 @@ LUMARO_LOGIC_RECORD(forall_record, formula::Forall, field<&Node::binderId>("bind
                     field<&Node::displayName>("displayName"), field<&Node::body>("body"))
 LUMARO_LOGIC_RECORD(exists_record, formula::Exists, field<&Node::binderId>("binderId"),
                     field<&Node::displayName>("displayName"), field<&Node::body>("body"))
-
-#undef LUMARO_LOGIC_RECORD
 
 // Truth and falsity carry nothing; their readers ignore every key beside "kind".
 const json::Record& empty_record() {

@@ -9,6 +9,7 @@
 
 #include "core/logic/syntax/validate.hpp"
 #include "core/support/text.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::logic::syntax {
 namespace {
@@ -49,28 +50,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 // starts no well-formed sequence (or an overlong, surrogate or out-of-range
 // one) is one U+FFFD of one byte.
 std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t at) {
-  const auto b0 = static_cast<unsigned char>(s[at]);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t length = 0;
-  char32_t c = 0;
-  char32_t least = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, c = b0 & 0x1F, least = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, c = b0 & 0x0F, least = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, c = b0 & 0x07, least = 0x10000;
-  } else {
-    return {kReplacement, 1};
-  }
-  if (at + length > s.size()) return {kReplacement, 1};
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(s[at + i]);
-    if ((b & 0xC0) != 0x80) return {kReplacement, 1};
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {kReplacement, 1};
-  return {c, length};
+  if (const std::optional<core::CodePoint> read = core::utf8_strict(s, at)) return {read->code, read->size};
+  return {kReplacement, 1};
 }
 
 std::size_t count_characters(std::string_view s, std::size_t stop_after) {

@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "core/logic/syntax/strict_record.hpp"
+
 namespace lumaro::logic::syntax {
 namespace {
 
@@ -10,17 +12,11 @@ using json::field;
 
 constexpr std::string_view kRoleNames[] = {"predicate", "constant", "function", "freeVariable"};
 
-// A strict record: every key required, unknown keys refused, objects only.
-#define LUMARO_LOGIC_RECORD(Name, Type, ...) \
-  LUMARO_JSON_RECORD(Name, Type, #Type, json::Unknown::Refuse, /*positional=*/false, __VA_ARGS__)
-
 LUMARO_LOGIC_RECORD(variable_record, term::Variable, field<&Node::id>("id"))
 LUMARO_LOGIC_RECORD(parameter_record, term::Parameter, field<&Node::id>("id"))
 LUMARO_LOGIC_RECORD(constant_record, term::Constant, field<&Node::symbolId>("symbolId"))
 LUMARO_LOGIC_RECORD(apply_record, term::Apply, field<&Node::symbolId>("symbolId"),
                     field<&Node::arguments>("arguments"))
-
-#undef LUMARO_LOGIC_RECORD
 
 }  // namespace
 

@@ -892,7 +892,7 @@ TEST(ConnectedPrepare, WorkingStep) {
 
   for (int i = 0; i < 100; ++i) book.group.snapshot.document->working_step_ids.push_back("w" + std::to_string(i));
   expect_error(run(json::Value{{"item", json::to_value(book.product)}, {"conclusion", "y*x"}}), "document_limit",
-               "Use at most 100 items, 100 steps, eight groups and eight systems.");
+               "Keep at most 100 active items and 100 working steps; history and drafts remain saved.");
 }
 
 }  // namespace

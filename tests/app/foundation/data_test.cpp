@@ -601,7 +601,8 @@ TEST(DataPrepare, AnAnalysisKeptInWorkingHoldsItsRecordAsEvidence) {
   book.snapshot.document = full;
   app::Result<Prepared> crowded = book.edit("append_working_step", asked);
   ASSERT_FALSE(crowded.has_value());
-  EXPECT_EQ(crowded.error().message, "Keep at most 100 Working steps.");
+  EXPECT_EQ(crowded.error().code, "document_limit");
+  EXPECT_EQ(crowded.error().message, "Keep at most 100 active items and 100 working steps; history and drafts remain saved.");
 }
 
 }  // namespace

@@ -594,7 +594,7 @@ TEST(SequenceEdits, AcceptSetStepAndBranch) {
                     full.snapshot)
                 .error()
                 .message,
-            "Keep at most 100 active Working steps.");
+            "Keep at most 100 active items and 100 working steps; history and drafts remain saved.");
 
   const Prepared branched =
       *sequences::prepare("branch_sequence", edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"}})"), book.snapshot);

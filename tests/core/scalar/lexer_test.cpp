@@ -52,6 +52,12 @@ TEST(Lexer, UndecodableBytesAreRefusedNotMisread) {
   EXPECT_EQ(text::decode("a\xE2\x82"), U"a\uFFFD");
   EXPECT_EQ(text::decode("\xF0\x9F\x98\x80"), U"\U0001F600");
   EXPECT_EQ(text::decode("\xC0\x80"), U"\uFFFD\uFFFD");
+  // Each maximal subpart is one replacement: no overlong, surrogate or
+  // out-of-range form begins a sequence beyond its lead byte.
+  EXPECT_EQ(text::decode("\xE0\x80\x80x"), U"\uFFFD\uFFFD\uFFFDx");
+  EXPECT_EQ(text::decode("\xED\xA0\x80"), U"\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(text::decode("\xF4\x90\x80\x80"), U"\uFFFD\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(text::decode("\xE2\x82x"), U"\uFFFDx");
 }
 
 }  // namespace

@@ -86,6 +86,12 @@ TEST(WorkingLines, NumberLiterals) {
   EXPECT_EQ(texts("x^{2}=9"), (V{"2", "9"}));
   EXPECT_EQ(texts("2,5x=1"), (V{"2", "5", "1"}));
   EXPECT_EQ(texts("x / 2=4"), (V{"4"}));
+  // A no-break space is white space; a byte that is not UTF-8 (a lone or
+  // overlong one) is not, so the number after it is no denominator.
+  EXPECT_EQ(texts("x /\xC2\xA0" "2=4"), (V{"4"}));
+  EXPECT_EQ(texts("x /\xA0" "2=4"), (V{"2", "4"}));
+  EXPECT_EQ(texts("x /\xC0\xA0" "2=4"), (V{"2", "4"}));
+  EXPECT_EQ(texts("x /\x85" "2=4"), (V{"2", "4"}));
   auto places = literals("3x+12=7");
   ASSERT_EQ(places.size(), 3U);
   EXPECT_EQ(places[1], (NumberLiteral{3, 5, "12"}));

@@ -28,6 +28,14 @@ TEST(WorkingRemainder, WrittenWithTheWordForRemainder) {
   EXPECT_FALSE(whole_written(""));
   EXPECT_EQ(figures_joined("1 234 : 5"), "1234 : 5");
   EXPECT_EQ(figures_joined(" 12 "), " 12 ");
+  // White space beyond ASCII counts; bytes that are not UTF-8 are not white
+  // space, whatever code point their lead byte would spell.
+  EXPECT_EQ(whole_written("1\xC2\xA0" "234"), Q(1234));
+  EXPECT_EQ(whole_written("1\xE2\x80\xAF" "234"), Q(1234));
+  for (const char* broken : {"1\xA0" "234", "1\x85" "234", "1\xC0\xA0" "234", "1\xE0\x80\xA0" "234"})
+    EXPECT_FALSE(whole_written(broken)) << broken;
+  EXPECT_EQ(figures_joined("1\xA0" "2"), "1\xA0" "2");
+  EXPECT_EQ(figures_joined("1\xC2\xA0" "2"), "12");
 }
 
 TEST(WorkingRemainder, WrittenAsTheRelationOfFourNumbers) {

@@ -123,12 +123,8 @@ app::Status working_step(Edit& e) {
   algebra::Budget budget = algebra::Budget::default_();
   json::Value evidence = LUMARO_TRY(operations::operation(e.snapshot, request, budget));
   if (!evidence.is_object()) return invalid_data();
-  evidence["id"] = id();
-  evidence["notebookId"] = e.snapshot.notebook_id;
 
   Step step;
-  step.id = id();
-  step.notebook_id = e.snapshot.notebook_id;
   step.premises = LUMARO_TRY(
       read(json::from_value<std::vector<ItemRef>>(member_or_null(member_or_null(evidence, "inputs"), "closure"))));
   const bool concluded = e.payload.is_object() && e.payload.contains("conclusion");
@@ -138,18 +134,12 @@ app::Status working_step(Edit& e) {
   step.context_version_id = group->context_version_id;
   const json::Value& relation = member_or_null(e.payload, "relation");
   step.relation = relation.is_string() ? relation.get<std::string>() : "evaluates";
-  const json::Value& explanation = member_or_null(e.payload, "explanation");
-  if (explanation.is_string()) step.explanation = explanation.get<std::string>();
-  step.evidence_ids = {evidence["id"].get<std::string>()};
   step.algebra = json::Value{{"scope", json::to_value(group->reference())},
                              {"system", member_or_null(e.payload, "system")},
                              {"inputs", member_or_null(evidence, "inputs")},
                              {"operation", request["operation"]},
                              {"arguments", request["arguments"]}};
-
-  e.document.working_step_ids.push_back(step.id);
-  e.prepared.steps.push_back(std::move(step));
-  e.prepared.evidence.push_back(std::move(evidence));
+  file_step(e.snapshot, e.payload, std::move(step), std::move(evidence), e.document, e.prepared);
   return {};
 }
 
@@ -187,9 +177,10 @@ app::Result<Prepared> prepare(std::string_view action, const json::Value& comman
   Edit edit{snapshot, payload, document, prepared};
   LUMARO_CHECK(found->second(edit));
 
-  if (document.items.size() > kMaxDocumentItems || document.working_step_ids.size() > kMaxDocumentSteps ||
-      document.algebra_scopes.size() > kMaxDocumentGroups || document.algebra_systems.size() > kMaxDocumentSystems)
+  if (document.items.size() > kMaxDocumentItems || document.algebra_scopes.size() > kMaxDocumentGroups ||
+      document.algebra_systems.size() > kMaxDocumentSystems)
     return refusal("document_limit", "Use at most 100 items, 100 steps, eight groups and eight systems.");
+  LUMARO_CHECK(step_limit(document));
   prepared.document = std::move(document);
   return prepared;
 }

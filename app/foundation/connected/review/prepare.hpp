@@ -7,7 +7,8 @@
 // group the document lists). The command's "payload" holds the arguments; its
 // "baseDocumentId" must name the notebook's current document (null without
 // one). Every edit makes a new document version, which may hold at most 100
-// items, 100 working steps, eight groups and eight systems.
+// items, eight groups and eight systems, and at most 100 working steps (the
+// limit every foundation shares, step_limit).
 #pragma once
 
 #include <string_view>
@@ -18,7 +19,6 @@
 namespace lumaro::foundation::connected::review {
 
 inline constexpr std::size_t kMaxDocumentItems = 100;
-inline constexpr std::size_t kMaxDocumentSteps = 100;
 inline constexpr std::size_t kMaxDocumentGroups = 8;
 inline constexpr std::size_t kMaxDocumentSystems = 8;
 

@@ -39,13 +39,11 @@ bool confirmed_action(std::string_view action) {
 app::Result<Prepared> working_step(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
   Fresh made = LUMARO_TRY(fresh(snapshot, payload));
   Document& document = made.document;
-  if (document.working_step_ids.size() >= kMaxWorkingSteps) return invalid_request("Use at most 100 Working steps.");
+  LUMARO_CHECK(step_limit(document, 1));
 
   json::Value asked = payload;
   asked["notebookId"] = snapshot.notebook_id;
   json::Value result = LUMARO_TRY(operations::operation(snapshot, asked, budget));
-  const std::string evidence_id = id();
-  result["id"] = evidence_id;
 
   const json::Value* inputs = member(result, "inputs");
   const json::Value* context_version = inputs != nullptr ? member(*inputs, "contextVersionId") : nullptr;
@@ -63,22 +61,15 @@ app::Result<Prepared> working_step(const Snapshot& snapshot, const json::Value& 
   }
 
   Step step;
-  step.id = id();
-  step.notebook_id = snapshot.notebook_id;
   step.premises = std::move(premises);
   const json::Value* value = member(result, "result");
   step.conclusion = json::Value{{"value", value != nullptr ? *value : json::Value(nullptr)}};
   step.context_version_id = context_version->get<std::string>();
   step.relation = "computes";
   if (const json::Value* operation = member(payload, "operation")) step.rule = *operation;
-  if (const json::Value* explanation = member(payload, "explanation"); explanation != nullptr && explanation->is_string())
-    step.explanation = explanation->get<std::string>();
-  step.evidence_ids = {evidence_id};
   step.algebra = json::Value{{"family", "functions-geometry"}, {"inputs", inputs != nullptr ? *inputs : json::Value(nullptr)}};
 
-  document.working_step_ids.push_back(step.id);
-  made.prepared.steps.push_back(std::move(step));
-  made.prepared.evidence.push_back(std::move(result));
+  file_step(snapshot, payload, std::move(step), std::move(result), document, made.prepared);
   made.prepared.document = std::move(document);
   return std::move(made.prepared);
 }
