@@ -77,7 +77,7 @@ app::Status write(base::Connection& connection, std::string_view sql, std::strin
 }
 
 bool names_item(const json::Value& reference, std::string_view item_id) {
-  const json::Result<foundation::ItemRef> ref = json::from_value<foundation::ItemRef>(reference);
+  const json::Result<::lumaro::foundation::ItemRef> ref = json::from_value<::lumaro::foundation::ItemRef>(reference);
   return ref && ref->item_id == item_id;
 }
 
