@@ -444,10 +444,10 @@ Answer restore_answer(AppService& service, const copy::Opened& copy, const Readi
   out["kept"] = restored.kept;
   out["total"] = restored.total;
   out["learnt"] = copy.learning;
-  out["durability"] = recorded ? "synced" : "unconfirmed";
-  out["warning"] = recorded ? json::Value()
-                            : json::Value("The pages are in place, but the record of this copy could not be "
-                                          "kept.");
+  if (!recorded) {
+    out["durability"] = "unconfirmed";
+    out["warning"] = "The pages are in place, but the record of this copy could not be kept.";
+  }
   return out;
 }
 
