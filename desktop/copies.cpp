@@ -10,9 +10,12 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "app/base/folders.hpp"
+#include "app/copy/place.hpp"
 #include "app/copy/places.hpp"
+#include "app/digest/digest.hpp"
 #include "app/runtime/runtime.hpp"
 #include "core/support/result.hpp"
 #include "desktop/bridge.hpp"
@@ -40,14 +43,71 @@ bool handing_temporary(std::string_view name) {
   return base::temporary_of(name.substr(name.size() - tail.size() - kRandom), tail);
 }
 
+// Every temporary file a hand-over makes in a chosen folder is noted in the
+// copies place as soon as it is made, by a symbolic link naming it, and the
+// note goes once the hand-over has ended. A chosen folder is the learner's:
+// a file there is removed only when a note says this program made it, so one
+// of a like name that the learner or another program made stays. (A writer
+// killed between making its file and noting it leaves an empty file that
+// stays: nothing says it is this program's.)
+fs::path notes_folder() { return copy::folder() / "lumaro-entregas"; }
+
+fs::path note_of(const fs::path& temporary) {
+  return notes_folder() / digest::sha256_hex(temporary.string()).substr(0, 32);
+}
+
+void note(const fs::path& temporary) {
+  if (!copy::private_folder(copy::folder()) || !copy::private_folder(notes_folder())) return;
+  (void)::symlink(temporary.c_str(), note_of(temporary).c_str());
+}
+
+// Removes the files noted by hand-overs that ended without taking their note
+// back (killed midway), wherever they are, unless a running one holds them;
+// then their notes. A note whose name now names another kind of file, or
+// another user's, only goes.
+void sweep_noted() {
+  std::error_code error;
+  std::vector<fs::path> notes;
+  for (fs::directory_iterator it(notes_folder(), error), end; !error && it != end; it.increment(error))
+    notes.push_back(it->path());
+  for (const fs::path& noted : notes) {
+    std::error_code unread;
+    const fs::path temporary = fs::read_symlink(noted, unread);
+    if (unread) continue;
+    struct stat entry {};
+    if (!handing_temporary(temporary.filename().string()) || !temporary.is_absolute()) {
+      (void)::unlink(noted.c_str());
+      continue;
+    }
+    if (::lstat(temporary.c_str(), &entry) != 0) {
+      if (errno == ENOENT) (void)::unlink(noted.c_str());
+      continue;
+    }
+    if (!S_ISREG(entry.st_mode) || entry.st_uid != ::geteuid()) {
+      (void)::unlink(noted.c_str());
+      continue;
+    }
+    const int probe = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) continue;
+    // Held while the name is removed: a writer never takes it back meanwhile.
+    if (base::claim_leftover(probe, temporary) && ::unlink(temporary.c_str()) == 0) (void)::unlink(noted.c_str());
+    ::close(probe);
+  }
+}
+
 }  // namespace
 
 app::Result<Handed> hand_over(const fs::path& source, const fs::path& target) {
   const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) return std::unexpected(copy_error(std::error_code(errno, std::generic_category()).message()));
-  // What hand-overs killed midway left in the folder (a file as large as a
-  // copy each, which no running one holds).
-  base::sweep_temporaries(target.parent_path().empty() ? fs::path(".") : target.parent_path(), handing_temporary);
+  // What hand-overs killed midway left (a file as large as a copy each,
+  // which no running one holds).
+  sweep_noted();
+  std::vector<fs::path> made;
+  const auto made_one = [&made](const fs::path& temporary) {
+    note(temporary);
+    made.push_back(temporary);
+  };
   // The copy a learner chose to replace stays whole until the new one is.
   const auto replaced = updater::replace_file(target, kTag, 0600, [from](int fd) {
     std::string buffer(1u << 20, '\0');
@@ -65,8 +125,10 @@ app::Result<Handed> hand_over(const fs::path& source, const fs::path& target) {
         left.remove_prefix(static_cast<std::size_t>(put));
       }
     }
-  });
+  }, made_one);
   ::close(from);
+  // Renamed or removed: the notes of this hand-over's files go.
+  for (const fs::path& temporary : made) (void)::unlink(note_of(temporary).c_str());
   if (!replaced) return std::unexpected(copy_error(std::error_code(replaced.error().error, std::generic_category()).message()));
   return Handed{replaced->unflushed == 0};
 }

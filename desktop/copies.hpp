@@ -33,7 +33,8 @@ struct Handed {
 
 // Writes the made copy `source` as `target`, replacing a file there only once
 // the new one is whole and on the disk; "copy_error" with the system's words.
-// What earlier hand-overs killed midway left in the folder goes first.
+// What earlier hand-overs killed midway left goes first, wherever they wrote;
+// only files a hand-over noted as its own are removed.
 app::Result<Handed> hand_over(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // The blocking part of `copy_hand` once the save dialog answered `chosen` (a

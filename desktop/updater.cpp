@@ -415,7 +415,8 @@ std::string Updater::restart() const {
 }
 
 std::expected<Replaced, ReplaceFailure> replace_file(const fs::path& target, std::string_view tag, mode_t mode,
-                                                     const std::function<bool(int fd)>& fill) {
+                                                     const std::function<bool(int fd)>& fill,
+                                                     const std::function<void(const fs::path&)>& made) {
   using Step = ReplaceFailure::Step;
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   const std::string stem = (folder / ("." + target.filename().string() + "." + std::string(tag) + "-")).string();
@@ -427,6 +428,7 @@ std::expected<Replaced, ReplaceFailure> replace_file(const fs::path& target, std
     pattern = stem + "XXXXXX";
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return std::unexpected(ReplaceFailure{Step::Temporary, errno});
+    if (made) made(pattern);
     if (!base::hold_temporary(fd, pattern)) {
       ::close(fd);
       fd = -1;

@@ -197,9 +197,11 @@ struct Replaced {
 // was, whatever happens to the process; a failure removes the temporary file.
 // The temporary file stays locked (base::hold_temporary) from its making to
 // its rename, so that a sweep of the folder can tell the ones of killed
-// writers from those being written.
+// writers from those being written. `made`, when given, is told each
+// temporary file as soon as it is made, before it is locked or written.
 std::expected<Replaced, ReplaceFailure> replace_file(const std::filesystem::path& target, std::string_view tag,
-                                                     mode_t mode, const std::function<bool(int fd)>& fill);
+                                                     mode_t mode, const std::function<bool(int fd)>& fill,
+                                                     const std::function<void(const std::filesystem::path&)>& made = {});
 
 // The running program's path (/proc/self/exe), or nothing.
 std::optional<std::filesystem::path> running_program();

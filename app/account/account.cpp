@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/account/accounts.hpp"
+#include "app/account/voice_clips.hpp"
 #include "app/providers/client.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
@@ -197,6 +198,7 @@ std::unique_ptr<Account> Account::with_config(const fs::path& data_folder, std::
   // folder and the account folders) left when their program was killed; each
   // store's own folder is swept again as it opens.
   accounts::sweep_folders(data_folder);
+  voice_clips::sweep(data_folder);
   if (!account->config_) {
     account->set_folder(data_folder);
     return account;

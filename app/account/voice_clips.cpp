@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <span>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/account/account.hpp"
 #include "app/account/accounts.hpp"
+#include "app/base/folders.hpp"
 #include "app/pages/base64.hpp"
 
 namespace lumaro::voice_clips {
@@ -72,7 +75,34 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+// A file part of a clip name ("intro.mp3", "intro.1a2b3c4d.mp3").
+bool clip_file(std::string_view file) {
+  if (file.size() < 5 || !file.ends_with(".mp3") || file.front() == '.') return false;
+  for (char c : file)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-')) return false;
+  return true;
+}
+
+// The temporary file a write of a clip makes (accounts::write_private's:
+// the clip's file name, a dot and six letters or digits).
+bool clip_temporary(std::string_view name) {
+  constexpr std::size_t kTail = 6;
+  if (name.size() <= kTail + 1) return false;
+  const std::string_view stem = name.substr(0, name.size() - kTail);
+  return stem.back() == '.' && clip_file(stem.substr(0, stem.size() - 1)) && base::temporary_of(name, stem);
+}
+
 }  // namespace
+
+void sweep(const fs::path& data_folder) {
+  const fs::path voice = data_folder / "voice";
+  std::error_code ec;
+  if (fs::symlink_status(voice, ec).type() != fs::file_type::directory) return;
+  base::sweep_temporaries(voice, clip_temporary);
+  // Links are not followed: every folder below is the program's own.
+  for (fs::recursive_directory_iterator it(voice, ec), end; !ec && it != end; it.increment(ec))
+    if (it->symlink_status(ec).type() == fs::file_type::directory) base::sweep_temporaries(it->path(), clip_temporary);
+}
 
 std::optional<std::string> clip_path(std::string_view name) {
   const std::size_t slash = name.find('/');
@@ -111,6 +141,9 @@ fs::path kept_path(const fs::path& data_folder, std::string_view clip, const std
 }
 
 void keep(const fs::path& path, std::string_view bytes, std::string_view stem) {
+  // What writes of clips killed midway left in the folder goes first (no
+  // running writer holds it).
+  base::sweep_temporaries(path.parent_path(), clip_temporary);
   // Whole or not at all: a write cut short leaves no clip to be served. The
   // clip's folders are made owner-only on the way.
   if (!accounts::write_private(path, bytes)) return;

@@ -26,7 +26,11 @@ std::optional<std::string> clip_path(std::string_view name);
 // still under their older names on the way.
 std::filesystem::path kept_path(const std::filesystem::path& data_folder, std::string_view clip,
                                 const std::optional<std::string>& version);
-// Keeps the bytes at `path` and removes the other copies of the clip `stem`.
+// Removes what writes of clips killed midway left anywhere under the data
+// folder's "voice" folder (files no running writer holds).
+void sweep(const std::filesystem::path& data_folder);
+// Keeps the bytes at `path` and removes the other copies of the clip `stem`
+// (and what killed writes of clips left in its folder).
 void keep(const std::filesystem::path& path, std::string_view bytes, std::string_view stem);
 // {"base64", "type": "audio/mpeg"}.
 json::Value answer(std::string_view bytes);

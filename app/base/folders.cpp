@@ -17,8 +17,9 @@ constexpr mode_t kFolderMode = 0700;
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-// A test's watch over one kind of call, swapped in and read under a lock.
-template <class Watch>
+// A test's watch over one kind of call, swapped in and read under a lock
+// (`Kind` tells apart watches of one type over different calls).
+template <class Watch, int Kind = 0>
 class WatchCell {
  public:
   static WatchCell& of() {
@@ -109,6 +110,22 @@ std::error_code sync_folder(const std::filesystem::path& folder) {
 
 FolderSyncWatch watch_folder_syncs(FolderSyncWatch watch) {
   return WatchCell<FolderSyncWatch>::of().replace(std::move(watch));
+}
+
+namespace {
+constexpr int kFileSyncs = 1;
+}  // namespace
+
+std::error_code sync_file(int fd, const std::filesystem::path& path) {
+  const std::shared_ptr<const FileSyncWatch> watch = WatchCell<FileSyncWatch, kFileSyncs>::of().current();
+  if (watch && *watch)
+    if (const std::error_code refused = (*watch)(path)) return refused;
+  if (::fsync(fd) != 0) return last_error();
+  return {};
+}
+
+FileSyncWatch watch_file_syncs(FileSyncWatch watch) {
+  return WatchCell<FileSyncWatch, kFileSyncs>::of().replace(std::move(watch));
 }
 
 bool hold_temporary(int fd, const std::filesystem::path& path) {

@@ -3,7 +3,7 @@
 // these folders (or a missing parent of one) goes through private_folder, so
 // no folder is left readable by others whatever the process's file mode mask.
 //
-// Folder flushes, and the temporary files writers fill before giving them
+// Folder and file flushes, and the temporary files writers fill before giving them
 // their names: each writer holds its temporary file locked while it may still
 // use it, so that what a killed writer left can be told from what a running
 // one is writing.
@@ -45,6 +45,16 @@ std::error_code sync_folder(const std::filesystem::path& folder);
 // through. Answers the one set before.
 using FolderSyncWatch = std::function<std::error_code(const std::filesystem::path&)>;
 FolderSyncWatch watch_folder_syncs(FolderSyncWatch watch);
+
+// Flushes the open file `fd`, named `path`, to the disk; the failure's system
+// error otherwise.
+std::error_code sync_file(int fd, const std::filesystem::path& path);
+
+// What every file flush of sync_file meets before it is made, as for folder
+// flushes: an error it answers takes the flush's place. Answers the one set
+// before.
+using FileSyncWatch = std::function<std::error_code(const std::filesystem::path&)>;
+FileSyncWatch watch_file_syncs(FileSyncWatch watch);
 
 // Takes the lock of the temporary file `fd` just made at `path`. False when it
 // could not, because a sweep holds it or removed it first: the caller closes

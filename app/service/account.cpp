@@ -1,6 +1,7 @@
 // The account arms: the account client answers the command on an outside
 // worker (its requests may wait a minute and a half for the online service),
-// and the open store then follows the account's folder. Deleting the account
+// and the open store then follows the account's folder (or, when it cannot be
+// opened then, the next command that uses the store opens it). Deleting the account
 // also forgets its folder on this device; forgetting another account removes
 // that account's folder.
 #include <functional>
@@ -41,7 +42,11 @@ Task<Answer> generic_account(AppService& service, std::string name, json::Value 
     return account.command(name, args);
   });
   Answer told = co_await run;
-  if (app::Status followed = service.follow_account(); !followed) co_return std::unexpected(std::move(followed.error()));
+  // The account's answer stands, since what it did is on the disk (a sign-in
+  // answered with a failure after it was written would come back signed in
+  // at the next start). A store that cannot follow the account now is
+  // answered by the next command that uses it, which opens it again.
+  (void)service.follow_account();
   co_return told;
 }
 

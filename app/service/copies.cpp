@@ -23,10 +23,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 #include <vector>
 
 #include "app/account/accounts.hpp"
+#include "app/base/folders.hpp"
 #include "app/copy/descriptor.hpp"
 #include "app/copy/format.hpp"
 #include "app/copy/make.hpp"
@@ -237,7 +239,7 @@ class CopyFile final : public providers::Receiver {
     path_ = folder_ / name_;
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) {
-      failure_ = no_room();
+      failure_ = unkept(errno);
       return Flow::Stop;
     }
     return Flow::More;
@@ -255,7 +257,7 @@ class CopyFile final : public providers::Receiver {
       const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) {
-        failure_ = no_room();
+        failure_ = unkept(put == 0 ? ENOSPC : errno);
         return Flow::Stop;
       }
       bytes.remove_prefix(static_cast<std::size_t>(put));
@@ -268,15 +270,23 @@ class CopyFile final : public providers::Receiver {
     if (cancel_->load()) stop_.send(true);
   }
 
-  // Flushes the file to the disk and closes it; false when either failed.
-  bool close() {
-    if (fd_ < 0) return true;
-    const bool synced = ::fsync(fd_) == 0;
-    const int closed = ::close(fd_);
+  // Flushes the file to the disk and closes it; the failure of either.
+  std::optional<model::AppError> close() {
+    if (fd_ < 0) return std::nullopt;
+    const int synced = base::sync_file(fd_, path_).value();
+    const int closed = ::close(fd_) == 0 ? 0 : errno;
     fd_ = -1;
-    return synced && closed == 0;
+    if (synced != 0 || closed != 0) return unkept(synced != 0 ? synced : closed);
+    return std::nullopt;
   }
-  ~CopyFile() override { close(); }
+  ~CopyFile() override { (void)close(); }
+
+  // A file of the copy the disk did not take: out of room when it said so,
+  // else the system's words, as a copy made here answers them.
+  static model::AppError unkept(int error) {
+    if (error == ENOSPC || error == EDQUOT) return no_room();
+    return copy::failure(std::error_code(error, std::generic_category()));
+  }
 
   bool answered() const { return answered_; }
   bool canceled() const { return cancel_->load(); }
@@ -317,7 +327,7 @@ app::Result<copy::MadeFile> download_copy(account::Account& account, const fs::p
   CopyFile file(work->path(), registered.flag(), stop);
   const std::string path = std::string("/v1/notebook/copy?photographs=") + (with_photographs ? "yes" : "no");
   const std::optional<providers::Ended> ended = account.fetch(path, file, stopped, std::chrono::seconds(1800));
-  const bool closed = file.close();
+  const std::optional<model::AppError> unclosed = file.close();
   app::Result<copy::MadeFile> out = [&]() -> app::Result<copy::MadeFile> {
     if (!ended) return std::unexpected(model::AppError("signed_out", "Enter your account to open your pages."));
     if (file.canceled()) return std::unexpected(model::AppError("copy_canceled", "The copy was called off. No file was left."));
@@ -325,14 +335,13 @@ app::Result<copy::MadeFile> download_copy(account::Account& account, const fs::p
     if (!file.answered()) return std::unexpected(model::AppError("offline", "The copy needs the network."));
     if (ended->how != providers::Ended::How::Finished)
       return std::unexpected(model::AppError("offline", "The copy stopped coming."));
-    if (!closed) return std::unexpected(model::AppError("storage_unwritable", "There is no room for the copy."));
+    if (unclosed) return std::unexpected(*unclosed);
     copy::MadeFile made;
     made.path = folder / file.name();
     made.name = file.name();
     made.bytes = file.written();
     made.first = LUMARO_TRY(copy::first_of(file.path()));
-    if (::link(file.path().c_str(), made.path.c_str()) != 0)
-      return std::unexpected(model::AppError("storage_unwritable", "There is no room for the copy."));
+    if (::link(file.path().c_str(), made.path.c_str()) != 0) return std::unexpected(CopyFile::unkept(errno));
     // As a copy made here: answered made only once its name is on the disk.
     LUMARO_CHECK(copy::sync_folder(folder));
     return made;
@@ -404,6 +413,10 @@ Answer restore_answer(AppService& service, const copy::Opened& copy, const Readi
     return out;
   }());
   if (restored.clashes) return clashing();
+  // The notebooks are in the store from here on: what follows only records
+  // them beside it, and a record that could not be kept is said as a warning
+  // of an answer that still says they entered.
+  bool recorded = true;
   const fs::path& folder = received.owner.folder;
   if (copy.readings.is_object() && !restored.entered.empty()) {
     const std::map<std::int64_t, std::string> links = accounts::readings_read(folder);
@@ -415,12 +428,13 @@ Answer restore_answer(AppService& service, const copy::Opened& copy, const Readi
       if (std::find(restored.entered.begin(), restored.entered.end(), notebook) == restored.entered.end()) continue;
       added.emplace_back(*request, notebook);
     }
-    if (!added.empty()) LUMARO_CHECK(accounts::readings_link_many(folder, added));
+    if (!added.empty() && !accounts::readings_link_many(folder, added)) recorded = false;
   }
   if (!restored.entered.empty() && restored.total <= static_cast<std::int64_t>(restored.entered.size())) {
     const copy::Copies copies = copy::copies_read(folder);
-    if (!copies.last_made || *copies.last_made < copy.first.made)
-      LUMARO_CHECK(copy::copies_write(folder, copy::Copies{copy.first.made, copy.first.pages}));
+    if ((!copies.last_made || *copies.last_made < copy.first.made) &&
+        !copy::copies_write(folder, copy::Copies{copy.first.made, copy.first.pages}))
+      recorded = false;
   }
   copy::forget_received(received.path);
 
@@ -431,6 +445,10 @@ Answer restore_answer(AppService& service, const copy::Opened& copy, const Readi
   out["kept"] = restored.kept;
   out["total"] = restored.total;
   out["learnt"] = copy.learning;
+  if (!recorded) {
+    out["durability"] = "unconfirmed";
+    out["warning"] = "The pages are in place, but the record of this copy could not be kept.";
+  }
   return out;
 }
 

@@ -125,6 +125,14 @@ app::Result<std::shared_ptr<AppService>> AppService::open_with_account(providers
   if (base.runtime == nullptr || base.arms == nullptr) return std::unexpected(internal_error());
   Opened opened;
   opened.folder = account->folder();
+  // The copies a killed carry was sending (under its current name or the
+  // older one) and the journals SQLite left beside them go; open_store does
+  // so in the folder of the store it opens. The data folder itself is swept
+  // here too, since its store is not opened while an account's is: no carry
+  // writes there (a carry writes into its account's folder), so what is
+  // there is a killed one's.
+  if (!opened.folder || opened.folder->lexically_normal() != account->data_folder().lexically_normal())
+    window::forget_snapshots(account->data_folder());
   if (opened.folder) opened.store = LUMARO_TRY(open_store(*opened.folder, base.durability));
   return std::shared_ptr<AppService>(
       new AppService(std::move(providers), std::move(sink), std::move(account), std::move(opened), std::move(base)));
@@ -135,6 +143,16 @@ app::Result<std::shared_ptr<AppService>> AppService::open_with_account(providers
 app::Result<StoreGuard> AppService::store() {
   auto guard = opened_.lock();
   if (!guard) return std::unexpected(storage_unavailable());
+  if (!(*guard)->store && (*guard)->behind && !account_->remote()) {
+    // The account changed to a folder whose store could not be opened then:
+    // the change holds, and this command answers what opening it says now.
+    const std::optional<fs::path> folder = account_->folder();
+    if (folder) {
+      (*guard)->store = LUMARO_TRY(open_store(*folder, durability_));
+      (*guard)->folder = folder;
+    }
+    (*guard)->behind = false;
+  }
   if (!(*guard)->store) return std::unexpected(signed_out());
   return StoreGuard(std::move(*guard));
 }
@@ -156,9 +174,11 @@ void AppService::emit(const json::Value& event) const {
 Task<Answer> AppService::command(std::string name, json::Value args) {
   const std::shared_ptr<AppService> self = shared_from_this();  // alive until the answer
   // A reading command that runs on the local store while a carry goes on may be
-  // answered by the online notebook once the carry has finished.
+  // answered by the online notebook once the carry has finished. That is so
+  // too for the command that starts the carry (the first one of a start after
+  // a sign-in): the carry may close the store before the command reads it.
   std::optional<json::Value> copy;
-  if (carrying() && reading_name(name)) copy = args;
+  if (reading_name(name) && (carrying() || account_->carrying_due())) copy = args;
 
   Answer first = std::unexpected(internal_error());
   try {
@@ -317,8 +337,14 @@ app::Status AppService::follow_account() {
   if (!opened) return std::unexpected(storage_unavailable());
   (*opened)->store.reset();
   (*opened)->folder.reset();
+  (*opened)->behind = false;
   if (!folder) return {};
-  (*opened)->store = LUMARO_TRY(open_store(*folder, durability_));
+  app::Result<store::Store> store = open_store(*folder, durability_);
+  if (!store) {
+    (*opened)->behind = true;
+    return std::unexpected(std::move(store.error()));
+  }
+  (*opened)->store = std::move(*store);
   (*opened)->folder = folder;
   return {};
 }

@@ -59,10 +59,13 @@ std::shared_ptr<const Table> built_in();
 // from any thread.
 using EventSink = std::function<void(const json::Value&)>;
 
-// The account folder whose store is open, and the store.
+// The account folder whose store is open, and the store. `behind` is set
+// while the store of the account's folder could not be opened when the
+// account last changed: each later use of the store tries to open it again.
 struct Opened {
   std::optional<std::filesystem::path> folder;
   std::optional<store::Store> store;
+  bool behind = false;
 };
 
 // A tutor, recognition, guide or page-extraction request now running.
@@ -211,7 +214,8 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // open store in line with the account's folder. A changed folder stops the
   // running requests, closes the open store and opens the folder's (none
   // without a folder); "storage_unavailable" when the store lock is poisoned,
-  // else the failure of opening the new store (which leaves none open).
+  // else the failure of opening the new store (which leaves none open, and
+  // the next use of the store tries again and answers that opening).
   app::Status follow_account();
 
   // Runs the one-time tidy of the account folder (online mode only).

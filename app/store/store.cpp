@@ -352,6 +352,23 @@ app::Status checkpoint(base::Connection& connection) {
   return {};
 }
 
+// Keeps the write-ahead log beside the database once the store closes, and
+// puts its name on the disk before anything is written into it. SQLite
+// removes the log when the last connection closes, makes it again at the next
+// process's first read, and flushes the folder after making it without
+// looking at the outcome: a command could then be answered while the folder
+// that names its log might lose that name at a power cut. Kept, the log is
+// made once; flushed here, a folder that cannot keep its name fails the
+// opening instead of a later answer.
+app::Status keep_log(base::Connection& connection, const std::filesystem::path& path) {
+  int keep = 1;
+  if (sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep) != SQLITE_OK)
+    return std::unexpected(database_unusable());
+  if (look(path.string() + "-wal") == Found::Other) return std::unexpected(database_unusable());
+  if (base::sync_folder(path.parent_path())) return std::unexpected(database_unusable());
+  return {};
+}
+
 using Step = app::Status (*)(base::Connection&);
 
 // The later schema steps in the order they run at every opening; each records
@@ -499,6 +516,7 @@ app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, Lo
 
   LUMARO_CHECK(db.execute_batch("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
   if (durability == Durability::ThrowAway) LUMARO_CHECK(db.execute_batch("PRAGMA synchronous=OFF;"));
+  if (durability == Durability::Kept) LUMARO_CHECK(keep_log(db, path));
   // Once a checkpoint has emptied it, the log is cut back to this size: a
   // reader that held it open for long leaves no large file behind.
   LUMARO_CHECK(db.execute_batch(kLogBound));

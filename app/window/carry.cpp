@@ -160,7 +160,8 @@ app::Result<json::Value> carry(const fs::path& store, const fs::path& folder, ac
                        {"entered", member_or_null(verdict, "entered")},
                        {"kept", member_or_null(verdict, "kept")}};
   }();
-  (void)::unlink(copy.c_str());
+  // The copy goes once it is sent or failed, with any journal beside it.
+  forget_snapshots(folder);
   return outcome;
 }
 

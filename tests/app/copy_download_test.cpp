@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +14,12 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/account/accounts.hpp"
+#include "app/base/folders.hpp"
 #include "app/copy/make.hpp"
 #include "tests/support/fake_service.hpp"
 #include "tests/support/folder_flushes.hpp"
@@ -216,6 +219,35 @@ TEST_F(CopyDownload, AFetchedCopyWhoseFolderCannotBeFlushedFailsAndLeavesNoFile)
   EXPECT_EQ(made.error().code, "copy_error");
   EXPECT_EQ(made.error().message, "Permission denied");
   EXPECT_TRUE(left().empty());
+}
+
+// A fetched copy whose own flush fails is answered with the disk's words, as
+// a copy made on the device is: the disk did not keep it, which is not the
+// want of room that a full disk answers.
+TEST_F(CopyDownload, AFetchedCopyWhoseFlushFailsIsAnsweredWithTheDisksOwnWordsAndLeavesNoFile) {
+  struct Case {
+    int error;
+    std::string code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {EIO, "copy_error", "Input/output error"},
+      {ENOSPC, "storage_unwritable", "There is no room for the copy."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const fs::path under = place();
+    const base::FileSyncWatch earlier = base::watch_file_syncs([&](const fs::path& file) -> std::error_code {
+      if (file.string().starts_with(under.string())) return {c.error, std::generic_category()};
+      return {};
+    });
+    const service::Answer made = make();
+    base::watch_file_syncs(earlier);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().code, c.code);
+    EXPECT_EQ(made.error().message, c.message);
+    EXPECT_TRUE(left().empty());
+  }
 }
 
 TEST_F(CopyDownload, ACallOffStopsTheDownloadAndLeavesNoFile) {

@@ -152,6 +152,40 @@ TEST(StoreOpen, ANewStoreWhoseFolderCannotBeFlushedIsNotOpened) {
   EXPECT_EQ(scalar(store->connection(), "PRAGMA user_version"), 16);
 }
 
+// The write-ahead log stays beside the store once it is closed, so that the
+// next opening makes no file whose name SQLite alone would flush (and not
+// look whether it could); an opening flushes the folder once the log is
+// there, and a folder that cannot be flushed keeps the store from opening.
+TEST(StoreOpen, TheLogOutlivesTheStoreAndItsNameIsFlushedBeforeAnyWrite) {
+  TempDir dir;
+  const auto folder = dir / "data";
+  {
+    auto store = Store::open_in(folder);
+    ASSERT_TRUE(store.has_value()) << store.error().code;
+    ASSERT_TRUE(store->apply_full("create_notebook", {{"commandId", "c1"}, {"title", "Frações"}}));
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder / "notebooks.sqlite3-wal"));
+  // As an earlier version of the program left it.
+  std::filesystem::remove(folder / "notebooks.sqlite3-wal");
+  std::filesystem::remove(folder / "notebooks.sqlite3-shm");
+  {
+    lumaro::testing::FolderFlushes flushes;
+    flushes.fail(folder, EIO);
+    auto store = Store::open_in(folder);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().code, "storage_unwritable");
+    EXPECT_EQ(store.error().message, "The notebook store cannot currently be written.");
+    EXPECT_TRUE(flushes.flushed_with(folder, "notebooks.sqlite3-wal"));
+  }
+  lumaro::testing::FolderFlushes flushes;
+  auto store = Store::open_in(folder);
+  ASSERT_TRUE(store.has_value()) << store.error().code;
+  EXPECT_TRUE(flushes.flushed_with(folder, "notebooks.sqlite3-wal"));
+  const auto listed = store->list();
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->size(), 1U);
+}
+
 // The schema and every row of a database, as text: two databases with the
 // same dump hold the same records.
 std::string dump(base::Connection& db) {

@@ -113,8 +113,9 @@ std::set<std::string> names_of(const fs::path& folder) {
 }
 
 // The file a killed hand-over was writing (as large as a copy) goes with the
-// next hand-over into its folder; one that a running hand-over holds stays,
-// and so do the learner's own files of like names.
+// next hand-over, into its folder or another; one that a running hand-over
+// holds stays, and so do the learner's own files of like names, also those
+// named as a hand-over names its files.
 TEST(CopyHandKill, WhatAKilledHandOverLeftGoesWithTheNextOneAndARunningOnesStays) {
   ::lumaro::testing::TempDir dir;
   const std::string fresh = "the copy just made";
@@ -122,7 +123,8 @@ TEST(CopyHandKill, WhatAKilledHandOverLeftGoesWithTheNextOneAndARunningOnesStays
   const fs::path kept = dir / "kept";
   fs::create_directories(kept);
   const std::set<std::string> own = {".notes.partial-abc12", "notes.partial-abc123", ".notes.partial-abc12!",
-                                     ".notes.update-abc123"};
+                                     ".notes.update-abc123", ".notes.partial-abc123", ".C.lumaro.partial-Qw12Er",
+                                     ".A.lumaro.partial-000000"};
   for (const std::string& name : own) spill(kept / name, "the learner's");
   const auto stopped = [&](const std::string& name) {
     auto child = std::make_unique<::lumaro::testing::HeldChild>(::lumaro::testing::spawn_self(
@@ -142,11 +144,23 @@ TEST(CopyHandKill, WhatAKilledHandOverLeftGoesWithTheNextOneAndARunningOnesStays
   EXPECT_TRUE(left->filename().string().starts_with(".A.lumaro.partial-")) << *left;
   ASSERT_TRUE(fs::exists(*left));
   ASSERT_TRUE(fs::exists(*writing));
+  // One killed while handing a copy over into another folder.
+  const fs::path elsewhere = dir / "elsewhere";
+  fs::create_directories(elsewhere);
+  auto other = std::make_unique<::lumaro::testing::HeldChild>(::lumaro::testing::spawn_self(
+      "CopyHandKill.Child", {"LUMARO_HAND_SOURCE=" + (dir / "made.lumaro").string(),
+                             "LUMARO_HAND_TARGET=" + (elsewhere / "D.lumaro").string(),
+                             "LUMARO_HAND_MARK=" + (dir / "D.lumaro.mark").string()}));
+  const std::optional<fs::path> left_elsewhere = other->held(dir / "D.lumaro.mark");
+  ASSERT_TRUE(left_elsewhere);
+  other->kill();
+  ASSERT_TRUE(fs::exists(*left_elsewhere));
 
   ASSERT_TRUE(hand_over(dir / "made.lumaro", kept / "C.lumaro"));
   std::set<std::string> expected = own;
   expected.insert({"C.lumaro", writing->filename().string()});
   EXPECT_EQ(names_of(kept), expected);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
   running->kill();
   ASSERT_TRUE(hand_over(dir / "made.lumaro", kept / "C.lumaro"));
   expected.erase(writing->filename().string());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -18,11 +19,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/account/account.hpp"
 #include "app/account/accounts.hpp"
+#include "app/model/notebook.hpp"
+#include "app/pages/base64.hpp"
 #include "app/store/store.hpp"
+#include "core/json/members.hpp"
 #include "tests/support/fake_accounts.hpp"
 #include "tests/support/folder_flushes.hpp"
 #include "tests/support/service_fixture.hpp"
@@ -306,6 +311,215 @@ TEST(AccountFailedFlush, ASignInThatFailedLeavesTheNotebooksInView) {
     const service::Answer listed = offline.run("list_notebooks", json::Value::object());
     ASSERT_TRUE(listed) << listed.error().code;
     EXPECT_EQ(listed->size(), 1U) << json::write(*listed);
+  }
+}
+
+
+// ---- the service's roads ------------------------------------------------------
+
+// The same through the service, for the roads whose writes are the store's
+// as well as the account's: the first write of a store whose log SQLite
+// removed at its last close, a restore whose record of copies is written
+// after its notebooks entered, and sign-ins whose account store is made as
+// they settle. What the learner finds afterwards (what the running service
+// says of the account, what the next start says, the notebooks that start
+// opens) is as before the command after an answer of failure, and as the
+// same command leaves it with every flush passing after any other answer.
+
+using lumaro::testing::ServiceFixture;
+
+json::Value value_of(const service::Answer& answer) {
+  return answer ? *answer : json::Value{{"failed", answer.error().code}};
+}
+
+// What the learner finds: the account as the running service says it and as
+// the next start says it, and the title and revision of every notebook of
+// the store that start opens (the ids differ from run to run).
+json::Value seen(ServiceFixture& fixture) {
+  json::Value out = json::Value::object();
+  out["status"] = value_of(fixture.run("account_status", json::Value::object()));
+  fixture.restart();
+  out["restarted"] = value_of(fixture.run("account_status", json::Value::object()));
+  const std::optional<fs::path> folder = fixture.service().account().folder();
+  fixture.restart();
+  json::Value notebooks = json::Value::array();
+  if (folder && fs::exists(*folder / "notebooks.sqlite3")) {
+    app::Result<store::Store> store = store::Store::open_in(*folder);
+    EXPECT_TRUE(store) << store.error().code;
+    if (store) {
+      const app::Result<std::vector<model::Notebook>> listed = store->list();
+      EXPECT_TRUE(listed);
+      if (listed)
+        for (const model::Notebook& notebook : *listed)
+          notebooks.push_back(json::Value{{"title", notebook.title}, {"revision", notebook.revision}});
+    }
+  }
+  out["notebooks"] = notebooks;
+  return out;
+}
+
+service::Answer sign_in(ServiceFixture& fixture, const std::string& to) {
+  const service::Answer sent = fixture.run("account_send_code", {{"to", to}});
+  if (!sent) return sent;
+  return fixture.run("account_sign_in", {{"to", to}, {"code", "246810"}, {"deviceName", "Portátil"}});
+}
+
+// The copy the restore road restores: two notebooks of a device of their own.
+fs::path made_copy(const fs::path& folder) {
+  ServiceFixture source;
+  source.folders(folder / "data", folder / "copies");
+  for (const auto& [command, title] : {std::pair{"c1", "Frações"}, std::pair{"c2", "Equações"}})
+    EXPECT_TRUE(source.run("create_notebook", {{"commandId", command}, {"title", title}}));
+  const service::Answer made = source.run("copy_make", {{"day", "2025-03-14 10:20"}, {"id", "make-1"}});
+  EXPECT_TRUE(made) << made.error().code;
+  return made ? fs::path((*made)["path"].get<std::string>()) : fs::path();
+}
+
+// Received as the page sends it; the received copy's id.
+std::string received(ServiceFixture& fixture, const fs::path& copy) {
+  const std::string bytes = read_text(copy);
+  const std::vector<std::uint8_t> raw(bytes.begin(), bytes.end());
+  const service::Answer answer = fixture.run("copy_receive", {{"offset", 0}, {"bytes", pages::base64_encode(raw)}});
+  EXPECT_TRUE(answer) << answer.error().code;
+  return answer ? (*answer)["id"].get<std::string>() : std::string();
+}
+
+struct ServiceRoad {
+  std::string name;
+  bool online;  // with the online service's accounts (its notebooks still on this device)
+  std::function<void(ServiceFixture&)> before;  // every flush passes
+  std::function<service::Answer(ServiceFixture&)> take;  // the road itself
+  // A folder (below the data folder) that the road flushes while it holds
+  // this name, before it answers.
+  std::optional<std::pair<std::string, std::string>> flushes_with = std::nullopt;
+  // As the account's sign-in road of the same name.
+  bool signs_out_first = false;
+};
+
+std::vector<ServiceRoad> service_roads(const fs::path& copy) {
+  return {
+      {"the first write of a store whose log went at its last close", false,
+       [](ServiceFixture& f) {
+         ASSERT_TRUE(f.run("create_notebook", {{"commandId", "c1"}, {"title", "Frações"}}));
+         f.restart();
+         // As SQLite leaves a store it closed without keeping its log (an
+         // earlier version of the program).
+         for (const char* name : {"notebooks.sqlite3-wal", "notebooks.sqlite3-shm"}) fs::remove(f.data() / name);
+       },
+       [](ServiceFixture& f) -> service::Answer {
+         app::Result<std::shared_ptr<service::AppService>> opened = f.open();
+         if (!opened) return std::unexpected(opened.error());
+         const service::Answer listed = (*opened)->run("list_notebooks", json::Value::object());
+         if (!listed) return listed;
+         const json::Value& notebook = (*listed)[0];
+         return (*opened)->run("save_expression_draft",
+                               {{"commandId", "d1"},
+                                {"notebookId", notebook["id"]},
+                                {"expectedRevision", notebook["revision"]},
+                                {"payload", {{"expression", "2x + 4 = 10"}, {"baseDraftId", nullptr}}}});
+       },
+       std::pair<std::string, std::string>{"", "notebooks.sqlite3-wal"}},
+      {"a restore into an empty store", false,
+       [copy](ServiceFixture& f) {
+         ASSERT_TRUE(f.run("list_notebooks", json::Value::object()));
+         const std::string id = received(f, copy);
+         // The id is the next command's: kept where the take finds it.
+         write_text(f.dir() / "received", id);
+       },
+       [](ServiceFixture& f) { return f.run("copy_restore", {{"id", read_text(f.dir() / "received")}}); }},
+      {"a sign-in on a new device, its store made", true,
+       [](ServiceFixture& f) { ASSERT_TRUE(f.run("account_status", json::Value::object())); },
+       [](ServiceFixture& f) { return sign_in(f, "ana@escola.pt"); }},
+      {"a sign-in to another account, its store made", true,
+       [](ServiceFixture& f) {
+         ASSERT_TRUE(sign_in(f, "ana@escola.pt"));
+         ASSERT_TRUE(f.run("account_send_code", {{"to", "bea@escola.pt"}}));
+       },
+       [](ServiceFixture& f) {
+         return f.run("account_sign_in", {{"to", "bea@escola.pt"}, {"code", "246810"}, {"deviceName", "Portátil"}});
+       },
+       std::nullopt, true},
+  };
+}
+
+struct ServiceRun {
+  json::Value before;
+  json::Value after;
+  service::Answer answer = std::unexpected(model::AppError("none", "not run"));
+  std::size_t flushes = 0;
+  bool flushed_with = false;
+};
+
+// One run of the road on a device of its own, with the flush `failing`
+// (counted from the road's first) made to fail, or with the command in place
+// of the road's when one is given.
+ServiceRun run_service_road(const ServiceRoad& road, std::optional<std::size_t> failing,
+                            const std::function<service::Answer(ServiceFixture&)>& instead = {}) {
+  FakeAccounts fake;
+  std::map<std::string, std::string> environment;
+  if (road.online) environment["LUMARO_SERVICE_URL"] = fake.base();
+  ServiceFixture fixture(environment);
+  road.before(fixture);
+  ServiceRun done;
+  {
+    lumaro::testing::FolderFlushes flushes;
+    if (failing) flushes.fail_nth(*failing);
+    done.answer = instead ? instead(fixture) : road.take(fixture);
+    done.flushes = flushes.seen().size();
+    if (road.flushes_with)
+      done.flushed_with = flushes.flushed_with(fixture.data() / road.flushes_with->first, road.flushes_with->second);
+  }
+  done.after = seen(fixture);
+  return done;
+}
+
+// What the learner finds after the road's device is made, before the road.
+json::Value seen_before(const ServiceRoad& road) {
+  FakeAccounts fake;
+  std::map<std::string, std::string> environment;
+  if (road.online) environment["LUMARO_SERVICE_URL"] = fake.base();
+  ServiceFixture fixture(environment);
+  road.before(fixture);
+  return seen(fixture);
+}
+
+TEST(ServiceFailedFlush, AFailureLeavesWhatTheLearnerFindsAsItWasAndAnAnswerIsOnTheDisk) {
+  lumaro::testing::TempDir dir;
+  const fs::path copy = made_copy(dir.path());
+  ASSERT_FALSE(copy.empty());
+  for (const ServiceRoad& road : service_roads(copy)) {
+    SCOPED_TRACE(road.name);
+    const ServiceRun clean = run_service_road(road, std::nullopt);
+    ASSERT_TRUE(clean.answer) << clean.answer.error().code << " " << clean.answer.error().message;
+    ASSERT_GT(clean.flushes, 0U);
+    if (road.flushes_with) {
+      EXPECT_TRUE(clean.flushed_with) << "no flush of the folder holding " << road.flushes_with->second;
+    }
+    const json::Value before = seen_before(road);
+    ASSERT_NE(before, clean.after) << "the road changes nothing the learner finds";
+    std::optional<json::Value> signed_out;
+    if (road.signs_out_first)
+      signed_out = run_service_road(road, std::nullopt, [](ServiceFixture& f) {
+                     return f.run("account_sign_out", json::Value::object());
+                   }).after;
+    std::map<std::string, int> answered;
+    for (std::size_t failing = 0; failing < clean.flushes; ++failing) {
+      SCOPED_TRACE("flush " + std::to_string(failing) + " of " + std::to_string(clean.flushes) + " failing");
+      const ServiceRun failed = run_service_road(road, failing);
+      if (!failed.answer) {
+        answered[failed.answer.error().code + " \"" + failed.answer.error().message + "\""] += 1;
+        if (signed_out && failed.after == *signed_out) continue;
+        EXPECT_EQ(failed.after, before) << "answered " << failed.answer.error().code << " "
+                                        << failed.answer.error().message;
+        continue;
+      }
+      const json::Value* durability = json::member(*failed.answer, "durability");
+      answered[durability != nullptr && durability->is_string() ? "ok, " + durability->get<std::string>() : "ok"] += 1;
+      EXPECT_EQ(failed.after, clean.after) << json::write(*failed.answer);
+    }
+    std::cout << "[ flushes  ] " << road.name << ": " << clean.flushes << " flushes, each failing answered";
+    for (const auto& [answer, times] : answered) std::cout << " " << answer << " x" << times;
+    std::cout << "\n";
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/account/account.hpp"
 #include "app/account/accounts.hpp"
+#include "app/account/voice_clips.hpp"
 #include "tests/support/held_child.hpp"
 #include "tests/support/service_fixture.hpp"
 #include "tests/support/spawn_self.hpp"
@@ -99,6 +100,8 @@ TEST(Leftovers, Child) {
     accounts::Known known;
     known.current = "acct-1";
     ASSERT_TRUE(accounts::write_known(data, known));
+  } else if (std::string(mode) == "voice") {
+    voice_clips::keep(fs::path(data) / "voice" / "eve" / "lessons" / "intro.mp3", "ID3 the clip", "intro");
   } else {
     // The store's move into an account folder begins with its marker.
     ASSERT_TRUE(accounts::adopt_store(data, fs::path(data) / "accounts" / "acct-2"));
@@ -145,6 +148,64 @@ TEST(Leftovers, OfKilledWritesOfTheAccountsGoAtTheNextStartOrWrite) {
   ASSERT_TRUE(accounts::write_known(data, {}));
   EXPECT_FALSE(fs::exists(*writing));
   EXPECT_TRUE(fs::exists(data / "notebooks.sqlite3"));
+}
+
+// What a write of a voice clip killed midway left beside the clip goes with
+// the next clip kept in that folder, and at the next start wherever it is
+// under "voice"; files of other names there stay.
+TEST(Leftovers, OfKilledWritesOfVoiceClipsGoWithTheNextClipOrStart) {
+  lumaro::testing::TempDir dir;
+  const fs::path data = dir / "data";
+  const fs::path lessons = data / "voice" / "eve" / "lessons";
+  const std::vector<std::string> near = {"intro.mp3.abc12", "notes.txt.abc123", ".intro.mp3.abc123", "intro.mp3"};
+  for (const std::string& name : near) write_text(lessons / name, "the learner's");
+  const auto killed_writing = [&](const std::string& name) {
+    lumaro::testing::HeldChild child(lumaro::testing::spawn_self(
+        "Leftovers.Child", {"LUMARO_LEFT_MODE=voice", "LUMARO_LEFT_DATA=" + data.string(),
+                            "LUMARO_LEFT_MARK=" + (dir / (name + ".mark")).string()}));
+    const std::optional<fs::path> held = child.held(dir / (name + ".mark"));
+    child.kill();
+    return held;
+  };
+  const std::optional<fs::path> left = killed_writing("first");
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->parent_path(), lessons);
+  EXPECT_TRUE(left->filename().string().starts_with("intro.mp3.")) << *left;
+  ASSERT_TRUE(fs::exists(*left));
+
+  // The next clip kept in the folder.
+  voice_clips::keep(lessons / "outro.mp3", "ID3 another clip", "outro");
+  EXPECT_FALSE(fs::exists(*left));
+  EXPECT_TRUE(fs::exists(lessons / "outro.mp3"));
+  for (const std::string& name : near) EXPECT_TRUE(fs::exists(lessons / name)) << name;
+
+  // The next start.
+  const std::optional<fs::path> again = killed_writing("second");
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(fs::exists(*again));
+  (void)account::Account::with_config(data, std::nullopt);
+  EXPECT_FALSE(fs::exists(*again));
+  for (const std::string& name : near) EXPECT_TRUE(fs::exists(lessons / name)) << name;
+}
+
+// While an account's store is open, the data folder's own store is not, yet
+// the copies a killed carry was sending from it and their journals go at
+// every start.
+TEST(Leftovers, OfCarriesInTheDataFolderGoAtTheNextStartWhileSignedIn) {
+  lumaro::testing::ServiceFixture fixture(std::map<std::string, std::string>{{"LUMARO_SERVICE_URL", "http://127.0.0.1:9"}});
+  const fs::path data = fixture.data();
+  write_text(data / "accounts" / "known.json", R"({"current":"acct-1","accounts":[{"id":"acct-1"}]})");
+  write_text(data / "accounts" / "acct-1" / "account.json", R"({"session":"session-7","contact":null,"locale":null})");
+  const std::vector<std::string> left = {"carry.sqlite3", "carry.sqlite3-journal", "carry.sqlite3-wal",
+                                         "levar.sqlite3", "levar.sqlite3-wal"};
+  for (const std::string& name : left) write_text(data / name, "a copy cut short");
+  write_text(data / "carry.sqlite3.keep", "{}");
+  const service::Answer status = fixture.run("account_status", json::Value::object());
+  ASSERT_TRUE(status);
+  EXPECT_EQ((*status)["signedIn"], true);
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(data / name)) << name;
+  EXPECT_TRUE(fs::exists(data / "carry.sqlite3.keep"));
+  EXPECT_TRUE(fs::exists(data / "accounts" / "acct-1" / "notebooks.sqlite3"));
 }
 
 }  // namespace

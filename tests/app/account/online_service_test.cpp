@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/account/accounts.hpp"
+#include "app/service/arms.hpp"
 #include "app/store/store.hpp"
 #include "tests/support/fake_notebook.hpp"
 #include "tests/support/folder_flushes.hpp"
@@ -211,6 +212,34 @@ TEST_F(OnlineService, AnUnreadableStoreIsNeitherCarriedNorSetAside) {
   EXPECT_TRUE(fs::exists(folder() / "carry-ask"));
   EXPECT_TRUE(fs::exists(folder() / "notebooks.sqlite3"));
   EXPECT_FALSE(fs::exists(folder() / "carried.json"));
+}
+
+// list_notebooks as the service runs it, but only once the carry it started
+// has ended, as a busy machine may run them: the carry has then closed the
+// store the command was to read.
+Task<Answer> after_the_carry(AppService& service, std::string name, json::Value args) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (service.carrying() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  co_return arms::list_notebooks(service, name, args);
+}
+
+// After a first sign-in the next start carries the account's store up with
+// its first command: a reading command that the carry overtakes is answered
+// by the online notebook, never as if nobody were signed in.
+TEST_F(OnlineService, TheFirstReadingOfAStartThatTheCarryOvertakesIsAnsweredOnline) {
+  const fs::path data = fixture_->data();
+  fs::create_directories(folder());
+  std::ofstream(folder() / "account.json") << R"({"session":"s1","contact":"ana@escola.pt","locale":null})";
+  accounts::Known known;
+  known.current = "acct-1";
+  known.accounts.push_back(accounts::KnownAccount{.id = "acct-1", .shown = "a***@escola.pt", .digest = "", .pages = {}, .used = 1});
+  ASSERT_TRUE(accounts::write_known(data, known));
+  fixture_->stand_in("list_notebooks", after_the_carry);
+  const Answer listed = fixture_->run("list_notebooks", json::Value::object());
+  ASSERT_TRUE(listed) << listed.error().code << " " << listed.error().message;
+  EXPECT_EQ((*listed)["name"], "list_notebooks") << json::write(*listed);
+  EXPECT_TRUE(fixture_->service().account().remote());
 }
 
 }  // namespace
