@@ -2,7 +2,8 @@
 // service in Chromium: every sign that comes to the writing sheet as text is
 // written once and in order, whether it comes as a key held with Alt or with
 // Ctrl and Alt, as text inserted by an input method or an on-screen keyboard,
-// or as a composition; shortcuts stay shortcuts. The book's question sheet
+// or as a composition (also as WebKit, the window's engine, commits one);
+// shortcuts stay shortcuts. The book's question sheet
 // keeps the focus in its field through a press beside it and stands still
 // while a refusal appears. Each screen has one way back.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
@@ -43,7 +44,35 @@ async function composed(cdp, sign) {
   await cdp.send("Input.insertText", { text: sign });
 }
 
-// Writes the three lines, each in another way, and waits for each to be kept.
+// A compose or dead key's sign as WebKit (the window's engine) sends it: the
+// sign being composed, taken away, then the sign committed as an insertion
+// from the composition just before the composition ends with it.
+async function committedAsWebKit(page, shown, sign) {
+  await page.evaluate(
+    ([shown, sign]) => {
+      const field = document.activeElement;
+      const send = (event) => field.dispatchEvent(event);
+      // Chromium's events know no insertion from a composition: the type is
+      // set on the event itself.
+      const edit = (type, inputType, data, cancelable = false) => {
+        const event = new InputEvent(type, { data, isComposing: true, bubbles: true, cancelable });
+        Object.defineProperty(event, "inputType", { value: inputType });
+        return event;
+      };
+      send(new CompositionEvent("compositionstart", { data: "", bubbles: true, cancelable: true }));
+      send(new CompositionEvent("compositionupdate", { data: shown, bubbles: true, cancelable: true }));
+      send(edit("beforeinput", "insertCompositionText", shown));
+      send(edit("beforeinput", "deleteCompositionText", null));
+      send(new CompositionEvent("compositionend", { data: "", bubbles: true, cancelable: true }));
+      send(edit("beforeinput", "insertFromComposition", sign, true));
+      send(edit("input", "insertFromComposition", sign));
+      send(new CompositionEvent("compositionend", { data: sign, bubbles: true, cancelable: true }));
+    },
+    [shown, sign],
+  );
+}
+
+// Writes the four lines, each in another way, and waits for each to be kept.
 async function writeEveryWay(page, cdp, english) {
   const kept = async (count) => expect.poll(() => rowsOf(page), { timeout: limit(20_000) }).toHaveLength(count);
   // Typed, then text inserted as an input method or an on-screen keyboard sends it.
@@ -67,6 +96,14 @@ async function writeEveryWay(page, cdp, english) {
   await keyWithText(cdp, "]", 3, "]");
   await page.keyboard.press("Enter");
   await kept(3);
+  // A dead circumflex and a compose key, as the window's engine sends them.
+  await page.keyboard.type("x");
+  await committedAsWebKit(page, "^", "^");
+  await page.keyboard.type("2=1");
+  await committedAsWebKit(page, "+", "±");
+  await page.keyboard.type("3");
+  await page.keyboard.press("Enter");
+  await kept(4);
 }
 
 describe.skipIf(!present)("what is typed reaches the corrector's screens", { timeout: limit(240_000) }, () => {
@@ -95,7 +132,7 @@ describe.skipIf(!present)("what is typed reaches the corrector's screens", { tim
     await page.getByTestId("writing-line").waitFor();
     const cdp = await context.newCDPSession(page);
     await writeEveryWay(page, cdp, english);
-    expect(await rowsOf(page)).toEqual([english ? "x=2±0.5" : "x=2±0,5", "x≤3", "[x²]"]);
+    expect(await rowsOf(page)).toEqual([english ? "x=2±0.5" : "x=2±0,5", "x≤3", "[x²]", "x^2=1±3"]);
     // Alt with the left arrow still goes back.
     await page.keyboard.press("Alt+ArrowLeft");
     await expect.poll(() => page.evaluate(() => history.state?.route?.screen)).not.toBe("write");
@@ -113,7 +150,7 @@ describe.skipIf(!present)("what is typed reaches the corrector's screens", { tim
     await page.getByTestId("sheet-typing").waitFor();
     const cdp = await context.newCDPSession(page);
     await writeEveryWay(page, cdp, false);
-    expect(await rowsOf(page)).toEqual(["x=2±0,5", "x≤3", "[x²]"]);
+    expect(await rowsOf(page)).toEqual(["x=2±0,5", "x≤3", "[x²]", "x^2=1±3"]);
     expect(errors).toEqual([]);
     await context.close();
   });

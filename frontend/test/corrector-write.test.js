@@ -98,6 +98,7 @@ describe("the physical keys and the text that reach the line", () => {
   it.each([
     ["inserted text, sign by sign", "insertText", "±1", ["±", "1"]],
     ["a composition still being made", "insertCompositionText", "´", "compose"],
+    ["a composition committed, which its end brings", "insertFromComposition", "±", "compose"],
     ["a paste over two lines", "insertFromPaste", "x=1\r\ny=2", ["x", "=", "1", "Enter", "y", "=", "2"]],
     ["a line break", "insertLineBreak", null, ["Enter"]],
     ["an erase sent as text editing", "deleteContentBackward", null, ["⌫"]],

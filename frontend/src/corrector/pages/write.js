@@ -116,10 +116,13 @@ export function keysOfText(text) {
 }
 
 // What an input event on the line's input does: "compose" (the input method
-// is still composing: its text comes at the composition's end), the keys it
-// stands for, or none.
+// is still composing, or commits what it composed: its text comes with the
+// composition's end), the keys it stands for, or none. WebKit commits a
+// composition (a compose or dead key's sign, an input method's word) as an
+// "insertFromComposition" just before the composition ends with the same
+// text, so taking both would write the sign twice.
 export function inputKeys(inputType, data) {
-  if (inputType === "insertCompositionText") return "compose";
+  if (inputType === "insertCompositionText" || inputType === "insertFromComposition") return "compose";
   if (inputType === "insertLineBreak" || inputType === "insertParagraph") return ["Enter"];
   if (inputType.startsWith("delete") && inputType.endsWith("Backward")) return ["⌫"];
   if (inputType.startsWith("insert")) return keysOfText(data);
