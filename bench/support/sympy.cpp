@@ -41,19 +41,15 @@ SympySession::SympySession(std::string_view script, std::string_view argument) :
   int up[2];
   if (pipe(down) != 0) {
     close(error_fd);
-    {
     fail("no pipe could be made");
     return;
-  }
   }
   if (pipe(up) != 0) {
     close(down[0]);
     close(down[1]);
     close(error_fd);
-    {
     fail("no pipe could be made");
     return;
-  }
   }
   const std::string path = std::string(LUMARO_BENCH_DIR) + "/" + script_;
   const std::string arg(argument);
@@ -75,10 +71,8 @@ SympySession::SympySession(std::string_view script, std::string_view argument) :
   if (child_ < 0) {
     close(down[1]);
     close(up[0]);
-    {
     fail("could not be started");
     return;
-  }
   }
   to_ = fdopen(down[1], "w");
   from_ = fdopen(up[0], "r");
