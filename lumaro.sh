@@ -28,8 +28,10 @@ build_packages=(
 # services, the virtual display of the window tests, the browser of the
 # front end's tests and PARI/GP, whose answers the integer engine's are
 # checked against, and the ZIP readers (libzip, unzip, Python's zipfile) that
-# read back every archive the tests make.
-test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium-headless-shell libpari-dev libzip-dev unzip python3 sqlite3)
+# read back every archive the tests make, and Google Benchmark, with which the
+# test build makes the benchmark programs that start a peer (the test
+# bench_broken_peers breaks each peer and expects its program to fail).
+test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium-headless-shell libpari-dev libzip-dev unzip python3 sqlite3 libbenchmark-dev)
 # What the benchmarks need besides: Google Benchmark; the peers: SymPy with
 # its fast number backend, PARI, and the sqlite3 shell and zip of the copy
 # benchmark; the virtual display of the start-up and window benchmarks and the

@@ -35,6 +35,7 @@
 
 #include "bench/support/main.hpp"
 #include "bench/support/pari.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/algebra/form.hpp"
@@ -233,7 +234,8 @@ std::optional<json::Value> run_sympy() {
 
 bool close_to(double a, double b, double tolerance) { return std::abs(a - b) <= tolerance; }
 
-void compare_real_roots(const std::optional<json::Value>& sympy) {
+// Answers false when a peer that ran agrees on none of the engine's answers.
+bool compare_real_roots(const std::optional<json::Value>& sympy) {
   std::vector<Coefficients> polys;
   for (const auto& p : cases().polynomials) polys.push_back(coefficients(p));
   const bench::pari::Polynomials pari(cases().polynomials);
@@ -297,9 +299,14 @@ void compare_real_roots(const std::optional<json::Value>& sympy) {
            {{"SymPy", refused_sympy}, {"PARI", refused_pari}});
   }
   if (pari_refused > 0) std::printf("  PARI refused %d\n", pari_refused);
+  const std::size_t compared = sympy ? ours.size() : 0;
+  const bool sympy_agrees = bench::some_agree("SymPy (real roots)", static_cast<std::size_t>(sympy_agree), compared);
+  const std::size_t against_pari = bench::pari::available() ? ours.size() : 0;
+  return bench::some_agree("PARI (real roots)", static_cast<std::size_t>(pari_agree), against_pari) && sympy_agrees;
 }
 
-void compare_quadratics(const std::optional<json::Value>& sympy) {
+// Answers false when SymPy agrees on none of the engine's answers.
+bool compare_quadratics(const std::optional<json::Value>& sympy) {
   std::vector<Expr> equations;
   for (const auto& q : cases().quadratics) equations.push_back(quadratic_expr(q));
   std::vector<double> ours, by_roots, by_solveset;
@@ -328,22 +335,23 @@ void compare_quadratics(const std::optional<json::Value>& sympy) {
   std::printf("quadratics: %d of %d agree with SymPy's roots, %d with its solveset\n", agree_roots, kCases,
               agree_solveset);
   report("solve a quadratic", equations.size(), ours, {{"SymPy roots", by_roots}, {"SymPy solveset", by_solveset}});
+  const bool roots_agree = bench::some_agree("SymPy (roots)", static_cast<std::size_t>(agree_roots), equations.size());
+  return bench::some_agree("SymPy (solveset)", static_cast<std::size_t>(agree_solveset), equations.size()) && roots_agree;
 }
 
-void compare_with_peers() {
+// Answers false when a peer could not measure.
+bool compare_with_peers() {
   std::cout << "Running SymPy on the same cases (this takes a while)...\n" << std::flush;
   const auto sympy = run_sympy();
-  if (!sympy) std::cout << "SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n";
-  compare_real_roots(sympy);
-  compare_quadratics(sympy);
+  if (!sympy)
+    return bench::sympy_failed();
+  const bool roots = compare_real_roots(sympy);
+  return compare_quadratics(sympy) && roots;
 }
 
 }  // namespace
 }  // namespace lumaro::algebra
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::algebra::compare_with_peers();
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options&) { return lumaro::algebra::compare_with_peers(); });
 }

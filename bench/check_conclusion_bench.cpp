@@ -28,6 +28,7 @@
 #include "app/foundation/operations/operations.hpp"
 #include "app/foundation/versions.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
@@ -271,8 +272,9 @@ double best_of_runs(std::size_t i) {
 // SymPy runs beside us and each pair is timed on both sides one right after
 // the other (which side first alternates), so that a change of load on the
 // machine moves both figures alike; the median of the per-pair ratios is
-// printed besides the ratio of the medians.
-void compare_with_sympy() {
+// printed besides the ratio of the medians. Answers false when SymPy could
+// not measure.
+bool compare_with_sympy() {
   std::cout << "Running SymPy on the same pairs, pair by pair (this takes a while)...\n" << std::flush;
   json::Value list = json::Value::array();
   for (const Pair& p : pairs())
@@ -280,10 +282,8 @@ void compare_with_sympy() {
                                        p.left2.sympy, p.right2.sympy}));
   bench::SympySession sympy("sympy_conclusions.py", "--interleaved");
   const auto ground = sympy.ask(json::Value{{"pairs", std::move(list)}});
-  if (!ground) {
-    std::cout << "SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n";
-    return;
-  }
+  if (!ground)
+    return bench::sympy_failed();
   int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
   std::vector<double> ours, theirs, ratios, open_ours, open_theirs;
   for (std::size_t i = 0; i < pairs().size(); ++i) {
@@ -291,10 +291,7 @@ void compare_with_sympy() {
     double our_time = 0;
     if (i % 2 == 0) our_time = best_of_runs(i);
     const auto asked = sympy.ask(json::Value{{"pair", i}});
-    if (!asked) {
-      std::cout << "SymPy stopped answering at pair " << i << "\n";
-      return;
-    }
+    if (!asked) return bench::peer_failed("SymPy", "stopped answering at pair " + std::to_string(i) + ": " + bench::last_peer_failure());
     if (i % 2 == 1) our_time = best_of_runs(i);
     const std::string other = (*asked)["answer"].get<std::string>();
     const double their_time = (*asked)["seconds"].get<double>();
@@ -325,14 +322,13 @@ void compare_with_sympy() {
   if (!open_ours.empty())
     std::printf("  without our verdict, apart (%zu pairs): engine median %.2f us; SymPy %.2f us\n", open_ours.size(),
                 median(open_ours) * 1e6, median(open_theirs) * 1e6);
+  return bench::some_agree("SymPy", static_cast<std::size_t>(agree), static_cast<std::size_t>(agree + disagree + theirs_open));
 }
 
 }  // namespace
 }  // namespace lumaro::foundation::operations
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::foundation::operations::compare_with_sympy();
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 1,
+                            [](const lumaro::bench::Options&) { return lumaro::foundation::operations::compare_with_sympy(); });
 }

@@ -29,6 +29,7 @@
 #include "app/foundation/connected/operations/resolve.hpp"
 #include "app/foundation/connected/operations/resolver.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/algebra/form.hpp"
@@ -250,8 +251,9 @@ double rate(const std::function<bool()>& once) {
 // Round by round, so that both sides are timed under the same load on this
 // shared machine: each round times the engine's three roads for 20 ms each,
 // then asks SymPy for one round of its own. The medians over the rounds are
-// printed, with the median of the per-round ratios.
-void compare_with_sympy(int rounds) {
+// printed, with the median of the per-round ratios. Answers false when SymPy
+// could not measure.
+bool compare_with_sympy(int rounds) {
   for (const Use& use : kLines) {
     const foundation::ItemRef line = line_of(use.item);
     const json::Value payload = request(use.item);
@@ -262,10 +264,7 @@ void compare_with_sympy(int rounds) {
     bench::SympySession sympy("sympy_connected.py", "--interleaved");
     const auto ground = sympy.ask(json::Value{{"depth", kDepth}, {"uses", use.uses}});
     // SymPy's first round pays for its warming up.
-    if (!ground || !sympy.ask(json::Value{{"round", true}})) {
-      std::printf("  SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
-      continue;
-    }
+    if (!ground || !sympy.ask(json::Value{{"round", true}})) return bench::sympy_failed();
     std::vector<double> resolver, inputs, operations, theirs, ratios, input_ratios, operation_ratios;
     std::string value;
     for (int round = 0; round < rounds; ++round) {
@@ -273,10 +272,9 @@ void compare_with_sympy(int rounds) {
       inputs.push_back(rate([&] { return !resolve_once(payload).empty(); }));
       operations.push_back(rate([&] { return operation_once(payload); }));
       const auto asked = sympy.ask(json::Value{{"round", true}});
-      if (!asked) {
-        std::printf("  SymPy stopped answering at round %d\n", round);
-        return;
-      }
+      if (!asked)
+        return bench::peer_failed("SymPy", "stopped answering at round " + std::to_string(round) + ": " +
+                                               bench::last_peer_failure());
       const double seconds = (*asked)["seconds"].get<double>();
       value = (*asked)["value"].get<std::string>();
       theirs.push_back(seconds > 0 ? 1.0 / seconds : 0.0);
@@ -292,7 +290,10 @@ void compare_with_sympy(int rounds) {
     std::printf("  median of the per-round ratios: resolver %.0fx (goal at least 100x), with the inputs record %.0fx, "
                 "whole operation %.0fx; SymPy's value %s\n",
                 bench::median(ratios), bench::median(input_ratios), bench::median(operation_ratios), value.c_str());
+    if (ratios.empty())
+      return bench::peer_failed("SymPy", std::string("timed none of its rounds on ") + use.item);
   }
+  return true;
 }
 
 // With LUMARO_COUNT_ROUNDS=n in the environment the program resolves the line
@@ -313,8 +314,6 @@ int main(int argc, char** argv) {
     lumaro::counted_rounds(std::atoi(rounds));
     return 0;
   }
-  return lumaro::bench::run(argc, argv, 15, [](int rounds) {
-    lumaro::compare_with_sympy(rounds);
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 15,
+                            [](const lumaro::bench::Options& given) { return lumaro::compare_with_sympy(given.rounds); });
 }

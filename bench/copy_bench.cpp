@@ -173,5 +173,6 @@ bool alternate(int rounds) {
 // --peer-only leaves out the Google Benchmark cases; --rounds=N sets the
 // alternating rounds (5 unless told).
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 5, lumaro::alternate);
+  return lumaro::bench::run(argc, argv, 5,
+                            [](const lumaro::bench::Options& given) { return lumaro::alternate(given.rounds); });
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/counting/counts.hpp"
@@ -201,8 +202,9 @@ double cold_seconds(int repeats, Work work) {
 }
 
 // Each case's ratio (SymPy's time over the engine's), printed, and their
-// median, so that no single slow case decides the figure.
-void report(const char* what, const std::vector<std::string>& labels, const std::vector<double>& ours,
+// median, so that no single slow case decides the figure. Answers false when
+// SymPy timed none of the cases.
+bool report(const char* what, const std::vector<std::string>& labels, const std::vector<double>& ours,
             const json::Value& theirs) {
   std::vector<double> ratios;
   std::printf("%s (cold, per case: engine us, SymPy us, ratio)\n", what);
@@ -218,9 +220,11 @@ void report(const char* what, const std::vector<std::string>& labels, const std:
     std::printf("  %-34s %10.2f %10.1f %7.0fx\n", labels[i].c_str(), ours[i] * 1e6, peer * 1e6, ratio);
   }
   std::printf("  median of per-case ratios: %.0fx over %zu cases\n", bench::median(ratios), ratios.size());
+  return bench::some_agree(std::string("SymPy (") + what + ")", ratios.size(), ours.size());
 }
 
-void compare_with_sympy() {
+// Answers false when SymPy could not measure.
+bool compare_with_sympy() {
   constexpr int kRepeats = 5;
   json::Value counts = json::Value::array();
   std::vector<std::string> count_labels;
@@ -246,10 +250,7 @@ void compare_with_sympy() {
                                                                        {"permutations", permutations},
                                                                        {"pages", pages},
                                                                        {"repeats", kRepeats}});
-  if (!sympy) {
-    std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
-    return;
-  }
+  if (!sympy) return bench::sympy_failed();
   std::printf("SymPy number backend: %s\n", (*sympy)["ground"].get<std::string>().c_str());
 
   std::vector<double> ours;
@@ -258,7 +259,7 @@ void compare_with_sympy() {
       algebra::Budget budget = algebra::Budget::default_();
       benchmark::DoNotOptimize(counting::exact_count(node, counting::counting_ceiling(), budget));
     }));
-  report("exact counts", count_labels, ours, (*sympy)["counts"]);
+  bool measured = report("exact counts", count_labels, ours, (*sympy)["counts"]);
 
   ours.clear();
   const Resolved permutation = permutation_node();
@@ -267,7 +268,7 @@ void compare_with_sympy() {
       algebra::Budget budget = algebra::Budget::default_();
       benchmark::DoNotOptimize(counting::traversal::unrank_primitive(permutation.primitive, counting::big(rank), budget));
     }));
-  report("permutation unrankings", rank_labels, ours, (*sympy)["unranks"]);
+  measured = report("permutation unrankings", rank_labels, ours, (*sympy)["unranks"]) && measured;
 
   ours.clear();
   for (const Resolved& node : page_nodes())
@@ -278,15 +279,12 @@ void compare_with_sympy() {
         benchmark::DoNotOptimize(counting::traversal::window(node, request, budget));
       }));
     }
-  report("outcome pages of 32 rows", page_labels, ours, (*sympy)["pages"]);
+  return report("outcome pages of 32 rows", page_labels, ours, (*sympy)["pages"]) && measured;
 }
 
 }  // namespace
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::compare_with_sympy();
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options&) { return lumaro::compare_with_sympy(); });
 }

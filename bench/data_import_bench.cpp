@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/data/model/cell_value.hpp"
@@ -188,8 +189,9 @@ std::pair<double, double> timed(const std::function<void()>& work) {
 // engine holds the table in memory) and decodes them as UTF-8 in each round,
 // as the engine's reader checks their UTF-8. The accept step (the typed rows
 // written to the store through the service) is not reachable from here: the
-// engine's rows with provenance and row validation are timed alone.
-void compare_with_python(int rounds) {
+// engine's rows with provenance and row validation are timed alone. Answers
+// false when Python could not measure.
+bool compare_with_python(int rounds) {
   const std::string& text = table();
   const std::string path = (std::filesystem::temp_directory_path() / "lumaro-import-bench.csv").string();
   {
@@ -203,10 +205,7 @@ void compare_with_python(int rounds) {
   const std::vector<CellValue> values = read_and_type();
   const std::vector<std::string> ours = sums(values, specification().columns.size());
   std::printf("table: %zu bytes, %zu observations, %zu cells\n", text.size(), values.size() / 10, values.size());
-  if (!loaded) {
-    std::printf("Python could not be run (/usr/bin/python3 with its standard library)\n");
-    return;
-  }
+  if (!loaded) return bench::python_failed();
   std::printf("load average before: %s\n", bench::load_average().c_str());
   std::vector<double> read_wall, read_cpu, type_wall, type_cpu, rows_wall, rows_cpu, peer_wall, peer_cpu;
   std::vector<double> ratio_wall, ratio_cpu;
@@ -215,16 +214,12 @@ void compare_with_python(int rounds) {
     const auto t = timed([] { benchmark::DoNotOptimize(read_and_type()); });
     const auto v = timed([] { benchmark::DoNotOptimize(interpret()); });
     const auto answer = python.ask(json::Value{{"round", true}});
-    if (!answer) {
-      std::printf("Python failed on a round\n");
-      return;
-    }
+    if (!answer)
+      return bench::peer_failed("Python", "failed on round " + std::to_string(i) + ": " + bench::last_peer_failure());
     std::vector<std::string> theirs;
     for (const json::Value& sum : (*answer)["sums"]) theirs.push_back(sum.get<std::string>());
-    if (theirs != ours || (*answer)["rows"].get<std::size_t>() != kObservations) {
-      std::printf("Python and the engine disagree on the table's values: no figures\n");
-      return;
-    }
+    if (theirs != ours || (*answer)["rows"].get<std::size_t>() != kObservations)
+      return bench::peer_failed("Python", "it and the engine disagree on the table's values: no figures");
     read_wall.push_back(r.first), read_cpu.push_back(r.second);
     type_wall.push_back(t.first), type_cpu.push_back(t.second);
     rows_wall.push_back(v.first), rows_cpu.push_back(v.second);
@@ -247,6 +242,7 @@ void compare_with_python(int rounds) {
               bench::median(ratio_cpu), *std::min_element(ratio_cpu.begin(), ratio_cpu.end()),
               bench::median(ratio_wall), *std::min_element(ratio_wall.begin(), ratio_wall.end()));
   std::printf("load average after: %s\n", bench::load_average().c_str());
+  return true;
 }
 
 }  // namespace
@@ -256,8 +252,6 @@ void compare_with_python(int rounds) {
 // leaves out the Google Benchmark cases; --rounds=N sets the alternating
 // rounds of the side-by-side run (7 unless told).
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 7, [](int rounds) {
-    lumaro::compare_with_python(rounds);
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 7,
+                            [](const lumaro::bench::Options& given) { return lumaro::compare_with_python(given.rounds); });
 }

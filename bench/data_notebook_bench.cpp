@@ -305,8 +305,8 @@ void compare(int rounds) {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 5, [](int rounds) {
-    lumaro::compare(rounds);
+  return lumaro::bench::run(argc, argv, 5, [](const lumaro::bench::Options& given) {
+    lumaro::compare(given.rounds);
     return true;
   });
 }

@@ -46,6 +46,7 @@
 
 #include "bench/support/instructions.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -280,7 +281,10 @@ bool agree(Kind kind, const json::Value& python) {
   return same;
 }
 
-void compare_with_python(int rounds) {
+std::string label_of(const std::string& table, const Analysis& a) { return table + " " + a.name; }
+
+// Answers false when Python could not measure.
+bool compare_with_python(int rounds) {
   bench::SympySession python("python_stats_peer.py", "--interleaved");
   std::printf("load average before: %s\n", bench::load_average().c_str());
   std::printf("each case: %d alternating pairs of one engine call and one Python call; medians\n", rounds);
@@ -298,23 +302,15 @@ void compare_with_python(int rounds) {
     const std::string name = name_of(kind);
     const auto loaded =
         python.ask(json::Value{{"name", name}, {"load", {{"x", t.heights}, {"g", t.groups}, {"edges", edges()}}}});
-    if (!loaded) {
-      std::printf("Python could not be run (/usr/bin/python3 with its standard library)\n");
-      return;
-    }
+    if (!loaded) return bench::python_failed();
     json::Value answers = json::Value::object();
     for (const Analysis& a : kAnalyses) {
       const auto answer = python.ask(json::Value{{"name", name}, {"analysis", a.name}});
-      if (!answer) {
-        std::printf("Python failed on %s %s\n", name.c_str(), a.name);
-        return;
-      }
+      if (!answer) return bench::peer_failed("Python", "failed on " + label_of(name, a) + ": " + bench::last_peer_failure());
       answers[a.name] = (*answer)["result"];
     }
-    if (!agree(kind, answers)) {
-      std::printf("Python and the engine disagree on the %s table's statistics: no figures\n", name.c_str());
-      return;
-    }
+    if (!agree(kind, answers))
+      return bench::peer_failed("Python", "it and the engine disagree on the " + name + " table's statistics: no figures");
     for (const Analysis& a : kAnalyses) {
       std::vector<double> ours_cpu, ours_wall, theirs_cpu, theirs_wall, ours_instructions, theirs_instructions;
       for (int i = 0; i < rounds; ++i) {
@@ -327,10 +323,8 @@ void compare_with_python(int rounds) {
         bench::instructions::border();
         if (const auto counted = bench::instructions::last_call()) ours_instructions.push_back(static_cast<double>(*counted));
         const auto answer = python.ask(json::Value{{"name", name}, {"analysis", a.name}});
-        if (!answer) {
-          std::printf("Python failed on %s %s\n", name.c_str(), a.name);
-          return;
-        }
+        if (!answer)
+          return bench::peer_failed("Python", "failed on " + label_of(name, a) + ": " + bench::last_peer_failure());
         theirs_cpu.push_back((*answer)["cpu"].get<double>());
         theirs_wall.push_back((*answer)["seconds"].get<double>());
         if ((*answer)["instructions"].is_number()) theirs_instructions.push_back((*answer)["instructions"].get<double>());
@@ -362,6 +356,7 @@ void compare_with_python(int rounds) {
               worst_wall_case.c_str());
   std::printf("load average after: %s\n", bench::load_average().c_str());
   std::printf("goal: 100x for every analysis on every table\n");
+  return true;
 }
 
 }  // namespace
@@ -370,8 +365,6 @@ void compare_with_python(int rounds) {
 // --engine-only leaves out the side-by-side run (for profiling); --rounds=N
 // sets the pairs per case of that run (15 unless told).
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 15, [](int rounds) {
-    lumaro::compare_with_python(rounds);
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 15,
+                            [](const lumaro::bench::Options& given) { return lumaro::compare_with_python(given.rounds); });
 }

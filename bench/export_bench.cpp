@@ -129,11 +129,14 @@ void flush(const fs::path& path) {
   }
 }
 
+// The size, and the time a MiB takes: an inverted rate, which Google
+// Benchmark prints in seconds with a prefix ("4.02ms"), so its value is the
+// MiB themselves, not thousandths of them.
 void report(benchmark::State& state, std::int64_t bytes) {
   const double mib = static_cast<double>(bytes) / (1 << 20);
   state.counters["MiB"] = mib;
-  state.counters["ms_per_MiB"] =
-      benchmark::Counter(mib * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_MiB"] =
+      benchmark::Counter(mib, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The sides, each one run at a size into the fixture's folder; what a run
@@ -239,5 +242,6 @@ bool compare(int rounds) {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 5, lumaro::compare);
+  return lumaro::bench::run(argc, argv, 5,
+                            [](const lumaro::bench::Options& given) { return lumaro::compare(given.rounds); });
 }

@@ -26,6 +26,7 @@
 #include "app/foundation/operations/forms.hpp"
 #include "app/foundation/versions.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
@@ -243,15 +244,13 @@ json::Value sympy_step(const Step& s) {
   return out;
 }
 
-void compare_with_sympy() {
+// Answers false when SymPy could not measure.
+bool compare_with_sympy() {
   std::cout << "Running SymPy on the same steps...\n" << std::flush;
   json::Value list = json::Value::array();
   for (const Step& s : steps()) list.push_back(sympy_step(s));
   const auto sympy = bench::run_sympy("sympy_forms.py", json::Value{{"steps", std::move(list)}});
-  if (!sympy) {
-    std::cout << "SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n";
-    return;
-  }
+  if (!sympy) return bench::sympy_failed();
   struct Row {
     int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
     std::vector<double> ours, theirs;
@@ -290,14 +289,19 @@ void compare_with_sympy() {
                 relation.c_str(), row.ours.size(), row.agree, row.disagree, row.ours_open, row.theirs_open,
                 row.errors, median(row.ours) * 1e6, median(row.theirs) * 1e6,
                 median(row.theirs) / median(row.ours));
+  std::size_t agreeing = 0;
+  std::size_t compared = 0;
+  for (const auto& [relation, row] : rows) {
+    agreeing += static_cast<std::size_t>(row.agree);
+    compared += static_cast<std::size_t>(row.agree + row.disagree + row.theirs_open);
+  }
+  return bench::some_agree("SymPy", agreeing, compared);
 }
 
 }  // namespace
 }  // namespace lumaro::foundation::operations
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::foundation::operations::compare_with_sympy();
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 1,
+                            [](const lumaro::bench::Options&) { return lumaro::foundation::operations::compare_with_sympy(); });
 }

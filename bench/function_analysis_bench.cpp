@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/functions/latex.hpp"
@@ -136,7 +137,8 @@ std::string roots_text(const json::Value& answer) {
   return out + "]";
 }
 
-void compare_with_sympy() {
+// Answers false when either side could not measure.
+bool compare_with_sympy() {
   const auto functions = built();
   // Every function must be analysed and solved, or the rates mean nothing.
   for (std::size_t i = 0; i < functions.size(); ++i) {
@@ -147,17 +149,14 @@ void compare_with_sympy() {
                                                       functions[i].window, second);
     if (!a || !a->range || !r) {
       std::printf("not settled: %s\n", corpus()[i].body.c_str());
-      return;
+      return false;
     }
   }
   json::Value list = json::Value::array();
   for (const Case& c : corpus())
     list.push_back(json::Value{{"body", c.body}, {"domain", c.domain}, {"level", c.level}, {"window", c.window}});
   const auto sympy = bench::run_sympy("sympy_function_analysis.py", json::Value{{"functions", list}, {"rounds", 3}});
-  if (!sympy) {
-    std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
-    return;
-  }
+  if (!sympy) return bench::sympy_failed();
   // Each case cold on both sides, the median of three calls; the figure is the
   // median of the per-case ratios, so that one slow case (SymPy's solveset on
   // a shifted cosine takes seconds) does not decide it.
@@ -205,14 +204,12 @@ void compare_with_sympy() {
                 (*sympy)["ranges"][i].get<std::string>().c_str(), roots_text(*r).c_str(),
                 json::write((*sympy)["roots"][i]).c_str());
   }
+  return true;
 }
 
 }  // namespace
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::compare_with_sympy();
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options&) { return lumaro::compare_with_sympy(); });
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/functions/compare.hpp"
@@ -148,21 +149,17 @@ const char* order_name(const core::Result<functions::expression::Order>& o) {
   return "?";
 }
 
-void compare_with_sympy() {
+// Answers false when SymPy could not measure.
+bool compare_with_sympy() {
   json::Value values = json::Value::array();
   for (const std::string& text : value_texts()) values.push_back(text);
   json::Value pairs = json::Value::array();
   for (const auto& [a, b] : pair_texts()) pairs.push_back(json::Value::array({a, b}));
   const auto sympy = bench::run_sympy("sympy_exact.py", json::Value{{"values", values}, {"pairs", pairs}, {"rounds", 5}});
+  if (!sympy) return bench::sympy_failed();
   const double evaluations = bench::per_second(evaluate_all);
   const auto built = built_pairs();
   const double comparisons = bench::per_second([&] { return compare_all(built); });
-  if (!sympy) {
-    std::printf("engine: %.0f exact evaluations/s, %.0f comparisons/s; SymPy could not be run (is python3-sympy "
-                "installed for /usr/bin/python3?)\n",
-                evaluations, comparisons);
-    return;
-  }
   const auto rate = [&](const char* key, double count) {
     const double seconds = (*sympy)[key].get<double>();
     return seconds > 0 ? count / seconds : 0.0;
@@ -178,20 +175,26 @@ void compare_with_sympy() {
               comparisons, sympy_sign, comparisons / sympy_sign, sympy_eq, comparisons / sympy_eq);
   std::printf("%-34s %-24s %-10s %s\n", "pair", "", "engine", "SymPy sign");
   const auto& decisions = (*sympy)["signs"];
+  std::size_t agreeing = 0;
+  std::size_t compared = 0;
   for (std::size_t i = 0; i < built.size(); ++i) {
     algebra::Budget budget = algebra::Budget::default_();
     const auto ours = functions::expression::compare(built[i].first, built[i].second, budget);
+    const std::string theirs = decisions[i].get<std::string>();
     std::printf("%-34s %-24s %-10s %s\n", pair_texts()[i].first.c_str(), pair_texts()[i].second.c_str(),
-                order_name(ours), decisions[i].get<std::string>().c_str());
+                order_name(ours), theirs.c_str());
+    const std::string mine = order_name(ours);
+    if (mine == "less" || mine == "equal" || mine == "greater") {
+      ++compared;
+      if (mine == theirs) ++agreeing;
+    }
   }
+  return bench::some_agree("SymPy (sign)", agreeing, compared);
 }
 
 }  // namespace
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::compare_with_sympy();
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options&) { return lumaro::compare_with_sympy(); });
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/functions/parser.hpp"
@@ -72,14 +73,12 @@ void BM_ParseFunctionTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseFunctionTexts)->Unit(benchmark::kMicrosecond);
 
-void compare_with_sympy(double ours_per_second) {
+// Answers false when SymPy could not measure (read none of the texts).
+bool compare_with_sympy(double ours_per_second) {
   json::Value list = json::Value::array();
   for (const std::string& text : texts()) list.push_back(text);
   const auto sympy = bench::run_sympy("sympy_parse.py", json::Value{{"texts", list}, {"rounds", 20}});
-  if (!sympy) {
-    std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
-    return;
-  }
+  if (!sympy) return bench::sympy_failed();
   const double seconds = (*sympy)["seconds"].get<double>();
   const double parsed = (*sympy)["parsed"].get<double>();
   const double theirs = seconds > 0 ? parsed / seconds : 0;
@@ -87,6 +86,8 @@ void compare_with_sympy(double ours_per_second) {
               "(%zu texts SymPy could not read)\n",
               ours_per_second, (*sympy)["ground"].get<std::string>().c_str(), theirs,
               theirs > 0 ? ours_per_second / theirs : 0.0, (*sympy)["failed"].size());
+  const std::size_t unread = std::min((*sympy)["failed"].size(), texts().size());
+  return bench::some_agree("SymPy", texts().size() - unread, texts().size());
 }
 
 // The engine's rate from a plain timed loop, for the side-by-side line.
@@ -102,8 +103,7 @@ double ours_per_second() {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::compare_with_sympy(lumaro::ours_per_second());
-    return true;
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options&) {
+    return lumaro::compare_with_sympy(lumaro::ours_per_second());
   });
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/functions/parser.hpp"
@@ -178,7 +179,8 @@ double ours_per_second() {
   });
 }
 
-void compare_with_sympy(double ours) {
+// Answers false when SymPy could not measure (built no construction).
+bool compare_with_sympy(double ours) {
   json::Value list = json::Value::array();
   for (const Row& r : rows()) {
     json::Value refs = json::Value::array();
@@ -189,24 +191,22 @@ void compare_with_sympy(double ours) {
                                {"branch", r.branch}});
   }
   const auto sympy = bench::run_sympy("sympy_geometry.py", json::Value{{"objects", list}, {"rounds", 3}});
-  if (!sympy) {
-    std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
-    return;
-  }
+  if (!sympy) return bench::sympy_failed();
   const double seconds = (*sympy)["seconds"].get<double>();
   const double built = (*sympy)["constructions"].get<double>();
   const double theirs = seconds > 0 ? built / seconds : 0;
   std::printf("64-object constructions resolved per second: engine %.0f; SymPy geometry (number backend %s) %.2f, "
               "%.0fx\n",
               ours, (*sympy)["ground"].get<std::string>().c_str(), theirs, theirs > 0 ? ours / theirs : 0.0);
+  if (theirs > 0) return true;
+  return bench::peer_failed("SymPy", "built no construction in its timed rounds");
 }
 
 }  // namespace
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::compare_with_sympy(lumaro::ours_per_second());
-    return true;
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options&) {
+    return lumaro::compare_with_sympy(lumaro::ours_per_second());
   });
 }

@@ -539,8 +539,8 @@ void compare_with_pari() { std::printf("PARI missing (libpari-dev): the integer 
 }  // namespace lumaro::integers
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 15, [](int rounds) {
-    lumaro::integers::compare_with_plain_loops(rounds);
+  return lumaro::bench::run(argc, argv, 15, [](const lumaro::bench::Options& given) {
+    lumaro::integers::compare_with_plain_loops(given.rounds);
     lumaro::integers::compare_with_pari();
     return true;
   });

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "core/lines/lines.hpp"
 #include "core/json/json.hpp"
@@ -231,13 +232,11 @@ std::optional<json::Value> run_sympy() {
   return bench::run_sympy("sympy_lines.py", input);
 }
 
-void compare_with_sympy() {
+// Answers false when SymPy could not measure.
+bool compare_with_sympy() {
   std::cout << "Running SymPy on the same pairs (this takes a while)...\n" << std::flush;
   const auto sympy = run_sympy();
-  if (!sympy) {
-    std::cout << "SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n";
-    return;
-  }
+  if (!sympy) return bench::sympy_failed();
   const auto& all = lines();
   int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
   std::map<std::string, int> witnesses;
@@ -304,14 +303,14 @@ void compare_with_sympy() {
     std::printf("  without our verdict, apart (%zu pairs): engine median %.2f us; SymPy %.2f us, %.1fx\n",
                 open_ours.size(), median(open_ours) * 1e6, median(open_theirs) * 1e6,
                 median(open_theirs) / median(open_ours));
+  return bench::some_agree("SymPy", static_cast<std::size_t>(agree),
+                           static_cast<std::size_t>(agree + disagree + theirs_open));
 }
 
 }  // namespace
 }  // namespace lumaro::algebra::lines
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::algebra::lines::compare_with_sympy();
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 1,
+                            [](const lumaro::bench::Options&) { return lumaro::algebra::lines::compare_with_sympy(); });
 }

@@ -37,6 +37,7 @@
 
 #include "bench/support/instructions.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -116,7 +117,8 @@ double engine_seconds(const Case& c) {
   return took;
 }
 
-void compare_with_sympy(int rounds, std::size_t models) {
+// Answers false when SymPy could not measure.
+bool compare_with_sympy(int rounds, std::size_t models) {
   const std::vector<Case> generated = probability::families::generate(150);
   std::vector<Case> cases;
   models = std::clamp<std::size_t>(models, 1, generated.size());
@@ -137,10 +139,7 @@ void compare_with_sympy(int rounds, std::size_t models) {
       if (const auto counted = bench::instructions::last_call())
         ours_instructions[m].push_back(static_cast<double>(*counted));
       const auto reply = sympy.ask(json::Value{{"case", p.source->description}});
-      if (!reply) {
-        std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
-        return;
-      }
+      if (!reply) return bench::sympy_failed();
       ground = (*reply)["ground"].get<std::string>();
       if (reply->contains("error")) {
         refused[m] = true;
@@ -208,6 +207,8 @@ void compare_with_sympy(int rounds, std::size_t models) {
     std::printf("  %s: %zu models, median ratio %.0fx, lowest %.1fx\n", family.c_str(), family_ratios.size(),
                 bench::median(family_ratios), *std::min_element(family_ratios.begin(), family_ratios.end()));
   std::printf("load average after: %s\n", bench::load_average().c_str());
+  if (answered == 0) return bench::peer_failed("SymPy", "answered none of the " + std::to_string(count) + " models");
+  return bench::some_agree("SymPy", agreed, compared);
 }
 
 }  // namespace
@@ -215,13 +216,9 @@ void compare_with_sympy(int rounds, std::size_t models) {
 
 // --rounds=N sets the alternating rounds of the side-by-side run (3 unless
 // told); --peer-only leaves out the Google Benchmark cases; --models=N
-// compares N of the models (all 150 unless told).
+// compares N of the models (all 150 unless told; more than 150 is all of them).
 int main(int argc, char** argv) {
-  std::size_t models = 150;
-  if (const auto given = lumaro::bench::take_option(argc, argv, "--models="))
-    models = std::strtoul(std::string(*given).c_str(), nullptr, 10);
-  return lumaro::bench::run(argc, argv, 3, [models](int rounds) {
-    lumaro::compare_with_sympy(rounds, models);
-    return true;
+  return lumaro::bench::run(argc, argv, 3, [](const lumaro::bench::Options& given) {
+    return lumaro::compare_with_sympy(given.rounds, given.models.value_or(150));
   });
 }

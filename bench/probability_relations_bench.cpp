@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -101,7 +102,8 @@ double engine_seconds(const Prepared& p) {
   return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(runs);
 }
 
-void compare_with_sympy() {
+// Answers false when SymPy could not measure.
+bool compare_with_sympy() {
   const std::vector<Case> cases = probability::families::generate(150);
   const std::vector<Prepared> prepared = prepare(cases);
   bench::SympySession sympy("sympy_probability_relations.py", "--interleaved");
@@ -111,10 +113,7 @@ void compare_with_sympy() {
   for (const Prepared& p : prepared) {
     const double mine = engine_seconds(p);
     const auto reply = sympy.ask(json::Value{{"case", p.source->description}});
-    if (!reply) {
-      std::printf("SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n");
-      return;
-    }
+    if (!reply) return bench::sympy_failed();
     ground = (*reply)["ground"].get<std::string>();
     if (reply->contains("error")) continue;
     ++answered;
@@ -143,14 +142,14 @@ void compare_with_sympy() {
   std::printf("median of the per-model ratios (SymPy time / engine time): %.0fx (goal at least 100x); lowest %.0fx, "
               "highest %.0fx\n",
               bench::median(ratios), sorted.empty() ? 0.0 : sorted.front(), sorted.empty() ? 0.0 : sorted.back());
+  if (answered == 0)
+    return bench::peer_failed("SymPy", "answered none of the " + std::to_string(prepared.size()) + " models");
+  return bench::some_agree("SymPy", agreed, compared);
 }
 
 }  // namespace
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::compare_with_sympy();
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options&) { return lumaro::compare_with_sympy(); });
 }

@@ -174,7 +174,7 @@ void compare() {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options&) {
     lumaro::compare();
     return true;
   });

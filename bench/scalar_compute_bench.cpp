@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/calculus/calculus.hpp"
@@ -314,7 +315,8 @@ std::optional<json::Value> run_sympy(const json::Value& input) {
   return bench::run_sympy("sympy_derivatives.py", input);
 }
 
-void compare_with_sympy() {
+// Answers false when SymPy could not measure.
+bool compare_with_sympy() {
   json::Value input = json::Value::object();
   input["cases"] = json::Value::array();
   int refused = 0;
@@ -325,10 +327,7 @@ void compare_with_sympy() {
   }
   std::cout << "Running SymPy on the same expressions (this takes a while)...\n" << std::flush;
   const auto sympy = run_sympy(input);
-  if (!sympy) {
-    std::cout << "SymPy could not be run (is python3-sympy installed for /usr/bin/python3?)\n";
-    return;
-  }
+  if (!sympy) return bench::sympy_failed();
   int agree = 0;
   const json::Value& answers = (*sympy)["agree"];
   std::vector<double> ours, diff, expand, refused_ours, refused_diff, refused_expand;
@@ -367,14 +366,13 @@ void compare_with_sympy() {
   };
   line("first derivative", ours, diff, expand);
   line("  refused cases apart", refused_ours, refused_diff, refused_expand);
+  return bench::some_agree("SymPy", static_cast<std::size_t>(agree), ours.size());
 }
 
 }  // namespace
 }  // namespace lumaro::calculus
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::calculus::compare_with_sympy();
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 1,
+                            [](const lumaro::bench::Options&) { return lumaro::calculus::compare_with_sympy(); });
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/sequences/calculate.hpp"
@@ -189,7 +190,8 @@ double rate(const std::function<bool()>& once, std::size_t items) {
   });
 }
 
-void compare_with_sympy() {
+// Answers false when SymPy could not measure.
+bool compare_with_sympy() {
   json::Value windows = json::Value::array();
   for (const Sequence& s : sequences()) {
     json::Value seeds = json::Value::array();
@@ -205,13 +207,9 @@ void compare_with_sympy() {
                                  {"candidate", c.sympy_candidate}});
   const auto sympy = bench::run_sympy("sympy_sequences.py",
                                       json::Value{{"windows", windows}, {"rows", kRows}, {"proofs", proofs}, {"rounds", 3}});
+  if (!sympy) return bench::sympy_failed();
   const double windows_ours = rate(window_once, sequences().size());
   const double proofs_ours = rate(prove_once, claims().size());
-  if (!sympy) {
-    std::printf("windows of %d rows per second: engine %.0f; SymPy could not be run\n", kRows, windows_ours);
-    std::printf("closed forms proved per second: engine %.0f; SymPy could not be run\n", proofs_ours);
-    return;
-  }
   const auto per_second = [](const json::Value& side) {
     const double seconds = side["seconds"].get<double>();
     return seconds > 0 ? side["done"].get<double>() / seconds : 0.0;
@@ -238,14 +236,14 @@ void compare_with_sympy() {
               "(SymPy proved %d of %zu)\n",
               proofs_ours, proofs_theirs, proofs_theirs > 0 ? proofs_ours / proofs_theirs : 0.0,
               (*sympy)["proofs"]["proved"].get<int>(), claims().size());
+  const bool windows_agree = bench::some_agree("SymPy (windows)", agree, window_definitions().size());
+  const auto proved = static_cast<std::size_t>(std::max(0, (*sympy)["proofs"]["proved"].get<int>()));
+  return bench::some_agree("SymPy (proofs)", proved, claims().size()) && windows_agree;
 }
 
 }  // namespace
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::compare_with_sympy();
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options&) { return lumaro::compare_with_sympy(); });
 }

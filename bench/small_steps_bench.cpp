@@ -38,6 +38,7 @@
 
 #include "bench/support/main.hpp"
 #include "bench/support/node.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
 #include "core/notation/notation.hpp"
@@ -179,7 +180,8 @@ void BM_SmallSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallSteps)->Unit(benchmark::kMillisecond);
 
-void compare_with_mathsteps() {
+// Answers false when mathsteps could not measure.
+bool compare_with_mathsteps() {
   const auto& steps = all_steps();
   const auto& lines = parsed();
   std::vector<double> ours;
@@ -229,10 +231,8 @@ void compare_with_mathsteps() {
   const double n = static_cast<double>(steps.size());
   std::printf("%zu right steps; small-step search median %.2f us per step, explains %d (%.1f%%)\n", steps.size(),
               median(ours) * 1e6, ours_count, 100.0 * ours_count / n);
-  if (!peer) {
-    std::cout << "mathsteps could not be run (node and `npm ci` in bench/mathsteps are needed)\n";
-    return;
-  }
+  if (!peer)
+    return bench::peer_failed("mathsteps", bench::last_peer_failure() + " (node and `npm ci` in bench/mathsteps are needed)");
   std::printf("mathsteps %s median %.2f us per step, explains %d (%.1f%%); mathsteps / engine %.1fx\n",
               (*peer)["version"].get<std::string>().c_str(), median(theirs) * 1e6, theirs_count,
               100.0 * theirs_count / n, median(theirs) / median(ours));
@@ -263,14 +263,13 @@ void compare_with_mathsteps() {
               "learner's line; mathsteps.factor %.2f us, %d reach it; mathsteps / engine %.1fx\n",
               factorised.size(), median(chains) * 1e6, chained, median(factor_times) * 1e6, reached,
               median(factor_times) / median(chains));
+  return bench::some_agree("mathsteps", static_cast<std::size_t>(theirs_count), steps.size());
 }
 
 }  // namespace
 }  // namespace lumaro::steps
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](int) {
-    lumaro::steps::compare_with_mathsteps();
-    return true;
-  });
+  return lumaro::bench::run(argc, argv, 1,
+                            [](const lumaro::bench::Options&) { return lumaro::steps::compare_with_mathsteps(); });
 }

@@ -455,8 +455,8 @@ void compare(int rounds) {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  const int status = lumaro::bench::run(argc, argv, 300, [](int rounds) {
-    lumaro::compare(rounds);
+  const int status = lumaro::bench::run(argc, argv, 300, [](const lumaro::bench::Options& given) {
+    lumaro::compare(given.rounds);
     return true;
   });
   lumaro::bench::release_kept();

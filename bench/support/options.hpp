@@ -2,19 +2,27 @@
 // the order in which a program runs its two parts.
 #pragma once
 
+#include <cstddef>
+#include <expected>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace lumaro::bench {
 
-// --rounds=N (at least 1): the rounds of a side-by-side part that alternates
-// the two sides round by round; --peer-only: the side-by-side part alone;
-// --engine-only: the Google Benchmark cases alone.
+// --rounds=N (a positive count): the rounds of a side-by-side part that
+// alternates the two sides round by round; --peer-only: the side-by-side part
+// alone; --engine-only: the Google Benchmark cases alone (not both: together
+// they run nothing); --models=N (a positive count): the models of a
+// side-by-side part that takes a share of its models (probability_bench),
+// read by every program so that one command line serves them all, and left
+// unused by the others, as --rounds is by a program without rounds.
 struct Options {
   int rounds;
   bool peer_only = false;
   bool engine_only = false;
+  std::optional<std::size_t> models;
 };
 
 // The value of the last argument "PREFIX..." (a prefix ending in "=") or
@@ -22,14 +30,20 @@ struct Options {
 // counting what is left; nothing when there is none.
 std::optional<std::string_view> take_option(int& argc, char** argv, std::string_view prefix);
 
-// The three options taken out of argv; `rounds` unless --rounds=N is given.
-Options take_options(int& argc, char** argv, int rounds);
+// The count a text of decimal digits alone writes, from 1 to `most`; nothing
+// for any other text ("0", "-3", "abc", "2x", "", one beyond `most`).
+std::optional<long long> positive_count(std::string_view text, long long most);
+
+// The four options taken out of argv; `rounds` unless --rounds=N is given.
+// A value that is not a positive count, or --peer-only with --engine-only, is
+// refused with a line saying what is wrong.
+std::expected<Options, std::string> take_options(int& argc, char** argv, int rounds);
 
 // The program's parts as the options choose them: `cases` (the Google
-// Benchmark cases) unless --peer-only, then `side_by_side` with the rounds,
+// Benchmark cases) unless --peer-only, then `side_by_side` with the options,
 // if there is one, unless --engine-only. Answers the exit status: 1 when the
 // side-by-side part could not measure (answered false), else 0.
 int run_parts(const Options& given, const std::function<void()>& cases,
-              const std::function<bool(int rounds)>& side_by_side);
+              const std::function<bool(const Options& given)>& side_by_side);
 
 }  // namespace lumaro::bench

@@ -2,6 +2,8 @@
 // which of its parts they run: one command line serves every program.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,26 +34,71 @@ TEST(BenchOptions, TakesItsOwnOptionsAndLeavesTheRest) {
     int rounds;
     bool peer_only;
     bool engine_only;
+    std::optional<std::size_t> models;
     std::vector<std::string> left;
   };
   const std::vector<Case> cases = {
-      {{"p"}, 5, false, false, {"p"}},
-      {{"p", "--rounds=1"}, 1, false, false, {"p"}},
-      {{"p", "--rounds=0"}, 1, false, false, {"p"}},
-      {{"p", "--rounds=3", "--peer-only", "--models=15"}, 3, true, false, {"p", "--models=15"}},
-      {{"p", "--engine-only", "--unknown", "--rounds=2", "--rounds=4"}, 4, false, true, {"p", "--unknown"}},
-      {{"p", "--peer-only-not", "--rounds"}, 5, false, false, {"p", "--peer-only-not", "--rounds"}},
+      {{"p"}, 5, false, false, {}, {"p"}},
+      {{"p", "--rounds=1"}, 1, false, false, {}, {"p"}},
+      {{"p", "--rounds=2147483647"}, 2147483647, false, false, {}, {"p"}},
+      // Every program takes --models=N, which only some use, so that one
+      // command line serves them all.
+      {{"p", "--rounds=3", "--peer-only", "--models=15"}, 3, true, false, 15, {"p"}},
+      {{"p", "--models=1", "--benchmark_filter=NONE"}, 5, false, false, 1, {"p", "--benchmark_filter=NONE"}},
+      {{"p", "--engine-only", "--unknown", "--rounds=2", "--rounds=4"}, 4, false, true, {}, {"p", "--unknown"}},
+      {{"p", "--peer-only-not", "--rounds", "--models"}, 5, false, false, {}, {"p", "--peer-only-not", "--rounds", "--models"}},
   };
   for (const Case& c : cases) {
     CommandLine line(c.given);
-    const Options got = take_options(line.argc, line.argv.data(), 5);
+    const auto got = take_options(line.argc, line.argv.data(), 5);
     const std::string what = ::testing::PrintToString(c.given);
-    EXPECT_EQ(got.rounds, c.rounds) << what;
-    EXPECT_EQ(got.peer_only, c.peer_only) << what;
-    EXPECT_EQ(got.engine_only, c.engine_only) << what;
+    ASSERT_TRUE(got.has_value()) << what << ": " << got.error();
+    EXPECT_EQ(got->rounds, c.rounds) << what;
+    EXPECT_EQ(got->peer_only, c.peer_only) << what;
+    EXPECT_EQ(got->engine_only, c.engine_only) << what;
+    EXPECT_EQ(got->models, c.models) << what;
     EXPECT_EQ(line.left(), c.left) << what;
     EXPECT_EQ(line.argv[line.argc], nullptr) << what;
   }
+}
+
+TEST(BenchOptions, RefusesWhatIsNotACountOrRunsNothing) {
+  struct Case {
+    std::vector<std::string> given;
+    std::string says;  // what the refusal names
+  };
+  const std::vector<Case> cases = {
+      {{"p", "--rounds=0"}, "--rounds=0"},
+      {{"p", "--rounds=abc"}, "--rounds=abc"},
+      {{"p", "--rounds=-3"}, "--rounds=-3"},
+      {{"p", "--rounds=+3"}, "--rounds=+3"},
+      {{"p", "--rounds=3x"}, "--rounds=3x"},
+      {{"p", "--rounds= 3"}, "--rounds= 3"},
+      {{"p", "--rounds="}, "--rounds="},
+      {{"p", "--rounds=2147483648"}, "--rounds=2147483648"},
+      {{"p", "--rounds=99999999999999999999"}, "--rounds=99999999999999999999"},
+      {{"p", "--models=0"}, "--models=0"},
+      {{"p", "--models=ten"}, "--models=ten"},
+      {{"p", "--models=-15"}, "--models=-15"},
+      {{"p", "--peer-only", "--engine-only"}, "--peer-only and --engine-only"},
+      {{"p", "--engine-only", "--rounds=2", "--peer-only"}, "--peer-only and --engine-only"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line(c.given);
+    const auto got = take_options(line.argc, line.argv.data(), 5);
+    const std::string what = ::testing::PrintToString(c.given);
+    ASSERT_FALSE(got.has_value()) << what;
+    EXPECT_NE(got.error().find(c.says), std::string::npos) << what << ": " << got.error();
+  }
+}
+
+TEST(BenchOptions, APositiveCountIsDigitsAlone) {
+  const std::vector<std::pair<std::string, std::optional<long long>>> cases = {
+      {"1", 1}, {"15", 15}, {"007", 7}, {"100", 100}, {"101", std::nullopt}, {"0", std::nullopt},
+      {"-1", std::nullopt}, {"+1", std::nullopt}, {"1.5", std::nullopt}, {"1e2", std::nullopt},
+      {"", std::nullopt}, {" 1", std::nullopt}, {"0x10", std::nullopt},
+  };
+  for (const auto& [text, count] : cases) EXPECT_EQ(positive_count(text, 100), count) << text;
 }
 
 TEST(BenchOptions, ChooseThePartsAndAFailedMeasurementFails) {
@@ -74,8 +121,8 @@ TEST(BenchOptions, ChooseThePartsAndAFailedMeasurementFails) {
     int side_rounds = 0;
     const int status = run_parts(
         c.given, [&] { cases_ran = true; },
-        [&](int rounds) {
-          side_rounds = rounds;
+        [&](const Options& given) {
+          side_rounds = given.rounds;
           return c.measured;
         });
     EXPECT_EQ(cases_ran, c.cases_ran);

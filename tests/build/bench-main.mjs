@@ -1,7 +1,8 @@
 // Every benchmark program reads the same command line: its main goes through
 // bench::run or bench::run_with (bench/support/main.hpp), which read Google
-// Benchmark's options and --rounds=N, --peer-only and --engine-only, so that
-// `./lumaro.sh bench ARGS` can hand ARGS to every program. A program that
+// Benchmark's options and --rounds=N, --models=N, --peer-only and
+// --engine-only, so that `./lumaro.sh bench ARGS` can hand ARGS to every
+// program. A program that
 // starts Google Benchmark itself (BENCHMARK_MAIN, benchmark::Initialize)
 // refuses the options it does not know and stops the run.
 //
