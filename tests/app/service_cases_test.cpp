@@ -88,7 +88,12 @@
 // probability runs of every notebook of the store, each answered "ok";
 // {"alterCopy": PATH, "sql": SQL, "as": NAME} saves, as "readFile" does, the
 // copy file at PATH with SQL run on its store and its first entry's lengths
-// and digests computed anew.
+// and digests computed anew; {"refusedCopies": PATH, "sql": {NAME: SQL...},
+// "everyTableRead": true, "commands": [COMMAND...]} receives each such copy
+// and expects every command ("copy_restore" unless told) to refuse it as
+// broken and the store to stay as it was, and with "everyTableRead" that
+// every table the copy check reads is named by one damage ("TABLE" or
+// "TABLE: ...").
 // LUMARO_CASES_ONLY=PREFIX runs only the cases whose names start with it.
 #include <gtest/gtest.h>
 
@@ -995,8 +1000,8 @@ void run_case(const json::Value& c) {
     }
     if (step.contains("refusedCopies")) {
       // Each damage of "sql" (a name, then the SQL run on the copy's store)
-      // is received, read and restored, each answered broken, and the store
-      // is unchanged after them all; with "everyTableRead" every table the copy check reads
+      // is received and restored (or sent each of "commands"), each answered
+      // broken, and the store is unchanged after them all; with "everyTableRead" every table the copy check reads
       // must be named by one damage at least (as "TABLE" or "TABLE: ...").
       const std::string path = substitute(step["refusedCopies"], saved).get<std::string>();
       const json::Value& damages = step.at("sql");
@@ -1009,6 +1014,7 @@ void run_case(const json::Value& c) {
         }
       const std::string before = store_state(*current);
       const json::Value broken = {{"ok", false}, {"refused", "broken"}};
+      const json::Value commands = step.value("commands", json::Value::array({"copy_restore"}));
       int round = 0;
       for (const auto& [what, sql] : damages.items()) {
         SCOPED_TRACE(what);
@@ -1021,13 +1027,13 @@ void run_case(const json::Value& c) {
         ASSERT_TRUE(run_line(current->service(), json::write(receive)));
         // A copy read as whole is not restored: the damages after it find
         // the store as it was.
-        for (const char* command : {"copy_read", "copy_restore"}) {
+        for (const json::Value& command : commands) {
           const std::optional<std::string> answer =
               run_line(current->service(), json::write(json::Value{{"command", command}, {"args", {{"id", id}}}}));
           ASSERT_TRUE(answer) << what;
           const json::Value parsed = json::Value::parse(*answer);
           const bool refused = matches(json::Value{{"ok", broken}}, parsed);
-          EXPECT_TRUE(refused) << what << " at " << command << ": " << answer->substr(0, 300);
+          EXPECT_TRUE(refused) << what << " at " << command.get<std::string>() << ": " << answer->substr(0, 300);
           if (!refused) break;
         }
       }
