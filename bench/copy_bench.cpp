@@ -11,6 +11,12 @@
 // Google Benchmark cases the two sides are timed alternately, round by round
 // (--rounds=N, 5 unless told), and the median and worst round ratios are
 // printed with the load beside them.
+//
+// Opening a received copy of 200 notebooks, as "copy_read" and then
+// "copy_restore" each open the same copy: the first opening reads every
+// notebook through the store's readers, the second finds the same store
+// known whole and only unpacks it and brings it to the current schema
+// (OpenReceivedCopyFirst against OpenReceivedCopyAgain).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -29,6 +36,7 @@
 #include "app/base/connection.hpp"
 #include "app/base/folders.hpp"
 #include "app/copy/make.hpp"
+#include "app/copy/open.hpp"
 #include "app/digest/digest.hpp"
 #include "app/store/store.hpp"
 #include "bench/support/main.hpp"
@@ -142,6 +150,81 @@ void SqliteShellAndZip(benchmark::State& state) {
     if (peer_copy(f) < 0) state.SkipWithError("the peer failed");
 }
 BENCHMARK(SqliteShellAndZip)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A store of 200 notebooks without photographs, and copies of it made one
+// after another, each after the first notebook was renamed: no two hold the
+// same store.
+struct Notebooks {
+  fs::path root;
+  std::optional<store::Store> store;
+  std::string first;
+  int made = 0;
+
+  Notebooks() {
+    std::string pattern = (fs::temp_directory_path() / "lumaro-copy-open-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    root = base::resolved(pattern);
+    auto opened = store::Store::open_in(root / "data");
+    if (!opened) std::abort();
+    store.emplace(std::move(*opened));
+    for (int i = 0; i < 200; ++i) {
+      auto created = store->apply_full("create_notebook", {{"commandId", "open-" + std::to_string(i)}, {"title", "Bench"}});
+      if (!created) std::abort();
+      if (i == 0) first = (*created)["notebook"]["id"].get<std::string>();
+    }
+  }
+  ~Notebooks() {
+    store.reset();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  // A copy of the store as it is now, renamed first; its path.
+  fs::path fresh_copy() {
+    const std::string title = "Bench " + std::to_string(++made);
+    const std::int64_t revision = made;
+    if (!store->apply_full("rename_notebook", {{"commandId", "rename-" + std::to_string(made)},
+                                               {"notebookId", first},
+                                               {"expectedRevision", revision},
+                                               {"payload", {{"title", title}}}}))
+      std::abort();
+    const fs::path destination = root / ("made-" + std::to_string(made));
+    fs::create_directories(destination);
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    auto copy = copy::make_with(store->snapshot_source(), json::Value::object(), copy::Made{}, copy::Values{}, false,
+                                "", 0, destination, flag);
+    if (!copy) std::abort();
+    return copy->path;
+  }
+};
+
+Notebooks& notebooks() {
+  static Notebooks value;
+  return value;
+}
+
+bool open_copy(const fs::path& path) {
+  auto opened = copy::open(path, "", notebooks().root);
+  return opened && *opened;
+}
+
+void OpenReceivedCopyFirst(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path path = notebooks().fresh_copy();
+    state.ResumeTiming();
+    if (!open_copy(path)) state.SkipWithError("the copy was not opened");
+  }
+}
+BENCHMARK(OpenReceivedCopyFirst)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void OpenReceivedCopyAgain(benchmark::State& state) {
+  const fs::path path = notebooks().fresh_copy();
+  if (!open_copy(path)) state.SkipWithError("the copy was not opened");
+  for (auto _ : state)
+    if (!open_copy(path)) state.SkipWithError("the copy was not opened");
+}
+BENCHMARK(OpenReceivedCopyAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Both sides alternately, round by round, so that both meet the same load and
 // the same state of the page cache. False when a copy failed: then there is

@@ -3,12 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <deque>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -123,15 +129,38 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
 // commands read it once the live store holds it: a restore brings in only
 // what the learner can then open, and the syntax checks above cannot say all
 // that the readers require of a record.
-bool every_notebook_shows(store::Store& opened) {
-  const auto ids = opened.connection().found("SELECT id FROM notebooks ORDER BY id", {});
-  if (!ids) return false;
-  for (const auto& row : ids->rows) {
-    const auto* id = row.size() == 1 ? std::get_if<base::Value::Text>(&row[0].kind) : nullptr;
-    if (id == nullptr || !store::copy::read_as_shown(opened, id->value)) return false;
+bool every_notebook_shows(store::Store& opened) { return store::copy::read_every_notebook(opened).has_value(); }
+
+// The stores found whole by every check, each known by the SHA-256 of its
+// bytes as they were unpacked and the counts its copy's listing states: the
+// page reads a received copy and then restores it, and the same bytes need
+// not be read through by every reader twice. A file changed after its check
+// unpacks other bytes, and is checked again. The last few are kept.
+class Checked {
+ public:
+  bool holds(const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
   }
-  return true;
+  void keep(std::string key) {
+    const std::lock_guard lock(mutex_);
+    if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) return;
+    keys_.push_back(std::move(key));
+    if (keys_.size() > kKept) keys_.pop_front();
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  std::mutex mutex_;
+  std::deque<std::string> keys_;
+};
+
+Checked& checked() {
+  static Checked value;
+  return value;
 }
+
+std::atomic<std::uint64_t> g_checks{0};
 
 // The listing against the archive: the four entries of a copy, in their
 // order, and one file more than it lists, each of its listed length.
@@ -225,10 +254,16 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
   const zip::Result<const zip::Entry*> entry = reader->find(kStoreName);
   if (!entry) return std::unexpected(failure(entry.error().text));
   const fs::path database = work.path() / kOpenedStoreName;
+  // The bytes unpacked are proved again as they are written: the file may
+  // have changed since it was proved.
+  digest::Sha256 unpacked;
+  std::uint64_t unpacked_bytes = 0;
   {
     const Descriptor out(::open(database.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) return std::unexpected(errno_failure());
     const zip::Result<void> copied = reader->read(**entry, [&](std::string_view bytes) -> zip::Result<void> {
+      unpacked.update(bytes);
+      unpacked_bytes += bytes.size();
       while (!bytes.empty()) {
         const ssize_t put = ::write(out.get(), bytes.data(), bytes.size());
         if (put < 0) {
@@ -241,22 +276,39 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
     });
     if (!copied) return std::unexpected(failure(copied.error().text));
   }
+  const Entry* listed = nullptr;
+  for (const Entry& e : first->entries)
+    if (e.name == kStoreName) listed = &e;
+  if (listed == nullptr || unpacked_bytes != listed->bytes || unpacked.hex() != listed->sha256)
+    return std::expected<Opened, Refused>(std::unexpected(Refused{Kind::Broken, {}}));
   json::Value learning = LUMARO_TRY(document(*reader, kLearningName));
   json::Value readings = LUMARO_TRY(document(*reader, kReadingsName));
-  if (std::optional<Refused> vetted = vet(database)) return std::expected<Opened, Refused>(std::unexpected(*vetted));
+  const std::string proof =
+      listed->sha256 + ":" + std::to_string(first->pages) + ":" + std::to_string(first->photographs);
+  const bool known = checked().holds(proof);
+  if (!known)
+    if (std::optional<Refused> vetted = vet(database)) return std::expected<Opened, Refused>(std::unexpected(*vetted));
   {
+    // Opening brings the unpacked store up to this build's schema, in place,
+    // as the restore reads it: done for every unpacking.
     app::Result<store::Store> opened = store::Store::open_untrusted(work.path());
     if (!opened) {
       const Kind kind = opened.error().code == "newer_schema" ? Kind::Newer : Kind::Broken;
       return std::expected<Opened, Refused>(std::unexpected(Refused{kind, {}}));
     }
-    if (std::optional<Refused> settled = settle(database, *first))
-      return std::expected<Opened, Refused>(std::unexpected(*settled));
-    if (!every_notebook_shows(*opened))
-      return std::expected<Opened, Refused>(std::unexpected(Refused{Kind::Broken, {}}));
+    if (!known) {
+      g_checks.fetch_add(1, std::memory_order_relaxed);
+      if (std::optional<Refused> settled = settle(database, *first))
+        return std::expected<Opened, Refused>(std::unexpected(*settled));
+      if (!every_notebook_shows(*opened))
+        return std::expected<Opened, Refused>(std::unexpected(Refused{Kind::Broken, {}}));
+      checked().keep(proof);
+    }
   }
   return std::expected<Opened, Refused>(Opened{std::move(work), std::move(*first), std::move(learning), std::move(readings)});
 }
+
+std::uint64_t stores_checked() { return g_checks.load(std::memory_order_relaxed); }
 
 bool names_itself_whole(const fs::path& path) {
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

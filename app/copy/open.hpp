@@ -11,6 +11,7 @@
 // with SQLite's defensive mode and an untrusted schema.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -45,6 +46,10 @@ std::expected<First, Refused> read(const std::filesystem::path& path, std::strin
 // Proves the copy and unpacks it into a work folder made in `folder`.
 app::Result<std::expected<Opened, Refused>> open(const std::filesystem::path& path, std::string_view account_id,
                                                  const std::filesystem::path& folder);
+
+// How many unpacked stores this process has read through with every check
+// (a store already found whole is not read through again).
+std::uint64_t stores_checked();
 
 // Whether the file is a copy archive whose first entry lists exactly the
 // entries it holds, each of its listed length (no digest is computed): a copy

@@ -3,16 +3,32 @@
 #include "app/store/copy_entry.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/digest/digest.hpp"
+#include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/data/read.hpp"
+#include "app/foundation/geometry/operations/read.hpp"
+#include "app/foundation/integers/investigation.hpp"
+#include "app/foundation/item.hpp"
+#include "app/foundation/probability/investigation.hpp"
+#include "app/foundation/sequences/investigation.hpp"
+#include "app/foundation/snapshot.hpp"
+#include "app/model/editing.hpp"
+#include "app/model/math.hpp"
 #include "app/model/view.hpp"
+#include "app/pages/records.hpp"
 #include "app/store/copies.hpp"
 #include "app/store/forget.hpp"
+#include "app/store/frame/notebook.hpp"
+#include "app/store/records.hpp"
 #include "app/store/store.hpp"
 #include "core/json/json.hpp"
 #include "core/support/result.hpp"
@@ -106,34 +122,194 @@ app::Result<bool> clashes(Store& store, const std::filesystem::path& copy, const
   return found;
 }
 
-app::Status read_as_shown(Store& store, std::string_view notebook_id) {
-  base::Connection& db = store.connection();
-  const std::string id(notebook_id);
-  const auto texts = [&](std::string_view sql) -> app::Result<std::vector<std::string>> {
-    base::Statement statement = LUMARO_TRY(db.prepare(sql));
-    return LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({id}, text_cell))));
-  };
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// The first column of each row `sql` answers for the notebook (bound as ?1).
+app::Result<Texts> texts_of(base::Connection& db, std::string_view sql, const std::string& notebook) {
+  base::Statement statement = LUMARO_TRY(db.prepare(sql));
+  return LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({notebook}, text_cell))));
+}
+
+app::Result<std::int64_t> count_of(base::Connection& db, std::string_view sql, const std::string& notebook) {
+  return LUMARO_TRY(db.query_row(sql, {notebook}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
+}
+
+app::Status fails() { return std::unexpected(invalid_data()); }
+
+// open_notebook, then export_notebook.
+app::Status shown(Store& store, const std::string& id) {
   LUMARO_CHECK(store.view(id, std::nullopt, std::nullopt));
   LUMARO_CHECK(store.export_notebook(id));
-  // The current document's items and working steps, as the page lists them.
-  constexpr std::string_view kCurrent =
-      "SELECT document_id FROM math_document_heads WHERE notebook_id=?1 AND document_id IS NOT NULL";
-  for (const std::string& document : LUMARO_TRY(texts(kCurrent)))
+  return {};
+}
+
+// Each version of the mathematical document listed with its items and working
+// steps, as the page lists the current one and as undo and redo make an older
+// one current again.
+app::Status documents(Store& store, const std::string& id) {
+  for (const std::string& document :
+       LUMARO_TRY(texts_of(store.connection(), "SELECT id FROM math_documents WHERE notebook_id=?1 ORDER BY rowid", id)))
     for (const char* list : {"list_math_items", "list_working_steps"})
       LUMARO_CHECK(store.foundation_read(list, json::Value{{"notebookId", id}, {"documentId", document}}));
-  // Every page of the runs, as the history is paged through; then each run.
+  return {};
+}
+
+// Every item version read as read_math_item reads it: by the first topic that
+// owns it over that topic's snapshot anchored at the version, else as an
+// algebra group's line, a logic formula or the document's own item view.
+app::Status items(Store& store, const std::string& id) {
+  using Owns = app::Result<bool> (Store::*)(const json::Value&);
+  using Snap = app::Result<lumaro::foundation::Snapshot> (Store::*)(const json::Value&);
+  using Read = app::Result<json::Value> (*)(const lumaro::foundation::Snapshot&, const json::Value&);
+  struct Topic {
+    Owns owns;
+    Snap snapshot;
+    Read read;
+    bool whole_arguments;
+  };
+  static constexpr Topic kTopics[] = {
+      {&Store::is_data_item, &Store::data_snapshot, &lumaro::foundation::data::read, false},
+      {&Store::is_probability_item, &Store::probability_snapshot, &lumaro::foundation::probability::read, false},
+      {&Store::is_counting_item, &Store::counting_snapshot, &lumaro::foundation::counting::read, false},
+      {&Store::is_integer_item, &Store::integer_snapshot, &lumaro::foundation::integers::read, false},
+      {&Store::is_sequence_item, &Store::sequence_snapshot, &lumaro::foundation::sequences::read, false},
+      {&Store::is_function_item, &Store::geometry_snapshot, &lumaro::foundation::geometry::operations::read, true},
+  };
+  base::Connection& db = store.connection();
+  for (const std::string& version :
+       LUMARO_TRY(texts_of(db, "SELECT id FROM math_items WHERE notebook_id=?1 ORDER BY rowid", id))) {
+    const auto item = LUMARO_TRY(v3::object<lumaro::foundation::Item>(db, Table::MathItems, id, version));
+    const json::Value args{{"notebookId", id}, {"itemId", item.item_id}, {"versionId", version}};
+    const Topic* owner = nullptr;
+    for (const Topic& topic : kTopics)
+      if (LUMARO_TRY((store.*topic.owns)(args))) {
+        owner = &topic;
+        break;
+      }
+    if (owner != nullptr) {
+      const lumaro::foundation::Snapshot snapshot = LUMARO_TRY((store.*owner->snapshot)(args));
+      const lumaro::foundation::Item* held = nullptr;
+      for (const lumaro::foundation::Item& known : snapshot.items)
+        if (known.id == version) held = &known;
+      if (held == nullptr) return fails();
+      json::Value request = owner->whole_arguments ? args : json::Value::object();
+      request["item"] = json::to_value(held->reference());
+      LUMARO_CHECK(owner->read(snapshot, request));
+    } else if (LUMARO_TRY(store.is_connected_item(args))) {
+      LUMARO_CHECK(store.connected_read("read_math_item", args));
+    } else if (LUMARO_TRY(store.is_logic_item(args))) {
+      LUMARO_CHECK(store.logic_item_read(args));
+    } else {
+      LUMARO_CHECK(store.foundation_read("read_math_item", args));
+    }
+  }
+  return {};
+}
+
+// What undo and redo bring back: each action of the editing history, and the
+// mathematics, source and document its selections name.
+app::Status history(Store& store, const std::string& id) {
+  base::Connection& db = store.connection();
+  for (const std::string& action_id :
+       LUMARO_TRY(texts_of(db, "SELECT id FROM notebook_actions WHERE notebook_id=?1 ORDER BY rowid", id))) {
+    const auto action = LUMARO_TRY(v3::object<model::NotebookAction>(db, Table::NotebookActions, id, action_id));
+    for (const model::Selection* selection : {&action.before, &action.after}) {
+      if (selection->math_revision_id)
+        LUMARO_CHECK(v3::object<model::MathRevision>(db, Table::Mathematics, id, *selection->math_revision_id));
+      if (!selection->source_revision_id.empty())
+        LUMARO_CHECK(v3::object<model::SourceRevision>(db, Table::Sources, id, selection->source_revision_id));
+      if (selection->document_revision_id)
+        LUMARO_CHECK(store.foundation_read(
+            "list_math_items", json::Value{{"notebookId", id}, {"documentId", *selection->document_revision_id}}));
+    }
+  }
+  return {};
+}
+
+// The topics' own views, as each topic's screen reads it.
+app::Status views(Store& store, const std::string& id) {
+  const json::Value args{{"notebookId", id}};
+  LUMARO_CHECK(store.integer_view(args));
+  LUMARO_CHECK(store.counting_view(args));
+  LUMARO_CHECK(store.sequence_view(args));
+  LUMARO_CHECK(store.probability_view(args));
+  LUMARO_CHECK(store.data_read("read_data_view", args));
+  LUMARO_CHECK(store.logic_read("list_logic_models", args));
+  return {};
+}
+
+// Every page of the runs, as the history is paged through; then each run.
+app::Status runs(Store& store, const std::string& id) {
   for (json::Value offset = 0; !offset.is_null();) {
     const json::Value page = LUMARO_TRY(store.probability_runs(json::Value{{"notebookId", id}, {"offset", offset}}));
     offset = page.at("nextOffset");
   }
   for (const std::string& run :
-       LUMARO_TRY(texts("SELECT id FROM probability_runs WHERE notebook_id=?1 ORDER BY rowid")))
+       LUMARO_TRY(texts_of(store.connection(), "SELECT id FROM probability_runs WHERE notebook_id=?1 ORDER BY rowid", id)))
     LUMARO_CHECK(store.probability_run(json::Value{{"notebookId", id}, {"runId", run}}));
-  for (const std::string& upload : LUMARO_TRY(texts("SELECT id FROM data_imports WHERE notebook_id=?1 ORDER BY rowid")))
+  return {};
+}
+
+// Each upload as read_data_import reads it, and each original whole, as
+// read_data_original reads it (its pieces against the digest it was sealed
+// with).
+app::Status uploads(Store& store, const std::string& id) {
+  base::Connection& db = store.connection();
+  for (const std::string& upload : LUMARO_TRY(texts_of(db, "SELECT id FROM data_imports WHERE notebook_id=?1 ORDER BY rowid", id)))
     LUMARO_CHECK(store.data_read("read_data_import", json::Value{{"notebookId", id}, {"importId", upload}}));
+  for (const std::string& asset : LUMARO_TRY(texts_of(db, "SELECT id FROM data_assets WHERE notebook_id=?1 ORDER BY rowid", id)))
+    LUMARO_CHECK(store.data_read("read_data_original", json::Value{{"notebookId", id}, {"assetId", asset}}));
+  return {};
+}
+
+// An image as read_page_asset reads it; its bytes, unless a copy without
+// photographs left them out, those its record names by length and digest.
+app::Status image(Store& store, const std::string& id, const std::string& asset_id) {
+  const app::Result<json::Value> read =
+      store.page_read("read_page_asset", json::Value{{"notebookId", id}, {"assetId", asset_id}});
+  if (!read && read.error().code == "image_left_out") return {};
+  LUMARO_CHECK(read);
+  base::Connection& db = store.connection();
+  const auto asset = LUMARO_TRY(v3::object<::lumaro::pages::ImageAsset>(db, Table::ImageAssets, id, asset_id));
+  struct Kept {
+    std::string sha256;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Kept kept = LUMARO_TRY(db.query_row(
+      "SELECT sha256,bytes FROM image_assets WHERE id=?1 AND notebook_id=?2", {asset_id, id},
+      [](const base::Row& row) -> base::Result<Kept> {
+        return Kept{LUMARO_TRY(row.get<std::string>(0)), LUMARO_TRY(row.get<std::vector<std::uint8_t>>(1))};
+      }));
+  const std::string digest =
+      digest::sha256_hex(std::string_view(reinterpret_cast<const char*>(kept.bytes.data()), kept.bytes.size()));
+  if (asset.byte_length != kept.bytes.size() || asset.sha256 != kept.sha256 || digest != kept.sha256) return fails();
+  return {};
+}
+
+// The open imports as list_page_imports lists them; every photograph and
+// derivative as read_page_asset reads it, each page import's and each page
+// version's own among them, found in this notebook; every page through its
+// versions as list_page_versions pages them; and each reading as
+// read_page_reading reads it.
+app::Status pages(Store& store, const std::string& id) {
+  base::Connection& db = store.connection();
   LUMARO_CHECK(store.page_read("list_page_imports", json::Value{{"notebookId", id}}));
+  constexpr std::string_view kNamed =
+      "SELECT id FROM image_assets WHERE notebook_id=?1 "
+      "UNION SELECT asset_id FROM page_imports WHERE notebook_id=?1 AND asset_id IS NOT NULL "
+      "UNION SELECT d.asset_id FROM page_derivatives d JOIN page_versions v ON v.id=d.page_version_id "
+      "WHERE v.notebook_id=?1 ORDER BY 1";
+  for (const std::string& asset : LUMARO_TRY(texts_of(db, kNamed, id))) LUMARO_CHECK(image(store, id, asset));
+  for (const std::string& version :
+       LUMARO_TRY(texts_of(db, "SELECT id FROM page_versions WHERE notebook_id=?1 ORDER BY rowid", id))) {
+    const auto page = LUMARO_TRY(v3::object<::lumaro::pages::PageVersion>(db, Table::PageVersions, id, version));
+    LUMARO_CHECK(image(store, id, page.original_asset_id));
+    LUMARO_CHECK(store.page_read("read_page_reading", json::Value{{"notebookId", id}, {"pageVersionId", version}}));
+  }
   for (const std::string& page :
-       LUMARO_TRY(texts("SELECT DISTINCT page_id FROM page_versions WHERE notebook_id=?1 ORDER BY page_id"))) {
+       LUMARO_TRY(texts_of(db, "SELECT DISTINCT page_id FROM page_versions WHERE notebook_id=?1 ORDER BY page_id", id))) {
     json::Value args{{"notebookId", id}, {"pageId", page}};
     for (;;) {
       const json::Value listed = LUMARO_TRY(store.page_read("list_page_versions", args));
@@ -142,7 +318,203 @@ app::Status read_as_shown(Store& store, std::string_view notebook_id) {
       args["beforeOrdinal"] = next;
     }
   }
+  for (const std::string& reading :
+       LUMARO_TRY(texts_of(db, "SELECT id FROM page_reading_versions WHERE notebook_id=?1 ORDER BY rowid", id)))
+    LUMARO_CHECK(store.page_read("read_page_reading", json::Value{{"notebookId", id}, {"readingId", reading}}));
+  // The pieces of a photograph still arriving, each against the digest it
+  // was received with, as the import's finish reads them.
+  struct Piece {
+    std::string sha256;
+    std::vector<std::uint8_t> bytes;
+  };
+  base::Statement pieces = LUMARO_TRY(db.prepare(
+      "SELECT c.sha256,c.bytes FROM page_import_chunks c JOIN page_imports p ON p.id=c.import_id WHERE p.notebook_id=?1"));
+  base::Rows rows = LUMARO_TRY(pieces.query({id}));
+  while (const base::Row* row = rows.next()) {
+    const Piece piece{LUMARO_TRY(row->get<std::string>(0)), LUMARO_TRY(row->get<std::vector<std::uint8_t>>(1))};
+    if (digest::sha256_hex(std::string_view(reinterpret_cast<const char*>(piece.bytes.data()), piece.bytes.size())) !=
+        piece.sha256)
+      return fails();
+  }
   return {};
+}
+
+// Values the store never writes, though they read: a revision past what the
+// page's numbers hold exactly (and the store's own last one), a title the
+// store would refuse, a run of no status a run ends with or a count of trials
+// none is asked for, an upload's length or count outside what begin and write
+// admit.
+app::Status bounds(Store& store, const std::string& id) {
+  base::Connection& db = store.connection();
+  struct Kept {
+    std::int64_t revision;
+    std::string title;
+  };
+  const Kept kept = LUMARO_TRY(db.query_row("SELECT revision,title FROM notebooks WHERE id=?1", {id},
+                                            [](const base::Row& row) -> base::Result<Kept> {
+                                              return Kept{LUMARO_TRY(row.get<std::int64_t>(0)),
+                                                          LUMARO_TRY(row.get<std::string>(1))};
+                                            }));
+  constexpr std::int64_t kLastExact = (std::int64_t{1} << 53) - 1;
+  if (kept.revision < 1 || kept.revision > kLastExact) return fails();
+  const app::Result<std::string> title = store::title(kept.title);
+  if (!title || *title != kept.title) return fails();
+  // The statuses a run is written with: pending when it is admitted, then the
+  // status its trials ended with, or interrupted when it was left pending.
+  constexpr std::string_view kRuns =
+      "SELECT count(*) FROM probability_runs WHERE notebook_id=?1 AND NOT ("
+      "json_extract(data,'$.status') IN ('pending','complete','canceled','workLimit','interrupted') AND "
+      "typeof(json_extract(data,'$.recipe.requestedCount'))='integer' AND "
+      "json_extract(data,'$.recipe.requestedCount') BETWEEN 1 AND 100000)";
+  // An original of at most 8 MiB, received no further than its length.
+  constexpr std::string_view kUploads =
+      "SELECT (SELECT count(*) FROM data_imports WHERE notebook_id=?1 AND NOT ("
+      "typeof(json_extract(data,'$.byteLength'))='integer' AND json_extract(data,'$.byteLength') BETWEEN 0 AND 8388608 "
+      "AND typeof(json_extract(data,'$.received'))='integer' AND "
+      "json_extract(data,'$.received') BETWEEN 0 AND json_extract(data,'$.byteLength')))"
+      "+(SELECT count(*) FROM data_assets WHERE notebook_id=?1 AND NOT ("
+      "typeof(json_extract(data,'$.byteLength'))='integer' AND json_extract(data,'$.byteLength') BETWEEN 0 AND 8388608))";
+  if (LUMARO_TRY(count_of(db, kRuns, id)) != 0 || LUMARO_TRY(count_of(db, kUploads, id)) != 0) return fails();
+  return {};
+}
+
+// Every record as the store writes one, table by table from the schema: a
+// record kept by its identifier holds that identifier as its own "id" (the
+// page imports, whose record is their upload's, are only objects), any other
+// record text is an object, and a row names through its foreign keys only
+// rows of its own notebook (a record of another notebook reads as a missing
+// one).
+app::Status records(Store& store, const std::string& id, const Shape& found) {
+  base::Connection& db = store.connection();
+  const auto has = [&](const std::string& table, std::string_view column) {
+    const auto columns = found.columns.find(table);
+    return columns != found.columns.end() &&
+           std::find(columns->second.begin(), columns->second.end(), column) != columns->second.end();
+  };
+  for (const auto& [table, columns] : found.columns) {
+    const std::string name = forget::quoted_name(table);
+    const bool own = has(table, "notebook_id");
+    if (own && has(table, "data")) {
+      const bool keyed = has(table, "id") && table != "page_imports";
+      const std::string sql = "SELECT count(*) FROM " + name + " WHERE notebook_id=?1 AND (json_type(data) IS NOT 'object'" +
+                              (keyed ? " OR json_extract(data,'$.id') IS NOT id)" : ")");
+      if (LUMARO_TRY(count_of(db, sql, id)) != 0) return fails();
+    }
+    const auto keys = found.foreign_keys.find(table);
+    if (keys == found.foreign_keys.end()) continue;
+    std::vector<const ForeignKey*> kept;
+    for (const ForeignKey& key : keys->second)
+      if (key.parent != "notebooks" && has(key.parent, "notebook_id")) kept.push_back(&key);
+    if (kept.empty()) continue;
+    // The notebook of the row: its own column, else that of its first parent.
+    const ForeignKey& first = *kept.front();
+    const std::string from = own ? name + " t WHERE t.notebook_id=?1"
+                                 : name + " t JOIN " + forget::quoted_name(first.parent) + " f ON f." +
+                                       forget::quoted_name(first.to) + "=t." + forget::quoted_name(first.from) +
+                                       " WHERE f.notebook_id=?1";
+    if (!own && has(table, "data") &&
+        LUMARO_TRY(count_of(db, "SELECT count(*) FROM " + from + " AND json_type(t.data) IS NOT 'object'", id)) != 0)
+      return fails();
+    for (std::size_t i = own ? 0 : 1; i < kept.size(); ++i) {
+      const ForeignKey& key = *kept[i];
+      const std::string sql = "SELECT count(*) FROM " + from + " AND t." + forget::quoted_name(key.from) +
+                              " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + forget::quoted_name(key.parent) +
+                              " p WHERE p." + forget::quoted_name(key.to) + "=t." + forget::quoted_name(key.from) +
+                              " AND p.notebook_id=?1)";
+      if (LUMARO_TRY(count_of(db, sql, id)) != 0) return fails();
+    }
+  }
+  return {};
+}
+
+struct Reader {
+  std::string_view name;
+  app::Status (*read)(Store&, const std::string&);
+  std::span<const std::string_view> tables;
+};
+
+// A command sent again is answered from its stored answer: each one an
+// object; the usage kept for the notebook's imported tables a count of bytes.
+app::Status stored(Store& store, const std::string& id) {
+  base::Connection& db = store.connection();
+  for (const std::string& result : LUMARO_TRY(texts_of(db, "SELECT result FROM commands WHERE notebook_id=?1", id))) {
+    const json::Value answer = LUMARO_TRY(read_json_value(result));
+    if (!answer.is_object()) return fails();
+  }
+  constexpr std::string_view kUsage =
+      "SELECT count(*) FROM data_usage WHERE notebook_id=?1 AND NOT (typeof(bytes)='integer' AND bytes>=0)";
+  if (LUMARO_TRY(count_of(db, kUsage, id)) != 0) return fails();
+  return {};
+}
+
+// Each reader by the tables whose rows it reads; every table that holds a
+// notebook's rows is read by one at least.
+constexpr std::string_view kShown[] = {
+    "notebooks", "strokes", "sources", "candidates", "mathematics", "math_results", "messages", "message_metadata",
+    "drafts", "draft_versions", "current_drafts", "current_questions", "question_draft_versions", "question_contexts",
+    "editing_heads", "math_input_origins", "paper_extents", "page_collection_heads", "page_collections",
+    "page_review_heads", "page_review_state", "guide_positions", "guide_attempts", "guide_message_contexts",
+    "math_document_heads", "math_review_batches", "math_evidence", "math_view_state", "requests", "tutor_contexts",
+    "source_pages", "page_markings", "page_marking_heads", "page_extraction_jobs", "page_extraction_attempts",
+    "data_source_dependencies", "page_reading_heads"};
+constexpr std::string_view kDocuments[] = {"math_documents", "math_steps"};
+constexpr std::string_view kItems[] = {"math_items", "math_contexts", "data_contexts", "data_versions", "data_chunks",
+                                       "probability_contexts", "counting_contexts", "integer_contexts",
+                                       "sequence_contexts", "geometry_constructions", "algebra_scope_versions",
+                                       "algebra_system_versions", "logic_proof_versions", "logic_checks"};
+constexpr std::string_view kHistory[] = {"notebook_actions"};
+constexpr std::string_view kViews[] = {"integer_view_state", "counting_view_state", "sequence_view_state",
+                                       "probability_view_state", "data_view_state", "logic_models",
+                                       "logic_view_state", "algebra_view_state", "geometry_view_state"};
+constexpr std::string_view kRuns[] = {"probability_runs"};
+constexpr std::string_view kUploads[] = {"data_imports", "data_assets", "data_asset_chunks"};
+constexpr std::string_view kPages[] = {"page_imports", "page_import_chunks", "image_assets", "page_versions",
+                                       "page_derivatives", "page_reading_versions"};
+constexpr std::string_view kBounds[] = {"notebooks", "probability_runs", "data_imports", "data_assets"};
+constexpr std::string_view kStored[] = {"commands", "data_usage"};
+
+constexpr Reader kReaders[] = {
+    {"open_notebook and export_notebook", shown, kShown},
+    {"list_math_items and list_working_steps of each document version", documents, kDocuments},
+    {"read_math_item of each item version", items, kItems},
+    {"undo_edit and redo_edit through the history", history, kHistory},
+    {"the topics' views", views, kViews},
+    {"list_probability_runs and read_probability_run", runs, kRuns},
+    {"read_data_import and read_data_original", uploads, kUploads},
+    {"the page reads and each image against its digest", pages, kPages},
+    {"the values the store writes", bounds, kBounds},
+    {"stored answers and usage", stored, kStored},
+};
+
+app::Status read_with(Store& store, const std::string& id, const Shape& found) {
+  LUMARO_CHECK(records(store, id, found));
+  for (const Reader& reader : kReaders) LUMARO_CHECK(reader.read(store, id));
+  return {};
+}
+
+}  // namespace
+
+app::Status read_as_shown(Store& store, std::string_view notebook_id) {
+  const std::string id(notebook_id);
+  return read_with(store, id, LUMARO_TRY(shape(store.connection(), "main")));
+}
+
+app::Status read_every_notebook(Store& store) {
+  const Shape found = LUMARO_TRY(shape(store.connection(), "main"));
+  std::vector<std::string> ids;
+  {
+    base::Statement statement = LUMARO_TRY(store.connection().prepare("SELECT id FROM notebooks ORDER BY id"));
+    ids = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({}, text_cell))));
+  }
+  for (const std::string& id : ids) LUMARO_CHECK(read_with(store, id, found));
+  return {};
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> tables_read() {
+  std::vector<std::pair<std::string_view, std::string_view>> out;
+  for (const Reader& reader : kReaders)
+    for (const std::string_view table : reader.tables) out.emplace_back(table, reader.name);
+  return out;
 }
 
 }  // namespace lumaro::store::copy

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/model/error.hpp"
@@ -19,14 +20,30 @@ class Store;
 
 namespace lumaro::store::copy {
 
-// Reads the notebook as the commands that show it do (open_notebook,
-// export_notebook, list_math_items and list_working_steps of the current
-// document, list_probability_runs through every page and
-// read_probability_run of every run, read_data_import of every upload,
-// list_page_imports, and list_page_versions of every page through every
-// page) and answers the first failure; writes nothing. A notebook that fails
-// here is one the learner could not open or use.
+// Reads the notebook as the commands that show and use it do, every row
+// each of them reads: every record as the store writes one (an object, kept
+// by its identifier under its own "id", naming rows of its own notebook
+// only); open_notebook and export_notebook; list_math_items and
+// list_working_steps of every document version (the current one, and those
+// undo and redo make current again); read_math_item of every item version,
+// by the topic that owns it; every action of the editing history with the
+// mathematics, source and document it brings back; the topics' views; every
+// probability run, page by page and one by one; every upload and every
+// original whole against its sealed digest; the page imports, every page
+// version and reading, and every photograph and derivative, in this notebook,
+// with its bytes against its length and digest; and it refuses values that
+// read but that the store never writes (a revision past 2^53 - 1, a title it
+// would refuse, a run status or trial count it never records, an upload's
+// length beyond 8 MiB). Answers the first failure; writes nothing. A
+// notebook that fails here is one the learner could not open or use.
 app::Status read_as_shown(Store& store, std::string_view notebook_id);
+
+// Every notebook of the store read as read_as_shown reads each one.
+app::Status read_every_notebook(Store& store);
+
+// (table, reader) for every table the readers of read_as_shown read, a table
+// once for each reader that reads it.
+std::vector<std::pair<std::string_view, std::string_view>> tables_read();
 
 // Whether a row that would enter with the notebooks `entering` of the copy at
 // `copy` holds a key (the primary key, or the columns of a unique index, of

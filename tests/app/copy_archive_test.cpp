@@ -31,6 +31,8 @@
 #include "app/digest/digest.hpp"
 #include "app/pages/base64.hpp"
 #include "app/store/archive.hpp"
+#include "app/store/copies.hpp"
+#include "app/store/copy_entry.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
 #include "tests/support/service_fixture.hpp"
@@ -75,7 +77,8 @@ void add_image(ServiceFixture& fixture, const std::string& notebook, const std::
   auto guard = fixture.service().store();
   ASSERT_TRUE(guard);
   const std::string digest = sha256.value_or(digest::sha256_hex(bytes));
-  json::Value data = {{"id", id}, {"mime", mime}, {"sha256", digest}, {"byteLength", bytes.size()}};
+  json::Value data = {{"id", id},          {"notebookId", notebook}, {"sha256", digest}, {"mime", mime},
+                      {"byteLength", bytes.size()}, {"width", 1},  {"height", 1}};
   const std::vector<std::uint8_t> blob(bytes.begin(), bytes.end());
   auto inserted = (*guard)->connection().execute(
       "INSERT INTO image_assets(id,notebook_id,sha256,data,bytes) VALUES(?1,?2,?3,?4,?5)",
@@ -770,6 +773,72 @@ TEST(CopyHostile, CopiesWithRowsTheStoreCannotReadAreBrokenAndEnterNothing) {
   const json::Value restored = ok(target.run("copy_restore", {{"id", "damaged"}}));
   EXPECT_EQ(restored["entered"], 1) << json::write(restored);
   EXPECT_TRUE(target.run("read_data_import", {{"notebookId", notebook}, {"importId", "census"}}));
+}
+
+// Every table that holds a notebook's rows, as the restore finds them in the
+// schema, is read by a reader of the copy check, and the check names no table
+// the schema lacks: a table added later fails here until the check reads it.
+TEST(CopyCheck, EveryTableOfANotebookHasAReader) {
+  ServiceFixture fixture;
+  auto guard = fixture.service().store();
+  ASSERT_TRUE(guard);
+  const auto live = store::copy::shape((*guard)->connection(), "main");
+  ASSERT_TRUE(live) << live.error().message;
+  const auto plan = store::copy::entering_rows(*live);
+  ASSERT_TRUE(plan) << plan.error().message;
+  const auto read = store::copy::tables_read();
+  ASSERT_GT(plan->size(), 60u);
+  for (const auto& [table, condition] : *plan) {
+    const bool found = std::any_of(read.begin(), read.end(), [&](const auto& pair) { return pair.first == table; });
+    EXPECT_TRUE(found) << "no reader of the copy check reads the table " << table;
+  }
+  for (const auto& [table, reader] : read)
+    EXPECT_TRUE(live->columns.contains(table)) << reader << " names " << table << ", which the schema lacks";
+}
+
+// A received copy is read through by every reader once: restoring it after
+// reading it checks nothing again, while the same copy changed after its
+// check (its listing made to fit again) is checked again, and refused when
+// the change broke it.
+TEST(CopyCheck, AReceivedCopyIsCheckedOnceUntilItChanges) {
+  ServiceFixture source;
+  create_notebook(source, "Theirs");
+  create_notebook(source, "Others");
+  const fs::path made = ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>();
+  const Unpacked parts = unpack(made);
+
+  ServiceFixture target;
+  // The service is up before the copy arrives: it sweeps, at its start, the
+  // received copies nobody holds.
+  EXPECT_TRUE(target.run("list_notebooks", json::Value::object()));
+  const fs::path received = target.dir() / "copies" / "lumaro-copia-recebida-once.lumaro";
+  fs::create_directories(received.parent_path());
+  spill(received, slurp(made));
+  const std::uint64_t before = stores_checked();
+  ASSERT_EQ(ok(target.run("copy_read", {{"id", "once"}}))["ok"], true);
+  EXPECT_EQ(stores_checked(), before + 1);
+  ASSERT_EQ(ok(target.run("copy_read", {{"id", "once"}}))["ok"], true);
+  EXPECT_EQ(stores_checked(), before + 1);
+
+  // The same received file, its store changed and its listing fitted to it.
+  const fs::path file = target.dir() / "changed.sqlite3";
+  spill(file, parts.entries.at(0).second);
+  {
+    auto connection = base::Connection::open(file);
+    ASSERT_TRUE(connection->execute_batch("UPDATE notebooks SET revision=9007199254740992;"));
+  }
+  auto entries = parts.entries;
+  entries[0].second = slurp(file);
+  pack(received, first_for(entries, [](First& f) { f.pages = 2; }), entries);
+  EXPECT_EQ(ok(target.run("copy_restore", {{"id", "once"}})), json::Value({{"ok", false}, {"refused", "broken"}}));
+  EXPECT_EQ(stores_checked(), before + 2);
+  EXPECT_TRUE(titles(target).empty());
+
+  // The copy as made is known whole still: restored without a second check.
+  spill(received, slurp(made));
+  const json::Value restored = ok(target.run("copy_restore", {{"id", "once"}}));
+  EXPECT_EQ(restored["entered"], 2) << json::write(restored);
+  EXPECT_EQ(stores_checked(), before + 2);
 }
 
 TEST(CopySnapshot, WithoutPhotographsLeavesTheirBytesOutAndACancelMidwayLeavesNoFile) {

@@ -88,7 +88,12 @@
 // probability runs of every notebook of the store, each answered "ok";
 // {"alterCopy": PATH, "sql": SQL, "as": NAME} saves, as "readFile" does, the
 // copy file at PATH with SQL run on its store and its first entry's lengths
-// and digests computed anew.
+// and digests computed anew; {"refusedCopies": PATH, "sql": {NAME: SQL...},
+// "everyTableRead": true, "commands": [COMMAND...]} receives each such copy
+// and expects every command ("copy_restore" unless told) to refuse it as
+// broken and the store to stay as it was, and with "everyTableRead" that
+// every table the copy check reads is named by one damage ("TABLE" or
+// "TABLE: ...").
 // LUMARO_CASES_ONLY=PREFIX runs only the cases whose names start with it.
 #include <gtest/gtest.h>
 
@@ -126,6 +131,7 @@
 #include "app/pages/base64.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/runner.hpp"
+#include "app/store/copy_entry.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
 #include "tests/support/fake_accounts.hpp"
@@ -990,6 +996,48 @@ void run_case(const json::Value& c) {
       const std::string bytes = altered_copy(path, step.at("sql").get<std::string>(), current->dir().path());
       ASSERT_FALSE(bytes.empty()) << path;
       save_parts(bytes, step.at("as").get<std::string>(), part_of(bytes.size()));
+      return;
+    }
+    if (step.contains("refusedCopies")) {
+      // Each damage of "sql" (a name, then the SQL run on the copy's store)
+      // is received and restored (or sent each of "commands"), each answered
+      // broken, and the store is unchanged after them all; with "everyTableRead" every table the copy check reads
+      // must be named by one damage at least (as "TABLE" or "TABLE: ...").
+      const std::string path = substitute(step["refusedCopies"], saved).get<std::string>();
+      const json::Value& damages = step.at("sql");
+      if (step.value("everyTableRead", false))
+        for (const auto& [table, reader] : store::copy::tables_read()) {
+          bool named = false;
+          for (const auto& [what, sql] : damages.items())
+            named = named || what == table || what.starts_with(std::string(table) + ":");
+          if (!named) ADD_FAILURE() << "no damage of the table " << table << " (read by " << reader << ")";
+        }
+      const std::string before = store_state(*current);
+      const json::Value broken = {{"ok", false}, {"refused", "broken"}};
+      const json::Value commands = step.value("commands", json::Value::array({"copy_restore"}));
+      int round = 0;
+      for (const auto& [what, sql] : damages.items()) {
+        SCOPED_TRACE(what);
+        const std::string bytes = altered_copy(path, sql.get<std::string>(), current->dir().path());
+        ASSERT_FALSE(bytes.empty()) << what;
+        const std::string id = "refused-" + std::to_string(++round);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const json::Value receive = {{"command", "copy_receive"},
+                                     {"args", {{"id", id}, {"offset", 0}, {"bytes", pages::base64_encode({data, bytes.size()})}}}};
+        ASSERT_TRUE(run_line(current->service(), json::write(receive)));
+        // A copy read as whole is not restored: the damages after it find
+        // the store as it was.
+        for (const json::Value& command : commands) {
+          const std::optional<std::string> answer =
+              run_line(current->service(), json::write(json::Value{{"command", command}, {"args", {{"id", id}}}}));
+          ASSERT_TRUE(answer) << what;
+          const json::Value parsed = json::Value::parse(*answer);
+          const bool refused = matches(json::Value{{"ok", broken}}, parsed);
+          EXPECT_TRUE(refused) << what << " at " << command.get<std::string>() << ": " << answer->substr(0, 300);
+          if (!refused) break;
+        }
+      }
+      EXPECT_EQ(store_state(*current), before) << "the store changed";
       return;
     }
     if (step.contains("tutorAsked")) {

@@ -128,7 +128,10 @@ app::Result<Head> head(base::Connection& connection, std::string_view notebook_i
       kHead, notebook_id, [](const base::Row& r) -> base::Result<std::pair<std::optional<std::string>, std::string>> {
         return std::pair{LUMARO_TRY(r.get<std::optional<std::string>>(0)), LUMARO_TRY(r.get<std::string>(1))};
       }));
-  return Head{std::move(row.first), LUMARO_TRY(read_json<model::RedoFrames>(row.second))};
+  // Read before the head is built: g++ 12 leaves the members already made
+  // undestroyed when a failure returns from inside the braces.
+  model::RedoFrames redo = LUMARO_TRY(read_json<model::RedoFrames>(row.second));
+  return Head{std::move(row.first), std::move(redo)};
 }
 
 app::Result<model::EditingState> editing(base::Connection& connection, std::string_view notebook_id) {
