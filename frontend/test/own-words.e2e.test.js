@@ -129,8 +129,11 @@ const ROADS = {
     await page.getByRole("button", { name: "Keep in Working" }).click();
     await page.locator(".tp-kept > li").first().waitFor();
     await bridgeSetup.settled(page);
+    // The stage shows the equation once the service has taken the new
+    // selection; until then the data's own views, with a Working tab of
+    // their own, are still there. The equation's tabs follow its notation.
     await items.selectOption({ label: "x + 1 = 3" });
-    await page.getByRole("tab", { name: "Working", exact: true }).click();
+    await page.locator(".nb-item-notation + [role=tablist]").getByRole("tab", { name: "Working", exact: true }).click();
     const record = page.locator(".nb-working-steps").locator("..");
     await record.getByText(/saved attempts?$/).waitFor();
     await bridgeSetup.settled(page);
