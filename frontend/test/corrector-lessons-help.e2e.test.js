@@ -481,8 +481,13 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
   });
 
   it("reads a lesson aloud through the service's voice, lighting the sentence being read, and says so without a service", async () => {
-    // Only this lesson's clips count: a scene played earlier fetched its own.
+    // Only this page's clips count. A scene played by the test before asks
+    // for its next moment's clips ahead, and the native service finishes a
+    // download its page asked for even once that page has gone: such a clip
+    // may still reach the fake service after this point. This lesson has no
+    // scene, so no scene's clip is its own.
     online.clips.length = 0;
+    const heard = () => online.clips.filter((clip) => !clip.includes("/scenes/"));
     const { context, page, errors } = await open();
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     await goTo(page, { screen: "licao", licao: LESSON_1, depth: 1 });
@@ -497,15 +502,15 @@ describe.skipIf(!present)("lessons, ideas, the map and the help against the real
     await moveVoiceUntil(page, lit(page.getByRole("button", { name: "Ouvir a lição" })));
     expect(await page.locator(".cx-lesson-lit").count()).toBe(0);
     const base = "/media/voice/eve/lessons/algebra-na-pratica-01-os-numeros-relativos";
-    expect(online.clips).toEqual([`${base}/b1.mp3?v=5b0e7d21a9c4`, `${base}/b3.mp3?v=c81f30a6e257`, `${base}/b4.mp3?v=0d94b3f1c6a8`]);
+    expect(heard()).toEqual([`${base}/b1.mp3?v=5b0e7d21a9c4`, `${base}/b3.mp3?v=c81f30a6e257`, `${base}/b4.mp3?v=0d94b3f1c6a8`]);
     // A hint with its clip is read aloud as it opens.
     const problem = page.getByRole("article", { name: "Problema 1" });
     await problem.getByRole("button", { name: "Uma pista" }).click();
     await problem.getByText("Pista 1 de 2").waitFor();
-    await expect.poll(() => online.clips.at(-1)).toBe(`${base}/p1.p1.mp3?v=6a2d9e04b1f7`);
+    await expect.poll(() => heard().at(-1)).toBe(`${base}/p1.p1.mp3?v=6a2d9e04b1f7`);
     await problem.getByRole("button", { name: "Outra pista" }).click();
     await problem.getByText("Pista 2 de 2").waitFor();
-    expect(online.clips).toHaveLength(4);
+    expect(heard()).toHaveLength(4);
     // Stopping halfway leaves nothing lit.
     await page.getByRole("button", { name: "Ouvir a lição" }).click();
     await moveVoiceUntil(page, lit(page.locator(".cx-lesson-lit")));
