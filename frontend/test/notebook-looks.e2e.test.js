@@ -277,6 +277,9 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
       await expectDrawn("pages-reading");
       await areas.getByRole("button", { name: "Ask" }).click();
       await page.locator(".nb-drawer #nb-question").waitFor();
+      // The drawer's split sizes its panes from what they hold once the
+      // companion's own reads have answered.
+      await bridgeSetup.settled(page);
       await expectDrawn("companion");
       await areas.getByRole("button", { name: "Explore" }).click();
     }
