@@ -150,6 +150,42 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     await context.close();
   });
 
+  it("checks the goal chosen while the last line's check is still out", async () => {
+    const address = await startBridge("en-US");
+    const { context, page, errors } = await open(address, { viewport: NARROW });
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await reviewArgument(page, "P -> Q\nP\nQ");
+    await writeLine(page, "P -> Q", "Premise", ["premise 1"]);
+    await writeLine(page, "P", "Premise", ["premise 2"]);
+    // The next checks are held until released, as on a slow machine.
+    const held = [];
+    let holding = true;
+    await page.route("**/__lumaro/invoke", (route) => {
+      if (holding && bridgeSetup.commandOf(route.request()).command === "check_logic_proof") held.push(route);
+      else route.continue();
+    });
+    const field = page.getByLabel("Proof line conclusion");
+    await field.fill("Q");
+    await page.getByLabel("Deduction rule").selectOption({ label: "Implication elimination" });
+    for (const [i, label] of ["line 1", "line 2"].entries()) {
+      const select = page.getByLabel(`Citation ${i + 1}`, { exact: true });
+      await select.selectOption(await select.locator("option", { hasText: label }).first().getAttribute("value"));
+    }
+    await field.focus();
+    await page.keyboard.press("Enter");
+    await eventually(() => lines(page).count()).toBe(3);
+    await eventually(() => held.length).toBe(1);
+    // The goal is chosen while that check is out; its own check follows it.
+    await lines(page).nth(2).getByRole("button", { name: "Check as goal" }).click();
+    await lines(page).nth(2).locator(".lg-goal-mark").waitFor();
+    holding = false;
+    for (const route of held.splice(0)) await route.continue();
+    await eventually(() => status(page).innerText()).toBe("Proof complete");
+    expect(await lines(page).locator(".lg-outcome").allInnerTexts()).toEqual(["Checked", "Checked", "Checked"]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("writes a modus ponens proof by keyboard, rejects a wrong citation at its line, builds its truth table and rebases it onto changed premises", async () => {
     const address = await startBridge("en-US");
     const { context, page, errors } = await open(address);

@@ -73,6 +73,8 @@ export function LogicScreen({ controller, view, proof, itemBar = null, onAsk = (
   const [selectedLine, setSelectedLine] = useState(null);
   const conclusionRef = useRef(null);
   const live = useRef(true);
+  // The operation being run, as a promise that settles when it has answered.
+  const inFlight = useRef(null);
   useEffect(() => {
     live.current = true;
     return () => {
@@ -163,10 +165,19 @@ export function LogicScreen({ controller, view, proof, itemBar = null, onAsk = (
   };
 
   // Checks and operations: one at a time; a result is kept with the version
-  // it answers and shown only while that version is the current one.
+  // it answers and shown only while that version is the current one. A check
+  // asked for while another operation runs (a goal chosen while the check
+  // of the last edit is still out) waits for it, so that the version the
+  // learner made last is the one checked; other operations are not started.
   const operate = async (kind, args, madeRef = ref) => {
-    if (running) return null;
+    if (inFlight.current && kind !== "check") return null;
+    while (inFlight.current) await inFlight.current;
+    if (!live.current) return null;
     const requestId = newId();
+    let finish = () => {};
+    inFlight.current = new Promise((resolve) => {
+      finish = resolve;
+    });
     setRunning({ requestId, kind });
     setAlert(null);
     try {
@@ -182,6 +193,8 @@ export function LogicScreen({ controller, view, proof, itemBar = null, onAsk = (
       if (live.current) setAlert(failure);
       return null;
     } finally {
+      inFlight.current = null;
+      finish();
       if (live.current) setRunning(null);
     }
   };
