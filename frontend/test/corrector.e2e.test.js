@@ -409,8 +409,41 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     // Back to the hand on the same page.
     await page.getByRole("button", { name: "À mão", exact: true }).click();
     await page.getByRole("heading", { name: "Confiro cada linha quando a acabas" }).waitFor();
-    expect(await page.locator(".cx-lines .cx-line").count()).toBe(1);
     await page.getByText("Linha 2 · a escrever").waitFor();
+    expect(await page.locator(".cx-lines .cx-line").count()).toBe(1);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("keeps a line typed while the page is still being opened below the rows it has", async () => {
+    const { context, page, errors } = await open({ width: 390, height: 760 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "Teclado", exact: true }).click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    await page.keyboard.type("2x + 3 = 7");
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.locator(".cx-lines .cx-line").count()).toBe(1);
+    const notebookId = await page.evaluate(() => history.state.route.notebookId);
+    await page.getByRole("button", { name: "À mão", exact: true }).click();
+    await page.getByText("Linha 2 · a escrever").waitFor();
+    // The page is opened again on the keyboard; its reading is held back
+    // while the learner writes on.
+    const held = [];
+    let holding = true;
+    await page.route("**/__lumaro/invoke", (route) => {
+      if (holding && bridgeSetup.commandOf(route.request()).command === "read_page_marking") held.push(route);
+      else route.continue();
+    });
+    await page.getByRole("button", { name: "Escrever com o teclado" }).click();
+    await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
+    await expect.poll(() => held.length).toBeGreaterThan(0);
+    await page.keyboard.type("2x = 4");
+    await page.keyboard.press("Enter");
+    holding = false;
+    for (const route of held.splice(0)) await route.continue();
+    await expect.poll(() => page.locator(".cx-lines .cx-line").count()).toBe(2);
+    expect((await call("read_page_marking", { notebookId })).rows.map((row) => row.text)).toEqual(["2x + 3 = 7", "2x = 4"]);
+    await page.getByText("Linha 3 · a escrever").waitFor();
     expect(errors).toEqual([]);
     await context.close();
   });

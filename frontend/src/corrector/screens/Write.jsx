@@ -122,9 +122,19 @@ export function Write({ route, nav, wide = false }) {
   // line, and one more after each further Enter.
   const waiting = useRef(null);
 
+  // Until the page has been read, a line cannot go on it: a keep asked for
+  // then waits for the read, or it would write the page without its rows.
+  const ready = useRef(loaded);
+  ready.current = loaded;
+  const keepAsked = useRef(false);
+
   const keep = useCallback(async () => {
     let text = line.current.trim();
     if (!text || waiting.current) return;
+    if (!ready.current) {
+      keepAsked.current = true;
+      return;
+    }
     const after = [""];
     waiting.current = after;
     setBusy(true);
@@ -152,6 +162,12 @@ export function Write({ route, nav, wide = false }) {
       setBusy(false);
     }
   }, [writeRows, write, w]);
+
+  useEffect(() => {
+    if (!loaded || !keepAsked.current) return;
+    keepAsked.current = false;
+    keep();
+  }, [loaded, keep]);
 
   const press = useCallback(
     (key) => {
@@ -186,8 +202,8 @@ export function Write({ route, nav, wide = false }) {
   // an input method or an on-screen keyboard sends reaches it.
   const lineInput = useRef(null);
   useEffect(() => {
-    if (!hand && !asking) lineInput.current?.focus();
-  }, [hand, asking]);
+    if (!hand && !asking && loaded) lineInput.current?.focus();
+  }, [hand, asking, loaded]);
 
   const remove = async () => {
     setAsking(false);
@@ -309,8 +325,10 @@ export function Write({ route, nav, wide = false }) {
             onExplain={explainLine}
           />
         ) : (
-          <p className="cx-quiet">{words.pagesWords.loading}</p>
+          <p className="cx-quiet">{words.pageWords.loading}</p>
         )
+      ) : !loaded ? (
+        <p className="cx-quiet">{words.pageWords.loading}</p>
       ) : (
         <section className="cx-sheet">
           <div className="cx-sheet-heads" aria-hidden="true">
@@ -351,7 +369,7 @@ export function Write({ route, nav, wide = false }) {
         </section>
       )}
 
-      {sheet ? null : hand ? (
+      {sheet || !loaded ? null : hand ? (
         <>
           <HandStrip number={number} above={above} notebookId={notebookId} onKeep={keepRow} onKeyboard={() => switchWay(undefined)} />
           <div className="cx-actions">
