@@ -162,15 +162,18 @@ describe.skipIf(!present)("the small board of the step screen against the real s
     expect(await moment(page)).toBe("1");
     expect(await written(page, 1)).toBe("false");
     // The next moment shows at once, wholly written, its changed parts lit.
-    // Each read waits for the click's render, so a slow machine reads the new moment.
+    // Each read waits for the click's render, so a slow machine reads the new
+    // moment; the drawn opacity is polled, since under reduced motion every
+    // change still passes through a transition of a hundredth of a
+    // millisecond, which the browser ends at its next frame.
     const opacity = (selector) => page.locator(selector).evaluate((node) => getComputedStyle(node).opacity);
     await page.getByRole("button", { name: "Next moment" }).click();
     await expect.poll(() => moment(page)).toBe("2");
     expect(await written(page, 1)).toBe("true");
-    expect(await opacity('.cx-board-row[data-row="1"]')).toBe("1");
+    await expect.poll(() => opacity('.cx-board-row[data-row="1"]')).toBe("1");
     await page.getByRole("button", { name: "Next moment" }).click();
     await expect.poll(() => moment(page)).toBe("3");
-    expect(await opacity('.cx-board-row[data-row="2"] .cx-board-parts')).toBe("1");
+    await expect.poll(() => opacity('.cx-board-row[data-row="2"] .cx-board-parts')).toBe("1");
     await expect.poll(() => page.locator(".cx-board-caption").innerText()).toContain("I do the sums.");
     await page.getByText("Moment 3 of 5", { exact: true }).waitFor();
     expect(errors).toEqual([]);
