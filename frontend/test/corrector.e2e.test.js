@@ -800,11 +800,17 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     const { context, page } = await open({ width: 390, height: 340 });
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     const scroller = () => document.querySelector(".cx-screen").scrollTop;
-    await page.evaluate(() => {
-      const screen = document.querySelector(".cx-screen");
-      screen.scrollTop = screen.scrollHeight;
-    });
-    const left = await page.evaluate(scroller);
+    // Scrolled to the end once Today has drawn all it holds (its ways come
+    // with the reader's status).
+    const toEnd = () =>
+      page.evaluate(() => {
+        const screen = document.querySelector(".cx-screen");
+        screen.scrollTop = screen.scrollHeight;
+        return screen.scrollTop;
+      });
+    await expect.poll(toEnd).toBeGreaterThan(50);
+    await page.getByRole("button", { name: "Teclado", exact: true }).first().waitFor();
+    const left = await toEnd();
     expect(left).toBeGreaterThan(50);
     // Clicked in place: a click by the browser would scroll the button into view first.
     await page.evaluate(() => [...document.querySelectorAll("button")].find((button) => button.textContent === "Teclado").click());
