@@ -207,10 +207,23 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
   });
 
   it("switches accounts from the known list, signs out, adds an e-mail address and refuses a wrong code", async () => {
-    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 420, height: 760, locale: "pt-BR", scheme: "dark" });
+    // The device has the signed-in account's settings already: a device
+    // that has not reloads the page to take them, under the test's clicks.
+    // Signing out takes them off again, and the page reloads without them.
+    const storageOnce = { "lumaro-local-account": "acct-1" };
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 420, height: 760, locale: "pt-BR", scheme: "dark", storageOnce });
+    // Each sign-in and sign-out takes the account's settings onto the device
+    // or off it, then reloads the page. A page that started with the
+    // account's settings noted does not reload again: the test goes on once
+    // the page it drives is such a one.
+    await context.addInitScript(() => {
+      globalThis.__notedAtStart = localStorage.getItem("lumaro-local-account");
+    });
+    const steady = (account) => expect.poll(() => page.evaluate(() => globalThis.__notedAtStart).catch(() => undefined)).toBe(account);
     await page.getByRole("heading", { name: "Hoje" }).waitFor({ timeout: limit(15_000) });
     await page.getByRole("button", { name: /avis/i }).first().click();
     await page.getByRole("button", { name: "Trocar de conta" }).click();
+    await steady(null);
     await page.getByRole("heading", { name: "Contas neste aparelho" }).waitFor({ timeout: limit(15_000) });
     await page.getByRole("button", { name: /ana•••@escola\.pt/ }).waitFor();
     await shot(page, "known-narrow-dark");
@@ -241,6 +254,7 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     await shot(page, "code-refused-narrow-dark");
     await page.getByRole("button", { name: "Usar outro email" }).click();
     await signIn(page, "bia@escola.pt");
+    await steady("acct-2");
     await page.getByRole("heading", { name: /Tens uma cópia|Hoje/ }).first().waitFor({ timeout: limit(15_000) });
     expect((await invoke(bridge.address, "account_status", {})).account).toBe("acct-2");
 
@@ -248,6 +262,7 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     await page.getByRole("button", { name: "Começar sem ela" }).click({ timeout: limit(5000) }).catch(() => {});
     await page.getByRole("button", { name: /avis/i }).first().click();
     await page.getByRole("button", { name: "Trocar de conta" }).click();
+    await steady(null);
     await page.getByRole("heading", { name: "Contas neste aparelho" }).waitFor({ timeout: limit(15_000) });
     await page.getByRole("button", { name: /ana•••@escola\.pt/ }).click();
     await page.getByText(/^Enviámos um código para ana•••@escola\.pt/).waitFor();
@@ -265,12 +280,10 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
       if (answer.ok) answer.value.email_needed = !accounts.state.accounts.find((entry) => entry.id === "acct-1")?.email.startsWith("ana.nova");
       return route.fulfill({ response, body: JSON.stringify(answer) });
     });
-    // The sign-in may still be reloading the page on its own (its account's
-    // language is stored and the page reloads): let that finish, and take
-    // either reload as the one asked for.
-    await page.waitForLoadState("load");
-    await page.waitForTimeout(1000);
-    await page.reload().catch(() => page.waitForLoadState("load"));
+    // Once the sign-in's own reload is done, the page is loaded afresh to
+    // read the view as told.
+    await steady("acct-1");
+    await page.reload();
     await page.getByRole("heading", { name: "Junta o teu email" }).waitFor({ timeout: limit(15_000) });
     await page.getByLabel("Email").fill("ana.nova@escola.pt");
     await page.getByRole("button", { name: "Enviar o código" }).click();
@@ -295,7 +308,8 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
       size: 2_500_000,
       pub_date: "2026-12-20T10:00:00Z",
     };
-    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 420, height: 760, locale: "en", scheme: "light" });
+    const storage = { "lumaro-local-account": "acct-1" };
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 420, height: 760, locale: "en", scheme: "light", storage });
     const notice = page.getByRole("region", { name: "Notices" });
     await notice.getByRole("heading", { name: "New version · 0.9.0" }).waitFor({ timeout: limit(15_000) });
     await shot(page, "home-notice-narrow-light-en");

@@ -53,18 +53,24 @@ export async function openCorrector(browser, address, options = {}) {
   const storage = { ...(intro ? {} : { "lumaro-intro-seen": "0.1" }), ...(options.storage ?? {}) };
   const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
   context.setDefaultTimeout(limit(30_000));
-  // `storage`: more keys the page's storage holds before it starts (a device
-  // that signed in before notes its account there).
+  // `storage`: more keys the page's storage holds each time it starts (a
+  // device that signed in before notes its account there); `storageOnce`:
+  // keys it holds when it first starts, which the page may change or remove
+  // for its next start (a reload of its own).
   await context.addInitScript(
-    ([chosen, more]) => {
+    ([chosen, more, once]) => {
       try {
         localStorage.setItem("lumaro-locale", chosen);
         for (const [key, value] of Object.entries(more)) localStorage.setItem(key, value);
+        if (!sessionStorage.getItem("lumaro-test-seeded")) {
+          sessionStorage.setItem("lumaro-test-seeded", "1");
+          for (const [key, value] of Object.entries(once)) localStorage.setItem(key, value);
+        }
       } catch {
         // A refusing storage keeps the shell's languages.
       }
     },
-    [locale === "en" ? "en-US" : "pt-BR", storage],
+    [locale === "en" ? "en-US" : "pt-BR", storage, options.storageOnce ?? {}],
   );
   const page = await context.newPage();
   const errors = [];
