@@ -428,19 +428,13 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await page.getByText("Linha 2 · a escrever").waitFor();
     // The page is opened again on the keyboard; its reading is held back
     // while the learner writes on.
-    const held = [];
-    let holding = true;
-    await page.route("**/__lumaro/invoke", (route) => {
-      if (holding && bridgeSetup.commandOf(route.request()).command === "read_page_marking") held.push(route);
-      else route.continue();
-    });
+    const reads = await bridgeSetup.hold(page, "read_page_marking");
     await page.getByRole("button", { name: "Escrever com o teclado" }).click();
     await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
-    await expect.poll(() => held.length).toBeGreaterThan(0);
+    await expect.poll(() => reads.count()).toBeGreaterThan(0);
     await page.keyboard.type("2x = 4");
     await page.keyboard.press("Enter");
-    holding = false;
-    for (const route of held.splice(0)) await route.continue();
+    await reads.release();
     await expect.poll(() => page.locator(".cx-lines .cx-line").count()).toBe(2);
     expect((await call("read_page_marking", { notebookId })).rows.map((row) => row.text)).toEqual(["2x + 3 = 7", "2x = 4"]);
     await page.getByText("Linha 3 · a escrever").waitFor();

@@ -158,12 +158,7 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     await writeLine(page, "P -> Q", "Premise", ["premise 1"]);
     await writeLine(page, "P", "Premise", ["premise 2"]);
     // The next checks are held until released, as on a slow machine.
-    const held = [];
-    let holding = true;
-    await page.route("**/__lumaro/invoke", (route) => {
-      if (holding && bridgeSetup.commandOf(route.request()).command === "check_logic_proof") held.push(route);
-      else route.continue();
-    });
+    const checks = await bridgeSetup.hold(page, "check_logic_proof");
     const field = page.getByLabel("Proof line conclusion");
     await field.fill("Q");
     await page.getByLabel("Deduction rule").selectOption({ label: "Implication elimination" });
@@ -174,12 +169,11 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     await field.focus();
     await page.keyboard.press("Enter");
     await eventually(() => lines(page).count()).toBe(3);
-    await eventually(() => held.length).toBe(1);
+    await eventually(() => checks.count()).toBe(1);
     // The goal is chosen while that check is out; its own check follows it.
     await lines(page).nth(2).getByRole("button", { name: "Check as goal" }).click();
     await lines(page).nth(2).locator(".lg-goal-mark").waitFor();
-    holding = false;
-    for (const route of held.splice(0)) await route.continue();
+    await checks.release();
     await eventually(() => status(page).innerText()).toBe("Proof complete");
     expect(await lines(page).locator(".lg-outcome").allInnerTexts()).toEqual(["Checked", "Checked", "Checked"]);
     expect(errors).toEqual([]);

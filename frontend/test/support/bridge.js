@@ -85,6 +85,25 @@ export async function loseFirst(page, command) {
   });
 }
 
+// Holds every `command` the page sends the service until released, as a slow
+// service would; every other request goes through. Answers {count() (how
+// many are held), release() (sends them on and holds no more)}.
+export async function hold(page, command) {
+  const held = [];
+  let holding = true;
+  await page.route("**/__lumaro/invoke", async (route) => {
+    if (holding && commandOf(route.request()).command === command) held.push(route);
+    else await route.continue().catch(() => {});
+  });
+  return {
+    count: () => held.length,
+    release: async () => {
+      holding = false;
+      for (const route of held.splice(0)) await route.continue().catch(() => {});
+    },
+  };
+}
+
 // Watches the commands the page sends the service, so that a test can wait
 // until the page has said everything it had to say (a save that waits for the
 // typing to stop among them) before it reloads.
