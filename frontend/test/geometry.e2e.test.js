@@ -387,6 +387,20 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.getByLabel("Construction input t").fill("3");
     await page.getByRole("button", { name: "Apply inputs" }).click();
     const point = (label) => page.locator(`.gm-point:has(text:text-is("${label}")) circle`);
+    // Where a point is drawn once the drawing has stopped moving (a zoom, a
+    // scroll or a pane that has just come in moves it): read twice alike.
+    const restingBox = async (locator) => {
+      let last = null;
+      await expect
+        .poll(async () => {
+          const box = await locator.boundingBox();
+          const same = Boolean(box && last) && Math.abs(box.x - last.x) < 0.5 && Math.abs(box.y - last.y) < 0.5;
+          last = box;
+          return same;
+        })
+        .toBe(true);
+      return last;
+    };
     await expect.poll(() => point("O").count()).toBe(1);
     const circle = page.locator(".gm-figure").filter({ has: page.locator("xpath=self::*[local-name()='ellipse']") });
     const centre = async () => Number(await point("O").getAttribute("cy"));
@@ -470,7 +484,7 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await expect.poll(() => point("C").count()).toBe(1);
     // C went up out of the view: zoomed out, it is back in.
     await page.getByRole("button", { name: "Zoom construction out" }).click();
-    const at = await point("C").boundingBox();
+    const at = await restingBox(point("C"));
     await page.mouse.click(at.x + at.width / 2, at.y + at.height / 2);
     await page.getByRole("button", { name: "Read y as a function" }).click();
     dialog = page.getByRole("dialog");
@@ -482,9 +496,21 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await page.locator(".gm-workspace section[aria-label=Function]").waitFor();
     await page.locator(".gm-workspace section[aria-label=Construction]").getByText("Circumcircle").waitFor();
     await expect.poll(() => formulas(page.locator(".gm-workspace section[aria-label=Function]").locator(".katex-display").first())).toEqual(["h(t) = t"]);
-    // Dragging C previews the measured function's value at the new t.
-    await point("C").scrollIntoViewIfNeeded();
-    const c = await point("C").boundingBox();
+    // Dragging C previews the measured function's value at the new t. The
+    // construction is drawn afresh beside the function; zoomed out as far
+    // as it takes, C is inside its drawing.
+    const drawing = page.locator(".gm-workspace section[aria-label=Construction] svg").first();
+    const inside = async () => {
+      await point("C").scrollIntoViewIfNeeded();
+      const p = await restingBox(point("C"));
+      const d = await drawing.boundingBox();
+      const [x, y] = [p.x + p.width / 2, p.y + p.height / 2];
+      return x > d.x + 4 && x < d.x + d.width - 4 && y > d.y + 4 && y < d.y + d.height - 4;
+    };
+    await expect
+      .poll(async () => (await inside()) || (await page.getByRole("button", { name: "Zoom construction out" }).click(), false))
+      .toBe(true);
+    const c = await restingBox(point("C"));
     await page.mouse.move(c.x + c.width / 2, c.y + c.height / 2);
     await page.mouse.down();
     for (let i = 1; i <= 4; i += 1) await page.mouse.move(c.x + c.width / 2, c.y + c.height / 2 - i * 6);
