@@ -16,6 +16,7 @@
 #include "app/account/accounts.hpp"
 #include "app/base/folders.hpp"
 #include "app/pages/base64.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::voice_clips {
 namespace {
@@ -61,18 +62,6 @@ std::vector<std::string> split(std::string_view text) {
 std::string stem_of(std::string_view file) {
   while (file.ends_with(".mp3")) file.remove_suffix(4);
   return std::string(file);
-}
-
-bool valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
 }
 
 // A file part of a clip name ("intro.mp3", "intro.1a2b3c4d.mp3").
@@ -151,7 +140,7 @@ void keep(const fs::path& path, std::string_view bytes, std::string_view stem) {
   const std::string own = path.filename().string();
   for (const auto& entry : fs::directory_iterator(path.parent_path(), ec)) {
     const std::string name = entry.path().filename().string();
-    if (!valid_utf8(name) || name == own) continue;
+    if (!core::is_utf8(name) || name == own) continue;
     const std::string prefix = std::string(stem) + ".";
     bool older = name == std::string(stem) + ".mp3";
     if (!older && name.starts_with(prefix) && name.ends_with(".mp3") && name.size() > prefix.size() + 4)
@@ -175,7 +164,7 @@ app::Result<json::Value> clip(const fs::path& data_folder, std::string_view base
   const fs::path kept = kept_path(data_folder, *clip, version);
   const std::string stem = stem_of(split(*clip).back());
   if (std::optional<std::string> bytes = read_whole(kept)) return answer(*bytes);
-  if (const char* media = std::getenv("LUMARO_MEDIA_DIR"); media != nullptr && *media != '\0' && valid_utf8(media))
+  if (const char* media = std::getenv("LUMARO_MEDIA_DIR"); media != nullptr && *media != '\0' && core::is_utf8(media))
     if (std::optional<std::string> bytes = read_whole(fs::path(media) / *clip)) {
       keep(kept, *bytes, stem);
       return answer(*bytes);

@@ -10,11 +10,6 @@
 namespace lumaro::base {
 namespace {
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
@@ -28,7 +23,7 @@ std::string_view trim_white_space(std::string_view text) {
     }
     if (static_cast<std::uint8_t>(text[begin]) < 0x80) break;
     const std::optional<core::CodePoint> c = core::utf8_strict(text, begin);
-    if (!c || !is_white_space(c->code)) break;
+    if (!c || !core::is_white_space(c->code)) break;
     begin += c->size;
   }
   std::size_t end = text.size();
@@ -42,7 +37,7 @@ std::string_view trim_white_space(std::string_view text) {
     std::size_t start = end - 1;
     while (start > begin && end - start < 4 && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) --start;
     const std::optional<core::CodePoint> c = core::utf8_strict(text, start);
-    if (!c || start + c->size != end || !is_white_space(c->code)) break;
+    if (!c || start + c->size != end || !core::is_white_space(c->code)) break;
     end = start;
   }
   return text.substr(begin, end - begin);

@@ -16,17 +16,6 @@ const json::Record& ScalarBinding::json_record() {
   return record;
 }
 
-const json::Variant& Binding::json_variant() {
-  static const json::Alternative alternatives[] = {{"local", &LocalBinding::json_record()},
-                                                   {"scalar", &ScalarBinding::json_record()}};
-  static const json::Variant variant = [] {
-    json::Variant v = json::variant_of<Binding>("Binding", alternatives);
-    v.positional = false;
-    return v;
-  }();
-  return variant;
-}
-
 const json::Record& InputBinding::json_record() {
   static const json::Field fields[] = {
       json::field<&InputBinding::input_id>("inputId"),

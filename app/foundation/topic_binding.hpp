@@ -12,11 +12,7 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-
-namespace lumaro::json {
-struct Record;
-struct Variant;
-}  // namespace lumaro::json
+#include "core/json/record.hpp"
 
 namespace lumaro::foundation::topic {
 
@@ -34,18 +30,36 @@ struct ScalarBinding {
   static const json::Record& json_record();
 };
 
-struct Binding : std::variant<LocalBinding, ScalarBinding> {
-  using Base = std::variant<LocalBinding, ScalarBinding>;
+// Where an input's value comes from: a value held by the input itself
+// (`LocalRecord`, the topic's own record of it) or a symbol of the shared
+// group. Written {"local":{...}} or {"scalar":{"symbolId":...}}.
+template <class LocalRecord>
+struct BindingOf : std::variant<LocalRecord, ScalarBinding> {
+  using Base = std::variant<LocalRecord, ScalarBinding>;
   using Base::Base;
-  using Local = LocalBinding;
+  using Local = LocalRecord;
   using Scalar = ScalarBinding;
 
-  bool local() const { return index() == 0; }
+  bool local() const { return this->index() == 0; }
   static const json::Variant& json_variant();
-  bool operator==(const Binding& other) const {
+  bool operator==(const BindingOf& other) const {
     return static_cast<const Base&>(*this) == static_cast<const Base&>(other);
   }
 };
+
+template <class LocalRecord>
+const json::Variant& BindingOf<LocalRecord>::json_variant() {
+  static const json::Alternative alternatives[] = {{"local", &LocalRecord::json_record()},
+                                                   {"scalar", &ScalarBinding::json_record()}};
+  static const json::Variant variant = [] {
+    json::Variant v = json::variant_of<BindingOf>("Binding", alternatives);
+    v.positional = false;
+    return v;
+  }();
+  return variant;
+}
+
+using Binding = BindingOf<LocalBinding>;
 
 // One declared input's binding, keyed "inputId" (integers, probability).
 struct InputBinding {

@@ -46,28 +46,6 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t& out) {
   return read->size;
 }
 
-// Invalid bytes become U+FFFD, one per byte.
-std::string lossy(std::string_view s) {
-  std::string out;
-  char32_t c = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = decode(s, i, c);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(s.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
-
-// Unicode White_Space.
-bool white(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 // Byte length of the leading white space.
 std::size_t leading_white(std::string_view s) {
@@ -75,7 +53,7 @@ std::size_t leading_white(std::string_view s) {
   char32_t c = 0;
   while (i < s.size()) {
     const std::size_t n = decode(s, i, c);
-    if (n == 0 || !white(c)) break;
+    if (n == 0 || !core::is_white_space(c)) break;
     i += n;
   }
   return i;
@@ -88,7 +66,7 @@ std::size_t without_trailing_white(std::string_view s) {
     std::size_t start = end - 1;
     while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4) --start;
     char32_t c = 0;
-    if (decode(s, start, c) != end - start || !white(c)) break;
+    if (decode(s, start, c) != end - start || !core::is_white_space(c)) break;
     end = start;
   }
   return end;
@@ -325,7 +303,7 @@ Settings Settings::load(const std::optional<std::filesystem::path>& first,
   Settings settings;
   config::Values from_first, from_second;
   if (first) {
-    settings.status_.path = lossy(first->native());
+    settings.status_.path = core::utf8_lossy_per_byte(first->native());
     Read read = read_checked(*first);
     if (read.diagnostic) {
       settings.status_.diagnostic = made(*read.diagnostic);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 
 namespace lumaro::service::arms {
@@ -61,6 +63,12 @@ Arm read_arm(std::string_view name) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> read_arm_names() {
+  std::vector<std::string_view> names;
+  for (const auto& [name, arm] : kReads) names.push_back(name);
+  return names;
+}
 
 Arm of(const CommandName& entry) {
   switch (entry.family) {

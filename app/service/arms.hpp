@@ -32,6 +32,10 @@ struct Arm {
 
 Arm of(const CommandName& entry);
 
+// The names the reading arms are kept under, in their order: those of the
+// table's reading commands, one each (a test ties the two lists).
+std::vector<std::string_view> read_arm_names();
+
 // The arm of every entry of command_table(), by the entry's place there.
 class Table {
  public:

@@ -11,6 +11,12 @@
 namespace lumaro::window {
 namespace {
 
+// The stream's own decoder, not core's readers: those read a whole text, while
+// a chunk of the stream may end inside a character whose last bytes come with
+// the next chunk, so the decoder must tell a sequence cut short by the chunk
+// (kept for the next feed) from one that is broken (replaced now). What it
+// replaces follows the same well-formedness rules as core::utf8_strict.
+
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }

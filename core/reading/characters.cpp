@@ -18,8 +18,8 @@ bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // cannot read.
 Character character_at(std::string_view text, std::size_t at) {
   if (at >= text.size()) return {};
-  if (const std::optional<core::CodePoint> read = core::utf8_strict(text, at)) return {read->code, read->size};
-  return {0xFFFD, 1};
+  const core::CodePoint read = core::utf8_per_byte(text, at);
+  return {read.code, read.size};
 }
 
 Character character_before(std::string_view text, std::size_t end) {

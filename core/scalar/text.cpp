@@ -25,11 +25,7 @@ std::string encode(std::u32string_view chars) {
   return out;
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
+bool is_white_space(char32_t c) { return core::is_white_space(c); }
 
 bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -83,23 +79,6 @@ std::u32string_view trim_end(std::u32string_view s) {
 std::u32string_view trim(std::u32string_view s) {
   while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);
   return trim_end(s);
-}
-
-bool replace_all(std::u32string& s, std::u32string_view find, std::u32string_view put) {
-  std::size_t at = s.find(find);
-  if (at == std::u32string::npos) return false;
-  std::u32string out;
-  out.reserve(s.size() + put.size() * 2);
-  std::size_t from = 0;
-  while (at != std::u32string::npos) {
-    out.append(s, from, at - from);
-    out.append(put);
-    from = at + find.size();
-    at = s.find(find, from);
-  }
-  out.append(s, from, std::u32string::npos);
-  s = std::move(out);
-  return true;
 }
 
 }  // namespace lumaro::scalar::text

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/support/text.hpp"
+
 namespace lumaro::scalar::text {
 
 // The text decoded; each maximal subpart of an invalid sequence becomes one
@@ -34,6 +36,6 @@ std::u32string_view trim_end(std::u32string_view s);
 
 // Replaces every occurrence of `find`, left to right without overlap; the
 // replacement is not searched again. Returns whether anything changed.
-bool replace_all(std::u32string& s, std::u32string_view find, std::u32string_view put);
+using core::replace_all;
 
 }  // namespace lumaro::scalar::text

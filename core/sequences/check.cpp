@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/json/members.hpp"
 #include "core/sequences/parsing.hpp"
 #include "core/sequences/proof.hpp"
 #include "core/support/result.hpp"
@@ -20,29 +21,6 @@ std::unexpected<MathError> check_fail(std::string_view code, std::string_view me
 
 const std::vector<Rational> kNothingEarlier;
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto at = object.find(key);
-  return at == object.end() ? nullptr : &*at;
-}
-
-const std::string* text_at(const json::Value& object, std::string_view key) {
-  const json::Value* v = member(object, key);
-  return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
-}
-
-std::optional<std::int64_t> integer_at(const json::Value* object, std::string_view key) {
-  const json::Value* v = object ? member(*object, key) : nullptr;
-  if (!v) return std::nullopt;
-  if (v->is_number_unsigned()) {
-    auto u = v->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (v->is_number_integer()) return v->get<std::int64_t>();
-  return std::nullopt;
-}
-
 json::Value diagnostic(const MathError& error) {
   return json::Value{{"code", std::string(error.code)}, {"message", error.message}};
 }
@@ -52,12 +30,12 @@ json::Value diagnostic(const MathError& error) {
 core::Result<json::Value> check_formula(const Specification& specification, const Values& values,
                                         const json::Value& arguments, algebra::Budget& budget) {
   LUMARO_CHECK(specification.validate());
-  const std::string* claim = text_at(arguments, "claim");
+  const std::string* claim = json::text_member(arguments, "claim");
   if (!claim || (*claim != "term" && *claim != "prefixSum"))
     return check_fail("invalid_claim", "Choose a term or prefix-sum claim.");
   const bool term = *claim == "term";
   const std::string variable = term ? specification.index : std::string("m");
-  const std::string* candidate_text = text_at(arguments, "candidate");
+  const std::string* candidate_text = json::text_member(arguments, "candidate");
   if (!candidate_text) return check_fail("invalid_claim", "Enter a candidate formula.");
 
   const Expr candidate = LUMARO_TRY(parsing::parse_expression(*candidate_text, variable, specification.name, 0));
@@ -67,7 +45,7 @@ core::Result<json::Value> check_formula(const Specification& specification, cons
   for (const std::string& name : parameters(candidate))
     if (!own.contains(name)) return check_fail("invalid_claim", "The candidate contains an additional free parameter.");
 
-  const std::string* scope = text_at(arguments, "scope");
+  const std::string* scope = json::text_member(arguments, "scope");
   if (!scope || (*scope != "finiteRange" && *scope != "declaredDomain"))
     return check_fail("invalid_claim", "Choose the scope of this check.");
 
@@ -99,10 +77,13 @@ core::Result<json::Value> check_formula(const Specification& specification, cons
   std::string reason;
 
   if (*scope == "finiteRange") {
-    const json::Value* range = member(arguments, "range");
-    auto from = integer_at(range, term ? "fromIndex" : "fromCount");
+    const json::Value* range = json::member(arguments, "range");
+    const auto whole = [range](std::string_view key) {
+      return range ? json::int64_member(*range, key) : std::nullopt;
+    };
+    auto from = whole(term ? "fromIndex" : "fromCount");
     if (!from) return check_fail("invalid_index", "Choose the first index or count for this check.");
-    auto how_many = integer_at(range, "count");
+    auto how_many = whole("count");
     if (!how_many || *how_many < 0 || static_cast<std::uint64_t>(*how_many) > kMaxCheckedIndices)
       return check_fail("computation_limit", "Check at most 4,096 indices or counts.");
     start = *from;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace lumaro::core {
@@ -36,19 +37,21 @@ inline void append_utf8(std::string& out, char32_t ch) {
 
 // Replaces every occurrence of `find` (not empty), left to right without
 // overlap; a replacement is not searched again. An empty `put` erases them.
-// Answers whether anything was replaced.
-inline bool replace_all(std::string& s, std::string_view find, std::string_view put) {
+// Answers whether anything was replaced. For bytes and for code points alike.
+template <class Char>
+bool replace_all(std::basic_string<Char>& s, std::type_identity_t<std::basic_string_view<Char>> find,
+                 std::type_identity_t<std::basic_string_view<Char>> put) {
   std::size_t at = s.find(find);
-  if (at == std::string::npos) return false;
-  std::string out;
+  if (at == std::basic_string<Char>::npos) return false;
+  std::basic_string<Char> out;
   out.reserve(s.size());
   std::size_t from = 0;
-  for (; at != std::string::npos; at = s.find(find, from)) {
+  for (; at != std::basic_string<Char>::npos; at = s.find(find, from)) {
     out.append(s, from, at - from);
     out.append(put);
     from = at + find.size();
   }
-  out.append(s, from, std::string::npos);
+  out.append(s, from, std::basic_string<Char>::npos);
   s = std::move(out);
   return true;
 }

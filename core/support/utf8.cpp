@@ -58,6 +58,27 @@ std::optional<CodePoint> utf8_strict(std::string_view text, std::size_t at) {
   return CodePoint{got.code, got.size};
 }
 
+CodePoint utf8_per_byte(std::string_view text, std::size_t at) {
+  const Read got = read(text, at);
+  return got.valid ? CodePoint{got.code, got.size} : CodePoint{0xFFFD, 1};
+}
+
+std::string utf8_lossy_per_byte(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const Read got = read(text, at);
+    if (got.valid) {
+      out.append(text.substr(at, got.size));
+      at += got.size;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++at;
+    }
+  }
+  return out;
+}
+
 CodePoint utf8_replacing(std::string_view text, std::size_t at) {
   const Read got = read(text, at);
   return {got.code, got.size};

@@ -121,16 +121,11 @@ std::string written(const Expr& e, const Expr* before) {
   return e.render(0);
 }
 
-bool unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 // The code point at `i` and its length in bytes; a byte that begins no
 // well-formed sequence is one U+FFFD of one byte, which is no white space.
 std::pair<char32_t, std::size_t> code_point(std::string_view s, std::size_t i) {
-  if (const std::optional<core::CodePoint> read = core::utf8_strict(s, i)) return {read->code, read->size};
-  return {U'\uFFFD', 1};
+  const core::CodePoint read = core::utf8_per_byte(s, i);
+  return {read.code, read.size};
 }
 
 }  // namespace
@@ -259,7 +254,7 @@ std::vector<NumberLiteral> literals(std::string_view s) {
       continue;
     }
     auto [point, length] = code_point(s, i);
-    if (!unicode_space(point)) slash = point == U'/';
+    if (!core::is_white_space(point)) slash = point == U'/';
     i += length;
   }
   return out;

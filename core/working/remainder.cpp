@@ -14,11 +14,6 @@ namespace lumaro::working::undoing {
 
 namespace {
 
-bool space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 // The text as code points with their byte offsets (a byte that begins no
 // well-formed sequence stands alone as U+FFFD, which is no white space).
 struct Point {
@@ -30,8 +25,8 @@ struct Point {
 std::vector<Point> points(std::string_view s) {
   std::vector<Point> out;
   for (std::size_t i = 0; i < s.size();) {
-    const std::optional<core::CodePoint> read = core::utf8_strict(s, i);
-    const Point point = read ? Point{read->code, i, read->size} : Point{U'\uFFFD', i, 1};
+    const core::CodePoint read = core::utf8_per_byte(s, i);
+    const Point point{read.code, i, read.size};
     out.push_back(point);
     i += point.length;
   }
@@ -41,7 +36,7 @@ std::vector<Point> points(std::string_view s) {
 std::string without_spaces(std::string_view s) {
   std::string out;
   for (const Point& p : points(s)) {
-    if (!space(p.c)) out += s.substr(p.at, p.length);
+    if (!core::is_white_space(p.c)) out += s.substr(p.at, p.length);
   }
   return out;
 }
@@ -49,8 +44,8 @@ std::string without_spaces(std::string_view s) {
 std::string_view trimmed(std::string_view s) {
   auto list = points(s);
   std::size_t begin = 0, end = list.size();
-  while (begin < end && space(list[begin].c)) ++begin;
-  while (end > begin && space(list[end - 1].c)) --end;
+  while (begin < end && core::is_white_space(list[begin].c)) ++begin;
+  while (end > begin && core::is_white_space(list[end - 1].c)) --end;
   if (begin == end) return {};
   return s.substr(list[begin].at, list[end - 1].at + list[end - 1].length - list[begin].at);
 }
@@ -58,7 +53,7 @@ std::string_view trimmed(std::string_view s) {
 std::string_view trimmed_end(std::string_view s) {
   auto list = points(s);
   std::size_t end = list.size();
-  while (end > 0 && space(list[end - 1].c)) --end;
+  while (end > 0 && core::is_white_space(list[end - 1].c)) --end;
   if (end == 0) return {};
   return s.substr(0, list[end - 1].at + list[end - 1].length);
 }
@@ -108,7 +103,7 @@ std::string figures_joined(std::string_view text) {
   auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
   std::string out;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    bool between = i > 0 && i + 1 < list.size() && space(list[i].c) && digit(list[i - 1].c) && digit(list[i + 1].c);
+    bool between = i > 0 && i + 1 < list.size() && core::is_white_space(list[i].c) && digit(list[i - 1].c) && digit(list[i + 1].c);
     if (!between) out += text.substr(list[i].at, list[i].length);
   }
   return out;
@@ -124,7 +119,7 @@ std::optional<WithRemainder> remainder_written(std::string_view line) {
   auto tail_points = points(tail);
   std::size_t skip = 0;
   while (skip < tail_points.size() &&
-         (space(tail_points[skip].c) || tail_points[skip].c == U':' || tail_points[skip].c == U'=')) {
+         (core::is_white_space(tail_points[skip].c) || tail_points[skip].c == U':' || tail_points[skip].c == U'=')) {
     ++skip;
   }
   auto remainder = whole_written(skip < tail_points.size() ? tail.substr(tail_points[skip].at) : std::string_view{});

@@ -589,3 +589,39 @@ TEST(AccountFolders, AKeptFileThatNoLongerReadsIsKeptAsideNotWrittenOver) {
 
 }  // namespace
 }  // namespace lumaro::accounts
+
+namespace lumaro::account {
+namespace {
+
+using lumaro::testing::write_text;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// The folder of voice clips is taken only when its name is well-formed UTF-8:
+// the same reading every other text of the program gets, so a name with an
+// overlong form, a surrogate or a byte past U+10FFFF is never read as a
+// folder, while a well-formed name outside ASCII is.
+TEST(AccountVoiceClips, TheMediaFolderIsReadOnlyWhenItsNameIsWellFormed) {
+  struct Unset {
+    ~Unset() { ::unsetenv("LUMARO_MEDIA_DIR"); }
+  } unset;
+  const std::vector<std::pair<std::string, bool>> names = {
+      {"media-\xC3\xA1udio", true},    // "áudio"
+      {"media-\xC0\xAF", false},        // an overlong "/"
+      {"media-\xE0\x80\x80", false},    // an overlong NUL in three bytes
+      {"media-\xED\xA0\x80", false},    // a surrogate
+      {"media-\xF5\x80\x80\x80", false},  // past U+10FFFF
+  };
+  for (const auto& [name, served] : names) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const fs::path media = dir / name;
+    write_text(media / "eve" / "entries" / "one.mp3", "ID3");
+    ::setenv("LUMARO_MEDIA_DIR", media.c_str(), 1);
+    const std::unique_ptr<Account> account = Account::with_config(dir / "data", std::nullopt);
+    EXPECT_EQ(account->voice_clip("eve/entries/one.mp3", std::nullopt).has_value(), served);
+  }
+}
+
+}  // namespace
+}  // namespace lumaro::account

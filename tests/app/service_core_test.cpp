@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <latch>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/account/accounts.hpp"
 #include "app/account/commands.hpp"
@@ -114,6 +117,20 @@ TEST(ServiceDispatchTable, AgreesNameByNameWithTheArmsAndTheAccountClient) {
   }
   for (const std::string_view name : account_names)
     EXPECT_TRUE(answered.contains(name)) << name << " is in the table but the account client does not answer it";
+}
+
+// The reading arms are kept in a list of their own, by name: it holds the
+// table's reading commands, each once, and nothing else, so that a reading
+// command added to one list and not the other fails here.
+TEST(ServiceDispatchTable, TheReadingArmsAreTheTablesReadingCommands) {
+  std::vector<std::string_view> reads;
+  for (const CommandName& entry : command_table())
+    if (entry.family == Family::Read) reads.push_back(entry.name);
+  std::vector<std::string_view> armed = arms::read_arm_names();
+  EXPECT_TRUE(std::is_sorted(armed.begin(), armed.end())) << "the reading arms are looked up by halving";
+  std::sort(reads.begin(), reads.end());
+  std::sort(armed.begin(), armed.end());
+  EXPECT_EQ(armed, reads);
 }
 
 TEST(ServiceDispatchTable, MatchesExactNamesOnly) {

@@ -9,19 +9,11 @@
 namespace lumaro::data::model {
 namespace {
 
-// The White_Space characters of Unicode 15: the ASCII controls tab to carriage
-// return, the space, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029,
-// U+202F, U+205F and U+3000.
-bool white(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 // The White_Space character that begins at `at`, as its length in bytes; 0
 // when none does (a byte that begins no well-formed sequence is none).
 std::size_t white_at(std::string_view text, std::size_t at) {
   const std::optional<core::CodePoint> read = core::utf8_strict(text, at);
-  return read && white(read->code) ? read->size : 0;
+  return read && core::is_white_space(read->code) ? read->size : 0;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "core/logic/syntax/strict_record.hpp"
+
 namespace lumaro::logic::kernel {
 namespace {
 
@@ -11,16 +13,11 @@ using json::Presence;
 
 constexpr std::string_view kBlockKindNames[] = {"root", "assumption", "arbitrary", "existential"};
 
-#define LUMARO_PROOF_RECORD(Name, Type, ...) \
-  LUMARO_JSON_RECORD(Name, Type, #Type, json::Unknown::Refuse, /*positional=*/false, __VA_ARGS__)
-
-LUMARO_PROOF_RECORD(premise_record, citation::Premise, field<&Node::id>("id"))
-LUMARO_PROOF_RECORD(assumption_record, citation::Assumption, field<&Node::blockId>("blockId"))
-LUMARO_PROOF_RECORD(step_record, citation::Step, field<&Node::stepId>("stepId"))
-LUMARO_PROOF_RECORD(line_entry_record, entry::LineEntry, field<&Node::line>("line"))
-LUMARO_PROOF_RECORD(block_entry_record, entry::BlockEntry, field<&Node::block>("block"))
-
-#undef LUMARO_PROOF_RECORD
+LUMARO_LOGIC_RECORD(premise_record, citation::Premise, field<&Node::id>("id"))
+LUMARO_LOGIC_RECORD(assumption_record, citation::Assumption, field<&Node::blockId>("blockId"))
+LUMARO_LOGIC_RECORD(step_record, citation::Step, field<&Node::stepId>("stepId"))
+LUMARO_LOGIC_RECORD(line_entry_record, entry::LineEntry, field<&Node::line>("line"))
+LUMARO_LOGIC_RECORD(block_entry_record, entry::BlockEntry, field<&Node::block>("block"))
 
 // "arguments": any value, null included, kept as given; absent reads as {}.
 json::Field arguments_field() {

@@ -44,25 +44,18 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kLatex{{
     {"\\neq", "\u2260"},
 }};
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 // One character decoded at `at`: its value and its length in bytes. A byte that
 // starts no well-formed sequence (or an overlong, surrogate or out-of-range
 // one) is one U+FFFD of one byte.
 std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t at) {
-  if (const std::optional<core::CodePoint> read = core::utf8_strict(s, at)) return {read->code, read->size};
-  return {kReplacement, 1};
+  const core::CodePoint read = core::utf8_per_byte(s, at);
+  return {read.code, read.size};
 }
 
 std::size_t count_characters(std::string_view s, std::size_t stop_after) {
   std::size_t count = 0;
   for (std::size_t at = 0; at < s.size() && count <= stop_after; ++count) at += decode(s, at).second;
   return count;
-}
-
-bool white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -77,7 +70,7 @@ std::size_t trailing_white_space(std::string_view s) {
     std::size_t start = end - 1;
     while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
     const auto [c, length] = decode(s, start);
-    if (start + length != end || !white_space(c)) break;
+    if (start + length != end || !core::is_white_space(c)) break;
     end = start;
   }
   return s.size() - end;
@@ -87,7 +80,7 @@ std::string_view trim(std::string_view s) {
   std::size_t at = 0;
   while (at < s.size()) {
     const auto [c, length] = decode(s, at);
-    if (!white_space(c)) break;
+    if (!core::is_white_space(c)) break;
     at += length;
   }
   s.remove_prefix(at);
@@ -165,7 +158,7 @@ Result<std::vector<Token>> lex(std::string_view text) {
   std::size_t at = 0;
   while (at < s.size()) {
     const auto [c, length] = decode(s, at);
-    if (white_space(c)) {
+    if (core::is_white_space(c)) {
       at += length;
       continue;
     }

@@ -1,4 +1,4 @@
-// The JSON record of a logic syntax node: every key required, unknown keys
+// The JSON record of a logic syntax node or proof record: every key required, unknown keys
 // refused, objects only.
 #pragma once
 

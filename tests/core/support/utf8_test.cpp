@@ -1,4 +1,5 @@
-// The two ways of reading UTF-8: strict, and replacing each maximal subpart.
+// The ways of reading UTF-8: strict, one U+FFFD per damaged byte, and
+// replacing each maximal subpart.
 #include "core/support/utf8.hpp"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,24 @@ TEST(Utf8, ReplacingTakesTheMaximalSubpart) {
   EXPECT_TRUE(is_utf8("plain é € \xF0\x9F\x98\x80 and more ascii"));
   EXPECT_FALSE(is_utf8("eight ascii bytes then \xC0\xAF"));
   EXPECT_EQ(utf8_lossy("a\xE2\x82" "b\xED\xA0\x80"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// Where the replacing reading takes a maximal subpart as one character, the
+// per-byte reading stops at each byte of it, and both agree on what is well
+// formed.
+TEST(Utf8, PerByteMakesEachDamagedByteACharacter) {
+  for (const std::string text : {"\xE2\x82x", "\xF0\x9F\x98", "\xC0\xAF", "\xED\xA0\x80", "\xF5\x80"}) {
+    const CodePoint read = utf8_per_byte(text, 0);
+    EXPECT_EQ(read.code, 0xFFFDU) << text;
+    EXPECT_EQ(read.size, 1U) << text;
+  }
+  EXPECT_EQ(utf8_per_byte("\xE2\x82\xAC", 0).code, 0x20ACU);
+  EXPECT_EQ(utf8_per_byte("\xE2\x82\xAC", 0).size, 3U);
+  EXPECT_EQ(utf8_lossy_per_byte("a\xE2\x82" "b\xC3\xA9"), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xC3\xA9");
+  EXPECT_TRUE(is_white_space(0x3000));
+  EXPECT_TRUE(is_white_space(0x85));
+  EXPECT_FALSE(is_white_space(0x200B));  // a zero-width space is no White_Space
+  EXPECT_FALSE(is_white_space(0xFFFD));
 }
 
 }  // namespace

@@ -10,23 +10,6 @@ const json::Record& LocalBinding::json_record() {
   return record;
 }
 
-const json::Record& ScalarBinding::json_record() {
-  static const json::Field fields[] = {json::field<&ScalarBinding::symbol_id>("symbolId")};
-  static const json::Record record{"ScalarBinding", fields, json::Unknown::Refuse, false};
-  return record;
-}
-
-const json::Variant& Binding::json_variant() {
-  static const json::Alternative alternatives[] = {{"local", &LocalBinding::json_record()},
-                                                   {"scalar", &ScalarBinding::json_record()}};
-  static const json::Variant variant = [] {
-    json::Variant v = json::variant_of<Binding>("Binding", alternatives);
-    v.positional = false;
-    return v;
-  }();
-  return variant;
-}
-
 const json::Record& Parameter::json_record() {
   static const json::Field fields[] = {
       json::field<&Parameter::symbol_id>("symbolId"),

@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/foundation/topic_binding.hpp"
 #include "app/model/refs.hpp"
 #include "core/json/json.hpp"
 #include "core/numbers/rational.hpp"
@@ -34,32 +35,17 @@ namespace lumaro::foundation::sequences {
 // The value is held here; none until the learner gives one. Unlike the
 // other topics' inputs (app/foundation/topic_binding.hpp), which keep the
 // literal text the learner gave, a sequence parameter keeps its exact value,
-// so the bindings are records of their own.
+// so its local binding is a record of its own.
 struct LocalBinding {
   std::optional<Rational> value;
   bool operator==(const LocalBinding&) const = default;
   static const json::Record& json_record();
 };
 
-// The value is that of this symbol of the context's shared group.
-struct ScalarBinding {
-  std::string symbol_id;
-  bool operator==(const ScalarBinding&) const = default;
-  static const json::Record& json_record();
-};
-
-struct Binding : std::variant<LocalBinding, ScalarBinding> {
-  using Base = std::variant<LocalBinding, ScalarBinding>;
-  using Base::Base;
-  using Local = LocalBinding;
-  using Scalar = ScalarBinding;
-
-  bool local() const { return index() == 0; }
-  static const json::Variant& json_variant();
-  bool operator==(const Binding& other) const {
-    return static_cast<const Base&>(*this) == static_cast<const Base&>(other);
-  }
-};
+// The value is that of this symbol of the context's shared group, as for
+// every topic's inputs.
+using ScalarBinding = topic::ScalarBinding;
+using Binding = topic::BindingOf<LocalBinding>;
 
 struct Parameter {
   std::string symbol_id;  // as the definition names it; values are keyed by it
