@@ -14,7 +14,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { goTo, openCorrector } from "./support/corrector-checks.js";
+import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
@@ -136,6 +136,51 @@ describe.skipIf(!present)("what is typed reaches the corrector's screens", { tim
     // Alt with the left arrow still goes back.
     await page.keyboard.press("Alt+ArrowLeft");
     await expect.poll(() => page.evaluate(() => history.state?.route?.screen)).not.toBe("write");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  // Presses the key that shows `shows` on the on-screen keyboard, choosing
+  // first the key set that holds it: the pointer alone writes the line.
+  async function pressKey(page, shows) {
+    const keys = page.getByRole("region", { name: /^(Teclado|Keyboard)$/ });
+    const key = keys.locator(".cx-key-pad, .cx-key-sets + .cx-key-grid").getByText(shows, { exact: true });
+    if ((await key.count()) === 0) {
+      const sets = keys.locator(".cx-key-sets button");
+      for (let at = 0; at < (await sets.count()) && (await key.count()) === 0; at += 1) await sets.nth(at).click();
+    }
+    await key.click();
+  }
+
+  it.each([
+    ["pt-BR", 800, 700],
+    ["en", 800, 700],
+    ["pt-BR", 420, 640],
+    ["en", 420, 640],
+  ])("writes the two roots of a square with the pointer alone, as x = 5 ∨ x = -5 and x = ±5 (%s, %i px)", async (locale, width, height) => {
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale });
+    await page.locator(".cx-stage").waitFor();
+    await goTo(page, { screen: "write", depth: 1 });
+    await page.getByTestId("writing-line").waitFor();
+    const lines = [
+      ["x", "x²", "=", "2", "5"],
+      ["x", "=", "5", "∨", "x", "=", "−", "5"],
+      ["x", "=", "±", "5"],
+    ];
+    for (const [index, keys] of lines.entries()) {
+      for (const shows of keys) await pressKey(page, shows);
+      await pressKey(page, "↵");
+      await expect.poll(() => rowsOf(page), { timeout: limit(20_000) }).toHaveLength(index + 1);
+    }
+    expect(await rowsOf(page)).toEqual(["x^2=25", "x=5 ∨ x=-5", "x=±5"]);
+    // The keys of the signs fit the window.
+    await pressKey(page, "√");
+    await expectDrawn(page, `the signs of the keyboard, ${locale} at ${width} px`);
+    await page.screenshot({ path: path.join(ARTIFACTS, `corrector-signs-keys-${locale}-${width}.png`) });
+    // Both answers are read and found right, not left unread.
+    const notebookId = await page.evaluate(() => history.state?.route?.notebookId);
+    const marked = (await call("read_page_marking", { notebookId })).exercises.flatMap((exercise) => exercise.lines);
+    expect(marked.map((line) => line.mark?.verdict), `at ${width} px`).toEqual(["given", expect.not.stringMatching(/^(wrong|unjudged)$/), expect.not.stringMatching(/^(wrong|unjudged)$/)]);
     expect(errors).toEqual([]);
     await context.close();
   });
