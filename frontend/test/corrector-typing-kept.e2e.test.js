@@ -3,9 +3,10 @@
 // written once and in order, whether it comes as a key held with Alt or with
 // Ctrl and Alt, as text inserted by an input method or an on-screen keyboard,
 // or as a composition (also as WebKit, the window's engine, commits one);
-// shortcuts stay shortcuts. The book's question sheet
-// keeps the focus in its field through a press beside it and stands still
-// while a refusal appears. Each screen has one way back.
+// shortcuts stay shortcuts. The on-screen keys alone write every sign of the
+// sign bar on a narrow window. The book's question sheet keeps the focus in
+// its field through a press beside it or on its heading, also after a
+// refusal, and stands still while a refusal appears. Each screen has one way back.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -213,7 +214,7 @@ describe.skipIf(!present)("what is typed reaches the corrector's screens", { tim
     ["en", 800, 700],
     ["pt-BR", 420, 640],
     ["en", 420, 640],
-  ])("the book's question sheet keeps the focus through a press beside it and stands still as a refusal comes (%s, %i px)", async (locale, width, height) => {
+  ])("the book's question sheet keeps the focus through a press beside it or on its heading, after a refusal too, and stands still as a refusal comes (%s, %i px)", async (locale, width, height) => {
     const said = BOOK[locale];
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale });
     await page.locator(".cx-stage").waitFor();
@@ -226,7 +227,10 @@ describe.skipIf(!present)("what is typed reaches the corrector's screens", { tim
     // A press beside the sheet: the sheet, its text and the focus stay, so
     // the next keys go on writing the question.
     await page.mouse.click(4, 4);
-    await page.keyboard.type(" igual?");
+    await page.keyboard.type(" igual");
+    // And a press on its heading, which is no control.
+    await sheet.getByRole("heading").first().click();
+    await page.keyboard.type("?");
     expect(await field.inputValue(), `at ${width} px`).toBe("Porque fica igual?");
     const ask = sheet.getByRole("button", { name: said.ask, exact: true });
     const where = async () => ({ sheet: Math.round((await sheet.boundingBox()).y), ask: Math.round((await ask.boundingBox()).y) });
@@ -234,6 +238,11 @@ describe.skipIf(!present)("what is typed reaches the corrector's screens", { tim
     await ask.click();
     await sheet.getByRole("alert").getByText(said.refused, { exact: false }).waitFor();
     expect(await where(), `at ${width} px`).toEqual(before);
+    // Refused, the focus left on Ask: a press beside the sheet sends the
+    // next keys to the question again.
+    await page.mouse.click(4, 4);
+    await page.keyboard.type(" Sim");
+    expect(await field.inputValue(), `after a refusal at ${width} px`).toBe("Porque fica igual? Sim");
     expect(errors).toEqual([]);
     await context.close();
   });
