@@ -4,7 +4,8 @@
 // and dictation. A learner asks about a wrong line from its explanation, reads
 // the answer, finds it kept after a reload, dictates a question through a fake
 // microphone, is refused with the question left in the field, and asks about
-// the whole page from its menu. The sheet is drawn in light and dark,
+// the whole page from its menu. A press beside the sheet or on its heading
+// leaves the keys for the question, also once a question was refused. The sheet is drawn in light and dark,
 // Portuguese and English, and none may be blank, cut off or show a word the
 // tables lack. Screenshots go to build/artifacts/.
 import { createServer } from "node:http";
@@ -216,7 +217,7 @@ describe.skipIf(!present)("questions about a page against the real service and a
     }
   });
 
-  it("keeps the focus in the question through a press beside the sheet, and the sheet's top still as an answer and a refusal come", { timeout: limit(240_000) }, async () => {
+  it("keeps the focus in the question through a press beside the sheet or on its heading, after a refusal too, and the sheet's top still as an answer and a refusal come", { timeout: limit(240_000) }, async () => {
     expect(served).toBe(true);
     const notebookId = await writtenPage();
     const looks = [];
@@ -233,9 +234,12 @@ describe.skipIf(!present)("questions about a page against the real service and a
       const field = sheet.getByRole("textbox");
       await expect.poll(() => field.evaluate((element) => element === document.activeElement)).toBe(true);
       await page.keyboard.type("Porque muda");
-      // A press beside the sheet keeps it, and the next keys go on writing.
+      // A press beside the sheet keeps it, and the next keys go on writing;
+      // so does a press on its heading, which is no control.
       await page.mouse.click(4, 4);
-      await page.keyboard.type(" o sinal?");
+      await page.keyboard.type(" o");
+      await sheet.getByRole("heading").first().click();
+      await page.keyboard.type(" sinal?");
       expect(await field.inputValue(), where).toBe("Porque muda o sinal?");
       const top = async () => Math.round((await sheet.boundingBox()).y);
       const before = await top();
@@ -246,6 +250,15 @@ describe.skipIf(!present)("questions about a page against the real service and a
       await sheet.getByRole("button", { name: english ? "Ask" : "Perguntar", exact: true }).click();
       await sheet.getByRole("alert").waitFor();
       expect(await top(), `the sheet's top after a refusal, ${where}`).toBe(before);
+      // Refused, with the focus left on Ask: a press beside the sheet sends
+      // the next keys to the question again, and Escape still closes it
+      // after a press on its heading.
+      await page.mouse.click(4, 4);
+      await page.keyboard.type(" hoje");
+      expect(await field.inputValue(), `the question after a refusal, ${where}`).toBe("Uma pergunta acima do limite hoje");
+      await sheet.getByRole("heading").first().click();
+      await page.keyboard.press("Escape");
+      await sheet.waitFor({ state: "detached" });
       expect(errors).toEqual([]);
       await context.close();
     }

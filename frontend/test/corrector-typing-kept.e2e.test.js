@@ -3,9 +3,10 @@
 // written once and in order, whether it comes as a key held with Alt or with
 // Ctrl and Alt, as text inserted by an input method or an on-screen keyboard,
 // or as a composition (also as WebKit, the window's engine, commits one);
-// shortcuts stay shortcuts. The book's question sheet
-// keeps the focus in its field through a press beside it and stands still
-// while a refusal appears. Each screen has one way back.
+// shortcuts stay shortcuts. The on-screen keys alone write every sign of the
+// sign bar on a narrow window. The book's question sheet keeps the focus in
+// its field through a press beside it or on its heading, also after a
+// refusal, and stands still while a refusal appears. Each screen has one way back.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -14,7 +15,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { goTo, openCorrector } from "./support/corrector-checks.js";
+import { expectDrawn, goTo, openCorrector } from "./support/corrector-checks.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
@@ -140,6 +141,51 @@ describe.skipIf(!present)("what is typed reaches the corrector's screens", { tim
     await context.close();
   });
 
+  // Presses the key that shows `shows` on the on-screen keyboard, choosing
+  // first the key set that holds it: the pointer alone writes the line.
+  async function pressKey(page, shows) {
+    const keys = page.getByRole("region", { name: /^(Teclado|Keyboard)$/ });
+    const key = keys.locator(".cx-key-pad, .cx-key-sets + .cx-key-grid").getByText(shows, { exact: true });
+    if ((await key.count()) === 0) {
+      const sets = keys.locator(".cx-key-sets button");
+      for (let at = 0; at < (await sets.count()) && (await key.count()) === 0; at += 1) await sets.nth(at).click();
+    }
+    await key.click();
+  }
+
+  it.each([
+    ["pt-BR", 800, 700],
+    ["en", 800, 700],
+    ["pt-BR", 420, 640],
+    ["en", 420, 640],
+  ])("writes the two roots of a square with the pointer alone, as x = 5 ∨ x = -5 and x = ±5 (%s, %i px)", async (locale, width, height) => {
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale });
+    await page.locator(".cx-stage").waitFor();
+    await goTo(page, { screen: "write", depth: 1 });
+    await page.getByTestId("writing-line").waitFor();
+    const lines = [
+      ["x", "x²", "=", "2", "5"],
+      ["x", "=", "5", "∨", "x", "=", "−", "5"],
+      ["x", "=", "±", "5"],
+    ];
+    for (const [index, keys] of lines.entries()) {
+      for (const shows of keys) await pressKey(page, shows);
+      await pressKey(page, "↵");
+      await expect.poll(() => rowsOf(page), { timeout: limit(20_000) }).toHaveLength(index + 1);
+    }
+    expect(await rowsOf(page)).toEqual(["x^2=25", "x=5 ∨ x=-5", "x=±5"]);
+    // The keys of the signs fit the window.
+    await pressKey(page, "√");
+    await expectDrawn(page, `the signs of the keyboard, ${locale} at ${width} px`);
+    await page.screenshot({ path: path.join(ARTIFACTS, `corrector-signs-keys-${locale}-${width}.png`) });
+    // Both answers are read and found right, not left unread.
+    const notebookId = await page.evaluate(() => history.state?.route?.notebookId);
+    const marked = (await call("read_page_marking", { notebookId })).exercises.flatMap((exercise) => exercise.lines);
+    expect(marked.map((line) => line.mark?.verdict), `at ${width} px`).toEqual(["given", expect.not.stringMatching(/^(wrong|unjudged)$/), expect.not.stringMatching(/^(wrong|unjudged)$/)]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("writes every sign that reaches a band of the lined sheet typed into", async () => {
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale: "pt-BR" });
     await page.locator(".cx-stage").waitFor();
@@ -168,7 +214,7 @@ describe.skipIf(!present)("what is typed reaches the corrector's screens", { tim
     ["en", 800, 700],
     ["pt-BR", 420, 640],
     ["en", 420, 640],
-  ])("the book's question sheet keeps the focus through a press beside it and stands still as a refusal comes (%s, %i px)", async (locale, width, height) => {
+  ])("the book's question sheet keeps the focus through a press beside it or on its heading, after a refusal too, and stands still as a refusal comes (%s, %i px)", async (locale, width, height) => {
     const said = BOOK[locale];
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale });
     await page.locator(".cx-stage").waitFor();
@@ -181,7 +227,10 @@ describe.skipIf(!present)("what is typed reaches the corrector's screens", { tim
     // A press beside the sheet: the sheet, its text and the focus stay, so
     // the next keys go on writing the question.
     await page.mouse.click(4, 4);
-    await page.keyboard.type(" igual?");
+    await page.keyboard.type(" igual");
+    // And a press on its heading, which is no control.
+    await sheet.getByRole("heading").first().click();
+    await page.keyboard.type("?");
     expect(await field.inputValue(), `at ${width} px`).toBe("Porque fica igual?");
     const ask = sheet.getByRole("button", { name: said.ask, exact: true });
     const where = async () => ({ sheet: Math.round((await sheet.boundingBox()).y), ask: Math.round((await ask.boundingBox()).y) });
@@ -189,6 +238,11 @@ describe.skipIf(!present)("what is typed reaches the corrector's screens", { tim
     await ask.click();
     await sheet.getByRole("alert").getByText(said.refused, { exact: false }).waitFor();
     expect(await where(), `at ${width} px`).toEqual(before);
+    // Refused, the focus left on Ask: a press beside the sheet sends the
+    // next keys to the question again.
+    await page.mouse.click(4, 4);
+    await page.keyboard.type(" Sim");
+    expect(await field.inputValue(), `after a refusal at ${width} px`).toBe("Porque fica igual? Sim");
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -4,7 +4,7 @@
 import { describe, expect, it } from "vitest";
 
 import { notationFor } from "../src/frame/notation.js";
-import { ANGLE_SLIPS, TRIG_SLIPS, keySets, signBar } from "../src/corrector/screens/keys.js";
+import { ANGLE_SLIPS, TRIG_SLIPS, keySets, signBar, withBarSigns } from "../src/corrector/screens/keys.js";
 import { applyKey, applyKeyRecord, functionNameAtEnd, inputKeys, pendingName, previewLines, rowsOf, writesKey } from "../src/corrector/pages/write.js";
 import { toLatex } from "../src/corrector/notation.js";
 import { writePage } from "../src/corrector/screens/usePageWriter.js";
@@ -27,6 +27,10 @@ describe("the keys", () => {
     ["the same letters in English", ["s", "i", "n", "⌫"], en, ""],
     ["a name cut short erased by letter", ["c", "o", "s", "e", "⌫"], pt, "cos"],
     ["a key of several letters ignored", ["2", "Shift"], pt, "2"],
+    ["an or set apart, as the checker takes the alternatives apart", [..."x=5∨x=-5"], pt, "x=5 ∨ x=-5"],
+    ["an or typed between blanks, with no blank doubled", [..."x = 5 ∨ x = -5"], pt, "x = 5 ∨ x = -5"],
+    ["an or erased whole", [..."x=5∨", "⌫"], pt, "x=5"],
+    ["an or typed after a blank, erased whole", [..."x = 5 ∨ ", "⌫"], pt, "x = 5"],
   ])("%s", (_, keys, notation, text) => {
     expect(typed(keys, notation)).toBe(text);
   });
@@ -142,6 +146,18 @@ describe("the key sets", () => {
     ["sign-lost", ["numbers", "letters"]],
   ])("for a practice exercise of %s: %j", (slip, sets) => {
     expect(Object.keys(keySets(pt, ptWords.writeWords.says, { slip, exercise: "e" }))).toEqual(sets);
+  });
+
+  it("hold every sign of the sign bar where the bar is not drawn, after the letters", () => {
+    const bar = signBar(ptWords.writeWords.says).flat();
+    expect(Object.keys(withBarSigns(keySets(pt, ptWords.writeWords.says), ptWords.writeWords.says))).toEqual(["numbers", "letters", "signs"]);
+    const angles = withBarSigns(keySets(pt, ptWords.writeWords.says, { slip: ANGLE_SLIPS[0], exercise: "e" }), ptWords.writeWords.says);
+    expect(Object.keys(angles)).toEqual(["numbers", "letters", "signs", "angles"]);
+    expect(angles.signs).toEqual(bar);
+    for (const words of [ptWords, enWords]) {
+      expect(typeof words.writeWords.keySets.signs).toBe("string");
+      expect(typeof words.writeWords.keySetShows.signs).toBe("string");
+    }
   });
 
   it("add the trigonometric set for a triangle", () => {

@@ -8,7 +8,9 @@
 // notebook dialog that takes typed text (the rename dialog, the function,
 // data and probability reviews) stays open with its text when the backdrop
 // is pressed after typing, and still closes on a backdrop press when
-// nothing was typed.
+// nothing was typed. A press inside a dialog on none of its controls (its
+// heading, its edge) leaves the focus in the field typed into, on a small
+// computer and at the window's least width, and Escape still closes it.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -129,6 +131,36 @@ describe.skipIf(!present)("typed text in a notebook dialog", { timeout: limit(24
       await page.mouse.click(before.button.x + before.button.width / 2, before.button.y + before.button.height / 2);
       await range.waitFor();
       expect(await expression.inputValue()).toBe(next);
+      expect(errors).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it.each([
+    [1280, 832],
+    [420, 640],
+  ])("keeps the keys in the field through a press on a dialog's heading or its edge, and Escape still closes it, at %i px", async (width, height) => {
+    const { context, page, errors } = await begin("pt-BR");
+    try {
+      await page.setViewportSize({ width, height });
+      for (const [name, open, field] of TYPED.slice(1)) {
+        const dialog = await open(page);
+        await field(dialog).click();
+        await page.keyboard.type("Altura ");
+        // A press on the heading, which is no control: the next keys go on.
+        await dialog.getByRole("heading").first().click();
+        await page.keyboard.type("1,5 m");
+        expect(await field(dialog).inputValue(), `${name} at ${width} px`).toBe("Altura 1,5 m");
+        // A press on the dialog's edge, beside all it holds, and one that
+        // chooses a word of its heading: Escape closes it still.
+        await dialog.click({ position: { x: 4, y: 4 } });
+        expect(await field(dialog).evaluate((element) => element === document.activeElement), `${name} at ${width} px`).toBe(true);
+        await dialog.getByRole("heading").first().dblclick({ position: { x: 12, y: 10 } });
+        expect(await page.evaluate(() => String(getSelection()).trim().length), `a word chosen in ${name}`).toBeGreaterThan(0);
+        await page.keyboard.press("Escape");
+        await dialog.waitFor({ state: "detached" });
+      }
       expect(errors).toEqual([]);
     } finally {
       await context.close();

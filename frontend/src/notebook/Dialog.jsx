@@ -1,5 +1,6 @@
 // The modal frame every notebook dialog opens in: focus moves into it and
-// back to where it was, Escape closes it, and so does a press outside while
+// back to where it was, a press inside it on no control leaves the focus
+// where it was, Escape closes it, and so does a press outside while
 // it holds nothing the learner typed (the frame every dialog keeps to, in
 // components/dialogFrame.js, which also keeps it from shrinking under the
 // pointer). It is drawn at the top of the notebook's page, outside the pane
@@ -19,7 +20,7 @@ export const DialogPlace = createContext(null);
 export function Dialog({ title, description, footer, wide = false, className = "", onOpenChange, children }) {
   const box = useRef(null);
   const place = useContext(DialogPlace);
-  const holdsTyping = useDialogFrame(box);
+  const { holdsTyping, keepTyping } = useDialogFrame(box);
   useEffect(() => place?.(), [place]);
   useEffect(() => {
     const previous = document.activeElement;
@@ -35,8 +36,8 @@ export function Dialog({ title, description, footer, wide = false, className = "
       className="nb-overlay"
       onMouseDown={(event) => {
         if (event.target !== event.currentTarget) return;
-        // A dialog kept open keeps the focus where the learner was typing.
-        if (holdsTyping()) event.preventDefault();
+        // A dialog kept open keeps the keys for what the learner typed.
+        if (holdsTyping()) keepTyping(event);
         else onOpenChange(false);
       }}
     >
@@ -45,6 +46,7 @@ export function Dialog({ title, description, footer, wide = false, className = "
         role="dialog"
         aria-modal="true"
         aria-labelledby="nb-dialog-title"
+        tabIndex={-1}
         className={`nb-dialog${wide ? " nb-dialog-wide" : ""} ${className}`}
         onKeyDown={(event) => {
           if (event.key === "Escape") {

@@ -109,7 +109,7 @@ export function Cover({ id, book, english, small = false }) {
 // does a press beside it while it holds nothing typed.
 export function Sheet({ title, onClose, children, className = "" }) {
   const box = useRef(null);
-  const holdsTyping = useDialogFrame(box);
+  const { holdsTyping, keepTyping } = useDialogFrame(box);
   // Once, as it opens: the focus stays in the field the learner types in
   // while the reader draws again around it.
   useEffect(() => box.current?.focus(), []);
@@ -121,8 +121,8 @@ export function Sheet({ title, onClose, children, className = "" }) {
   return (
     <div
       className="lv-veil"
-      // A press beside a dialog that holds typing leaves the focus in its field.
-      onMouseDown={(event) => event.target === event.currentTarget && holdsTyping() && event.preventDefault()}
+      // A press beside a dialog that holds typing leaves the keys for its field.
+      onMouseDown={(event) => event.target === event.currentTarget && holdsTyping() && keepTyping(event)}
       onClick={() => holdsTyping() || onClose()}
     >
       <section role="dialog" aria-modal="true" aria-label={title} className={`lv-dialog ${className}`} tabIndex={-1} ref={box} onClick={(event) => event.stopPropagation()}>

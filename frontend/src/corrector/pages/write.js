@@ -9,6 +9,12 @@ export function functionNames(notation) {
 
 const trailingLetters = (text) => /[a-z]*$/.exec(text)[0];
 
+// "∨" joins two alternatives (x = 5 ∨ x = −5), and the checker takes a line
+// apart into its alternatives only at an "∨" with a blank on each side: the
+// sign is written so, whichever key brings it, with no blank doubled after
+// it, and goes whole when erased.
+const OR = " ∨ ";
+
 // A key typed on the physical or the on-screen keyboard, applied to the line
 // being written. "*" is a times sign and "." the decimal sign of the
 // notation; "/" and "^" stay as typed and are drawn as a fraction and a power.
@@ -17,6 +23,7 @@ const trailingLetters = (text) => /[a-z]*$/.exec(text)[0];
 // letters before it and from the letter after it.
 export function applyKey(text, key, notation) {
   if (key === "⌫" || key === "Backspace") {
+    if (text.endsWith(OR)) return text.slice(0, -OR.length);
     const name = functionNameAtEnd(text, notation);
     const rest = name ? text.slice(0, -name.length) : [...text].slice(0, -1).join("");
     // The blank that set a name apart goes with it.
@@ -26,6 +33,8 @@ export function applyKey(text, key, notation) {
   if (key === "." && notation?.decimal === ",") return `${text},`;
   if (key === "−") return `${text}-`;
   if (key === "÷") return `${text}:`;
+  if (key === "∨") return `${text.replace(/ +$/, "")}${OR}`;
+  if (key === " " && text.endsWith(OR)) return text;
   if ([...key].length !== 1) return text;
   if (/^[a-z]$/.test(key)) return typeLetter(text, key, functionNames(notation));
   return text + key;

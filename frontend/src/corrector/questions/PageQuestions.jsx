@@ -17,7 +17,7 @@ export function PageQuestionSheet({ marking, notebookId, exerciseAt = null, line
   const heading = useId();
   const [earlier, setEarlier] = useState(() => readPageQuestions(notebookId));
   const box = useRef(null);
-  const holdsTyping = useDialogFrame(box);
+  const { holdsTyping, keepTyping } = useDialogFrame(box);
   useEffect(() => {
     const onKey = (event) => {
       if (event.key === "Escape") onClose();
@@ -47,10 +47,10 @@ export function PageQuestionSheet({ marking, notebookId, exerciseAt = null, line
       onPointerDown={(event) => {
         if (event.target === event.currentTarget && !holdsTyping()) onClose();
       }}
-      // A sheet kept open keeps the focus where the learner was typing.
-      onMouseDown={(event) => event.target === event.currentTarget && holdsTyping() && event.preventDefault()}
+      // A sheet kept open keeps the keys for the question typed.
+      onMouseDown={(event) => event.target === event.currentTarget && holdsTyping() && keepTyping(event)}
     >
-      <div ref={box} className="cx-question-sheet" role="dialog" aria-modal="true" aria-labelledby={heading}>
+      <div ref={box} className="cx-question-sheet" role="dialog" aria-modal="true" aria-labelledby={heading} tabIndex={-1}>
         <QuestionBox
           earlier={earlier}
           onAsk={ask}

@@ -15,7 +15,7 @@ import { HandStrip } from "./HandStrip.jsx";
 import { LinedSheet } from "./LinedSheet.jsx";
 import { PhotoButtons } from "../common/Photo.jsx";
 import { useReaderMissing } from "../common/reader.js";
-import { keySets } from "./keys.js";
+import { keySets, withBarSigns } from "./keys.js";
 import { DraftLine, Keyboard, LineInput, SignBar } from "./KeyPad.jsx";
 import { learningHelpOn } from "./learningHelp.js";
 import { useMenuDismiss } from "./useMenuDismiss.js";
@@ -217,7 +217,11 @@ export function Write({ route, nav, wide = false }) {
   };
 
   const triangle = Boolean(marking?.practice?.facts);
-  const sets = useMemo(() => keySets(notation, w.says, route.practice ?? null, triangle), [notation, w, route.practice, triangle]);
+  // Without the sign bar, the keyboard holds its signs.
+  const sets = useMemo(() => {
+    const own = keySets(notation, w.says, route.practice ?? null, triangle);
+    return wide ? own : withBarSigns(own, w.says);
+  }, [notation, w, route.practice, triangle, wide]);
   const lineCount = markedLines(marking).length || rows.length;
   const exercisePoints = useMemo(() => {
     const named = exercise?.reference ?? {};

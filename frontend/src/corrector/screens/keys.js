@@ -96,3 +96,11 @@ export function signBar(says) {
     [s("≤"), s("≥"), s("≠"), s("±"), s("∨"), s(":")],
   ];
 }
+
+// The key sets of a keyboard drawn without the sign bar beside it (the
+// narrow layout's): the bar's signs come as one more set after the letters,
+// so that every sign the bar writes can be written on every width.
+export function withBarSigns(sets, says) {
+  const { numbers, letters, ...more } = sets;
+  return { numbers, letters, signs: signBar(says).flat(), ...more };
+}

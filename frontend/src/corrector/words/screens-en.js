@@ -166,8 +166,8 @@ export default {
     clearAsk: "Clear everything on the sheet? The lines leave the page.",
     chooseBand: "Choose the rule you want to write on.",
     keyboard: "Keyboard",
-    keySets: { numbers: "Numbers", letters: "Letters", angles: "Angles", trig: "Trigonometry" },
-    keySetShows: { numbers: "123", letters: "x y z", angles: "α °", trig: "sin cos" },
+    keySets: { numbers: "Numbers", letters: "Letters", angles: "Angles", signs: "Signs", trig: "Trigonometry" },
+    keySetShows: { numbers: "123", letters: "x y z", angles: "α °", signs: "√ ±", trig: "sin cos" },
     signBar: "Signs",
     says: {
       "⌫": "erase",

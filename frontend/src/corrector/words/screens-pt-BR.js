@@ -166,8 +166,8 @@ export default {
     clearAsk: "Apagar tudo o que está na folha? As linhas saem da página.",
     chooseBand: "Escolhe a pauta onde queres escrever.",
     keyboard: "Teclado",
-    keySets: { numbers: "Números", letters: "Letras", angles: "Ângulos", trig: "Trigonometria" },
-    keySetShows: { numbers: "123", letters: "x y z", angles: "α °", trig: "sen cos" },
+    keySets: { numbers: "Números", letters: "Letras", angles: "Ângulos", signs: "Sinais", trig: "Trigonometria" },
+    keySetShows: { numbers: "123", letters: "x y z", angles: "α °", signs: "√ ±", trig: "sen cos" },
     signBar: "Sinais",
     says: {
       "⌫": "apaga",
