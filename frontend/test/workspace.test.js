@@ -388,6 +388,16 @@ describe("reviews and working of mathematical items", () => {
     expect(functionFields("y = 3x")).toEqual({ name: "f", argument: "x", expression: "3x" });
   });
 
+  it.each([
+    ["p(x) = x^2 - 4x + c\nc = 3", { name: "p", argument: "x", expression: "x^2 - 4x + c", givens: "c = 3" }],
+    ["p(x) = x^2 - 4x + c\r\nc = 3\r\nd = 1/2", { name: "p", argument: "x", expression: "x^2 - 4x + c", givens: "c = 3\nd = 1/2" }],
+    ["g(t) := 2t + k\n\n  k = -1  ", { name: "g", argument: "t", expression: "2t + k", givens: "k = -1" }],
+    ["f(x) = x + 1\nf(2) = 3", { name: "f", argument: "x", expression: "x + 1" }],
+    ["f(x) = x + 1\nx > 2", { name: "f", argument: "x", expression: "x + 1" }],
+  ])("reads a function from the first line of %j, and the values given under it", (text, fields) => {
+    expect(functionFields(text)).toEqual(fields);
+  });
+
   it("the stage shows a construction, a connected scope, a proof or the selected item's screen", () => {
     const items = [
       { itemId: "a", kind: "expression" },

@@ -276,11 +276,20 @@ export function defaultAssignment(index, savedItems, selectedItemId) {
 }
 
 // "g(t) = t + 1" read as a function: its name, argument and expression
-// (defaults "f" and "x"; the expression after "=" or ":=").
+// (defaults "f" and "x"; the expression after "=" or ":=", to the end of its
+// line). Lines after a definition that give a name its value ("c = 3") are
+// its given values.
+const GIVEN_LINE = /^[A-Za-z][A-Za-z0-9_]*\s*=\s*[^=<>≤≥]+$/;
 export function functionFields(text) {
+  const [first, ...rest] = String(text ?? "").trim().split(/\r?\n/);
+  const match = /^\s*([A-Za-z][A-Za-z0-9_]*)\s*\(\s*([A-Za-z][A-Za-z0-9_]*)\s*\)\s*:?=\s*(.*)$/.exec(first);
+  if (match) {
+    const fields = { name: match[1], argument: match[2], expression: match[3].trim() };
+    const givens = rest.map((line) => line.trim()).filter(Boolean);
+    if (givens.length && givens.every((line) => GIVEN_LINE.test(line))) fields.givens = givens.join("\n");
+    return fields;
+  }
   const value = String(text ?? "").trim();
-  const match = /^\s*([A-Za-z][A-Za-z0-9_]*)\s*\(\s*([A-Za-z][A-Za-z0-9_]*)\s*\)\s*:?=\s*([\s\S]*)$/.exec(value);
-  if (match) return { name: match[1], argument: match[2], expression: match[3].trim() };
   // "y = 3x" names the value of a function; a bare expression is its rule.
   // Any other relation (an equation such as "2(x + 3) = 14", an inequality)
   // is not a function: the field starts empty.
