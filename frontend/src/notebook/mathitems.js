@@ -400,8 +400,14 @@ export function latexPlain(latex) {
 }
 
 // The label of an item in a list: its authored text, a formula of the engine
-// (a function's definition) written out as plain text.
+// (a function's definition) written out as plain text. A list's entry is one
+// line, so the lines of an item written on several ("a = 84", "b = 126") stand
+// apart by a semicolon, which no notation reads as a decimal mark.
 export function itemLabel(text) {
-  const value = String(text ?? "");
+  const value = String(text ?? "")
+    .split(/\r?\n/)
+    .map((line) => line.trim())
+    .filter(Boolean)
+    .join("; ");
   return value.includes("\\") ? latexPlain(value) : value;
 }
