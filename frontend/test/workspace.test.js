@@ -9,6 +9,7 @@ import { axisNumber, curveValue, graphViewport, GRAPH_NOTES, SAMPLES } from "../
 import { allowedLink, MATH_LIMIT, renderMessage } from "../src/notebook/markdown.js";
 import {
   batchStale,
+  batchTaken,
   chosenSolutions,
   exactSolutionLatex,
   choicesPayload,
@@ -311,6 +312,25 @@ describe("reviews and working of mathematical items", () => {
     const passages = { ...batch, draftVersionId: null };
     expect(batchStale(passages, { ...now, draftVersionId: "d2", draftText: "y" })).toBe(false);
     expect(batchStale(passages, { ...now, documentId: "doc" })).toBe(true);
+  });
+
+  // The draft "a = 84 / b = 126" under review, then studied as numbers from
+  // the draft: the review is over, not outdated.
+  const read = { batchId: "b1", baseDocumentId: null, draftVersionId: "d1", draftText: "a = 84\nb = 126" };
+  const numbers = { itemId: "n", kind: "integerInvestigation", authoredText: "a = 84\nb = 126" };
+  it.each([
+    ["its reading studied as numbers", { draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [numbers] }, true],
+    ["its reading studied, the draft saved with other line ends", { draftVersionId: "d1", draftText: "a = 84\r\nb = 126\n", items: [numbers] }, true],
+    ["nothing of it in the document", { draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [{ ...numbers, authoredText: "x + 1 = 3" }] }, false],
+    ["the draft changed since", { draftVersionId: "d1", draftText: "a = 84\nb = 12", items: [numbers] }, false],
+    ["another draft version", { draftVersionId: "d2", draftText: "a = 84\nb = 126", items: [numbers] }, false],
+  ])("whether a batch is taken into the document: %s", (_, now, taken) => {
+    expect(batchTaken(read, now)).toBe(taken);
+  });
+
+  it("a batch of page passages or of an empty draft is never taken by a typed item", () => {
+    expect(batchTaken({ ...read, draftVersionId: null }, { draftVersionId: null, draftText: "a = 84\nb = 126", items: [numbers] })).toBe(false);
+    expect(batchTaken({ ...read, draftText: "" }, { draftVersionId: "d1", draftText: "", items: [{ authoredText: "" }] })).toBe(false);
   });
 
   it("sends corrected texts as meanings and assignments with their target", () => {

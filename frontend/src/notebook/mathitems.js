@@ -45,6 +45,18 @@ export function batchStale(batch, { draftVersionId, documentId, draftText, textA
   return textAtArrival !== undefined && textAtArrival !== draftText;
 }
 
+// Whether the draft's reading under review has been taken into the document
+// by an investigation begun from it (numbers, a sequence…): the draft and
+// its text are those the batch was read from, and an item of the document
+// was written as that text. Such a use does not name the batch in the
+// document, yet the review is over, not outdated.
+const sameText = (a, b) => String(a ?? "").replace(/\r\n?/g, "\n").trim() === String(b ?? "").replace(/\r\n?/g, "\n").trim();
+export function batchTaken(batch, { draftVersionId, draftText, items }) {
+  if (!batch || (batch.draftVersionId ?? null) === null || batch.draftVersionId !== draftVersionId) return false;
+  if (!String(batch.draftText ?? "").trim() || !sameText(batch.draftText, draftText)) return false;
+  return (items || []).some((item) => sameText(item?.authoredText, batch.draftText));
+}
+
 // The choices as sent: a corrected text makes the mode "acceptMeaning"; an
 // assignment carries its target.
 export function choicesPayload(choices) {
