@@ -1,8 +1,11 @@
 // What each topic screen saves of its view, sent as the screen sends it
 // (the notebook controller's queue, the topic's view command) to the real
-// service hosted by the loopback test bridge: every view state is taken
-// without a word of refusal and read back exactly as sent, so that a screen
-// and the store that keeps its view cannot drift apart.
+// service hosted by the loopback test bridge: the numbers, sequence,
+// counting, probability and data screens (and the workspace around them),
+// the function and construction screens with their reviews, and the
+// connected screen. Every view state is taken without a word of refusal and
+// read back exactly as sent, so that a screen and the store that keeps its
+// view cannot drift apart. The screens' own builders make what is sent.
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -18,7 +21,8 @@ import { sequenceView } from "../src/notebook/topics/SequenceScreen.jsx";
 import { valueSelection, valuesDraft } from "../src/notebook/topics/TopicWorkspace.jsx";
 import { givenOf } from "../src/notebook/topics/probability.js";
 import { TOPICS } from "../src/notebook/topics/topics.js";
-import { countingWorkspaceWords, integerWorkspaceWords, probabilityWorkspaceWords, sequenceWorkspaceWords } from "../src/use-color-mode.js";
+import { DEFAULT_BOUNDS } from "../src/notebook/topics/geometry.js";
+import { countingWorkspaceWords, dataWorkspaceWords, integerWorkspaceWords, probabilityWorkspaceWords, sequenceWorkspaceWords, words } from "../src/use-color-mode.js";
 
 const { pageFolder, present } = bridgeSetup;
 
@@ -81,6 +85,10 @@ const ITEMS = {
   },
 };
 
+// A table pasted as a data investigation.
+const TABLE = { text: "height\n150\n160", delimiter: ",", header: true, sourceRole: "values" };
+const DESCRIBED = { name: "Heights", observationUnit: "one pupil", question: "How tall are the pupils?", collectionDescription: "Measured in class", originKind: "observed" };
+
 // What each screen (and the workspace around it) saves: its lenses, the
 // selection a value's field stands for, the values typed, the scroll
 // position and the screen's own drafts and choices.
@@ -142,6 +150,45 @@ const SAVES = {
     { variableId: "X" },
     { runId: "run-1" },
   ],
+  data: [
+    ...lenses(dataWorkspaceWords),
+    { selection: { kind: "cell", rowId: "r1", columnId: "column-1" } },
+    { scrollTop: 120 },
+    { claimDraft: { path: "/mean", value: "155" } },
+    { compare: "other" },
+    { editDraft: { rowId: "r1", columnId: "column-1", rawText: "151", independent: false } },
+    { editDraft: null },
+    { recipe: { filter: null, missing: "exclude" } },
+    { offset: 64 },
+    { columnId: "column-1", calculations: { analysis: "summary", filterForm: {} } },
+    { sort: { columnId: "column-1", descending: true } },
+    { edgesDraft: "140, 150, 160" },
+    { groupColumnId: "column-1" },
+    { yColumnId: "column-1" },
+    { model: { itemId: "m", versionId: "mv" } },
+  ],
+};
+
+// What the function and construction screens, their reviews and the
+// connected screen keep through the controller's view edits, with where the
+// notebook's projection shows it.
+const SHARED = {
+  geometry: {
+    shown: (view) => view.mathDocument.geometry.viewState,
+    saves: [
+      ...Object.keys(words.functionsWorkspaceWords.views).map((lens) => ({ lens })),
+      { compare: true },
+      { compare: false },
+      { bounds: DEFAULT_BOUNDS },
+      { inputDraft: { purpose: null, fields: { name: "p", argument: "x", form: "expression", expression: "x^2 - 4x + c", givens: "c = 3", domain: "R", codomain: "R" } } },
+      { inputDraft: null },
+      { constructionDraft: { purpose: null, state: { objects: [] } } },
+    ],
+  },
+  algebra: {
+    shown: (view) => view.mathDocument.connected.viewState,
+    saves: [{ reviewDraft: { title: "Group 1", scopeId: "s", domain: "real", choices: [] } }],
+  },
 };
 
 let outDir;
@@ -165,10 +212,14 @@ describe.skipIf(!present)("the view each topic screen saves, through the real se
     const created = await controller.create("Views", "en");
     await controller.open(created.notebook.id);
     const itemIds = {};
+    const documentId = () => controller.view().mathDocument?.document?.id ?? null;
     for (const [topic, { command, payload }] of Object.entries(ITEMS)) {
-      const answer = await controller.mutate(command, { baseDocumentId: controller.view().mathDocument?.document?.id ?? null, ...payload });
+      const answer = await controller.mutate(command, { baseDocumentId: documentId(), ...payload });
       itemIds[topic] = answer.changes.mathDocument.document.items.at(-1).itemId;
     }
+    const reviewed = await controller.read("review_data", { notebookId: created.notebook.id, requestId: "table", baseDocumentId: documentId(), ...TABLE });
+    const table = await controller.mutate("accept_data", { ...TABLE, baseDocumentId: documentId(), mappingConfirmed: true, specification: { ...reviewed.specification, ...DESCRIBED }, baseDraftId: reviewed.baseDraftId ?? null });
+    itemIds.data = table.changes.mathDocument.document.items.at(-1).itemId;
     let generation = 0;
     for (const [topic, saves] of Object.entries(SAVES)) {
       const kept = {};
@@ -183,6 +234,17 @@ describe.skipIf(!present)("the view each topic screen saves, through the real se
       }
       const read = await controller.read(TOPICS[topic].viewRead, { notebookId: created.notebook.id });
       expect(read.items[itemIds[topic]], `${topic} read back`).toEqual(kept);
+    }
+    for (const [kind, { shown, saves }] of Object.entries(SHARED)) {
+      const kept = {};
+      for (const patch of saves) {
+        controller.editView(kind, null, patch);
+        await controller.flushPending();
+        expect.soft(controller.getState().error ?? null, `${kind} saving ${JSON.stringify(patch)}`).toBeNull();
+        controller.setError(null);
+        Object.assign(kept, patch);
+      }
+      expect(shown(await controller.fetchView(created.notebook.id, { force: true })), `${kind} read back`).toMatchObject(kept);
     }
     controller.stop();
   });
