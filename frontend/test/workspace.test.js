@@ -319,18 +319,19 @@ describe("reviews and working of mathematical items", () => {
   const read = { batchId: "b1", baseDocumentId: null, draftVersionId: "d1", draftText: "a = 84\nb = 126" };
   const numbers = { itemId: "n", kind: "integerInvestigation", authoredText: "a = 84\nb = 126" };
   it.each([
-    ["its reading studied as numbers", { draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [numbers] }, true],
-    ["its reading studied, the draft saved with other line ends", { draftVersionId: "d1", draftText: "a = 84\r\nb = 126\n", items: [numbers] }, true],
-    ["nothing of it in the document", { draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [{ ...numbers, authoredText: "x + 1 = 3" }] }, false],
-    ["the draft changed since", { draftVersionId: "d1", draftText: "a = 84\nb = 12", items: [numbers] }, false],
-    ["another draft version", { draftVersionId: "d2", draftText: "a = 84\nb = 126", items: [numbers] }, false],
+    ["its reading studied as numbers", { documentId: "doc", draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [numbers] }, true],
+    ["its reading studied, the draft saved with other line ends", { documentId: "doc", draftVersionId: "d1", draftText: "a = 84\r\nb = 126\n", items: [numbers] }, true],
+    ["the same text reviewed again on the current document", { documentId: null, draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [numbers] }, false],
+    ["nothing of it in the document", { documentId: "doc", draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [{ ...numbers, authoredText: "x + 1 = 3" }] }, false],
+    ["the draft changed since", { documentId: "doc", draftVersionId: "d1", draftText: "a = 84\nb = 12", items: [numbers] }, false],
+    ["another draft version", { documentId: "doc", draftVersionId: "d2", draftText: "a = 84\nb = 126", items: [numbers] }, false],
   ])("whether a batch is taken into the document: %s", (_, now, taken) => {
     expect(batchTaken(read, now)).toBe(taken);
   });
 
   it("a batch of page passages or of an empty draft is never taken by a typed item", () => {
-    expect(batchTaken({ ...read, draftVersionId: null }, { draftVersionId: null, draftText: "a = 84\nb = 126", items: [numbers] })).toBe(false);
-    expect(batchTaken({ ...read, draftText: "" }, { draftVersionId: "d1", draftText: "", items: [{ authoredText: "" }] })).toBe(false);
+    expect(batchTaken({ ...read, draftVersionId: null }, { documentId: "doc", draftVersionId: null, draftText: "a = 84\nb = 126", items: [numbers] })).toBe(false);
+    expect(batchTaken({ ...read, draftText: "" }, { documentId: "doc", draftVersionId: "d1", draftText: "", items: [{ authoredText: "" }] })).toBe(false);
   });
 
   it("sends corrected texts as meanings and assignments with their target", () => {

@@ -46,13 +46,16 @@ export function batchStale(batch, { draftVersionId, documentId, draftText, textA
 }
 
 // Whether the draft's reading under review has been taken into the document
-// by an investigation begun from it (numbers, a sequence…): the draft and
-// its text are those the batch was read from, and an item of the document
-// was written as that text. Such a use does not name the batch in the
-// document, yet the review is over, not outdated.
+// by an investigation begun from it (numbers, a sequence…): the document has
+// moved on from the one the batch was read against, the draft and its text
+// are those the batch was read from, and an item of the document was written
+// as that text. Such a use does not name the batch in the document, yet the
+// review is over, not outdated. A batch read against the current document
+// (the same text reviewed again, an item edited) is never taken.
 const sameText = (a, b) => String(a ?? "").replace(/\r\n?/g, "\n").trim() === String(b ?? "").replace(/\r\n?/g, "\n").trim();
-export function batchTaken(batch, { draftVersionId, draftText, items }) {
-  if (!batch || (batch.draftVersionId ?? null) === null || batch.draftVersionId !== draftVersionId) return false;
+export function batchTaken(batch, { documentId, draftVersionId, draftText, items }) {
+  if (!batch || (batch.baseDocumentId ?? null) === (documentId ?? null)) return false;
+  if ((batch.draftVersionId ?? null) === null || batch.draftVersionId !== draftVersionId) return false;
   if (!String(batch.draftText ?? "").trim() || !sameText(batch.draftText, draftText)) return false;
   return (items || []).some((item) => sameText(item?.authoredText, batch.draftText));
 }

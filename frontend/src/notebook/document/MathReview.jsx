@@ -224,7 +224,8 @@ export function MathReview({ controller, view, draft, preview = null }) {
   const bringFamiliesUp = useFamiliesInView(familyTabs, Boolean(reviewBatch) && reviewBatch !== (view.mathDocument?.document?.reviewBatchId ?? null));
   const document = view.mathDocument?.document || null;
   const items = view.mathDocument?.items || [];
-  const entry = review.entry && !batchTaken(review.entry.batch, { draftVersionId: view.draft?.id ?? null, draftText: draft.text, items }) ? review.entry : null;
+  const taken = review.entry && batchTaken(review.entry.batch, { documentId: document?.id ?? null, draftVersionId: view.draft?.id ?? null, draftText: draft.text, items });
+  const entry = taken ? null : review.entry;
   const stale =
     entry &&
     batchStale(entry.batch, {
