@@ -2,8 +2,8 @@
 // (the notebook controller's queue, the topic's view command) to the real
 // service hosted by the loopback test bridge: the numbers, sequence,
 // counting, probability and data screens (and the workspace around them),
-// the function and construction screens with their reviews, and the
-// connected screen. Every view state is taken without a word of refusal and
+// the function and construction screens with their reviews, the connected
+// screen and the logic screen. Every view state is taken without a word of refusal and
 // read back exactly as sent, so that a screen and the store that keeps its
 // view cannot drift apart. The screens' own builders make what is sent.
 import { mkdtemp, rm } from "node:fs/promises";
@@ -22,6 +22,7 @@ import { valueSelection, valuesDraft } from "../src/notebook/topics/TopicWorkspa
 import { givenOf } from "../src/notebook/topics/probability.js";
 import { TOPICS } from "../src/notebook/topics/topics.js";
 import { DEFAULT_BOUNDS } from "../src/notebook/topics/geometry.js";
+import { emptyDraft } from "../src/notebook/topics/logic.js";
 import { countingWorkspaceWords, dataWorkspaceWords, integerWorkspaceWords, probabilityWorkspaceWords, sequenceWorkspaceWords, words } from "../src/use-color-mode.js";
 
 const { pageFolder, present } = bridgeSetup;
@@ -169,11 +170,13 @@ const SAVES = {
   ],
 };
 
-// What the function and construction screens, their reviews and the
-// connected screen keep through the controller's view edits, with where the
-// notebook's projection shows it.
+// What the function and construction screens, their reviews, the connected
+// screen and the logic screen (for its proof) keep through the controller's
+// view edits, with where the notebook's projection shows it.
+const typedLine = { ...emptyDraft("root"), conclusion: "P ∧ Q", rule: "and-intro", citations: ["1", "2"] };
 const SHARED = {
   geometry: {
+    item: () => null,
     shown: (view) => view.mathDocument.geometry.viewState,
     saves: [
       ...Object.keys(words.functionsWorkspaceWords.views).map((lens) => ({ lens })),
@@ -186,8 +189,18 @@ const SHARED = {
     ],
   },
   algebra: {
+    item: () => null,
     shown: (view) => view.mathDocument.connected.viewState,
     saves: [{ reviewDraft: { title: "Group 1", scopeId: "s", domain: "real", choices: [] } }],
+  },
+  logic: {
+    item: (ids) => ids.proof,
+    shown: (view, ids) => view.mathDocument.logic.viewState.proofs[ids.proof],
+    saves: [
+      ...Object.keys(words.logicWorkspaceWords.views).map((lens) => ({ lens })),
+      { draft: { line: typedLine, aside: null }, blockId: typedLine.blockId },
+      { draft: { line: emptyDraft("root"), aside: typedLine }, blockId: "root" },
+    ],
   },
 };
 
@@ -220,6 +233,9 @@ describe.skipIf(!present)("the view each topic screen saves, through the real se
     const reviewed = await controller.read("review_data", { notebookId: created.notebook.id, requestId: "table", baseDocumentId: documentId(), ...TABLE });
     const table = await controller.mutate("accept_data", { ...TABLE, baseDocumentId: documentId(), mappingConfirmed: true, specification: { ...reviewed.specification, ...DESCRIBED }, baseDraftId: reviewed.baseDraftId ?? null });
     itemIds.data = table.changes.mathDocument.document.items.at(-1).itemId;
+    const signature = ["P", "Q"].map((name) => ({ id: name.toLowerCase(), name, role: "predicate", arity: 0 }));
+    const proof = await controller.mutate("create_logic_proof", { baseDocumentId: documentId(), signature, premises: ["P", "Q"], goal: "P ∧ Q" });
+    itemIds.proof = proof.changes.mathDocument.logic.proofs.at(-1).proofId;
     let generation = 0;
     for (const [topic, saves] of Object.entries(SAVES)) {
       const kept = {};
@@ -235,16 +251,16 @@ describe.skipIf(!present)("the view each topic screen saves, through the real se
       const read = await controller.read(TOPICS[topic].viewRead, { notebookId: created.notebook.id });
       expect(read.items[itemIds[topic]], `${topic} read back`).toEqual(kept);
     }
-    for (const [kind, { shown, saves }] of Object.entries(SHARED)) {
+    for (const [kind, { item, shown, saves }] of Object.entries(SHARED)) {
       const kept = {};
       for (const patch of saves) {
-        controller.editView(kind, null, patch);
+        controller.editView(kind, item(itemIds), patch);
         await controller.flushPending();
         expect.soft(controller.getState().error ?? null, `${kind} saving ${JSON.stringify(patch)}`).toBeNull();
         controller.setError(null);
         Object.assign(kept, patch);
       }
-      expect(shown(await controller.fetchView(created.notebook.id, { force: true })), `${kind} read back`).toMatchObject(kept);
+      expect(shown(await controller.fetchView(created.notebook.id, { force: true }), itemIds), `${kind} read back`).toMatchObject(kept);
     }
     controller.stop();
   });
