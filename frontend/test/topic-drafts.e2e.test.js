@@ -4,7 +4,8 @@
 // "b = 126"; "a_n = 3n - 2") take every key typed in their check fields
 // with no refusal, keep what was typed after a reload, and leave the
 // Mathematics tab as it was: nothing there says the text or the document
-// changed.
+// changed. A function studied from a draft of two lines takes its
+// expression from the first line and its given value from the second.
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -111,6 +112,23 @@ describe.skipIf(!present)("the numbers and sequence check fields against the rea
     await page.getByRole("tablist", { name: "Numbers views" }).waitFor();
     await expect.poll(() => page.getByLabel("Proposed value").inputValue()).toBe("14");
     await noAlert("after the reload");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("studies a function from a draft of two lines: its expression from the first, its given value from the second", async () => {
+    const { context, page, errors } = await openNotebook();
+    await page.locator("#nb-expression").fill("p(x) = x^2 - 4x + c\nc = 3");
+    await bridgeSetup.settled(page);
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.locator(".nb-review-batch").waitFor();
+    await page.getByRole("tablist", { name: "Mathematical family" }).getByRole("tab", { name: "Function", exact: true }).click();
+    const dialog = page.getByRole("dialog");
+    expect(await dialog.getByRole("textbox", { name: "Expression", exact: true }).inputValue()).toBe("x^2 - 4x + c");
+    expect(await dialog.getByLabel("Given values").inputValue()).toBe("c = 3");
+    await dialog.getByRole("button", { name: "Review function" }).click();
+    await dialog.getByRole("region", { name: "Reviewed function" }).waitFor();
+    expect(await dialog.getByText("Unrecognised character").count()).toBe(0);
     expect(errors).toEqual([]);
     await context.close();
   });
