@@ -7,7 +7,7 @@ import { createHash } from "node:crypto";
 import { describe, expect, it } from "vitest";
 
 import { createAssetReader } from "../src/corrector/pages/assets.js";
-import { explanation, stepChain, steppable } from "../src/corrector/pages/explain.js";
+import { explanation, failingNote, stepChain, steppable } from "../src/corrector/pages/explain.js";
 import { base64Of, CHUNK_BYTES, chunkPlan, importImage, prepareImage, preparedName, preparedSize, typeOf } from "../src/corrector/pages/photo.js";
 import { lineNotes, numberLines } from "../src/corrector/pages/marking.js";
 import { asides, connectors } from "../src/corrector/pages/threads.js";
@@ -310,6 +310,20 @@ describe("the small steps of a right line", () => {
     expect(pt.stepWords.links[chain.links[0].does](chain.links[0].values)).toBe("Tirar 3 aos dois membros");
     expect(chain.next).toEqual({ line: 3, number: 4 });
     expect(stepChain(slipped, 0, 3, pt.stepWords).count).toBe("Da linha 3 à linha 4 é um passo só.");
+  });
+});
+
+describe("the note at the failing small step", () => {
+  // A product's step, 3·4 = 12 lost on the way: a calculation, never a sum.
+  const product = (lost) => ({ does: "tidy", parts: Array.from({ length: 2 }, (_, i) => ({ from: "3 \\cdot 4", to: "12", kept: i >= lost })) });
+  it.each([
+    ["en", 1, "Do this calculation in your notebook before you go on. It is the only one missing."],
+    ["en", 2, "Do these calculations in your notebook before you go on. They are the only ones missing."],
+    ["en-GB", 1, "Do this calculation in your notebook before you go on. It is the only one missing."],
+    ["en", 0, "Do this step in your notebook before you go on. It is the only one missing."],
+    ["pt-BR", 1, "Faz esta conta no teu caderno antes de continuares. É só ela que falta."],
+  ])("in %s with %i parts lost says what to do", (language, lost, note) => {
+    expect(failingNote(product(lost), assembleWords(language).stepWords)).toBe(note);
   });
 });
 

@@ -164,6 +164,15 @@ describe("what the learner would write", () => {
     expect(tidyLatex("\\left(x - \\left(-i\\right)\\right)")).toBe("\\left(x - \\left(-i\\right)\\right)");
   });
 
+  it.each([
+    ["a = 84\nb = 126", "a = 84; b = 126"],
+    ["a = 84\r\n\r\n  b = 126  ", "a = 84; b = 126"],
+    ["a_0 = 1\na_{n+1} = 2a_n", "a_0 = 1; a_{n+1} = 2a_n"],
+    ["p(x) = x^2 - 4x + c", "p(x) = x^2 - 4x + c"],
+  ])("lists the item written %j on one line as %j, its lines apart", (text, label) => {
+    expect(itemLabel(text)).toBe(label);
+  });
+
   it("offers the parameter c only to a polynomial written with it", () => {
     for (const [text, has] of [
       ["p(x) = x^2 + cx + 6", true],

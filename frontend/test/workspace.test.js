@@ -9,6 +9,7 @@ import { axisNumber, curveValue, graphViewport, GRAPH_NOTES, SAMPLES } from "../
 import { allowedLink, MATH_LIMIT, renderMessage } from "../src/notebook/markdown.js";
 import {
   batchStale,
+  batchTaken,
   chosenSolutions,
   exactSolutionLatex,
   choicesPayload,
@@ -313,6 +314,26 @@ describe("reviews and working of mathematical items", () => {
     expect(batchStale(passages, { ...now, documentId: "doc" })).toBe(true);
   });
 
+  // The draft "a = 84 / b = 126" under review, then studied as numbers from
+  // the draft: the review is over, not outdated.
+  const read = { batchId: "b1", baseDocumentId: null, draftVersionId: "d1", draftText: "a = 84\nb = 126" };
+  const numbers = { itemId: "n", kind: "integerInvestigation", authoredText: "a = 84\nb = 126" };
+  it.each([
+    ["its reading studied as numbers", { documentId: "doc", draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [numbers] }, true],
+    ["its reading studied, the draft saved with other line ends", { documentId: "doc", draftVersionId: "d1", draftText: "a = 84\r\nb = 126\n", items: [numbers] }, true],
+    ["the same text reviewed again on the current document", { documentId: null, draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [numbers] }, false],
+    ["nothing of it in the document", { documentId: "doc", draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [{ ...numbers, authoredText: "x + 1 = 3" }] }, false],
+    ["the draft changed since", { documentId: "doc", draftVersionId: "d1", draftText: "a = 84\nb = 12", items: [numbers] }, false],
+    ["another draft version", { documentId: "doc", draftVersionId: "d2", draftText: "a = 84\nb = 126", items: [numbers] }, false],
+  ])("whether a batch is taken into the document: %s", (_, now, taken) => {
+    expect(batchTaken(read, now)).toBe(taken);
+  });
+
+  it("a batch of page passages or of an empty draft is never taken by a typed item", () => {
+    expect(batchTaken({ ...read, draftVersionId: null }, { documentId: "doc", draftVersionId: null, draftText: "a = 84\nb = 126", items: [numbers] })).toBe(false);
+    expect(batchTaken({ ...read, draftText: "" }, { documentId: "doc", draftVersionId: "d1", draftText: "", items: [{ authoredText: "" }] })).toBe(false);
+  });
+
   it("sends corrected texts as meanings and assignments with their target", () => {
     expect(
       choicesPayload([
@@ -386,6 +407,16 @@ describe("reviews and working of mathematical items", () => {
     expect(functionFields("h(s) := 2s")).toEqual({ name: "h", argument: "s", expression: "2s" });
     expect(functionFields("x^2 - 4")).toEqual({ name: "f", argument: "x", expression: "x^2 - 4" });
     expect(functionFields("y = 3x")).toEqual({ name: "f", argument: "x", expression: "3x" });
+  });
+
+  it.each([
+    ["p(x) = x^2 - 4x + c\nc = 3", { name: "p", argument: "x", expression: "x^2 - 4x + c", givens: "c = 3" }],
+    ["p(x) = x^2 - 4x + c\r\nc = 3\r\nd = 1/2", { name: "p", argument: "x", expression: "x^2 - 4x + c", givens: "c = 3\nd = 1/2" }],
+    ["g(t) := 2t + k\n\n  k = -1  ", { name: "g", argument: "t", expression: "2t + k", givens: "k = -1" }],
+    ["f(x) = x + 1\nf(2) = 3", { name: "f", argument: "x", expression: "x + 1" }],
+    ["f(x) = x + 1\nx > 2", { name: "f", argument: "x", expression: "x + 1" }],
+  ])("reads a function from the first line of %j, and the values given under it", (text, fields) => {
+    expect(functionFields(text)).toEqual(fields);
   });
 
   it("the stage shows a construction, a connected scope, a proof or the selected item's screen", () => {

@@ -45,6 +45,21 @@ export function batchStale(batch, { draftVersionId, documentId, draftText, textA
   return textAtArrival !== undefined && textAtArrival !== draftText;
 }
 
+// Whether the draft's reading under review has been taken into the document
+// by an investigation begun from it (numbers, a sequence…): the document has
+// moved on from the one the batch was read against, the draft and its text
+// are those the batch was read from, and an item of the document was written
+// as that text. Such a use does not name the batch in the document, yet the
+// review is over, not outdated. A batch read against the current document
+// (the same text reviewed again, an item edited) is never taken.
+const sameText = (a, b) => String(a ?? "").replace(/\r\n?/g, "\n").trim() === String(b ?? "").replace(/\r\n?/g, "\n").trim();
+export function batchTaken(batch, { documentId, draftVersionId, draftText, items }) {
+  if (!batch || (batch.baseDocumentId ?? null) === (documentId ?? null)) return false;
+  if ((batch.draftVersionId ?? null) === null || batch.draftVersionId !== draftVersionId) return false;
+  if (!String(batch.draftText ?? "").trim() || !sameText(batch.draftText, draftText)) return false;
+  return (items || []).some((item) => sameText(item?.authoredText, batch.draftText));
+}
+
 // The choices as sent: a corrected text makes the mode "acceptMeaning"; an
 // assignment carries its target.
 export function choicesPayload(choices) {
@@ -276,11 +291,20 @@ export function defaultAssignment(index, savedItems, selectedItemId) {
 }
 
 // "g(t) = t + 1" read as a function: its name, argument and expression
-// (defaults "f" and "x"; the expression after "=" or ":=").
+// (defaults "f" and "x"; the expression after "=" or ":=", to the end of its
+// line). Lines after a definition that give a name its value ("c = 3") are
+// its given values.
+const GIVEN_LINE = /^[A-Za-z][A-Za-z0-9_]*\s*=\s*[^=<>≤≥]+$/;
 export function functionFields(text) {
+  const [first, ...rest] = String(text ?? "").trim().split(/\r?\n/);
+  const match = /^\s*([A-Za-z][A-Za-z0-9_]*)\s*\(\s*([A-Za-z][A-Za-z0-9_]*)\s*\)\s*:?=\s*(.*)$/.exec(first);
+  if (match) {
+    const fields = { name: match[1], argument: match[2], expression: match[3].trim() };
+    const givens = rest.map((line) => line.trim()).filter(Boolean);
+    if (givens.length && givens.every((line) => GIVEN_LINE.test(line))) fields.givens = givens.join("\n");
+    return fields;
+  }
   const value = String(text ?? "").trim();
-  const match = /^\s*([A-Za-z][A-Za-z0-9_]*)\s*\(\s*([A-Za-z][A-Za-z0-9_]*)\s*\)\s*:?=\s*([\s\S]*)$/.exec(value);
-  if (match) return { name: match[1], argument: match[2], expression: match[3].trim() };
   // "y = 3x" names the value of a function; a bare expression is its rule.
   // Any other relation (an equation such as "2(x + 3) = 14", an inequality)
   // is not a function: the field starts empty.
@@ -391,8 +415,14 @@ export function latexPlain(latex) {
 }
 
 // The label of an item in a list: its authored text, a formula of the engine
-// (a function's definition) written out as plain text.
+// (a function's definition) written out as plain text. A list's entry is one
+// line, so the lines of an item written on several ("a = 84", "b = 126") stand
+// apart by a semicolon, which no notation reads as a decimal mark.
 export function itemLabel(text) {
-  const value = String(text ?? "");
+  const value = String(text ?? "")
+    .split(/\r?\n/)
+    .map((line) => line.trim())
+    .filter(Boolean)
+    .join("; ");
   return value.includes("\\") ? latexPlain(value) : value;
 }

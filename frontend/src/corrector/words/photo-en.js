@@ -133,8 +133,8 @@ export default {
     studyMore: "Study this more",
     failedAt: (k) => `The slip is in the ${ORDINALS[k - 1] ?? `${k}th`} small step.`,
     doThis: "Do this step in your notebook before you go on. It is the only one missing.",
-    doThisSum: "Do this sum in your notebook before you go on. It is the only one missing.",
-    doTheseSums: "Do these sums in your notebook before you go on. They are the only ones missing.",
+    doThisSum: "Do this calculation in your notebook before you go on. It is the only one missing.",
+    doTheseSums: "Do these calculations in your notebook before you go on. They are the only ones missing.",
     open: "See the steps",
     links: {
       add: (v) => (v.term ? `Add ${v.term} to both sides` : "Add the same to both sides"),

@@ -10,6 +10,7 @@ import { decimalLatex } from "../../frame/notation.js";
 import { foundationWorkspaceWords as fw, mathReviewWords as words } from "../../use-color-mode.js";
 import {
   batchStale,
+  batchTaken,
   choicesPayload,
   defaultAssignment,
   initialChoices,
@@ -216,12 +217,15 @@ export function MathReview({ controller, view, draft, preview = null }) {
   const [family, setFamily] = useState(() => (view.mathDocument?.connected?.viewState?.selection ? "connected" : "algebra"));
   const [topic, setTopic] = useState(null);
   const [busy, setBusy] = useState(false);
-  const { entry, setEntry, error, setError } = useReviewBatch(controller, view, draft.text);
+  const review = useReviewBatch(controller, view, draft.text);
+  const { setEntry, error, setError } = review;
   const familyTabs = useRef(null);
   const reviewBatch = view.mathReviewBatchId ?? null;
   const bringFamiliesUp = useFamiliesInView(familyTabs, Boolean(reviewBatch) && reviewBatch !== (view.mathDocument?.document?.reviewBatchId ?? null));
   const document = view.mathDocument?.document || null;
   const items = view.mathDocument?.items || [];
+  const taken = review.entry && batchTaken(review.entry.batch, { documentId: document?.id ?? null, draftVersionId: view.draft?.id ?? null, draftText: draft.text, items });
+  const entry = taken ? null : review.entry;
   const stale =
     entry &&
     batchStale(entry.batch, {

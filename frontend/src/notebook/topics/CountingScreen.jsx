@@ -176,13 +176,25 @@ function useComparison(api, otherId, windowArgs) {
 // Whether a membership claim says the outcome belongs. The draft keeps it as
 // text ("true" or "false"), as the view keeps every draft field; a draft kept
 // before held it as a flag.
+// What the screen saves of its choices, as the item's view holds them: the
+// construction shown by its id, whether another counting is compared and,
+// since the view has no field of its own for it, which one among the
+// screen's operation drafts.
+export const countingView = {
+  claimStart: (saved) => ({ kind: "count", value: "", outcome: "", holds: "true", outcomes: "", meaning: "sample", ...(saved || {}) }),
+  nodeId: (nodeId) => ({ nodeId: String(nodeId) }),
+  outcomeMode: (mode) => ({ outcomeMode: mode }),
+  claimDraft: (claim) => ({ claimDraft: Object.fromEntries(Object.entries(claim).map(([k, v]) => [k, String(v ?? "")])) }),
+  compare: (itemId) => ({ compare: Boolean(itemId), operationDraft: { compareWith: String(itemId ?? "") } }),
+};
+
 const holdsOf = (claim) => claim.holds !== false && claim.holds !== "false";
 
 export function CountingScreen({ api }) {
   const { detail, lens, state } = api;
   const spec = detail.specification;
   const nodes = countingNodes(spec.root);
-  const [nodeId, setNodeId] = useState(nodes.some((n) => n.id === state.selection?.nodeId) ? state.selection.nodeId : nodes[0]?.id);
+  const [nodeId, setNodeId] = useState(nodes.some((n) => n.id === state.nodeId) ? state.nodeId : nodes[0]?.id);
   const node = nodes.find((n) => n.id === nodeId) || nodes[0];
   const modes = outcomeModes(node);
   const [mode, setMode] = useState(modes.includes(state.outcomeMode) ? state.outcomeMode : "table");
@@ -190,11 +202,11 @@ export function CountingScreen({ api }) {
   const [count, setCount] = useState(null);
   const [outcomes, setOutcomes] = useState(null);
   const [prefix, setPrefix] = useState([]);
-  const [claim, setClaim] = useState(() => ({ kind: "count", value: "", outcome: "", holds: "true", outcomes: "", meaning: "sample", ...(state.claimDraft || {}) }));
+  const [claim, setClaim] = useState(() => countingView.claimStart(state.claimDraft));
   const [checked, setChecked] = useState(null);
   const [problem, setProblem] = useState(null);
   const shownMode = modes.includes(mode) ? mode : "table";
-  const [compareId, setCompareId] = useState(state.compare ?? "");
+  const [compareId, setCompareId] = useState(state.compare ? state.operationDraft?.compareWith ?? "" : "");
   const others = (api.view.mathDocument?.items || []).filter((i) => i.kind === "countingInvestigation" && i.itemId !== api.item.itemId);
   const shownWindow = outcomes?.result?.kind === "outcomes" ? { offset: String(outcomes.arguments?.offset ?? "0"), count: outcomes.arguments?.count ?? 16 } : null;
   const comparison = useComparison(api, others.some((o) => o.itemId === compareId) ? compareId : "", shownWindow);
@@ -229,7 +241,7 @@ export function CountingScreen({ api }) {
   const changeClaim = (patch) => {
     const nextClaim = { ...claim, ...patch };
     setClaim(nextClaim);
-    api.edit({ claimDraft: nextClaim });
+    api.edit(countingView.claimDraft(nextClaim));
   };
 
   const check = async () => {
@@ -263,7 +275,7 @@ export function CountingScreen({ api }) {
           setOutcomes(null);
           setCount(null);
           setPrefix([]);
-          api.select({ kind: "node", nodeId: event.target.value });
+          api.edit(countingView.nodeId(event.target.value));
         }}
       >
         {nodes.map((n) => (
@@ -384,7 +396,7 @@ export function CountingScreen({ api }) {
                 onChange={(event) => {
                   setMode(event.target.value);
                   setOutcomes(null);
-                  api.edit({ outcomeMode: event.target.value });
+                  api.edit(countingView.outcomeMode(event.target.value));
                 }}
               >
                 {modes.map((m) => (
@@ -409,7 +421,7 @@ export function CountingScreen({ api }) {
                 value={compareId}
                 onPick={(chosen) => {
                   setCompareId(chosen);
-                  api.edit({ compare: chosen });
+                  api.edit(countingView.compare(chosen));
                 }}
                 none={words.noComparison}
                 options={itemChoices(others, words.untitled)}

@@ -39,6 +39,20 @@ const USES = {
 const CLAIMS = ["gcd", "lcm", "bezout", "division", "divisibility", "congruence", "factorProduct", "primeFactorisation", "inverse", "linearCongruenceSolutions"];
 const LENS_OPERATION = { euclid: "integer_euclid", factors: "integer_factorisation", remainders: "integer_linear_congruence" };
 
+// The notebook keeps a draft as text only, and at most four calculations of
+// an item to run again on opening.
+export const KEPT_CALCULATIONS = 4;
+export const textDraft = (fields) => Object.fromEntries(Object.entries(fields).filter(([, v]) => v !== undefined && v !== null).map(([k, v]) => [k, String(v)]));
+
+// What the screen saves of its forms, as the item's view holds them.
+export const numbersView = {
+  claimStart: (saved) => ({ kind: "gcd", value: "", u: "", v: "", q: "", r: "", holds: "true", unit: "1", factors: "", candidate: "value", base: "", period: "", count: "", ...(saved || {}) }),
+  operationDraft: (form) => ({ operationDraft: textDraft(form) }),
+  claimDraft: (claim) => ({ claimDraft: textDraft(claim) }),
+  calculations: (list) => ({ calculations: list.slice(-KEPT_CALCULATIONS) }),
+  comparisonView: (name) => ({ comparisonView: name }),
+};
+
 const neg = (text) => (String(text).startsWith("-") ? `(${text})` : String(text));
 
 // One exact result of an integer operation or claim.
@@ -181,7 +195,7 @@ export function NumbersScreen({ api }) {
     mode: draft.mode ?? "add",
     exponent: draft.exponent ?? "2",
   }));
-  const [claim, setClaim] = useState(() => ({ kind: "gcd", value: "", u: "", v: "", q: "", r: "", holds: true, unit: "1", factors: "", candidate: "value", base: "", period: "", count: "", ...(state.claimDraft || {}) }));
+  const [claim, setClaim] = useState(() => numbersView.claimStart(state.claimDraft));
   const [cards, setCards] = useState([]);
   const [compare, setCompare] = useState(null);
   const [compareWith, setCompareWith] = useState(state.comparisonView || "euclid");
@@ -212,12 +226,12 @@ export function NumbersScreen({ api }) {
   const change = (patch) => {
     const next = { ...form, ...patch };
     setForm(next);
-    api.edit({ operationDraft: next });
+    api.edit(numbersView.operationDraft(next));
   };
   const changeClaim = (patch) => {
     const next = { ...claim, ...patch };
     setClaim(next);
-    api.edit({ claimDraft: next });
+    api.edit(numbersView.claimDraft(next));
   };
 
   const argumentsOf = (operation) => {
@@ -243,8 +257,8 @@ export function NumbersScreen({ api }) {
   };
 
   const remember = (operation, args) => {
-    calculations.current = [...calculations.current, { operation, args }].slice(-12);
-    api.edit({ calculations: calculations.current });
+    calculations.current = [...calculations.current, { operation, args }].slice(-KEPT_CALCULATIONS);
+    api.edit(numbersView.calculations(calculations.current));
   };
 
   const calculate = async () => {
@@ -359,7 +373,7 @@ export function NumbersScreen({ api }) {
                   value={compareWith}
                   onChange={(event) => {
                     setCompareWith(event.target.value);
-                    api.edit({ comparisonView: event.target.value });
+                    api.edit(numbersView.comparisonView(event.target.value));
                   }}
                 >
                   <option value="euclid">{words.views.euclid}</option>
@@ -467,7 +481,7 @@ export function NumbersScreen({ api }) {
           {showClaimField("holds") ? (
             <label className="nb-field-label">
               {words.relationHolds}
-              <select value={claim.holds === false || claim.holds === "false" ? "false" : "true"} onChange={(event) => changeClaim({ holds: event.target.value === "true" })}>
+              <select value={claim.holds === false || claim.holds === "false" ? "false" : "true"} onChange={(event) => changeClaim({ holds: event.target.value })}>
                 <option value="true">{words.yes}</option>
                 <option value="false">{words.no}</option>
               </select>

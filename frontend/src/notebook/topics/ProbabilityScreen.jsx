@@ -286,6 +286,16 @@ function Explain() {
   );
 }
 
+// What the screen saves of its choices, as the item's view holds them:
+// whether another probability is compared and, since the view has no field
+// of its own for it, which one among the screen's operation drafts; a
+// claim's draft as text.
+export const probabilityView = {
+  claimStart: (events, variables, saved) => ({ kind: "probability", value: "", eventId: events[0]?.id ?? "", variableId: variables[0]?.id ?? "", leftEventId: events[0]?.id ?? "", rightEventId: events[1]?.id ?? events[0]?.id ?? "", holds: "true", ...(saved || {}) }),
+  compare: (itemId) => ({ compare: Boolean(itemId), operationDraft: { compareWith: String(itemId ?? "") } }),
+  claimDraft: (claim) => ({ claimDraft: Object.fromEntries(Object.entries(claim).map(([k, v]) => [k, String(v ?? "")])) }),
+};
+
 export function ProbabilityScreen({ api }) {
   const { detail, lens, state } = api;
   const spec = detail.specification;
@@ -314,10 +324,10 @@ export function ProbabilityScreen({ api }) {
   const [eventAnswer, setEventAnswer] = useState(null);
   const [variableId, setVariableId] = useState(variables.some((v) => v.id === state.variableId) ? state.variableId : variables[0]?.id ?? "");
   const [distribution, setDistribution] = useState(null);
-  const [claim, setClaim] = useState(() => ({ kind: "probability", value: "", eventId: events[0]?.id ?? "", variableId: variables[0]?.id ?? "", leftEventId: events[0]?.id ?? "", rightEventId: events[1]?.id ?? events[0]?.id ?? "", holds: "true", ...(state.claimDraft || {}) }));
+  const [claim, setClaim] = useState(() => probabilityView.claimStart(events, variables, state.claimDraft));
   const [checked, setChecked] = useState(null);
   const [problem, setProblem] = useState(null);
-  const [compareId, setCompareId] = useState(state.compare ?? "");
+  const [compareId, setCompareId] = useState(state.compare ? state.operationDraft?.compareWith ?? "" : "");
   const others = (api.view.mathDocument?.items || []).filter((i) => i.kind === "probabilityInvestigation" && i.itemId !== api.item.itemId);
   const lawWindow = space?.result?.kind === "law" ? { offset: String(space.arguments?.offset ?? "0") } : null;
   const comparison = useComparison(api, others.some((o) => o.itemId === compareId) ? compareId : "", lawWindow);
@@ -370,7 +380,7 @@ export function ProbabilityScreen({ api }) {
   const changeClaim = (patch) => {
     const next = { ...claim, ...patch };
     setClaim(next);
-    api.edit({ claimDraft: next });
+    api.edit(probabilityView.claimDraft(next));
   };
 
   const check = async () => {
@@ -507,7 +517,7 @@ export function ProbabilityScreen({ api }) {
               value={compareId}
               onPick={(chosen) => {
                 setCompareId(chosen);
-                api.edit({ compare: chosen });
+                api.edit(probabilityView.compare(chosen));
               }}
               none={words.noComparison}
               options={itemChoices(others, words.untitled)}

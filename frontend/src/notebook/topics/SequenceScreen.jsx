@@ -9,6 +9,33 @@ import { errorText } from "../../errors.js";
 import { sequencePlotWords as pw, sequenceResultWords as rw, sequenceWorkspaceWords as words } from "../../use-color-mode.js";
 import { fitBounds, isInteger, rowCount, TABLE_ROWS } from "./topics.js";
 
+const BOUNDS = ["left", "right", "bottom", "top"];
+const DEFAULT_BOUNDS = { left: 0, right: 12, bottom: -2, top: 20 };
+const texts = (fields, keys) => Object.fromEntries(keys.map((k) => [k, String(fields[k] ?? "")]));
+
+// What the screen saves of its forms and its plot, as the item's view holds
+// them: drafts as text, the plot's bounds as four numbers in order, at most
+// three sequences compared.
+export const sequenceView = {
+  windowStart: (first, saved) => ({ from: String(saved?.from || first), count: String(saved?.count || 12) }),
+  sumStart: (first, saved) => ({ from: String(first), count: "4", ...(saved || {}) }),
+  formulaStart: (first, saved) => ({ claim: "term", candidate: "", scope: "declaredDomain", from: String(first), count: "8", ...(saved || {}) }),
+  window: (form) => ({ window: texts(form, ["from", "count"]) }),
+  sumDraft: (form) => ({ sumDraft: texts(form, ["from", "count"]) }),
+  formulaDraft: (claim) => ({ formulaDraft: texts(claim, ["claim", "candidate", "scope", "from", "count"]) }),
+  bounds: (bounds) => ({ bounds: BOUNDS.map((k) => bounds[k]) }),
+  stems: (on) => ({ stems: Boolean(on) }),
+  comparisonItems: (itemIds) => ({ comparisonItems: itemIds.slice(0, 3) }),
+};
+
+// Bounds the plot can be drawn in: finite, each side before the other.
+const drawable = (b) => BOUNDS.every((k) => Number.isFinite(b[k])) && b.left < b.right && b.bottom < b.top;
+function savedBounds(saved) {
+  if (!Array.isArray(saved) || saved.length !== 4) return DEFAULT_BOUNDS;
+  const bounds = Object.fromEntries(BOUNDS.map((k, i) => [k, Number(saved[i])]));
+  return drawable(bounds) ? bounds : DEFAULT_BOUNDS;
+}
+
 const termLatex = (value) => (value?.status === "exact" ? value.latex : "?");
 
 function TermsTable({ rows, index, onPick, selected }) {
@@ -153,19 +180,18 @@ export function SequenceScreen({ api }) {
   const spec = detail.specification;
   const index = spec.index ?? "n";
   const first = Number(spec.first ?? 0);
-  const draft = state.operationDraft || {};
-  const [termsForm, setTermsForm] = useState({ from: String(draft.from ?? first), count: String(draft.count ?? 12) });
+  const [termsForm, setTermsForm] = useState(() => sequenceView.windowStart(first, state.window));
   const [terms, setTerms] = useState(null);
   const [single, setSingle] = useState({ index: String(first), answer: null });
-  const [sumForm, setSumForm] = useState({ from: String(first), count: "4" });
+  const [sumForm, setSumForm] = useState(() => sequenceView.sumStart(first, state.sumDraft));
   const [sum, setSum] = useState(null);
-  const [claim, setClaim] = useState(() => ({ claim: "term", candidate: "", scope: "declaredDomain", from: String(first), count: "8", ...(state.claimDraft || {}) }));
+  const [claim, setClaim] = useState(() => sequenceView.formulaStart(first, state.formulaDraft));
   const [check, setCheck] = useState(null);
   const [problem, setProblem] = useState(null);
-  const [bounds, setBounds] = useState(state.bounds || { left: 0, right: 12, bottom: -2, top: 20 });
-  const [stems, setStems] = useState(true);
+  const [bounds, setBounds] = useState(() => savedBounds(state.bounds));
+  const [stems, setStems] = useState(state.stems ?? true);
   const [boundsOpen, setBoundsOpen] = useState(false);
-  const [compare, setCompare] = useState(state.compare || []);
+  const [compare, setCompare] = useState(Array.isArray(state.comparisonItems) ? state.comparisonItems : []);
   const [others, setOthers] = useState([]);
   const selected = api.selection?.kind === "term" ? api.selection.index : null;
   const otherItems = (view.mathDocument?.items || []).filter((i) => i.kind === "sequence" && i.itemId !== api.item.itemId);
@@ -177,7 +203,7 @@ export function SequenceScreen({ api }) {
       setProblem(words.termsNeeded);
       return;
     }
-    api.edit({ operationDraft: { from, count } });
+    api.edit(sequenceView.window({ from, count }));
     const answer = await api.run("sequence_terms", { fromIndex: Number(from), count: n });
     if (answer) setTerms(answer);
     const shown = [];
@@ -205,6 +231,17 @@ export function SequenceScreen({ api }) {
 
   const pick = (n) => api.select({ kind: "term", index: n });
 
+  const typeWindow = (patch) => {
+    const next = { ...termsForm, ...patch };
+    setTermsForm(next);
+    api.edit(sequenceView.window(next));
+  };
+  const typeSum = (patch) => {
+    const next = { ...sumForm, ...patch };
+    setSumForm(next);
+    api.edit(sequenceView.sumDraft(next));
+  };
+
   const runSum = async () => {
     setProblem(null);
     const n = rowCount(sumForm.count, Number.MAX_SAFE_INTEGER);
@@ -229,7 +266,7 @@ export function SequenceScreen({ api }) {
   const changeClaim = (patch) => {
     const next = { ...claim, ...patch };
     setClaim(next);
-    api.edit({ claimDraft: next });
+    api.edit(sequenceView.formulaDraft(next));
   };
 
   const runCheck = async () => {
@@ -266,11 +303,11 @@ export function SequenceScreen({ api }) {
       <div className="nb-row tp-grid">
         <label className="nb-field-label">
           {words.firstShown}
-          <input className="nb-input tp-short" value={termsForm.from} onChange={(event) => setTermsForm({ ...termsForm, from: event.target.value })} />
+          <input className="nb-input tp-short" value={termsForm.from} onChange={(event) => typeWindow({ from: event.target.value })} />
         </label>
         <label className="nb-field-label">
           {words.rows}
-          <input className="nb-input tp-short" value={termsForm.count} onChange={(event) => setTermsForm({ ...termsForm, count: event.target.value })} />
+          <input className="nb-input tp-short" value={termsForm.count} onChange={(event) => typeWindow({ count: event.target.value })} />
         </label>
         <Button variant="outline" onClick={() => loadTerms(termsForm.from, termsForm.count)}>
           {words.showTerms}
@@ -373,7 +410,7 @@ export function SequenceScreen({ api }) {
       const next = { ...bounds, [key]: Number(value) };
       if (Number.isFinite(next[key])) {
         setBounds(next);
-        api.edit({ bounds: next });
+        if (drawable(next)) api.edit(sequenceView.bounds(next));
       }
     };
     body = (
@@ -397,9 +434,25 @@ export function SequenceScreen({ api }) {
                 </label>
               ))}
               <label className="tp-check">
-                <input type="checkbox" checked={stems} onChange={(event) => setStems(event.target.checked)} /> {pw.stems}
+                <input
+                  type="checkbox"
+                  checked={stems}
+                  onChange={(event) => {
+                    setStems(event.target.checked);
+                    api.edit(sequenceView.stems(event.target.checked));
+                  }}
+                />{" "}
+                {pw.stems}
               </label>
-              <Button size="sm" variant="outline" onClick={() => setBounds(fitBounds(terms?.result?.rows))}>
+              <Button
+                size="sm"
+                variant="outline"
+                onClick={() => {
+                  const next = fitBounds(terms?.result?.rows);
+                  setBounds(next);
+                  if (drawable(next)) api.edit(sequenceView.bounds(next));
+                }}
+              >
                 {pw.fit}
               </Button>
             </div>
@@ -415,7 +468,7 @@ export function SequenceScreen({ api }) {
                       onChange={(event) => {
                         const next = event.target.checked ? [...compare, other.itemId] : compare.filter((id) => id !== other.itemId);
                         setCompare(next);
-                        api.edit({ compare: next });
+                        api.edit(sequenceView.comparisonItems(next));
                       }}
                     />{" "}
                     {other.authoredText}
@@ -435,11 +488,11 @@ export function SequenceScreen({ api }) {
         <div className="nb-row tp-grid">
           <label className="nb-field-label">
             {words.startIndex}
-            <input className="nb-input tp-short" value={sumForm.from} onChange={(event) => setSumForm({ ...sumForm, from: event.target.value })} />
+            <input className="nb-input tp-short" value={sumForm.from} onChange={(event) => typeSum({ from: event.target.value })} />
           </label>
           <label className="nb-field-label">
             {words.termCount}
-            <input className="nb-input tp-short" value={sumForm.count} onChange={(event) => setSumForm({ ...sumForm, count: event.target.value })} />
+            <input className="nb-input tp-short" value={sumForm.count} onChange={(event) => typeSum({ count: event.target.value })} />
           </label>
           <Button onClick={runSum}>{words.calculate}</Button>
         </div>

@@ -91,20 +91,30 @@ function openGroup(controller, detail) {
   if (scopeId) controller.mutate("set_algebra_view", { selection: { scopeId } }).catch(() => {});
 }
 
-// Topics whose view keeps the values being typed, until they are applied.
-const VALUE_DRAFTS = new Set(["numbers", "counting", "probability"]);
+// Where a topic's view keeps the values being typed, until they are applied.
+export const VALUE_DRAFTS = { numbers: "valueDraft", counting: "valueDraft", probability: "valueDraft", sequence: "parameterDraft" };
+export const valuesDraft = (topic, texts) => ({ [VALUE_DRAFTS[topic]]: Object.fromEntries(Object.entries(texts).map(([k, v]) => [k, String(v ?? "")])) });
+
+// The selection a value's field stands for: an input of numbers or of a
+// probability, a parameter of a counting; a sequence's selection is one of
+// its terms, never a parameter.
+export function valueSelection(topic, id) {
+  if (topic === "numbers" || topic === "probability") return { kind: "input", inputId: id };
+  if (topic === "counting") return { kind: "parameter", parameterId: id };
+  return null;
+}
 
 function Values({ controller, view, topic, detail, item, words, onSelect }) {
   const rows = valueRows(topic, detail);
-  const drafts = VALUE_DRAFTS.has(topic);
+  const drafts = Boolean(VALUE_DRAFTS[topic]);
   const [texts, setTexts] = useState(() => {
-    const typed = drafts ? itemState(view, topic, item.itemId).valueDraft || {} : {};
+    const typed = drafts ? itemState(view, topic, item.itemId)[VALUE_DRAFTS[topic]] || {} : {};
     return Object.fromEntries(rows.map((r) => [r.id, typeof typed[r.id] === "string" ? typed[r.id] : r.binding?.kind === "local" ? r.binding.value ?? "" : ""]));
   });
   const type = (id, text) => {
     const next = { ...texts, [id]: text };
     setTexts(next);
-    if (drafts) editItemState(controller, view, topic, item.itemId, { valueDraft: Object.fromEntries(Object.entries(next).map(([k, v]) => [k, String(v ?? "")])) });
+    if (drafts) editItemState(controller, view, topic, item.itemId, valuesDraft(topic, next));
   };
   const [error, setError] = useState(null);
   if (!rows.length) return null;
@@ -114,7 +124,7 @@ function Values({ controller, view, topic, detail, item, words, onSelect }) {
     const values = Object.fromEntries(local.map((r) => [r.id, String(texts[r.id] ?? "").trim() === "" ? null : String(texts[r.id]).trim()]));
     try {
       await controller.mutate(TOPICS[topic].values, { baseDocumentId: view.mathDocument?.document?.id ?? null, item: refOf(item), contextId: detail.context?.id ?? null, [TOPICS[topic].valuesKey]: values });
-      if (drafts) editItemState(controller, view, topic, item.itemId, { valueDraft: {} });
+      if (drafts) editItemState(controller, view, topic, item.itemId, valuesDraft(topic, {}));
     } catch (failure) {
       setError(errorText(failure));
     }
@@ -138,7 +148,10 @@ function Values({ controller, view, topic, detail, item, words, onSelect }) {
                 className="nb-input"
                 value={texts[r.id] ?? ""}
                 placeholder={words.unset}
-                onFocus={() => onSelect(topic === "probability" ? { kind: "input", inputId: r.id } : { kind: topic === "numbers" ? "input" : "parameter", [topic === "numbers" ? "inputId" : "parameterId"]: r.id })}
+                onFocus={() => {
+                  const chosen = valueSelection(topic, r.id);
+                  if (chosen) onSelect(chosen);
+                }}
                 onChange={(event) => type(r.id, event.target.value)}
               />
             </label>
