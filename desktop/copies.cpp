@@ -99,7 +99,7 @@ void sweep_noted() {
 
 app::Result<Handed> hand_over(const fs::path& source, const fs::path& target) {
   const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (from < 0) return std::unexpected(copy_error(std::error_code(errno, std::generic_category()).message()));
+  if (from < 0) return std::unexpected(copy::failure(std::error_code(errno, std::generic_category())));
   // What hand-overs killed midway left (a file as large as a copy each,
   // which no running one holds).
   sweep_noted();
@@ -129,7 +129,7 @@ app::Result<Handed> hand_over(const fs::path& source, const fs::path& target) {
   ::close(from);
   // Renamed or removed: the notes of this hand-over's files go.
   for (const fs::path& temporary : made) (void)::unlink(note_of(temporary).c_str());
-  if (!replaced) return std::unexpected(copy_error(std::error_code(replaced.error().error, std::generic_category()).message()));
+  if (!replaced) return std::unexpected(copy::failure(std::error_code(replaced.error().error, std::generic_category())));
   return Handed{replaced->unflushed == 0};
 }
 

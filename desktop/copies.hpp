@@ -32,7 +32,8 @@ struct Handed {
 };
 
 // Writes the made copy `source` as `target`, replacing a file there only once
-// the new one is whole and on the disk; "copy_error" with the system's words.
+// the new one is whole and on the disk; its failures as every copy's file
+// failures are answered (copy::failure: a full disk is the want of room).
 // What earlier hand-overs killed midway left goes first, wherever they wrote;
 // only files a hand-over noted as its own are removed.
 app::Result<Handed> hand_over(const std::filesystem::path& source, const std::filesystem::path& target);

@@ -447,7 +447,7 @@ std::expected<Replaced, ReplaceFailure> replace_file(const fs::path& target, std
   };
   if (!fill(fd)) return fail(Step::Write, errno, true);
   if (::fchmod(fd, mode) != 0) return fail(Step::Mode, errno, true);
-  if (::fsync(fd) != 0) return fail(Step::Flush, errno, true);
+  if (const std::error_code flushed = base::sync_file(fd, temporary)) return fail(Step::Flush, flushed.value(), true);
   held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (held < 0) return fail(Step::Close, errno, true);
   if (::close(fd) != 0) return fail(Step::Close, errno, false);

@@ -318,20 +318,21 @@ app::Status Account::link_readings(const std::vector<std::int64_t>& requests, st
   return accounts::readings_link(*open, requests, notebook_id);
 }
 
-void Account::change_entry(const std::function<void(accounts::KnownAccount&)>& change) {
+app::Status Account::change_entry(const std::function<void(accounts::KnownAccount&)>& change) {
   const std::optional<std::string> id = current();
-  if (!id) return;
+  if (!id) return {};
   std::lock_guard hold(accounts::REGISTER);
   accounts::Known known = accounts::read_known(data_folder_);
   const auto entry = std::find_if(known.accounts.begin(), known.accounts.end(),
                                   [&](const accounts::KnownAccount& account) { return account.id == *id; });
-  if (entry == known.accounts.end()) return;
+  if (entry == known.accounts.end()) return {};
   change(*entry);
-  (void)accounts::write_known(data_folder_, known);
+  return accounts::write_known(data_folder_, known);
 }
 
 void Account::note_pages(std::uint64_t count) {
-  change_entry([&](accounts::KnownAccount& entry) { entry.pages = count; });
+  // The count only says what the device noted last: a failed write is let go.
+  (void)change_entry([&](accounts::KnownAccount& entry) { entry.pages = count; });
 }
 
 app::Result<json::Value> Account::read_page(std::string jpeg, const service::WatchReceiver& cancel) {

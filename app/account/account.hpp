@@ -206,8 +206,9 @@ class Account {
   // the contact of the known "account" when it is an address, else empty.
   std::string to_of(const json::Value& args);
   // After an e-mail change: the open account's register entry shows the new
-  // contact masked. Failures are let go.
-  void note(std::string_view contact);
+  // contact masked; the register's failed write otherwise (the register then
+  // as it was).
+  app::Status note(std::string_view contact);
 
   // The service accepted a sign-in: the session, contact and language are
   // kept, and unless the account is already open the device settles into its
@@ -363,8 +364,8 @@ class Account {
 
   // Changes the open account's entry of "known.json" under the register's
   // lock; nothing when no account is open or the register does not list it.
-  // A failed write is dropped: the entry only says what the device noted.
-  void change_entry(const std::function<void(accounts::KnownAccount&)>& change);
+  // The write's failure otherwise, the register keeping its earlier content.
+  app::Status change_entry(const std::function<void(accounts::KnownAccount&)>& change);
 
   std::optional<Config> config_;
   std::filesystem::path data_folder_;

@@ -227,8 +227,20 @@ app::Result<json::Value> Account::email_confirm(const json::Value& args) {
       asked("POST", "/v1/account/email/confirm", kEmailTimeout, json::Value{{"code", code}, {"to", *address}}));
   const json::Value* ok = json::member(answer, "ok");
   if (ok != nullptr && ok->is_boolean() && ok->get<bool>()) {
+    // The device holds the new address once account.json and the register
+    // both do: a register that cannot be written puts account.json and the
+    // client back, and the answer is that failure, as for a sign-in or a
+    // sign-out, never an "ok" that the next start does not show.
+    const Kept was = kept();
+    const std::optional<fs::path> open = folder();
+    accounts::Before before;
+    if (open) before = accounts::before_write(*open / "account.json");
     LUMARO_CHECK(keep([&](Kept& kept) { kept.contact = *address; }));
-    note(*address);
+    if (app::Status noted = note(*address); !noted) {
+      if (open) (void)accounts::put_back(*open / "account.json", before);
+      set_kept(was);
+      return std::unexpected(std::move(noted.error()));
+    }
   }
   return answer;
 }
@@ -252,8 +264,8 @@ std::optional<std::string> Account::contact_of(std::string_view id) {
   return accounts::contact_key(*kept->contact).value_or(*kept->contact);
 }
 
-void Account::note(std::string_view contact) {
-  change_entry([&](accounts::KnownAccount& entry) { entry.shown = accounts::shown(contact); });
+app::Status Account::note(std::string_view contact) {
+  return change_entry([&](accounts::KnownAccount& entry) { entry.shown = accounts::shown(contact); });
 }
 
 }  // namespace lumaro::account

@@ -1,5 +1,5 @@
 // An open file descriptor closed when dropped, and the failures of file calls
-// as "copy_error" with the system's words.
+// as every copy answers them (copy::failure).
 #pragma once
 
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/copy/places.hpp"
 #include "app/model/error.hpp"
 
 namespace lumaro::copy {
@@ -31,9 +32,8 @@ class Descriptor {
   int fd_;
 };
 
-inline model::AppError errno_failure() {
-  return model::AppError("copy_error", std::error_code(errno, std::generic_category()).message());
-}
+// The failure of the file call that just set errno (see failure).
+inline model::AppError errno_failure() { return failure(std::error_code(errno, std::generic_category())); }
 
 // Writes every byte, or answers the failure.
 inline app::Status write_all(int fd, std::string_view bytes) {

@@ -31,7 +31,10 @@ constexpr std::size_t kBlock = 1u << 20;
 constexpr std::string_view kCanceled = "The copy was called off. No file was left.";
 
 model::AppError canceled() { return model::AppError("copy_canceled", std::string(kCanceled)); }
-model::AppError zip_failure(const zip::Error& error) { return failure(error.text); }
+model::AppError zip_failure(const zip::Error& error) {
+  if (error.system != 0) return failure(std::error_code(error.system, std::generic_category()));
+  return failure(error.text);
+}
 // The copies being made, by copy id.
 struct Making {
   std::mutex mutex;
@@ -115,7 +118,7 @@ app::Status write_archive(const fs::path& path, const First& first, const fs::pa
   if (cancel.load()) return std::unexpected(canceled());
   LUMARO_CHECK(zipped(writer.finish()));
   // On the disk before it is answered: a copy reported made is whole.
-  if (::fsync(file.get()) != 0) return std::unexpected(errno_failure());
+  if (const std::error_code flushed = base::sync_file(file.get(), path)) return std::unexpected(failure(flushed));
   if (file.close() != 0) return std::unexpected(errno_failure());
   return {};
 }

@@ -21,6 +21,7 @@
 #include "app/copy/make.hpp"
 #include "app/copy/open.hpp"
 #include "app/copy/place.hpp"
+#include "app/store/copies.hpp"
 #include "app/digest/digest.hpp"
 #include "core/support/result.hpp"
 
@@ -85,7 +86,7 @@ bool valid_id(std::string_view id) {
 }  // namespace
 
 model::AppError failure(std::string_view text) { return model::AppError("copy_error", std::string(text)); }
-model::AppError failure(const std::error_code& error) { return failure(error.message()); }
+model::AppError failure(const std::error_code& error) { return store::copy::unkept(error); }
 
 MadeFolder::MadeFolder(MadeFolder&& other) noexcept
     : path_(std::move(other.path_)), lock_(std::exchange(other.lock_, -1)) {}

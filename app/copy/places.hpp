@@ -24,7 +24,8 @@ inline constexpr std::uint64_t kReceivedLimit = std::uint64_t{16} << 30;
 // Made-copy folders and received copies older than this are swept.
 inline constexpr std::int64_t kSweepSeconds = 86400;
 
-// "copy_error" with the failure's text.
+// "copy_error" with the failure's text; a system error as every copy's file
+// failures are answered (store::copy::unkept: a full disk is the want of room).
 model::AppError failure(std::string_view text);
 model::AppError failure(const std::error_code& error);
 

@@ -176,8 +176,8 @@ model::AppError document_limit() {
                          "Keep at most 100 active items and 100 working steps; history and drafts remain saved.");
 }
 
-app::Status step_limit(const Document& document, std::size_t more) {
-  if (document.working_step_ids.size() + more > MAX_WORKING_STEPS) return std::unexpected(document_limit());
+app::Status step_limit(const Document& document, std::size_t more, model::AppError refused) {
+  if (document.working_step_ids.size() + more > MAX_WORKING_STEPS) return std::unexpected(std::move(refused));
   return {};
 }
 

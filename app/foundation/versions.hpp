@@ -78,10 +78,11 @@ inline constexpr std::size_t MAX_WORKING_STEPS = 100;
 // 100 active items and 100 working steps; history and drafts remain saved.".
 model::AppError document_limit();
 
-// document_limit() when `document` would list more than MAX_WORKING_STEPS
-// working steps with `more` steps added to it: 1 before filing one step, 0 to
-// check an edited document.
-app::Status step_limit(const Document& document, std::size_t more = 0);
+// `refused` when `document` would list more than MAX_WORKING_STEPS working
+// steps with `more` steps added to it: 1 before filing one step, 0 to check
+// an edited document. The limit is one, but each foundation answers it in its
+// own words (the edit pipeline with document_limit()).
+app::Status step_limit(const Document& document, std::size_t more, model::AppError refused);
 
 // Files `step`, which its foundation has filled with its premises,
 // conclusion, context, relation, rule and topic part, backed by `evidence`:

@@ -250,7 +250,7 @@ class CopyFile final : public providers::Receiver {
     if (fd_ < 0) return Flow::Stop;
     // No copy is larger than a received one may be.
     if (bytes.size() > copy::kReceivedLimit - written_) {
-      failure_ = no_room();
+      failure_ = unkept(ENOSPC);
       return Flow::Stop;
     }
     while (!bytes.empty()) {
@@ -281,12 +281,9 @@ class CopyFile final : public providers::Receiver {
   }
   ~CopyFile() override { (void)close(); }
 
-  // A file of the copy the disk did not take: out of room when it said so,
-  // else the system's words, as a copy made here answers them.
-  static model::AppError unkept(int error) {
-    if (error == ENOSPC || error == EDQUOT) return no_room();
-    return copy::failure(std::error_code(error, std::generic_category()));
-  }
+  // A file of the copy the disk did not take, answered as a copy made here
+  // is (a full disk: no room).
+  static model::AppError unkept(int error) { return copy::failure(std::error_code(error, std::generic_category())); }
 
   bool answered() const { return answered_; }
   bool canceled() const { return cancel_->load(); }
@@ -296,8 +293,6 @@ class CopyFile final : public providers::Receiver {
   std::uint64_t written() const { return written_; }
 
  private:
-  static model::AppError no_room() { return model::AppError("storage_unwritable", "There is no room for the copy."); }
-
   fs::path folder_;
   copy::Flag cancel_;
   service::WatchSender stop_;

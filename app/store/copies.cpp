@@ -23,9 +23,11 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <variant>
 
@@ -57,6 +59,12 @@ const std::string_view kLeftOut =
 
 model::AppError failure(const base::Error& error) { return model::AppError("copy_error", error.display()); }
 model::AppError failure(std::string_view text) { return model::AppError("copy_error", std::string(text)); }
+
+model::AppError unkept(const std::error_code& error) {
+  if (error.category() == std::generic_category() && (error.value() == ENOSPC || error.value() == EDQUOT))
+    return model::AppError("storage_unwritable", "There is no room for the copy.");
+  return failure(error.message());
+}
 
 bool key_fits(std::string_view table, std::string_view key) {
   if (table == "data_asset_chunks") return data::is_piece_key(key);
@@ -275,7 +283,14 @@ app::Result<std::uint32_t> Store::snapshot_into(const std::filesystem::path& sou
     return std::unexpected(canceled());
   }
   if (!vacuumed) {
+    // A full disk reaches SQLite as its own "full" or as an I/O failure whose
+    // system error says so; either is the copy's want of room.
+    const int system = ::sqlite3_system_errno(reader.handle());
+    const auto* failed = std::get_if<base::Error::Sqlite>(&vacuumed.error().kind);
+    const std::optional<int> primary = failed != nullptr ? failed->primary_code() : std::nullopt;
+    const bool full = primary == SQLITE_FULL || (primary == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT));
     remove_file(target);
+    if (full) return std::unexpected(copy::unkept(std::make_error_code(std::errc::no_space_on_device)));
     return std::unexpected(copy::failure(vacuumed.error()));
   }
   std::uint32_t version = 0;

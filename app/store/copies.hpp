@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,13 @@ inline constexpr std::string_view kOwnTables[] = {"account_values", "reading_lin
 // "copy_error" with the failure's text.
 model::AppError failure(const base::Error& error);
 model::AppError failure(std::string_view text);
+
+// A file of a copy that the file system did not take, with its system error:
+// a full disk (or a spent quota) is "storage_unwritable" "There is no room for
+// the copy.", any other failure "copy_error" with the system's words. Every
+// road that writes a copy (made here, fetched from the online service, handed
+// to a place the learner chose) answers its failures through this one.
+model::AppError unkept(const std::error_code& error);
 
 // Whether `key` is one the store writes as the own key (a text "id") of a row
 // of `table`: a record identifier (validate_id), or for the pieces of a data

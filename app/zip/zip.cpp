@@ -104,7 +104,9 @@ Result<void> write_at(int fd, std::uint64_t offset, std::string_view bytes) {
 
 }  // namespace
 
-Error system_error(int error_number) { return Error{std::error_code(error_number, std::generic_category()).message()}; }
+Error system_error(int error_number) {
+  return Error{std::error_code(error_number, std::generic_category()).message(), error_number};
+}
 
 // ---- writing ----
 

@@ -27,9 +27,11 @@
 
 namespace lumaro::zip {
 
-// A failure of the writer or the reader, described in words.
+// A failure of the writer or the reader, described in words; a failure of
+// the file system keeps its system error too.
 struct Error {
   std::string text;
+  int system = 0;
 };
 template <class T>
 using Result = std::expected<T, Error>;

@@ -250,6 +250,47 @@ TEST_F(CopyDownload, AFetchedCopyWhoseFlushFailsIsAnsweredWithTheDisksOwnWordsAn
   }
 }
 
+// A full disk is one answer whichever road writes the copy, here or fetched
+// from the service; any other failure of the disk is said in its own words.
+TEST_F(CopyDownload, AFullDiskIsTheSameAnswerForACopyMadeHereAndAFetchedOne) {
+  struct Case {
+    std::string road;
+    int error;
+    std::string code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"made here", ENOSPC, "storage_unwritable", "There is no room for the copy."},
+      {"made here", EDQUOT, "storage_unwritable", "There is no room for the copy."},
+      {"made here", EIO, "copy_error", "Input/output error"},
+      {"fetched", ENOSPC, "storage_unwritable", "There is no room for the copy."},
+      {"fetched", EDQUOT, "storage_unwritable", "There is no room for the copy."},
+  };
+  ServiceFixture here;
+  ASSERT_TRUE(here.run("create_notebook", {{"commandId", "create-1"}, {"title", "Álgebra"}}));
+  const fs::path here_place = here.dir().path() / "copies";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road + " " + c.message);
+    const bool fetched = c.road == "fetched";
+    const fs::path under = fetched ? place() : here_place;
+    const base::FileSyncWatch earlier = base::watch_file_syncs([&](const fs::path& file) -> std::error_code {
+      if (file.string().starts_with(under.string())) return {c.error, std::generic_category()};
+      return {};
+    });
+    const service::Answer made = fetched ? make() : here.run("copy_make", {{"day", "2025-03-14 10:20"}, {"id", "full"}});
+    base::watch_file_syncs(earlier);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().code, c.code);
+    EXPECT_EQ(made.error().message, c.message);
+    std::error_code ignored;
+    if (fs::exists(under, ignored)) {
+      for (const auto& entry : fs::recursive_directory_iterator(under)) {
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+      }
+    }
+  }
+}
+
 TEST_F(CopyDownload, ACallOffStopsTheDownloadAndLeavesNoFile) {
   serving_.hold = true;
   std::optional<service::Answer> made;

@@ -432,7 +432,11 @@ TEST(BaseEdits, OrderRemovalAndTheDocumentLimit) {
             "invalid_request: Missing stepId.");
 }
 
-TEST(WorkingSteps, EveryFoundationRefusesTheStepPastTheLimitAlike) {
+// One limit of 100 working steps for every foundation that files them, each
+// refusing the 101st in its own words; the edit pipeline's own refusal is
+// document_limit. The hundredth step passes the limit: it is filed where the
+// edit is complete, and elsewhere what stops it is the payload, not the limit.
+TEST(WorkingSteps, EveryFoundationRefusesTheStepPastTheLimitInItsOwnWords) {
   const auto full = [](Snapshot snapshot) {
     for (int i = 0; i < 100; ++i) snapshot.document->working_step_ids.push_back("w" + std::to_string(i));
     return snapshot;
@@ -461,6 +465,8 @@ TEST(WorkingSteps, EveryFoundationRefusesTheStepPastTheLimitAlike) {
     std::string foundation;
     json::Value payload;
     const Snapshot* snapshot;
+    std::string refusal;  // at 100 steps
+    bool complete = false;  // the payload makes a whole step
   };
   const Snapshot crowded = full(notebook);
   const Snapshot crowded_group = full(group.snapshot);
@@ -470,33 +476,36 @@ TEST(WorkingSteps, EveryFoundationRefusesTheStepPastTheLimitAlike) {
     for (const auto& [key, value] : extra.items()) payload[key] = value;
     return payload;
   };
+  const std::string topic = "invalid_request: Keep at most 100 active Working steps.";
   const std::vector<Case> cases = {
-      {"scalar", with({{"item", named(scalar)}, {"conclusion", "2x = 6"}}), &crowded},
-      {"counting", with({{"profile", "finite-counting-v1"}}), &crowded},
-      {"integers", with({{"profile", "integer-number-theory-v1"}}), &crowded},
-      {"sequences", with({{"profile", "rational-sequences-v1"}}), &crowded},
-      {"probability", with({{"profile", "finite-probability-v1"}}), &crowded},
-      {"functions and geometry", with({{"profile", "functions-geometry"}}), &crowded},
-      {"data", with({{"item", named(data)}}), &crowded},
+      {"scalar", with({{"item", named(scalar)}, {"conclusion", "2x = 6"}}), &crowded,
+       "document_limit: Keep at most 100 active items and 100 working steps; history and drafts remain saved.", true},
+      {"counting", with({{"profile", "finite-counting-v1"}}), &crowded, topic},
+      {"integers", with({{"profile", "integer-number-theory-v1"}}), &crowded, topic},
+      {"sequences", with({{"profile", "rational-sequences-v1"}}), &crowded, topic},
+      {"probability", with({{"profile", "finite-probability-v1"}}), &crowded, topic},
+      {"functions and geometry", with({{"profile", "functions-geometry"}}), &crowded,
+       "invalid_request: Use at most 100 Working steps."},
+      {"data", with({{"item", named(data)}}), &crowded, "invalid_request: Keep at most 100 Working steps."},
       {"connected algebra",
        {{"baseDocumentId", "d1"},
         {"scope", {{"scopeId", "g"}, {"versionId", "gv"}}},
         {"item", json::to_value(sum)},
         {"conclusion", "y + x"}},
-       &crowded_group},
+       &crowded_group, "document_limit: Use at most 100 items, 100 steps, eight groups and eight systems.", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(failure(prepare("append_working_step", args_with(c.payload), *c.snapshot)),
-              "document_limit: Keep at most 100 active items and 100 working steps; history and drafts remain saved.")
-        << c.foundation;
-    // The hundredth step itself still fits where the edit is complete.
-    if (c.foundation == "scalar" || c.foundation == "connected algebra") {
-      Snapshot room = *c.snapshot;
-      room.document->working_step_ids.pop_back();
-      const app::Result<Prepared> kept = prepare("append_working_step", args_with(c.payload), room);
-      ASSERT_TRUE(kept) << c.foundation << " " << failure(kept);
-      EXPECT_EQ(kept->document->working_step_ids.size(), 100U) << c.foundation;
+    SCOPED_TRACE(c.foundation);
+    EXPECT_EQ(failure(prepare("append_working_step", args_with(c.payload), *c.snapshot)), c.refusal);
+    Snapshot room = *c.snapshot;
+    room.document->working_step_ids.pop_back();
+    const app::Result<Prepared> kept = prepare("append_working_step", args_with(c.payload), room);
+    if (!c.complete) {
+      EXPECT_NE(failure(kept), c.refusal);
+      continue;
     }
+    ASSERT_TRUE(kept) << failure(kept);
+    EXPECT_EQ(kept->document->working_step_ids.size(), 100U);
   }
 }
 

@@ -458,7 +458,7 @@ TEST(LogicEdits, ALineBeyondTheHundredthWorkingStepIsRefused) {
   ASSERT_EQ(failure(book.edit(line)), "ok");
   EXPECT_EQ(book.snapshot.document->working_step_ids.size(), 100u);
   EXPECT_EQ(failure(book.edit(line)),
-            "document_limit: Keep at most 100 active items and 100 working steps; history and drafts remain saved.");
+            "document_limit: The active document holds at most 100 items and 100 working lines.");
 }
 
 TEST(LogicEdits, RebaseKeepsEveryLineReadable) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,10 +22,12 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "app/base/folders.hpp"
 #include "desktop/copies.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/folder_flushes.hpp"
@@ -218,6 +221,43 @@ TEST(CopyHand, AnswersWhetherTheChosenFolderWasFlushed) {
   const app::Result<json::Value> answer = hand_to(made, std::nullopt);
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, closed);
+}
+
+// A full disk met while the copy is handed over is the answer every copy
+// gives it; the learner's earlier file stays whole and nothing is left.
+TEST(CopyHand, AFullDiskIsAnsweredAsEveryCopyAnswersIt) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path made = dir / "made" / "Lumaro-copy.lumaro";
+  fs::create_directories(made.parent_path());
+  spill(made, "the copy just made");
+  struct Case {
+    int error;
+    std::string code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {ENOSPC, "storage_unwritable", "There is no room for the copy."},
+      {EDQUOT, "storage_unwritable", "There is no room for the copy."},
+      {EIO, "copy_error", "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const fs::path target = dir / "chosen" / "Copy.lumaro";
+    fs::create_directories(target.parent_path());
+    spill(target, "the learner's earlier copy");
+    const fs::path under = target.parent_path();
+    const base::FileSyncWatch earlier = base::watch_file_syncs([&](const fs::path& file) -> std::error_code {
+      if (file.string().starts_with(under.string())) return {c.error, std::generic_category()};
+      return {};
+    });
+    const app::Result<json::Value> answer = hand_to(made, "file://" + target.string());
+    base::watch_file_syncs(earlier);
+    ASSERT_FALSE(answer) << json::write(*answer);
+    EXPECT_EQ(answer.error().code, c.code);
+    EXPECT_EQ(answer.error().message, c.message);
+    EXPECT_EQ(slurp(target), "the learner's earlier copy");
+    EXPECT_EQ(names_of(target.parent_path()).size(), 1u);
+  }
 }
 
 // The save dialog proposes the name the page gives, in the learner's own

@@ -172,7 +172,7 @@ app::Result<Prepared> accept(Edit& edit) {
 // recipe it was made from after later edits of the item.
 app::Result<Prepared> working_step(const Snapshot& snapshot, const json::Value& payload, Document document,
                                    Prepared prepared) {
-  LUMARO_CHECK(step_limit(document, 1));
+  LUMARO_CHECK(step_limit(document, 1, invalid_request("Keep at most 100 Working steps.")));
   const Item* item = LUMARO_TRY(item_for(snapshot, payload));
   algebra::Budget budget = algebra::Budget::default_();
   json::Value record = LUMARO_TRY(operation(snapshot, payload, budget));

@@ -236,7 +236,7 @@ app::Result<Prepared> prepare_base(std::string_view action, const json::Value& a
   }
 
   if (document.items.size() > kMaxItems) return std::unexpected(document_limit());
-  LUMARO_CHECK(step_limit(document));
+  LUMARO_CHECK(step_limit(document, 0, document_limit()));
   prepared.document = std::move(document);
   return prepared;
 }

@@ -38,10 +38,9 @@ struct Row {
 };
 
 app::Status check_limits(const Document& document) {
-  if (document.items.size() > kMaxDocumentItems)
-    return std::unexpected(
-        model::AppError("document_limit", "The active document holds at most 100 items and 100 working lines."));
-  return step_limit(document);
+  const model::AppError past_limits("document_limit", "The active document holds at most 100 items and 100 working lines.");
+  if (document.items.size() > kMaxDocumentItems) return std::unexpected(past_limits);
+  return step_limit(document, 0, past_limits);
 }
 
 // Every new proof version must convert for the checker and pass its structure

@@ -657,7 +657,7 @@ template <class C>
 app::Status working_step(const Snapshot& snapshot, const json::Value& payload, Document& document, Prepared& prepared,
                          Operation evidence, app::Result<const C*> (*context)(const Snapshot& snapshot, const Item& item),
                          std::string_view relation, std::optional<json::Value> Step::*part) {
-  LUMARO_CHECK(step_limit(document, 1));
+  LUMARO_CHECK(step_limit(document, 1, model::AppError("invalid_request", "Keep at most 100 active Working steps.")));
   const Item* item = LUMARO_TRY(named_item(snapshot, payload));
   algebra::Budget budget = algebra::Budget::default_();
   json::Value found = LUMARO_TRY(evidence(snapshot, payload, budget));

@@ -153,8 +153,7 @@ const std::vector<Road>& roads() {
          ASSERT_TRUE(sign_in(a));
          ASSERT_TRUE(run(a, "account_email", R"({"to":"ana@liceu.pt"})"));
        },
-       [](Account& a) { return run(a, "account_email_confirm", R"({"to":"ana@liceu.pt","code":"246810"})"); },
-       {"accounts/known.json"}},
+       [](Account& a) { return run(a, "account_email_confirm", R"({"to":"ana@liceu.pt","code":"246810"})"); }},
       {"the account's preferences", used_device, [](Account& a, FakeAccounts&) { ASSERT_TRUE(sign_in(a)); },
        [](Account& a) {
          return run(a, "account_local_set", R"({"account":"acct-1","values":{"lumaro-theme":"dark"}})");
@@ -250,6 +249,45 @@ TEST(AccountFailedFlush, AFailureLeavesTheDeviceAsItWasAndAnAnswerIsOnTheDisk) {
     for (const auto& [answer, times] : answered) std::cout << " " << answer << " x" << times;
     std::cout << "\n";
   }
+}
+
+// An address the service confirmed is answered as the device's only once the
+// next start shows it: with the register's flush refused the answer is that
+// failure and a restart finds the address the device had; asked again with
+// every flush passing, a restart finds the new one.
+TEST(AccountFailedFlush, AConfirmedAddressIsAnsweredOkOnlyWhenTheNextStartShowsIt) {
+  lumaro::testing::TempDir dir;
+  FakeAccounts fake;
+  const fs::path data = dir / "data";
+  used_device(data);
+  const auto after_restart = [&] {
+    const std::unique_ptr<Account> restarted = Account::with_config(data, Config{fake.base()});
+    return std::pair{restarted->status()["shown"], restarted->kept().contact};
+  };
+  const std::unique_ptr<Account> account = Account::with_config(data, Config{fake.base()});
+  ASSERT_TRUE(sign_in(*account));
+  const auto before = after_restart();
+  ASSERT_EQ(before.second, std::optional<std::string>("ana@escola.pt"));
+  const std::string confirm = R"({"to":"ana@liceu.pt","code":"246810"})";
+  ASSERT_TRUE(run(*account, "account_email", R"({"to":"ana@liceu.pt"})"));
+  {
+    lumaro::testing::FolderFlushes flushes;
+    flushes.fail(data / "accounts");
+    const Answer refused = run(*account, "account_email_confirm", confirm);
+    ASSERT_FALSE(refused) << json::write(*refused);
+    EXPECT_EQ(refused.error().code, "account_unavailable");
+  }
+  EXPECT_EQ(account->status()["shown"], before.first);
+  EXPECT_EQ(account->kept().contact, before.second);
+  EXPECT_EQ(after_restart(), before);
+
+  ASSERT_TRUE(run(*account, "account_email", R"({"to":"ana@liceu.pt"})"));
+  const Answer confirmed = run(*account, "account_email_confirm", confirm);
+  ASSERT_TRUE(confirmed) << confirmed.error().message;
+  EXPECT_EQ((*confirmed)["ok"], true);
+  const auto after = after_restart();
+  EXPECT_EQ(after.first, accounts::shown("ana@liceu.pt"));
+  EXPECT_EQ(after.second, std::optional<std::string>("ana@liceu.pt"));
 }
 
 // The learner's view of a sign-in that failed, through the service: nobody is

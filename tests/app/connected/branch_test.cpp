@@ -892,7 +892,11 @@ TEST(ConnectedPrepare, WorkingStep) {
 
   for (int i = 0; i < 100; ++i) book.group.snapshot.document->working_step_ids.push_back("w" + std::to_string(i));
   expect_error(run(json::Value{{"item", json::to_value(book.product)}, {"conclusion", "y*x"}}), "document_limit",
-               "Keep at most 100 active items and 100 working steps; history and drafts remain saved.");
+               "Use at most 100 items, 100 steps, eight groups and eight systems.");
+  book.group.snapshot.document->working_step_ids.pop_back();
+  step = run(json::Value{{"item", json::to_value(book.product)}, {"conclusion", "y*x"}});
+  ASSERT_TRUE(step.has_value()) << step.error().message;
+  EXPECT_EQ(step->document->working_step_ids.size(), 100u);
 }
 
 }  // namespace

@@ -595,14 +595,19 @@ TEST(DataPrepare, AnAnalysisKeptInWorkingHoldsItsRecordAsEvidence) {
     }
   }
 
-  // A full Working refuses a further step.
+  // The hundredth step is kept; a full Working refuses a further one.
   Document full = *book.snapshot.document;
-  full.working_step_ids.assign(100, "s");
+  full.working_step_ids.assign(99, "s");
+  book.snapshot.document = full;
+  app::Result<Prepared> hundredth = book.edit("append_working_step", asked);
+  ASSERT_TRUE(hundredth.has_value()) << hundredth.error().message;
+  EXPECT_EQ(hundredth->document->working_step_ids.size(), 100U);
+  full.working_step_ids.push_back("s");
   book.snapshot.document = full;
   app::Result<Prepared> crowded = book.edit("append_working_step", asked);
   ASSERT_FALSE(crowded.has_value());
-  EXPECT_EQ(crowded.error().code, "document_limit");
-  EXPECT_EQ(crowded.error().message, "Keep at most 100 active items and 100 working steps; history and drafts remain saved.");
+  EXPECT_EQ(crowded.error().code, "invalid_request");
+  EXPECT_EQ(crowded.error().message, "Keep at most 100 Working steps.");
 }
 
 }  // namespace

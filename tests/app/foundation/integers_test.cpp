@@ -534,7 +534,11 @@ TEST(IntegerEdits, CommonChecksAndLimits) {
 
   for (int i = 0; i < 100; ++i) book.snapshot.document->working_step_ids.push_back("w" + std::to_string(i));
   EXPECT_EQ(message_of(review::prepare("append_working_step", edit(R"({"baseDocumentId":"d1","item":{"itemId":"none","versionId":"none"}})"), book.snapshot)),
-            "Keep at most 100 active items and 100 working steps; history and drafts remain saved.");
+            "Keep at most 100 active Working steps.");
+  EXPECT_EQ(review::prepare("append_working_step", edit(R"({"baseDocumentId":"d1","item":{"itemId":"none","versionId":"none"}})"), book.snapshot)
+                .error()
+                .code,
+            "invalid_request");
 }
 
 TEST(IntegerEdits, SetValuesKeepsThePlaceAndRefusesLinkedInputsFirstByKey) {

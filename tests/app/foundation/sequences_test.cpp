@@ -594,7 +594,12 @@ TEST(SequenceEdits, AcceptSetStepAndBranch) {
                     full.snapshot)
                 .error()
                 .message,
-            "Keep at most 100 active items and 100 working steps; history and drafts remain saved.");
+            "Keep at most 100 active Working steps.");
+  full.snapshot.document->working_step_ids.pop_back();
+  EXPECT_EQ(sequences::prepare("append_working_step", edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"},"operation":"sequence_term","index":2})"),
+                               full.snapshot)
+                ->document->working_step_ids.size(),
+            100U);
 
   const Prepared branched =
       *sequences::prepare("branch_sequence", edit(R"({"baseDocumentId":"d1","item":{"itemId":"i","versionId":"v1"}})"), book.snapshot);

@@ -93,7 +93,7 @@ TEST_F(GeometryDispatch, AWorkingStepKeepsTheOperationAsItsEvidence) {
   book.document().working_step_ids.push_back("s99");
   EXPECT_EQ(refusal(edit("append_working_step",
                          {{"baseDocumentId", "d"}, {"item", item}, {"operation", "evaluate"}, {"input", "1"}})),
-            (json::Value{{"code", "document_limit"}, {"message", "Keep at most 100 active items and 100 working steps; history and drafts remain saved."}}));
+            invalid("Use at most 100 Working steps."));
   EXPECT_EQ(refusal(edit("append_working_step", {{"baseDocumentId", "old"}, {"item", item}}))["code"], "stale_document");
 }
 

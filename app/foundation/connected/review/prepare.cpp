@@ -177,10 +177,11 @@ app::Result<Prepared> prepare(std::string_view action, const json::Value& comman
   Edit edit{snapshot, payload, document, prepared};
   LUMARO_CHECK(found->second(edit));
 
+  const model::AppError past_limits("document_limit", "Use at most 100 items, 100 steps, eight groups and eight systems.");
   if (document.items.size() > kMaxDocumentItems || document.algebra_scopes.size() > kMaxDocumentGroups ||
       document.algebra_systems.size() > kMaxDocumentSystems)
-    return refusal("document_limit", "Use at most 100 items, 100 steps, eight groups and eight systems.");
-  LUMARO_CHECK(step_limit(document));
+    return std::unexpected(past_limits);
+  LUMARO_CHECK(step_limit(document, 0, past_limits));
   prepared.document = std::move(document);
   return prepared;
 }

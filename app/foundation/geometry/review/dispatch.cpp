@@ -39,7 +39,7 @@ bool confirmed_action(std::string_view action) {
 app::Result<Prepared> working_step(const Snapshot& snapshot, const json::Value& payload, algebra::Budget& budget) {
   Fresh made = LUMARO_TRY(fresh(snapshot, payload));
   Document& document = made.document;
-  LUMARO_CHECK(step_limit(document, 1));
+  LUMARO_CHECK(step_limit(document, 1, model::AppError("invalid_request", "Use at most 100 Working steps.")));
 
   json::Value asked = payload;
   asked["notebookId"] = snapshot.notebook_id;
