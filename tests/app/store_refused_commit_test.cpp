@@ -1,5 +1,6 @@
 // A command whose commit the disk refuses (the flush of the write-ahead log
-// fails) in a later session of the store: the store the next start finds
+// fails) in a later session of the store (an edit, an upload, a restore, the
+// admission of a trial run through the service): the store the next start finds
 // holds the command exactly when it was answered ok, whether the process was
 // killed right after its answers or closed the store as usual. Each road is
 // run again with each log flush refused in turn, one per run, until a run
@@ -19,7 +20,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,8 +30,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/account/account.hpp"
 #include "app/base/connection.hpp"
 #include "app/digest/digest.hpp"
+#include "app/providers/providers.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/service/service.hpp"
 #include "app/store/store.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 #include "tests/support/folder_flushes.hpp"
@@ -81,8 +88,109 @@ std::string holds(Store& store, const std::string& name, const std::vector<std::
   return in == restored.size() ? "yes" : in == 0 ? "no" : "partly";
 }
 
+// Whether an answer says its durability is unconfirmed.
+bool unconfirmed_in(const json::Value& answer) {
+  const auto durability = answer.find("durability");
+  return durability != answer.end() && durability->is_string() && durability->get<std::string>() == "unconfirmed";
+}
+
+// A step's line in the report.
+std::string line_of(const Answered& one) {
+  return one.name + " " + one.answer + " " + (one.unconfirmed ? "unconfirmed" : "synced") + " " +
+         (one.held ? "held" : "absent") + "\n";
+}
+
 // The table of one upload, sent in one piece.
 constexpr std::string_view kTable = "name,height\na,120\nb,131\nc,142\n";
+
+constexpr const char* kCoin =
+    R"({"kind":"probabilityInvestigation","name":"Coin","experiment":"","parameters":[],"space":{"kind":"atoms","outcomes":[{"id":"h","label":"Heads"},{"id":"t","label":"Tails"}]},"law":{"kind":"relativeWeights","entries":[{"outcome":{"id":"h","kind":"atom"},"inputId":"p"},{"outcome":{"id":"t","kind":"atom"},"inputId":"q"}]},"events":[{"id":"H","name":"Heads","expression":{"kind":"outcomes","keys":[{"id":"h","kind":"atom"}]}}],"variables":[]})";
+
+// The service over the store of `folder`, on a runtime of its own.
+struct Served {
+  std::unique_ptr<service::Runtime> runtime = std::make_unique<service::Runtime>();
+  std::shared_ptr<service::AppService> service;
+
+  explicit Served(const fs::path& folder) {
+    auto opened = service::AppService::open_with_account(providers::Providers{}, [](const json::Value&) {},
+                                                         account::Account::with_config(folder, std::nullopt),
+                                                         service::AppService::Base{.runtime = runtime.get()});
+    if (opened) service = std::move(*opened);
+  }
+  ~Served() {
+    if (service) service->shutdown();
+    service.reset();
+    runtime.reset();
+  }
+};
+
+// The first session's probability item: a coin.
+void add_coin(const fs::path& folder) {
+  Served served(folder);
+  ASSERT_TRUE(served.service);
+  std::string notebook;
+  {
+    auto guard = served.service->store();
+    ASSERT_TRUE(guard);
+    notebook = first_notebook(**guard);
+  }
+  auto accepted = served.service->run(
+      "accept_probability",
+      envelope("coin", notebook, 1,
+               json::Value{{"baseDocumentId", nullptr},
+                           {"specification", testing_support::parse(kCoin)},
+                           {"mappingConfirmed", true},
+                           {"bindings", testing_support::parse(
+                                            R"([{"inputId":"p","binding":{"kind":"local","value":"1"},"sources":[]},{"inputId":"q","binding":{"kind":"local","value":"1"},"sources":[]}])")}}));
+  ASSERT_TRUE(accepted) << accepted.error().message;
+}
+
+// The admission of a short run of trials of the coin, through the service;
+// the run itself goes on in the background.
+// `answered` is given the report's lines while the service still runs: a
+// rename, so that the log holds a commit before the admission's, then the
+// admission.
+void run_trials(const fs::path& folder, std::size_t nth, std::size_t refusals,
+                const std::function<void(const std::string&)>& answered) {
+  Served served(folder);
+  if (!served.service) return;
+  ::lumaro::testing::LogFlushes flushes;
+  flushes.fail_nth(nth, EIO, refusals);
+  std::string lines;
+  const auto step = [&](const std::string& id, const std::string& kind, const json::Value& payload) {
+    std::string notebook;
+    json::Value sent = payload;
+    {
+      auto guard = served.service->store();
+      if (!guard) return false;
+      Store& store = **guard;
+      notebook = first_notebook(store);
+      if (kind == "start_probability_trials") {
+        const auto snapshot = store.edit_snapshot(json::Value{{"notebookId", notebook}}, false);
+        if (!snapshot) return false;
+        sent["item"] = json::to_value(snapshot->items.back().reference());
+        sent["contextId"] = *snapshot->items.back().context_version_id;
+      }
+      const auto revision = static_cast<std::uint64_t>(scalar(store, "SELECT revision FROM notebooks WHERE id=?1", {notebook}));
+      sent = envelope(id, notebook, revision, std::move(sent));
+    }
+    const service::Answer answer = served.service->run(kind, sent);
+    Answered one{id, answer ? "ok" : answer.error().code, answer && unconfirmed_in(*answer), false};
+    {
+      auto guard = served.service->store();
+      if (guard) one.held = holds(**guard, one.name, {}) == "yes";
+    }
+    lines += line_of(one);
+    return static_cast<bool>(answer);
+  };
+  const json::Value recipe{{"seed", "0123456789abcdef0123456789abcdef"},
+                           {"startIndex", 0},
+                           {"requestedCount", 100},
+                           {"measurements", testing_support::parse(R"([{"id":"H","kind":"event"}])")}};
+  if (step("trials-0", "rename_notebook", {{"title", "Coins"}}))
+    step("trials-1", "start_probability_trials", {{"requestId", "trials-1"}, {"recipe", recipe}});
+  answered(lines + (flushes.refused() ? "refused\n" : "passed\n"));
+}
 
 // The steps of a road, run in order until one fails. `copy` is the copy a
 // restore takes in.
@@ -90,12 +198,7 @@ std::vector<Answered> run_road(Store& store, const std::string& road, const fs::
                                const std::vector<std::string>& restored) {
   std::vector<Answered> out;
   const auto answered = [&](std::string name, const app::Result<json::Value>& answer) {
-    Answered one{std::move(name), answer ? "ok" : answer.error().code, false, false};
-    if (answer) {
-      const auto durability = answer->find("durability");
-      one.unconfirmed = durability != answer->end() && durability->is_string() &&
-                        durability->get<std::string>() == "unconfirmed";
-    }
+    Answered one{std::move(name), answer ? "ok" : answer.error().code, answer && unconfirmed_in(*answer), false};
     one.held = holds(store, one.name, restored) == "yes";
     out.push_back(one);
     return static_cast<bool>(answer);
@@ -137,6 +240,7 @@ std::vector<Answered> run_road(Store& store, const std::string& road, const fs::
 std::vector<std::string> steps_of(const std::string& road) {
   if (road == "edit") return {"edit-1", "edit-2"};
   if (road == "import") return {"import-1", "import-2", "import-3"};
+  if (road == "trials") return {"trials-0", "trials-1"};
   return {"restore-1", "restore"};
 }
 
@@ -157,28 +261,39 @@ TEST(RefusedCommitChild, Run) {
   std::istringstream ids(std::getenv("LUMARO_REFUSED_IDS"));
   for (std::string id; ids >> id;) restored.push_back(id);
 
+  const auto write_report = [&report](const std::string& lines) {
+    const fs::path partial = report.string() + ".partial";
+    std::ofstream(partial) << lines;
+    fs::rename(partial, report);
+  };
   std::optional<std::string> text;
+  if (std::string(road) == "trials") {
+    // Closed as usual, the service ends the run in the background with it.
+    run_trials(folder, nth, refusals, [&](const std::string& lines) {
+      text = lines;
+      if (!killed) return;
+      write_report(lines);
+      for (;;) ::pause();
+    });
+    ASSERT_TRUE(text) << "the service did not start";
+    write_report(*text);
+    return;
+  }
   {
     auto store = Store::open_in(folder);
     ASSERT_TRUE(store) << store.error().message;
     ::lumaro::testing::LogFlushes flushes;
     flushes.fail_nth(nth, EIO, refusals);
     std::string lines;
-    for (const Answered& one : run_road(*store, road, copy, restored))
-      lines += one.name + " " + one.answer + " " + (one.unconfirmed ? "unconfirmed" : "synced") + " " +
-               (one.held ? "held" : "absent") + "\n";
+    for (const Answered& one : run_road(*store, road, copy, restored)) lines += line_of(one);
     lines += flushes.refused() ? "refused\n" : "passed\n";
     text = std::move(lines);
     if (killed) {
-      const fs::path partial = report.string() + ".partial";
-      std::ofstream(partial) << *text;
-      fs::rename(partial, report);
+      write_report(*text);
       for (;;) ::pause();
     }
   }
-  const fs::path partial = report.string() + ".partial";
-  std::ofstream(partial) << *text;
-  fs::rename(partial, report);
+  write_report(*text);
 }
 
 // Runs one child and ends it: killed as soon as its report is there, or left
@@ -248,6 +363,8 @@ TEST_P(RefusedCommit, TheNextStartHoldsACommandExactlyWhenItWasAnsweredOk) {
     }
   }
   ASSERT_TRUE(Store::snapshot_into(dir / "theirs" / "notebooks.sqlite3", copy, true, nullptr));
+  if (road.name == "trials") add_coin(first);
+  if (HasFatalFailure()) return;
   std::string ids;
   for (const std::string& id : restored) ids += id + " ";
 
@@ -320,7 +437,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, RefusedCommit,
                          ::testing::Values(Road{"edit", "kill", 1}, Road{"edit", "close", 1}, Road{"import", "kill", 1},
                                            Road{"import", "close", 1}, Road{"restore", "kill", 1},
                                            Road{"restore", "close", 1}, Road{"edit", "kill", 2},
-                                           Road{"import", "close", 2}, Road{"restore", "kill", 2}),
+                                           Road{"import", "close", 2}, Road{"restore", "kill", 2},
+                                           Road{"trials", "kill", 1}, Road{"trials", "close", 1},
+                                           Road{"trials", "kill", 2}),
                          [](const ::testing::TestParamInfo<Road>& info) {
                            return info.param.name + "_" + info.param.end + "_" + std::to_string(info.param.refusals);
                          });
