@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <variant>
 
 #include "app/base/log_writes.hpp"
 #include "app/base/text.hpp"
@@ -168,17 +169,26 @@ Connection::Compiled::~Compiled() { sqlite3_finalize(statement); }
 
 // --- Connection ---------------------------------------------------------------
 
-Result<Connection> Connection::open(const std::filesystem::path& path, Access access) {
-  const int mode = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+namespace {
+
+// Opens `path` as `Connection::open` does. SQLite hands back a connection even
+// on most failures, only to carry the message.
+int open_handle(const std::filesystem::path& path, Connection::Access access, sqlite3** db) {
+  const int mode =
+      access == Connection::Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   // No SQLITE_OPEN_URI, and a relative name starts with "./", so that even a
   // process-wide URI setting cannot read a folder named "file:..." as a URI.
   // ":memory:" alone keeps its meaning (an in-memory database, for tests).
   const std::string name = path.is_relative() && path != ":memory:" ? "./" + path.string() : path.string();
+  return sqlite3_open_v2(name.c_str(), db, mode | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, log_gathering_vfs());
+}
+
+}  // namespace
+
+Result<Connection> Connection::open(const std::filesystem::path& path, Access access) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(name.c_str(), &db, mode | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                                 log_gathering_vfs());
+  const int rc = open_handle(path, access, &db);
   if (rc != SQLITE_OK) {
-    // SQLite hands back a connection even on most failures, only to carry the message.
     Error error = db != nullptr ? Error::from_connection(db, sqlite3_extended_errcode(db))
                                 : Error::sqlite(rc, sqlite3_errstr(rc));
     sqlite3_close_v2(db);
@@ -198,6 +208,7 @@ Connection::Connection(sqlite3* handle) : db_(handle) {
 
 Connection::Connection(Connection&& other) noexcept
     : db_(other.db_),
+      commit_unsettled_(other.commit_unsettled_),
       ends_(std::move(other.ends_)),
       cache_(std::move(other.cache_)),
       kept_(std::move(other.kept_)),
@@ -212,6 +223,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = other.db_;
+    commit_unsettled_ = other.commit_unsettled_;
     ends_ = std::move(other.ends_);
     cache_ = std::move(other.cache_);
     kept_ = std::move(other.kept_);
@@ -234,6 +246,29 @@ void Connection::close() {
   kept_reads_.clear();
   if (db_ != nullptr) sqlite3_close_v2(db_);  // a failure to close is ignored
   db_ = nullptr;
+}
+
+Result<void> Connection::reopen() {
+  const char* name = db_ != nullptr ? sqlite3_db_filename(db_, "main") : nullptr;
+  if (name == nullptr || *name == '\0') return std::unexpected(Error::binding("the connection has no file to open again"));
+  const std::filesystem::path path = name;  // the name goes with the connection
+  const Access access = sqlite3_db_readonly(db_, "main") == 1 ? Access::ReadOnly : Access::ReadWriteCreate;
+  close();
+  commit_unsettled_ = false;
+  sqlite3* db = nullptr;
+  const int rc = open_handle(path, access, &db);
+  // A connection SQLite could not open is kept all the same (unless SQLite
+  // had no memory for one): its statements fail, which is what the callers
+  // of a store that cannot be opened again are to be told.
+  if (db != nullptr) {
+    db_ = db;
+    sqlite3_extended_result_codes(db_, 1);
+  }
+  if (rc != SQLITE_OK) {
+    if (db == nullptr) return std::unexpected(Error::sqlite(rc, sqlite3_errstr(rc)));
+    return std::unexpected(Error::from_connection(db, sqlite3_extended_errcode(db)));
+  }
+  return {};
 }
 
 Result<void> Connection::busy_timeout(std::chrono::milliseconds timeout) {
@@ -484,9 +519,12 @@ Result<void> Transaction::commit() {
   Result<void> committed = connection_->run_end(Connection::kCommit);
   if (committed) {
     done_ = true;
+    connection_->commit_unsettled_ = false;
     connection_ = nullptr;
     return committed;
   }
+  const auto* failure = std::get_if<Error::Sqlite>(&committed.error().kind);
+  connection_->commit_unsettled_ = failure != nullptr && failure->primary_code() == SQLITE_IOERR;
   roll_back();
   return committed;
 }

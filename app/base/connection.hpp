@@ -100,6 +100,8 @@ class Transaction {
   // "COMMIT". When it fails (the database is busy, say) the transaction still
   // ends: "ROLLBACK" runs, its own outcome ignored, and the failure returned is
   // COMMIT's. Either way nothing more runs when the transaction is dropped.
+  // A failure at the disk (an I/O error) leaves the connection's
+  // `commit_unsettled` set.
   Result<void> commit();
 
   // The connection, while the transaction is open.
@@ -140,6 +142,25 @@ class Connection {
 
   // How long a statement waits for another connection's lock before failing busy.
   Result<void> busy_timeout(std::chrono::milliseconds timeout);
+
+  // Whether the last "COMMIT" of a `Transaction` failed at the disk (an I/O
+  // error, a refused flush of the write-ahead log say). SQLite may have
+  // written every log frame of the transaction before the flush failed: this
+  // connection then reads the store without them, yet the next connection
+  // that finds the log with no other connection open (the next start of the
+  // program after a kill) reads them back as committed. Which of the two the
+  // files hold is read only by a connection opened afresh (`reopen`).
+  bool commit_unsettled() const { return commit_unsettled_; }
+
+  // Closes the SQLite connection and opens its database file again with the
+  // same access, as `open` opens it; `commit_unsettled` is cleared. Closing
+  // the last connection to a store in write-ahead-log mode copies into the
+  // database only the log frames that connection reads, and empties the log
+  // when that succeeds; the new connection reads the log again when it is the
+  // only one. Compiled statements go with the old connection; the busy
+  // time-out, pragmas and hooks are the caller's to set again. When the file
+  // cannot be opened, every statement on the connection fails from then on.
+  Result<void> reopen();
 
   // One statement, all of its rows, through the cache. `values` bind to ?1, ?2, ...
   Result<Found> found(std::string_view sql, std::vector<Value> values);
@@ -242,6 +263,7 @@ class Connection {
   Result<void> run_end(End which);
 
   sqlite3* db_ = nullptr;
+  bool commit_unsettled_ = false;
   std::array<CompiledPtr, kEnds> ends_;
   std::vector<CompiledPtr> cache_;  // least recently used first
   std::vector<CompiledPtr> kept_;   // the writes of `execute_kept`, least recently used first

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace lumaro::base {
 namespace {
@@ -20,6 +23,7 @@ sqlite3_vfs* platform = nullptr;
 // A log file: the platform's file follows this object in the same block.
 struct LogFile {
   sqlite3_file base;
+  std::string name;  // for a test's watch over its syncs
   std::string gathered;
   sqlite3_int64 start = 0;
   bool ends_commit = false;  // the header just gathered is a commit frame's
@@ -86,8 +90,33 @@ int log_read(sqlite3_file* f, void* out, int size, sqlite3_int64 offset) {
 int log_truncate(sqlite3_file* f, sqlite3_int64 size) { return flushed_then<&sqlite3_io_methods::xTruncate>(f, size); }
 std::atomic<unsigned long long> syncs{0};
 
+// A test's watch over the syncs, read under a lock only while one is set.
+struct SyncWatchCell {
+  std::mutex lock;
+  std::shared_ptr<const LogSyncWatch> watch;
+  std::atomic<bool> set{false};
+};
+
+SyncWatchCell& sync_watch() {
+  static SyncWatchCell cell;
+  return cell;
+}
+
 int log_sync(sqlite3_file* f, int flags) {
   syncs.fetch_add(1, std::memory_order_relaxed);
+  if (SyncWatchCell& cell = sync_watch(); cell.set.load(std::memory_order_acquire)) {
+    std::shared_ptr<const LogSyncWatch> watch;
+    {
+      const std::scoped_lock held(cell.lock);
+      watch = cell.watch;
+    }
+    if (watch && *watch && (*watch)(log_file(f)->name)) {
+      // What was gathered is written all the same, as the platform's file
+      // holds what was written before a flush that failed.
+      if (const int rc = flush(log_file(f)); rc != SQLITE_OK) return rc;
+      return SQLITE_IOERR_FSYNC;
+    }
+  }
   return flushed_then<&sqlite3_io_methods::xSync>(f, flags);
 }
 int log_file_size(sqlite3_file* f, sqlite3_int64* size) {
@@ -140,6 +169,7 @@ constexpr sqlite3_io_methods kMethods[] = {methods_of_version(1), methods_of_ver
 int open_file(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   if ((flags & SQLITE_OPEN_WAL) == 0) return platform->xOpen(platform, name, file, flags, out_flags);
   auto* log = new (file) LogFile{};  // base.pMethods null until the platform's file is open
+  if (name != nullptr) log->name = name;
   sqlite3_file* real = log->real();
   real->pMethods = nullptr;
   const int rc = platform->xOpen(platform, name, real, flags, out_flags);
@@ -209,6 +239,19 @@ const sqlite3_vfs* registered() {
 }  // namespace
 
 unsigned long long log_syncs() { return syncs.load(std::memory_order_relaxed); }
+
+LogSyncWatch watch_log_syncs(LogSyncWatch watch) {
+  SyncWatchCell& cell = sync_watch();
+  const bool set = static_cast<bool>(watch);
+  auto next = std::make_shared<const LogSyncWatch>(std::move(watch));
+  std::shared_ptr<const LogSyncWatch> earlier;
+  {
+    const std::scoped_lock held(cell.lock);
+    earlier = std::exchange(cell.watch, std::move(next));
+    cell.set.store(set, std::memory_order_release);
+  }
+  return earlier ? *earlier : LogSyncWatch();
+}
 
 const char* log_gathering_vfs() {
   const sqlite3_vfs* vfs = registered();

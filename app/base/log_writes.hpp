@@ -13,6 +13,10 @@
 // commit that made it. Every other file is the default layer's own.
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
 namespace lumaro::base {
 
 // The name of the layer, registered with SQLite on the first call (not as the
@@ -24,5 +28,13 @@ const char* log_gathering_vfs();
 // with synchronous=FULL, one per commit. For measurements of what the disk
 // is asked to do.
 unsigned long long log_syncs();
+
+// What every sync of a write-ahead log through the layer meets before it is
+// made, given the log's path: an error it answers takes the sync's place,
+// which fails as a flush the disk refused fails (SQLite's I/O error of a
+// sync). Tests set one to refuse a chosen flush; an empty one (the default)
+// lets every sync through. Answers the one set before.
+using LogSyncWatch = std::function<std::error_code(const std::filesystem::path&)>;
+LogSyncWatch watch_log_syncs(LogSyncWatch watch);
 
 }  // namespace lumaro::base

@@ -395,6 +395,7 @@ Answer restore_answer(AppService& service, const copy::Opened& copy, const Readi
     std::vector<std::string> entered;
     std::int64_t total = 0;
     bool clashes = false;
+    bool unconfirmed = false;  // in the store, but the disk refused to confirm them
   };
   const Restored restored = LUMARO_TRY([&]() -> app::Result<Restored> {
     StoreGuard guard = LUMARO_TRY(service.store());
@@ -403,7 +404,9 @@ Answer restore_answer(AppService& service, const copy::Opened& copy, const Readi
     out.kept = comparison.kept_ids.size();
     out.clashes = LUMARO_TRY(store::copy::clashes(*guard, database, comparison.missing_ids));
     if (out.clashes) return out;
-    out.entered = LUMARO_TRY(guard->copy_restore(database));
+    store::CopyRestored entered = LUMARO_TRY(guard->copy_restore(database));
+    out.entered = std::move(entered.entered);
+    out.unconfirmed = entered.unconfirmed;
     out.total = LUMARO_TRY(guard->copy_sizes()).notebook_count;
     return out;
   }());
@@ -440,7 +443,10 @@ Answer restore_answer(AppService& service, const copy::Opened& copy, const Readi
   out["kept"] = restored.kept;
   out["total"] = restored.total;
   out["learnt"] = copy.learning;
-  if (!recorded) {
+  if (restored.unconfirmed) {
+    out["durability"] = "unconfirmed";
+    out["warning"] = "The pages are in place, but the disk could not confirm that they are kept.";
+  } else if (!recorded) {
     out["durability"] = "unconfirmed";
     out["warning"] = "The pages are in place, but the record of this copy could not be kept.";
   }

@@ -353,9 +353,9 @@ app::Result<CopyComparison> Store::copy_compare(const std::filesystem::path& cop
   return out;
 }
 
-app::Result<std::vector<std::string>> Store::copy_restore(const std::filesystem::path& copy) {
+app::Result<CopyRestored> Store::copy_restore(const std::filesystem::path& copy) {
   CopyComparison comparison = LUMARO_TRY(copy_compare(copy));
-  if (comparison.missing_ids.empty()) return std::vector<std::string>();
+  if (comparison.missing_ids.empty()) return CopyRestored{};
   base::Connection& db = *connection_;
   // The copy was proved and opened defended before it reaches here (copy::open
   // refuses one with triggers, views or virtual tables). The store's own
@@ -394,8 +394,19 @@ app::Result<std::vector<std::string>> Store::copy_restore(const std::filesystem:
 
   (void)db.execute_batch("DELETE FROM temp.copy_entering;");
   LUMARO_CHECK(db.execute_batch("DETACH DATABASE copy;"));
-  if (!entered) return std::unexpected(entered.error());
-  return std::move(comparison.missing_ids);
+  if (!entered) {
+    // A commit the disk refused may still be in the store's files whole: the
+    // restore's notebooks enter all together or not at all, so the first one
+    // tells.
+    const app::Result<bool> kept = settle_commit([&](base::Connection& reopened) -> app::Result<bool> {
+      return LUMARO_TRY(reopened.query_row("SELECT EXISTS(SELECT 1 FROM notebooks WHERE id=?1)",
+                                           {comparison.missing_ids.front()},
+                                           [](const base::Row& row) { return row.get<bool>(0); }));
+    });
+    if (!kept || !*kept) return std::unexpected(entered.error());
+    return CopyRestored{std::move(comparison.missing_ids), true};
+  }
+  return CopyRestored{std::move(comparison.missing_ids), false};
 }
 
 }  // namespace lumaro::store

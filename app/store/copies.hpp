@@ -56,6 +56,14 @@ struct CopyComparison {
   std::vector<std::string> kept_ids;
 };
 
+// The notebooks a restore brought in. `unconfirmed`: the disk refused to
+// confirm the restore's commit, and the store, read afresh, holds them all
+// the same.
+struct CopyRestored {
+  std::vector<std::string> entered;
+  bool unconfirmed = false;
+};
+
 namespace copy {
 
 // The assets a copy without photographs keeps no bytes of (an SQL condition

@@ -369,6 +369,22 @@ app::Status keep_log(base::Connection& connection, const std::filesystem::path& 
   return {};
 }
 
+// The settings of every connection of a store, set at its opening and again
+// when its connection is opened anew.
+app::Status settings(base::Connection& db, const std::filesystem::path& path, Durability durability) {
+  LUMARO_CHECK(db.execute_batch("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
+  if (durability == Durability::ThrowAway) LUMARO_CHECK(db.execute_batch("PRAGMA synchronous=OFF;"));
+  if (durability == Durability::Kept) LUMARO_CHECK(keep_log(db, path));
+  // Once a checkpoint has emptied it, the log is cut back to this size: a
+  // reader that held it open for long leaves no large file behind.
+  LUMARO_CHECK(db.execute_batch(kLogBound));
+  return {};
+}
+
+// How long a statement waits for another connection of the process (a copy
+// or an export reading the store) before it fails busy.
+constexpr std::chrono::seconds kBusyTimeout{5};
+
 using Step = app::Status (*)(base::Connection&);
 
 // The later schema steps in the order they run at every opening; each records
@@ -419,7 +435,7 @@ std::atomic<std::uint64_t> stores_opened{0};
 }  // namespace
 
 Store::Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection,
-             std::unique_ptr<WriteLedger> writes, LockFile lock)
+             std::unique_ptr<WriteLedger> writes, LockFile lock, Durability durability)
     : path_(std::move(path)),
       serial_(stores_opened.fetch_add(1) + 1),
       writes_(std::move(writes)),
@@ -429,6 +445,7 @@ Store::Store(std::filesystem::path path, std::unique_ptr<base::Connection> conne
       originals_(std::make_unique<data::OriginalMemo>()),
       chunks_(std::make_unique<data::ChunkCache>()),
       run_reads_(std::make_unique<RunReads>()),
+      durability_(durability),
       lock_(std::move(lock)) {}
 Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
@@ -468,7 +485,7 @@ app::Result<Store> open_folder(const std::filesystem::path& given, Durability du
   LUMARO_CHECK(prepare_database(folder, path, image, durability == Durability::Kept));
   base::Connection connection = LUMARO_TRY(base::Connection::open(path));
   if (untrusted) LUMARO_CHECK(copy::defend(connection));
-  LUMARO_CHECK(connection.busy_timeout(std::chrono::seconds(5)));
+  LUMARO_CHECK(connection.busy_timeout(kBusyTimeout));
   // Set before the first read, so that SQLite keeps even the log's index in
   // the connection's memory while the schema steps run.
   if (!untrusted && durability == Durability::ThrowAway)
@@ -514,17 +531,12 @@ app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, Lo
     return std::unexpected(failure("newer_schema", "This notebook store requires a newer Lumaro version."));
   if (version != 0 && !fresh_copy) LUMARO_CHECK(check_existing(db));
 
-  LUMARO_CHECK(db.execute_batch("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
-  if (durability == Durability::ThrowAway) LUMARO_CHECK(db.execute_batch("PRAGMA synchronous=OFF;"));
-  if (durability == Durability::Kept) LUMARO_CHECK(keep_log(db, path));
-  // Once a checkpoint has emptied it, the log is cut back to this size: a
-  // reader that held it open for long leaves no large file behind.
-  LUMARO_CHECK(db.execute_batch(kLogBound));
+  LUMARO_CHECK(settings(db, path, durability));
   // A copy of the fresh image is that store as its opening left it, after
   // every step below: each would find its work done and nothing to recover.
   if (fresh_copy) {
     std::unique_ptr<WriteLedger> writes = LUMARO_TRY(WriteLedger::watch(db));
-    return Store(std::move(path), std::move(connection), std::move(writes), std::move(lock));
+    return Store(std::move(path), std::move(connection), std::move(writes), std::move(lock), durability);
   }
   if (version == 1) LUMARO_CHECK(db.execute_batch("BEGIN IMMEDIATE; PRAGMA user_version=2; COMMIT;"));
   if (version == 0) LUMARO_CHECK(db.execute_batch(kVersion2Schema));
@@ -542,7 +554,44 @@ app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, Lo
   LUMARO_CHECK(recover(db));
   LUMARO_CHECK(checkpoint(db));
   std::unique_ptr<WriteLedger> writes = LUMARO_TRY(WriteLedger::watch(db));
-  return Store(std::move(path), std::move(connection), std::move(writes), std::move(lock));
+  return Store(std::move(path), std::move(connection), std::move(writes), std::move(lock), durability);
+}
+
+app::Result<bool> Store::settle_commit(const std::function<app::Result<bool>(base::Connection&)>& kept) {
+  base::Connection& db = *connection_;
+  if (durability_ != Durability::Kept || !db.commit_unsettled()) return false;
+  // Closed, the connection copies into the database the log frames it reads
+  // and empties the log, unless another connection of the process holds the
+  // store open or the disk refuses that too; opened again while no other
+  // does, it reads the log afresh, the frames of the refused commit with it
+  // when they are still there and whole.
+  const app::Status reopened = db.reopen();
+  // Whatever the process had counted, kept or read of the store belongs to
+  // the connection that is gone: every stamp taken of it differs from the
+  // new connection's, and nothing read through it is used again.
+  serial_ = stores_opened.fetch_add(1) + 1;
+  sources_ = std::make_unique<SourceCache>();
+  documents_ = std::make_unique<DocumentCache>();
+  originals_ = std::make_unique<data::OriginalMemo>();
+  chunks_ = std::make_unique<data::ChunkCache>();
+  run_reads_ = std::make_unique<RunReads>();
+  LUMARO_CHECK(reopened);
+  writes_ = LUMARO_TRY(WriteLedger::watch(db));
+  LUMARO_CHECK(db.busy_timeout(kBusyTimeout));
+  LUMARO_CHECK(settings(db, path_, durability_));
+  const bool in = LUMARO_TRY(kept(db));
+  if (in) return true;
+  // Frames the connection does not read may still follow the log's last
+  // commit (when another connection kept the log from being emptied): a
+  // commit written after that commit cuts them off for good. The user
+  // version is set to what it is, which rewrites the database's first page
+  // and nothing else.
+  const std::int64_t version =
+      LUMARO_TRY(db.query_row("PRAGMA user_version", {}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
+  base::Transaction sealing = LUMARO_TRY(db.transaction(base::Connection::Begin::Immediate));
+  LUMARO_CHECK(db.pragma_update(std::nullopt, "user_version", static_cast<std::int32_t>(version)));
+  LUMARO_CHECK(sealing.commit());
+  return false;
 }
 
 }  // namespace lumaro::store

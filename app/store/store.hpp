@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -366,7 +367,7 @@ class Store {
   static app::Result<SnapshotCounts> snapshot_counts(const std::filesystem::path& snapshot);
   app::Result<CopySizes> copy_sizes();
   app::Result<CopyComparison> copy_compare(const std::filesystem::path& copy);
-  app::Result<std::vector<std::string>> copy_restore(const std::filesystem::path& copy);
+  app::Result<CopyRestored> copy_restore(const std::filesystem::path& copy);
 
   // Forgets the notebook the arguments name by "notebookId" with every row
   // that belongs to it (see forget.hpp) and answers {"deleted": id}; refused
@@ -375,7 +376,17 @@ class Store {
 
  private:
   Store(std::filesystem::path path, std::unique_ptr<base::Connection> connection, std::unique_ptr<WriteLedger> writes,
-        LockFile lock);
+        LockFile lock, Durability durability);
+
+  // After a command whose commit failed at the disk, when SQLite may still
+  // have written it whole into the log (base::Connection::commit_unsettled;
+  // false otherwise, and for a throw-away store): the connection is opened
+  // again, so that the store reads what its files hold, as the next start
+  // would, and `kept` tells whether the command is in it. When it is not, a
+  // write that changes nothing follows, so that no later opening can read it
+  // back from the log. Answers whether it is in; the failure of opening the
+  // store again otherwise.
+  app::Result<bool> settle_commit(const std::function<app::Result<bool>(base::Connection&)>& kept);
 
   // The foundation snapshot with its "item" set to the version args
   // "versionId" names; a sent args "itemId" of another item is refused with
@@ -398,6 +409,7 @@ class Store {
   std::unique_ptr<data::OriginalMemo> originals_;  // see document/topics/data.hpp
   std::unique_ptr<data::ChunkCache> chunks_;       // see document/topics/data.hpp
   std::unique_ptr<RunReads> run_reads_;            // see document/run_reads.hpp
+  Durability durability_;
   LockFile lock_;  // declared last: released after the connection has closed
 };
 

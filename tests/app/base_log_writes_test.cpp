@@ -2,14 +2,21 @@
 // commit wrote is in the file before another connection can be told of it,
 // whatever the synchronous setting; a commit larger than one gathered write
 // arrives whole, wherever its commit frame falls; a transaction that spills pages reads them back, rolls them
-// back and commits them.
+// back and commits them. A commit whose flush of the log is refused leaves
+// its connection unsettled, and what the log holds of it is read by that
+// connection opened again.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "app/base/connection.hpp"
+#include "tests/support/folder_flushes.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::base {
@@ -134,6 +141,36 @@ TEST_F(LogWrites, ATransactionThatSpillsReadsBackRollsBackAndCommits) {
   auto reopened = open("");
   expect_rows(*reopened, 230, spilled_size);
   EXPECT_EQ(*reopened->query_row("PRAGMA integrity_check", {}, text_column), "ok");
+}
+
+// Refused once, the flush of the commit fails it: the connection reads the
+// store without it and is unsettled; closed, it empties the log, and opened
+// again reads nothing of it. Refused twice, the closing cannot empty the log
+// either, and the connection opened again reads the commit back from it.
+TEST_F(LogWrites, ARefusedFlushOfACommitIsReadAsTheLogHoldsItOnceTheConnectionIsOpenedAgain) {
+  for (const std::size_t refusals : {1, 2}) {
+    SCOPED_TRACE(std::to_string(refusals) + " refused");
+    auto db = open("PRAGMA synchronous=FULL;");
+    ASSERT_TRUE(db->execute_batch("DELETE FROM t;"));
+    insert(*db, 1, 100);
+    {
+      testing::LogFlushes flushes;
+      flushes.fail_nth(0, EIO, refusals);
+      auto transaction = db->transaction(Connection::Begin::Immediate);
+      ASSERT_TRUE(transaction);
+      insert(*db, 2, 100);
+      const Result<void> committed = transaction->commit();
+      ASSERT_FALSE(committed);
+      EXPECT_EQ(std::get<Error::Sqlite>(committed.error().kind).primary_code(), 10);  // SQLITE_IOERR
+      EXPECT_TRUE(flushes.refused());
+      EXPECT_TRUE(db->commit_unsettled());
+      EXPECT_EQ(*db->query_row("SELECT count(*) FROM t", {}, whole_number), 1);
+      ASSERT_TRUE(db->reopen());
+    }
+    EXPECT_FALSE(db->commit_unsettled());
+    EXPECT_EQ(*db->query_row("SELECT count(*) FROM t", {}, whole_number), refusals == 1 ? 1 : 2);
+    EXPECT_EQ(*db->query_row("PRAGMA integrity_check", {}, text_column), "ok");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Watches the folder flushes of this process for one test (base::sync_folder)
 // and makes chosen ones fail, as a folder this user may write and search but
-// not read makes them fail for a user who is not the superuser.
+// not read makes them fail for a user who is not the superuser; and the
+// flushes of the stores' write-ahead logs (base::watch_log_syncs), refused as
+// a disk that reports an I/O error at fsync refuses them.
 #pragma once
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "app/base/folders.hpp"
+#include "app/base/log_writes.hpp"
 
 namespace lumaro::testing {
 
@@ -96,6 +99,51 @@ class FolderFlushes {
   std::optional<std::size_t> nth_;
   int nth_error_ = 0;
   base::FolderSyncWatch earlier_;
+};
+
+class LogFlushes {
+ public:
+  LogFlushes() : earlier_(base::watch_log_syncs([this](const std::filesystem::path& log) { return meet(log); })) {}
+  ~LogFlushes() { base::watch_log_syncs(earlier_); }
+  LogFlushes(const LogFlushes&) = delete;
+  LogFlushes& operator=(const LogFlushes&) = delete;
+
+  // The log flush `index` flushes from now (0 the next one) fails with
+  // `error`, and so do the `count` - 1 after it; the others pass.
+  void fail_nth(std::size_t index, int error = EIO, std::size_t count = 1) {
+    const std::scoped_lock lock(mutex_);
+    nth_ = seen_.size() + index;
+    nth_count_ = count;
+    nth_error_ = error;
+  }
+
+  // Whether the flush fail_nth chose has come (and was refused).
+  bool refused() {
+    const std::scoped_lock lock(mutex_);
+    return nth_ && *nth_ < seen_.size();
+  }
+
+  // The logs flushed so far, in order.
+  std::vector<std::filesystem::path> seen() {
+    const std::scoped_lock lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::error_code meet(const std::filesystem::path& log) {
+    const std::scoped_lock lock(mutex_);
+    const bool nth = nth_ && seen_.size() >= *nth_ && seen_.size() < *nth_ + nth_count_;
+    seen_.push_back(log);
+    if (nth) return {nth_error_, std::generic_category()};
+    return {};
+  }
+
+  std::mutex mutex_;
+  std::vector<std::filesystem::path> seen_;
+  std::optional<std::size_t> nth_;
+  std::size_t nth_count_ = 1;
+  int nth_error_ = 0;
+  base::LogSyncWatch earlier_;
 };
 
 }  // namespace lumaro::testing
