@@ -20,30 +20,7 @@ model::AppError unavailable() { return model::AppError("computation_unavailable"
 
 model::AppError nowhere_to_work() { return model::AppError("storage_unwritable", "The marker has nowhere to work."); }
 
-model::AppError lines_refused() {
-  return model::AppError("invalid_request", "Supply the lines to mark, each with its text and whether it is joined.");
-}
-
 bool is_true(const json::Value& value) { return value.is_boolean() && value.get<bool>(); }
-
-// The lines of "mark_lines": "text" must be a string; "joined" and "drawn"
-// are set only by JSON true; other keys are ignored.
-std::optional<std::vector<LineIn>> lines_of(const json::Value& args) {
-  const json::Value& lines = at_ref(args, {"lines"});
-  if (!lines.is_array()) return std::nullopt;
-  std::vector<LineIn> read;
-  read.reserve(lines.size());
-  for (const json::Value& line : lines) {
-    const json::Value& text = at_ref(line, {"text"});
-    if (!text.is_string()) return std::nullopt;
-    LineIn in;
-    in.text = text.get<std::string>();
-    in.joined = is_true(at_ref(line, {"joined"}));
-    in.drawn = is_true(at_ref(line, {"drawn"}));
-    read.push_back(std::move(in));
-  }
-  return read;
-}
 
 }  // namespace
 
@@ -85,6 +62,33 @@ app::Result<std::shared_ptr<AppService>> open_scratch(AppService& service, const
 }
 
 }  // namespace frame
+
+model::AppError lines_refused() {
+  return model::AppError("invalid_request", "Supply the lines to mark, each with its text and whether it is joined.");
+}
+
+std::optional<std::vector<LineIn>> lines_of(const json::Value& args) {
+  const json::Value& lines = at_ref(args, {"lines"});
+  if (!lines.is_array()) return std::nullopt;
+  std::vector<LineIn> read;
+  read.reserve(lines.size());
+  for (const json::Value& line : lines) {
+    const json::Value& text = at_ref(line, {"text"});
+    if (!text.is_string()) return std::nullopt;
+    LineIn in;
+    in.text = text.get<std::string>();
+    in.joined = is_true(at_ref(line, {"joined"}));
+    in.drawn = is_true(at_ref(line, {"drawn"}));
+    read.push_back(std::move(in));
+  }
+  return read;
+}
+
+const notation::Notation& notation_named(const json::Value& args) {
+  const json::Value& code = at_ref(args, {"notation"});
+  return notation::Notation::of(code.is_string() ? std::optional<std::string_view>(code.get_ref<const std::string&>())
+                                                 : std::nullopt);
+}
 
 Task<app::Result<Marked>> mark_in(std::shared_ptr<AppService> scratch, std::vector<LineIn> lines,
                                   const notation::Notation* row) {
@@ -142,10 +146,7 @@ Task<app::Result<std::vector<Marked>>> mark_exercises(std::shared_ptr<AppService
 Task<Answer> mark_lines(AppService& service, std::string, json::Value args) {
   std::optional<std::vector<LineIn>> lines = lines_of(args);
   if (!lines) co_return std::unexpected(lines_refused());
-  const json::Value& code = at_ref(args, {"notation"});
-  const notation::Notation& row =
-      notation::Notation::of(code.is_string() ? std::optional<std::string_view>(code.get_ref<const std::string&>())
-                                              : std::nullopt);
+  const notation::Notation& row = notation_named(args);
   std::vector<std::vector<LineIn>> exercises;
   exercises.push_back(std::move(*lines));
   Task<app::Result<std::vector<Marked>>> run = mark_exercises(service.shared_from_this(), std::move(exercises), &row);

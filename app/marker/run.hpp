@@ -82,6 +82,14 @@ Task<app::Result<std::vector<Marked>>> mark_exercises(std::shared_ptr<AppService
 Task<app::Result<Marked>> mark_in(std::shared_ptr<AppService> scratch, std::vector<LineIn> lines,
                                   const notation::Notation* row);
 
+// The lines of "mark_lines": "text" must be a string; "joined" and "drawn"
+// are set only by JSON true; other keys are ignored. None when they do not
+// read, which `lines_refused` answers.
+std::optional<std::vector<LineIn>> lines_of(const json::Value& args);
+model::AppError lines_refused();
+// The row "notation" names, the Portuguese row when it names none.
+const notation::Notation& notation_named(const json::Value& args);
+
 // The answer of the command "mark_lines": the one Marked of the lines given.
 Task<Answer> mark_lines(AppService& service, std::string name, json::Value args);
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "app/foundation/typed.hpp"
 #include "app/marker/arithmetic.hpp"
 #include "app/marker/axes.hpp"
 #include "app/marker/checks.hpp"
@@ -107,28 +108,34 @@ struct Run {
   std::map<std::string, NamedPoint> named;
 };
 
+// A problem, and its facts, are written in the Portuguese row whatever the
+// notebook's: they are read wholly under that row (decimal commas, and the
+// semicolons between a call's arguments), so that the scratch notebook, which
+// reads in the notebook's row, finds nothing left to read in its own.
+std::string statement_reading(std::string_view text) {
+  return foundation::typed_reading(marking::reading::reading_in(text, portuguese()), portuguese());
+}
+
 Task<app::Status> give_problem(Run& run, const std::optional<std::string>& problem,
                                const std::vector<std::string>& facts) {
   Grounds& grounds = run.grounds;
   if (!problem) co_return app::Status{};
   grounds.problem_point = marking::reading::point_of_in(*problem, portuguese()).has_value();
   if (const std::size_t at = problem->find(kAnd); at != std::string::npos) {
-    run.pair.emplace(marking::reading::reading_in(marking::trim(std::string_view(*problem).substr(0, at)), portuguese()),
-                     marking::reading::reading_in(marking::trim(std::string_view(*problem).substr(at + kAnd.size())),
-                                                  portuguese()));
+    run.pair.emplace(statement_reading(marking::trim(std::string_view(*problem).substr(0, at))),
+                     statement_reading(marking::trim(std::string_view(*problem).substr(at + kAnd.size()))));
   }
-  if (problem->find('\'') == std::string::npos && !grounds.problem_point)
-    grounds.problem_plain = marking::reading::reading_in(*problem, portuguese());
-  grounds.problem_value = !grounds.problem_point && !run.pair &&
-                          !marking::reading::RELATION().found(marking::reading::reading_in(*problem, portuguese()));
+  const std::string reading = statement_reading(*problem);
+  if (problem->find('\'') == std::string::npos && !grounds.problem_point) grounds.problem_plain = reading;
+  grounds.problem_value = !grounds.problem_point && !run.pair && !marking::reading::RELATION().found(reading);
   if (run.pair) co_return app::Status{};
-  Task<app::Result<Given>> giving = run.engine.give(marking::reading::reading_in(*problem, portuguese()));
+  Task<app::Result<Given>> giving = run.engine.give(reading);
   app::Result<Given> given = co_await giving;
   if (!given) co_return std::unexpected(std::move(given.error()));
   if (!given->item) co_return app::Status{};
   grounds.problem = std::move(given->item);
   for (const std::string& fact : facts) {
-    Task<app::Result<Given>> giving_fact = run.engine.give(marking::reading::reading_in(fact, portuguese()));
+    Task<app::Result<Given>> giving_fact = run.engine.give(statement_reading(fact));
     app::Result<Given> given_fact = co_await giving_fact;
     if (!given_fact) co_return std::unexpected(std::move(given_fact.error()));
     if (given_fact->item) grounds.facts.push_back(std::move(*given_fact->item));

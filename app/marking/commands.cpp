@@ -7,6 +7,7 @@
 
 #include "app/marker/commands.hpp"
 #include "app/marker/parts.hpp"
+#include "app/marker/run.hpp"
 #include "app/marking/compose.hpp"
 #include "app/marking/keeping.hpp"
 #include "app/marking/read_hand.hpp"
@@ -62,6 +63,7 @@ std::shared_ptr<const arms::Table> commands() {
           ->with("mark_page", {.async = mark_page})
           .with("write_page", {.async = write_page})
           .with("amend_page_marking", {.async = amend_page_marking})
+          .with("mark_lines", {.async = mark_lines})
           .with("read_hand", {.async = read_hand})
           .with("choose_lines", {.sync = choose_lines}));
   return table;
@@ -95,23 +97,43 @@ Task<Answer> mark_page(AppService& service, std::string, json::Value args) {
   if (!choice) co_return std::unexpected(choice_failed(choice.error()));
 
   MarkerInput input = marker_input(*choice);
-  std::optional<std::string> problem;
-  std::vector<std::string> facts;
+  Practised read;
   if (*practice) {
     const bool any = !input.exercises.empty() && !input.exercises.front().empty();
-    problem = practised_problem(**practice, any ? std::string_view(input.exercises.front().front().text) : "",
-                                **notation);
-    facts = facts_in(**practice);
+    read = practised(**practice, any ? std::string_view(input.exercises.front().front().text) : "", **notation);
   }
   Task<app::Result<std::vector<marker::MarkedUnit>>> marking =
-      marker::mark_parts_said(service.shared_from_this(), std::move(input.exercises), std::move(facts),
-                              std::move(input.sentences), **notation, std::move(problem));
+      marker::mark_parts_said(service.shared_from_this(), std::move(input.exercises), std::move(read.facts),
+                              std::move(input.sentences), **notation, std::move(read.problem));
   app::Result<std::vector<marker::MarkedUnit>> units = co_await marking;
   if (!units) co_return std::unexpected(std::move(units.error()));
 
   Unkept page = compose(std::move(*source), std::move(*choice), std::move(*units), std::move(*practice),
                         std::move(*lesson), **notation);
   co_return keep(service, kMarkPage, args, json::to_value(page));
+}
+
+Task<Answer> mark_lines(AppService& service, std::string name, json::Value args) {
+  const json::Value named = args.is_object() && args.contains("practice") ? args["practice"] : json::Value();
+  app::Result<std::optional<json::Value>> practice = practice_named(named);
+  if (!practice) co_return std::unexpected(std::move(practice.error()));
+  std::optional<std::vector<marker::LineIn>> lines = marker::lines_of(args);
+  if (!*practice || !lines || lines->empty()) {
+    Task<Answer> plain = marker::mark_lines(service, std::move(name), std::move(args));
+    Answer marked = co_await plain;
+    co_return marked;
+  }
+  // The lines of a practice are marked as the page they will be kept on is.
+  const notation::Notation& notation = marker::notation_named(args);
+  Practised read = practised(**practice, lines->front().text, notation);
+  std::vector<std::vector<marker::LineIn>> exercises;
+  exercises.push_back(std::move(*lines));
+  Task<app::Result<std::vector<marker::MarkedUnit>>> marking = marker::mark_parts_given(
+      service.shared_from_this(), std::move(exercises), std::move(read.facts), notation, std::move(read.problem));
+  app::Result<std::vector<marker::MarkedUnit>> units = co_await marking;
+  if (!units) co_return std::unexpected(std::move(units.error()));
+  if (units->empty()) co_return std::unexpected(model::AppError("internal_error", "The lines were not marked."));
+  co_return json::to_value(units->front().marked);
 }
 
 Answer choose_lines(AppService&, std::string_view, json::Value& args) {

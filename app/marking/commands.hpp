@@ -1,8 +1,8 @@
 // The whole command table of the application: the service's own arms, the
 // marker's, and the page marking's ("mark_page", "write_page",
-// "amend_page_marking", "read_hand", "choose_lines"), which stand above the
-// marker. Every program that serves the page builds its service with this
-// table.
+// "amend_page_marking", "read_hand", "choose_lines", and "mark_lines" of a
+// practice), which stand above the marker. Every program that serves the
+// page builds its service with this table.
 #pragma once
 
 #include <memory>
@@ -27,6 +27,11 @@ Task<Answer> write_page(AppService& service, std::string name, json::Value args)
 // "amend_page_marking": corrects one line of the latest marking of a
 // photographed page, marks every exercise again and keeps a new marking.
 Task<Answer> amend_page_marking(AppService& service, std::string name, json::Value args);
+
+// "mark_lines" with the page's practice ("practice", as the page names it):
+// the lines marked as the practice's page marks them; without one, the
+// marker's own "mark_lines".
+Task<Answer> mark_lines(AppService& service, std::string name, json::Value args);
 
 // "choose_lines": the exercises and lines the choice finds in a reading the
 // caller supplies; nothing is marked or kept.

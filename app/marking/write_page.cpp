@@ -131,17 +131,12 @@ Task<Answer> write_page(AppService& service, std::string, json::Value args) {
   app::Result<PageLines> page = lines_of(std::move(*rows), point);
   if (!page) co_return std::unexpected(std::move(page.error()));
 
-  std::optional<std::string> problem;
-  std::vector<std::string> facts;
-  if (*practice) {
-    problem = practised_problem(**practice, page->texts.empty() ? std::string_view() : page->texts.front(),
-                                **notation);
-    facts = facts_in(**practice);
-  }
+  Practised read;
+  if (*practice) read = practised(**practice, page->texts.empty() ? std::string_view() : page->texts.front(), **notation);
   std::vector<std::vector<marker::LineIn>> exercises;
   exercises.push_back(marker_lines(*page));
   Task<app::Result<std::vector<marker::MarkedUnit>>> marking = marker::mark_parts_given(
-      service.shared_from_this(), std::move(exercises), std::move(facts), **notation, std::move(problem));
+      service.shared_from_this(), std::move(exercises), std::move(read.facts), **notation, std::move(read.problem));
   app::Result<std::vector<marker::MarkedUnit>> units = co_await marking;
   if (!units) co_return std::unexpected(std::move(units.error()));
   if (units->empty()) co_return std::unexpected(model::AppError("internal_error", "The page was not marked."));

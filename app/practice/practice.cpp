@@ -124,6 +124,12 @@ const json::Record& Statement::json_record() {
 app::Result<std::optional<json::Value>> practice_of(const json::Value& arguments) {
   const json::Value* practice = named(arguments, "practice");
   if (practice == nullptr) return std::nullopt;
+  return practice_named(*practice);
+}
+
+app::Result<std::optional<json::Value>> practice_named(const json::Value& named_practice) {
+  if (named_practice.is_null()) return std::nullopt;
+  const json::Value* practice = &named_practice;
   if (!practice->is_object()) return refused(kPracticeNamed);
   const std::string slip = text_at(*practice, "slip");
   const std::string exercise = text_at(*practice, "exercise");

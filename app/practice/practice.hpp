@@ -56,6 +56,8 @@ inline constexpr std::string_view kLessonNamed = "Name the theme, and the lesson
 // The kept practice of payload → "practice" of the command arguments; none
 // when it is missing or null.
 app::Result<std::optional<json::Value>> practice_of(const json::Value& arguments);
+// The same of a practice named on its own (null: none).
+app::Result<std::optional<json::Value>> practice_named(const json::Value& practice);
 // The kept lesson of payload → "lesson"; none when it is missing or null.
 app::Result<std::optional<json::Value>> lesson_of(const json::Value& arguments);
 

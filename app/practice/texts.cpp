@@ -1,11 +1,13 @@
 #include "app/practice/texts.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <variant>
 
+#include "app/foundation/typed.hpp"
 #include "app/practice/practice.hpp"
 #include "core/budget/budget.hpp"
 #include "core/drawing/equations.hpp"
@@ -170,24 +172,37 @@ bool flag(const json::Value& row, std::string_view key) {
   return found != row.end() && found->is_boolean() && found->get<bool>();
 }
 
-// Whether a learner's line, in the notebook's notation, is the statement
-// copied: both read alike once blanks and times signs are left out and every
-// minus sign is written "-".
-bool copied(std::string_view line, const notation::Notation& notation, std::string_view statement) {
-  const auto plain = [](std::string text) {
-    std::string kept;
-    for (std::size_t at = 0; at < text.size();) {
-      const written::Character c = written::character_at(text, at);
-      if (c.code == U'\u2212') kept += '-';
-      else if (c.code != U' ' && c.code != U'\u00b7' && c.code != U'\u00d7' && c.code != U'*')
-        kept.append(text, at, c.size);
-      at += c.size;
+// A line as written in a row, spelled alike in every row: read wholly under
+// its row (decimal commas, a call's semicolons), each function's name as the
+// Portuguese row writes it, without blanks or times signs and with every
+// minus sign written "-".
+std::string spelled_alike(std::string_view line, const notation::Notation& row) {
+  const std::string text = foundation::typed_reading(written::reading::reading_in(line, row), row);
+  const notation::Functions& names = notation::Notation::portuguese().functions;
+  std::string kept;
+  for (std::size_t at = 0; at < text.size();) {
+    const written::Character c = written::character_at(text, at);
+    if (c.code < 0x80 && std::isalpha(static_cast<unsigned char>(c.code)) != 0) {
+      std::size_t end = at;
+      while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end])) != 0) ++end;
+      const std::string_view word = std::string_view(text).substr(at, end - at);
+      const std::optional<notation::FunctionKind> kind = notation::Notation::function_named(word);
+      kept += kind ? std::string_view(names.name(*kind)) : word;
+      at = end;
+      continue;
     }
-    return kept;
-  };
+    if (c.code == U'\u2212') kept += '-';
+    else if (c.code != U' ' && c.code != U'\u00b7' && c.code != U'\u00d7' && c.code != U'*') kept.append(text, at, c.size);
+    at += c.size;
+  }
+  return kept;
+}
+
+// Whether a learner's line, in the notebook's notation, is the statement,
+// written in the Portuguese row, copied.
+bool copied(std::string_view line, const notation::Notation& notation, std::string_view statement) {
   if (written::trim(line).empty()) return false;
-  return plain(written::reading::reading_in(line, notation)) ==
-         plain(written::reading::reading_in(statement, notation::Notation::portuguese()));
+  return spelled_alike(line, notation) == spelled_alike(statement, notation::Notation::portuguese());
 }
 
 }  // namespace
@@ -278,6 +293,10 @@ std::optional<std::string> practised_problem(const json::Value& practice, std::s
   const std::optional<std::string> statement = problem_of(*exercise);
   if (!statement || copied(first_line, notation, *statement)) return std::nullopt;
   return statement;
+}
+
+Practised practised(const json::Value& practice, std::string_view first_line, const notation::Notation& notation) {
+  return Practised{practised_problem(practice, first_line, notation), facts_in(practice)};
 }
 
 bool answers(const PracticeExercise& exercise, std::string_view answer) {

@@ -102,6 +102,15 @@ std::optional<std::string> problem_of(const PracticeExercise& exercise);
 std::optional<std::string> practised_problem(const json::Value& practice, std::string_view first_line,
                                              const notation::Notation& notation);
 
+// What the marker reads with the lines of a page of a kept practice: the
+// problem they are marked against (`practised_problem`) and the practice's
+// facts. A page kept and the live marking of its lines read the same.
+struct Practised {
+  std::optional<std::string> problem;
+  std::vector<std::string> facts;
+};
+Practised practised(const json::Value& practice, std::string_view first_line, const notation::Notation& notation);
+
 // Whether an answer, written as the table writes its answers, is right for
 // the exercise. Equations and inequalities in one unknown compare solution
 // sets; systems and points compare values; a slope compares the number; a

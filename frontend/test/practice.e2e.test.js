@@ -5,7 +5,8 @@
 // page that answers it, then the next one; a point exercise opens the axes at
 // once; a written page in the wide page pane is its lined sheet, where a row
 // typed into a band is marked as it is written. A practice page is marked
-// against its exercise's statement when the learner does not copy it. The practice screens are
+// against its exercise's statement when the learner does not copy it, and so
+// is the line being typed for its live note. The practice screens are
 // drawn in light and dark, in Portuguese and English, narrow and wide, and
 // none may be blank, cut off or show a word the tables lack. Screenshots go
 // to build/artifacts/.
@@ -168,6 +169,32 @@ describe.skipIf(!present)("practice against the real service", () => {
     await expect.poll(() => page.locator(".cx-eyebrow").first().innerText()).toBe("Exercício 2 de 4");
     expect(errors).toEqual([]);
     await context.close();
+  });
+
+  it("notes the practised slip on its first line while it is typed, as the kept mark does", async () => {
+    // "Resolve a equação 3(x + 2) = 18" begun with 3x + 2 = 18: before Enter
+    // the note under the line already says the slip that the kept mark names.
+    for (const locale of ["pt-BR", "en"]) {
+      const pt = locale === "pt-BR";
+      const { context, page, errors } = await open({ locale });
+      await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
+      await goTo(page, { screen: "write", practice: { slip: "term-not-multiplied", exercise: "P15a" }, depth: 2 });
+      await page.getByRole("heading", { name: pt ? "Confiro enquanto escreves" : "I check as you write" }).waitFor();
+      await page.keyboard.type("3x + 2 = 18");
+      const note = page.locator(".cx-writing .cx-live-note");
+      await note.waitFor();
+      await expect.poll(() => note.getAttribute("class")).toContain("cx-tone-wrong");
+      const said = await note.innerText();
+      expect(said).not.toBe(pt ? "Fica como ponto de partida para as linhas de baixo." : "It stays as the starting point for the lines below.");
+      await page.keyboard.press("Enter");
+      await expect.poll(() => page.locator(".cx-line-mark").allTextContents()).toEqual([pt ? "Errado" : "Wrong"]);
+      expect(await page.locator(".cx-line-note").allTextContents()).toEqual([said]);
+      const kept = await call("read_page_marking", { notebookId: await page.evaluate(() => history.state.route.notebookId) });
+      expect(kept.practice).toEqual({ slip: "term-not-multiplied", exercise: "P15a" });
+      expect(kept.exercises[0].lines[0].mark.slip.kind).toBe("term-not-multiplied");
+      await context.close();
+      expect(errors).toEqual([]);
+    }
   });
 
   it("opens the axes at once for an exercise that asks for a point, narrow and wide", async () => {

@@ -7,16 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/practice/practice.hpp"
 #include "app/practice/texts.hpp"
 #include "app/service/runner.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
+#include "core/notation/notation.hpp"
 #include "core/slip_kinds/kinds.hpp"
 #include "tests/app/fake_page_photos.hpp"
 #include "tests/app/page_extraction_fixture.hpp"
@@ -163,15 +166,40 @@ class PracticeTablePages : public testing_support::ProvidedServiceTest {
     notebook_ = json::Value::parse(*out)["ok"]["notebook"]["id"].get<std::string>();
   }
 
+  // The answer of a command.
+  json::Value answer(std::string_view command, const json::Value& args) {
+    const std::optional<std::string> out =
+        run_line(*service_, json::write(json::Value{{"command", command}, {"args", args}}));
+    return out ? json::Value::parse(*out) : json::Value();
+  }
+  json::Value ok(std::string_view command, const json::Value& args) { return answer(command, args)["ok"]; }
+
+  // Pages are written from here on in a new notebook of that notation.
+  void open_notebook(std::string_view notation) {
+    const std::optional<std::string> out = run_line(
+        *service_, json::write(json::Value{{"command", "create_notebook"},
+                                           {"args",
+                                            {{"commandId", "create-" + std::to_string(++created_)},
+                                             {"title", "Praticar"},
+                                             {"notation", notation}}}}));
+    ASSERT_TRUE(out.has_value());
+    notebook_ = json::Value::parse(*out)["ok"]["notebook"]["id"].get<std::string>();
+  }
+
   // The one exercise of a page written as `rows` for the practice.
   json::Value write(const std::vector<std::string>& rows, const json::Value& practice) {
+    json::Value lines = json::Value::array();
+    for (const std::string& row : rows) lines.push_back(row);
+    return write_rows(lines, practice);
+  }
+
+  // The same with the rows as the page sends them (texts, drawings).
+  json::Value write_rows(const json::Value& lines, const json::Value& practice) {
     std::uint64_t revision = 0;
     {
       auto guard = service_->store();
       revision = store::testing_support::notebook_revision(**guard, notebook_);
     }
-    json::Value lines = json::Value::array();
-    for (const std::string& row : rows) lines.push_back(row);
     const json::Value sent{{"command", "write_page"},
                            {"args", envelope("write-" + std::to_string(++written_), notebook_, revision,
                                              {{"lines", lines}, {"practice", practice}})}};
@@ -185,6 +213,7 @@ class PracticeTablePages : public testing_support::ProvidedServiceTest {
   FakePagePhotos photos_;
   std::string notebook_;
   int written_ = 0;
+  int created_ = 0;
 };
 
 // The rows a learner who makes the exercise's slip writes, statement included
@@ -615,6 +644,263 @@ TEST_F(PracticeTablePages, TheStatementIsReadInItsOwnNotationWhateverTheNotebook
   EXPECT_EQ(write({"0.06"}, decimals->practice)["verdict"]["code"], "clean");
   // Copied in the notebook's notation, the statement is the page's start.
   EXPECT_EQ(write({"0.3 · 0.2", "0.06"}, decimals->practice)["lines"][0]["mark"]["verdict"], "given");
+  // So is a call, with the notebook's name of its function and separator.
+  const PracticeExercise* lcm = exercise_named("lcm-as-product", "P46a");
+  ASSERT_NE(lcm, nullptr);
+  const json::Value copied = write({"lcm(4, 6)", "12"}, lcm->practice);
+  EXPECT_EQ(copied["lines"][0]["mark"]["verdict"], "given") << copied.dump();
+  EXPECT_EQ(copied["verdict"]["code"], "clean") << copied.dump();
+  const json::Value product = write({"4·6", "24"}, lcm->practice);
+  EXPECT_EQ(product["lines"][0]["mark"]["slip"]["kind"], "lcm-as-product") << product.dump();
+}
+
+// The rows of a notebook that practise in another notation than the table's:
+// the table's texts as a learner writes them in the notebook's row (its
+// decimal mark, its separator between coordinates and a call's arguments, its
+// names of functions).
+std::string written_in(std::string_view text, const notation::Notation& row) {
+  const notation::Notation& table = notation::Notation::portuguese();
+  if (row.id == table.id) return std::string(text);
+  const auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  const auto letter = [&](std::size_t at) {
+    return at < text.size() && ((text[at] >= 'a' && text[at] <= 'z') || (text[at] >= 'A' && text[at] <= 'Z'));
+  };
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    if (letter(at)) {
+      std::size_t end = at;
+      while (letter(end)) ++end;
+      const std::string_view word = text.substr(at, end - at);
+      const std::optional<notation::FunctionKind> kind = notation::Notation::function_named(word);
+      out += kind && table.functions.name(*kind) == word ? std::string_view(row.functions.name(*kind)) : word;
+      at = end;
+    } else if (text[at] == ',' && at > 0 && digit(at - 1) && digit(at + 1)) {
+      out += row.decimal;
+      ++at;
+    } else if (text[at] == ';') {
+      out += row.pointSeparator;
+      ++at;
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
+}
+
+// The graph exercises are answered by drawing the graph on a grid from -10
+// to 10 on a pad of 800 by 800: a grid unit is 40 pixels, the origin at
+// (400, 400), y upwards. The stroke follows the function every quarter of a
+// unit, to the nearest pixel, where it stays on the grid.
+json::Value graph_drawn(double (*function)(double)) {
+  std::string stroke;
+  for (int quarter = -40; quarter <= 40; ++quarter) {
+    const double x = quarter / 4.0;
+    const double y = function(x);
+    if (y < -10 || y > 10) continue;
+    if (!stroke.empty()) stroke += ' ';
+    stroke += std::to_string(std::lround(400 + 40 * x)) + " " + std::to_string(std::lround(400 - 40 * y));
+  }
+  return json::Value{{"drawing",
+                      {{"referencial", {{"x", {-10, 10}}, {"y", {-10, 10}}, {"step", 1}}},
+                       {"ink", {{"strokes", {stroke}}, {"width", 800}, {"height", 800}}}}}};
+}
+
+const std::map<std::string_view, double (*)(double)>& graphs() {
+  static const std::map<std::string_view, double (*)(double)> drawn = {
+      {"P69a", [](double x) { return 2 * x - 4; }},       {"P69b", [](double x) { return x + 3; }},
+      {"P69c", [](double x) { return 3 * x - 6; }},       {"P69d", [](double x) { return -3 * x + 6; }},
+      {"P69e", [](double x) { return 2 * x + 1; }},       {"P69f", [](double x) { return -2 * x + 4; }},
+      {"P73a", [](double x) { return -x * x + 4 * x; }},  {"P73b", [](double x) { return -x * x + 2 * x + 3; }},
+      {"P73c", [](double x) { return -x * x - 4 * x; }},
+  };
+  return drawn;
+}
+
+// The notations a notebook practises in: the table's own and the English two.
+constexpr std::string_view kNotations[] = {"pt", "en", "en-GB"};
+
+// Every exercise of the table answered without its statement, by its answer
+// alone as the learner writes it in the notebook's notation (a graph by its
+// drawing), is a practised page: it is marked against the statement.
+TEST_F(PracticeTablePages, EachAnswerAloneIsPractisedInEveryNotation) {
+  const std::set<std::string_view> practised = {"clean", "answer_holds", "result_holds", "clean_in_part"};
+  ASSERT_EQ(practice_exercises().size(), 272U);
+  std::size_t graphs_drawn = 0;
+  for (const std::string_view code : kNotations) {
+    SCOPED_TRACE(code);
+    open_notebook(code);
+    const notation::Notation& row = notation::Notation::of(code);
+    for (const PracticeExercise& exercise : practice_exercises()) {
+      SCOPED_TRACE(exercise.name);
+      const auto graph = graphs().find(exercise.name);
+      ASSERT_EQ(graph != graphs().end(), exercise.row.contains("graph"));
+      const json::Value rows = graph != graphs().end() ? json::Value::array({graph_drawn(graph->second)})
+                                                       : json::Value::array({written_in(exercise.answer, row)});
+      if (graph != graphs().end()) ++graphs_drawn;
+      const json::Value marked = write_rows(rows, exercise.practice);
+      ASSERT_TRUE(marked.contains("verdict")) << marked.dump();
+      EXPECT_TRUE(practised.contains(marked["verdict"]["code"].get<std::string>())) << marked.dump();
+      EXPECT_EQ(marked["verdict"]["wrong"], 0) << marked.dump();
+    }
+  }
+  EXPECT_EQ(graphs_drawn, 27U);
+}
+
+// The slip each group of the table trains, made by a learner who starts
+// working without copying the statement (a point, a slope or a graph has no
+// statement to copy), as written in the Portuguese row.
+const std::map<std::string_view, std::vector<std::string_view>>& slipped_alone() {
+  static const std::map<std::string_view, std::vector<std::string_view>> rows = {
+      {"P01a", {"4+7"}},
+      {"P02a", {"5·4"}},
+      {"P03a", {"2/5"}},
+      {"P04a", {"2^6"}},
+      {"P05a", {"5-x+2=1"}},
+      {"P06a", {"2x=7+3"}},
+      {"P07a", {"x+2=5"}},
+      {"P08a", {"4x=18"}},
+      {"P09a", {"x^2+9"}},
+      {"P10a", {"(x-3)^2"}},
+      {"P11a", {"(x-1)^2-3"}},
+      {"P12a", {"x=5"}},
+      {"P13a", {"x=-2 ∨ x=3"}},
+      {"P14a", {"x^2-4"}},
+      {"P15a", {"3x+2=18"}},
+      {"P16a", {"x+6=7"}},
+      {"P17a", {"x/(2x)=2/3"}},
+      {"P18a", {"x-3=8"}},
+      {"P19a", {"-10"}},
+      {"P20a", {"5"}},
+      {"P21a", {"x=4"}},
+      {"P22a", {"x=4/3"}},
+      {"P23a", {"x=4/3"}},
+      {"P24a", {"x/2=5-4"}},
+      {"P25a", {"4x^2=18"}},
+      {"P26a", {"2·5^2"}},
+      {"P27a", {"8"}},
+      {"P28a", {"4x^2+2x"}},
+      {"P29a", {"x^2+2"}},
+      {"P30a", {"0,6"}},
+      {"P31a", {"(x+2)^2"}},
+      {"P32a", {"x=3"}},
+      {"P33a", {"x-1=6 ∨ x-2=6"}},
+      {"P34a", {"x+2x-5=1"}},
+      {"P35a", {"2^3"}},
+      {"P36a", {"2^5"}},
+      {"P37a", {"0+2"}},
+      {"P38a", {"-4"}},
+      {"P39a", {"4√3"}},
+      {"P40a", {"c=3+4"}},
+      {"P41a", {"3/20"}},
+      {"P42a", {"2/3+1/9"}},
+      {"P43a", {"(2/3)·(4/5)"}},
+      {"P44a", {"2x=6"}},
+      {"P45a", {"x<-3"}},
+      {"P46a", {"24"}},
+      {"P47a", {"36"}},
+      {"P48a", {"3"}},
+      {"P49a", {"x=6/0,5", "x=3"}},
+      {"P50a", {"1000+5"}},
+      {"P51a", {"x=80-2000"}},
+      {"P52a", {"2x(x+6)"}},
+      {"P53a", {"-2x(x+3)"}},
+      {"P54a", {"x^3+1"}},
+      {"P55a", {"x^4+1"}},
+      {"P56a", {"3"}},
+      {"P57a", {"x=(-5±√(25-24))/2"}},
+      {"P58a", {"x=(-5±√(25+24))/2"}},
+      {"P59a", {"x>-2 ∧ x<2"}},
+      {"P60a", {"x<3"}},
+      {"P61a", {"x=1 ∨ x=-1"}},
+      {"P62a", {"x-2=3"}},
+      {"P63a", {"x+1<4"}},
+      {"P64a", {"3x-2x-1=4"}},
+      {"P65a", {"3x=7"}},
+      {"P66a", {"A(-3;2)"}},
+      {"P67a", {"P(2;1)"}},
+      {"P68a", {"B(4;1)"}},
+      {"P69a", {"y=2x+8"}},
+      {"P70a", {"m=1/3"}},
+      {"P71a", {"m=2"}},
+      {"P72a", {"V(-3;-4)"}},
+      {"P73a", {"y=x^2-4x+8"}},
+      {"P74a", {"x=10·cos30°"}},
+      {"P75a", {"x=20·sen60°"}},
+      {"P76a", {"x=4·√3/2"}},
+      {"P77a", {"2·√3/2+1"}},
+      {"P78a", {"senα=5/3"}},
+      {"P79a", {"senα=10/8"}},
+      {"P80a", {"x=4/cos60°", "x=4·cos60°"}},
+      {"P81a", {"x=5/sen30°", "x=5·sen30°"}},
+      {"P82a", {"β=180°-30°"}},
+      {"P83a", {"α=180°-35°"}},
+      {"P84a", {"49"}},
+      {"P85a", {"x=3250/5", "x=65"}},
+      {"P86a", {"x=π/6+2kπ"}},
+      {"P87a", {"x=π/12+2kπ ∨ x=5π/12+2kπ"}},
+      {"P88a", {"x=π/3+2kπ ∨ x=-π/3+2kπ"}},
+  };
+  return rows;
+}
+
+TEST_F(PracticeTablePages, EachGroupsSlipWithoutTheStatementIsMarkedInEveryNotation) {
+  const std::set<std::string_view> faults = {"faults", "fault_last", "fault_returned", "fault_carried"};
+  std::set<std::string> groups;
+  for (const PracticeExercise& exercise : practice_exercises()) groups.insert(exercise.name.substr(0, 3));
+  ASSERT_EQ(slipped_alone().size(), groups.size());
+  for (const std::string_view code : kNotations) {
+    SCOPED_TRACE(code);
+    open_notebook(code);
+    const notation::Notation& row = notation::Notation::of(code);
+    for (const auto& [name, written] : slipped_alone()) {
+      SCOPED_TRACE(name);
+      const auto found = std::ranges::find(practice_exercises(), name, &PracticeExercise::name);
+      ASSERT_NE(found, practice_exercises().end());
+      EXPECT_TRUE(groups.contains(std::string(name.substr(0, 3))));
+      json::Value rows = json::Value::array();
+      for (const std::string_view text : written) rows.push_back(written_in(text, row));
+      const json::Value marked = write_rows(rows, found->practice);
+      ASSERT_TRUE(marked.contains("verdict")) << marked.dump();
+      EXPECT_TRUE(faults.contains(marked["verdict"]["code"].get<std::string>())) << marked.dump();
+      const std::vector<std::string> named = slips_of(marked);
+      EXPECT_TRUE(std::ranges::find(named, slips::id(found->slip)) != named.end()) << marked.dump();
+    }
+  }
+}
+
+// The live marking of the lines being written ("mark_lines" with the page's
+// practice) answers the marks the page kept with the same lines has: the
+// slip made without the statement, the right working without it, and the
+// statement copied first, in the table's notation and in English.
+TEST_F(PracticeTablePages, TheLinesOfAPracticeAreMarkedLiveAsTheirPageIsKept) {
+  for (const std::string_view code : {std::string_view("pt"), std::string_view("en")}) {
+    SCOPED_TRACE(code);
+    open_notebook(code);
+    const notation::Notation& row = notation::Notation::of(code);
+    for (const ThreeWays& page : three_ways()) {
+      SCOPED_TRACE(page.exercise);
+      const auto found = std::ranges::find(practice_exercises(), page.exercise, &PracticeExercise::name);
+      ASSERT_NE(found, practice_exercises().end());
+      for (const std::vector<std::string>* rows : {&page.slipped, &page.right, &page.copied}) {
+        std::vector<std::string> written;
+        json::Value lines = json::Value::array();
+        for (const std::string& text : *rows) {
+          written.push_back(written_in(text, row));
+          lines.push_back(lines.empty() ? json::Value{{"text", written.back()}}
+                                        : json::Value{{"text", written.back()}, {"joined", true}});
+        }
+        const json::Value kept = write(written, found->practice);
+        ASSERT_TRUE(kept.contains("verdict")) << kept.dump();
+        const json::Value live = ok("mark_lines", {{"lines", lines}, {"notation", code}, {"practice", found->practice}});
+        EXPECT_EQ(live["lines"], json::Value(marks_of(kept))) << written.front() << "\n" << live.dump();
+      }
+    }
+  }
+  // A practice that is none is refused as a page refuses it.
+  const json::Value refused = answer("mark_lines", {{"lines", json::Value::array({json::Value{{"text", "x=1"}}})},
+                                                    {"practice", {{"slip", "no-such-slip"}, {"exercise", "P15a"}}}});
+  ASSERT_TRUE(refused.contains("error")) << refused.dump();
+  EXPECT_EQ(refused["error"]["message"], kPracticeNamed) << refused.dump();
 }
 
 // A page kept from an older table names an exercise this one does not have:

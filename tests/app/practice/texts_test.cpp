@@ -115,6 +115,15 @@ TEST(PracticeTable, APageIsMarkedAgainstTheStatementItDoesNotCopy) {
   const json::Value decimals{{"slip", "decimal-point"}, {"exercise", "P30a"}};
   EXPECT_EQ(practised_problem(decimals, "0.3·0.2", en), std::nullopt);
   EXPECT_EQ(practised_problem(decimals, "0.6", en), "0,3·0,2");
+  // The row's own names of functions and separators between arguments.
+  const json::Value lcm{{"slip", "lcm-as-product"}, {"exercise", "P46a"}};
+  EXPECT_EQ(practised_problem(lcm, "lcm(4, 6)", en), std::nullopt);
+  EXPECT_EQ(practised_problem(lcm, "mmc(4; 6)", pt), std::nullopt);
+  EXPECT_EQ(practised_problem(lcm, "gcd(4, 6)", en), "mmc(4;6)");
+  EXPECT_EQ(practised_problem(lcm, "24", en), "mmc(4;6)");
+  const json::Value sine{{"slip", "trig-value-swapped"}, {"exercise", "P77b"}};
+  EXPECT_EQ(practised_problem(sine, "4 · sin 30° - 1", notation::Notation::of("en-GB")), std::nullopt);
+  EXPECT_EQ(practised_problem(sine, "4 · cos 30° - 1", en), "4·sen30°-1");
   // A practice with a problem of its own keeps it, copied or not.
   const PracticeExercise* point = exercise_named("coordinates-swapped", "P66a");
   ASSERT_NE(point, nullptr);

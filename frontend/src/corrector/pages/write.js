@@ -167,6 +167,13 @@ export function previewLines(rows, draft) {
   return [...rows.filter((row) => !row?.drawing).map(rowText), draft].map((text, index) => (index === 0 ? { text } : { text, joined: true }));
 }
 
+// The arguments of `mark_lines` for the lines being written: with the
+// page's practice reference, when the page practises an exercise, so that
+// they are marked as the page keeps them.
+export function liveMarking(lines, notation, practice) {
+  return practice ? { lines, notation: notation.key, practice } : { lines, notation: notation.key };
+}
+
 // The words under the line being written for its live mark.
 export function liveNote(mark, isFirst, words, slipTitle) {
   if (!mark) return null;

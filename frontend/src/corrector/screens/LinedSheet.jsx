@@ -10,6 +10,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { isComputer, toLatex, words } from "../strings.js";
 import { lineStatus, slipTitle } from "../pages/MarkedLines.jsx";
 import { explainable } from "../pages/explain.js";
+import { practiceReference } from "../practice/table.js";
 import { onSettle, tabSignal } from "../common/tab.js";
 import { invoke } from "../common/shared.js";
 import { useReaderMissing } from "../common/reader.js";
@@ -45,7 +46,7 @@ import {
   strokesForReading,
   writePen,
 } from "./sheet.js";
-import { applyKey, applyKeyRecord, liveNote, previewLines, typedElsewhere, writesKey } from "../pages/write.js";
+import { applyKey, applyKeyRecord, liveMarking, liveNote, previewLines, typedElsewhere, writesKey } from "../pages/write.js";
 import { DraftLine, Keyboard, LineInput, SignBar } from "./KeyPad.jsx";
 
 const AXES_LEFT = 40;
@@ -513,7 +514,9 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
   }, []);
 
   // The row typed into a band is marked while it is written, with the rows
-  // of the bands above it, 300 ms after each change.
+  // of the bands above it, 300 ms after each change; on a practice page
+  // against the practised exercise, as the page is kept.
+  const practised = useMemo(() => practiceReference(practice), [practice?.slip, practice?.exercise]);
   const [typedMark, setTypedMark] = useState(null);
   const typedAsked = useRef(0);
   const typedText = editing && tool === "keyboard" ? editing.text : "";
@@ -526,19 +529,19 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
     const timer = setTimeout(() => {
       const { rows, rowBands } = sheetRows(bandsRef.current);
       const above = rows.filter((_, k) => rowBands[k] < typedIndex);
-      invoke("mark_lines", { lines: previewLines(above, typedText), notation: notation.key }).then(
+      invoke("mark_lines", liveMarking(previewLines(above, typedText), notation, practised)).then(
         (answer) => {
           if (mine !== typedAsked.current) return;
           const lines = Array.isArray(answer?.lines) ? answer.lines : [];
           const mark = lines[lines.length - 1] ?? null;
-          setTypedMark(mark ? { index: typedIndex, mark, first: lines.length === 1 } : null);
+          setTypedMark(mark ? { index: typedIndex, mark, first: lines.length === 1 && !practised } : null);
         },
         // A mark that fails shows nothing.
         () => {},
       );
     }, TYPED_MARK_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [typedText, typedIndex, notation.key]);
+  }, [typedText, typedIndex, notation.key, practised]);
 
   const sets = useMemo(() => keySets(notation, w.says, practice ?? null, triangle), [notation, w, practice, triangle]);
   const covered = coveredBands(bands);

@@ -8,7 +8,7 @@ import { currentNotation, words } from "../strings.js";
 import { MarkedLines, markedLines, slipTitle } from "../pages/MarkedLines.jsx";
 import { invoke, pageList } from "../common/shared.js";
 import { ExerciseStatement, PracticeNext } from "../practice/Pieces.jsx";
-import { exerciseNamed, isDrawn } from "../practice/table.js";
+import { exerciseNamed, isDrawn, practiceReference } from "../practice/table.js";
 import { pointsNamed } from "./axes.js";
 import { AxesPad } from "./AxesPad.jsx";
 import { HandStrip } from "./HandStrip.jsx";
@@ -20,12 +20,14 @@ import { DraftLine, Keyboard, LineInput, SignBar } from "./KeyPad.jsx";
 import { learningHelpOn } from "./learningHelp.js";
 import { useMenuDismiss } from "./useMenuDismiss.js";
 import { usePageWriter } from "./usePageWriter.js";
-import { applyKey, applyKeyRecord, liveNote, previewLines, typedElsewhere, writesKey } from "../pages/write.js";
+import { applyKey, applyKeyRecord, liveMarking, liveNote, previewLines, typedElsewhere, writesKey } from "../pages/write.js";
 import { ScreenHelp } from "../help/ScreenHelp.jsx";
 
 export const PREVIEW_DELAY_MS = 300;
 
-function useLivePreview(rows, draft, notation) {
+// On a practice page the lines are marked against the practised exercise, as
+// the page they go on is, so the note says what the kept mark will say.
+function useLivePreview(rows, draft, notation, practice) {
   const [preview, setPreview] = useState(null);
   const asked = useRef(0);
   useEffect(() => {
@@ -36,18 +38,18 @@ function useLivePreview(rows, draft, notation) {
       return undefined;
     }
     const timer = setTimeout(() => {
-      invoke("mark_lines", { lines: previewLines(rows, draft), notation: notation.key }).then(
+      invoke("mark_lines", liveMarking(previewLines(rows, draft), notation, practice)).then(
         (answer) => {
           if (mine !== asked.current) return;
           const lines = Array.isArray(answer?.lines) ? answer.lines : [];
-          setPreview({ mark: lines[lines.length - 1] ?? null, first: lines.length === 1 });
+          setPreview({ mark: lines[lines.length - 1] ?? null, first: lines.length === 1 && !practice });
         },
         // A preview that fails shows nothing.
         () => mine === asked.current && setPreview(null),
       );
     }, PREVIEW_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [rows, draft, notation.key]);
+  }, [rows, draft, notation.key, practice]);
   return preview;
 }
 
@@ -93,7 +95,8 @@ export function Write({ route, nav, wide = false }) {
   // An exercise answered on the axes opens them at once.
   const [axesOpen, setAxesOpen] = useState(() => hand && isDrawn(exercise));
   const [keySet, setKeySet] = useState("numbers");
-  const preview = useLivePreview(rows, draft, notation);
+  const practised = useMemo(() => practiceReference(route.practice), [route.practice?.slip, route.practice?.exercise]);
+  const preview = useLivePreview(rows, draft, notation, practised);
   const sheet = hand && wide;
 
   // The line and the rows as the last key and the last keep left them, read
