@@ -3,11 +3,12 @@
 // the slips of the last two weeks and the carry banner's state.
 import { describe, expect, it } from "vitest";
 
-import { carryOf } from "../src/corrector/account/Carry.jsx";
+import { carryOf, reloadWhenCarried } from "../src/corrector/account/Carry.jsx";
 import { codeOf, deviceNameOf } from "../src/corrector/account/codes.js";
 import { PIECE_BYTES, base64Of, joinLearnt, localDay, sendCopy } from "../src/corrector/account/copies.js";
 import { recentSlips } from "../src/corrector/account/Me.jsx";
 import { copySize } from "../src/corrector/words/format.js";
+import { createPageList } from "../src/corrector/pages/list.js";
 
 function memoryStorage(initial = {}) {
   const map = new Map(Object.entries(initial));
@@ -160,5 +161,20 @@ describe("the carry banner", () => {
     expect(carryOf(null, { kind: "carry" })).toEqual({ kind: "carry", stage: "sending" });
     expect(carryOf({ kind: "carry", stage: "ask" }, { kind: "network", online: false })).toEqual({ kind: "carry", stage: "ask" });
     expect(carryOf(null, { kind: "carried" })).toEqual({ kind: "carried" });
+  });
+
+  it("reads the pages again when the carry has ended, and only then", async () => {
+    // Loaded first from the device's empty store, then from the account.
+    const answers = [[], [{ notebookId: "online-1", updatedAt: "2026-12-31T10:00:00Z" }]];
+    let loads = 0;
+    const list = createPageList(async () => answers[Math.min(loads++, answers.length - 1)]);
+    await list.reload();
+    expect(list.get().pages).toEqual([]);
+    const take = reloadWhenCarried(list);
+    for (const other of [{ kind: "carry", stage: "sending" }, { kind: "network", online: true }, null, "carried"]) take(other);
+    expect(loads).toBe(1);
+    take({ kind: "carried", notebooks: 0 });
+    await expect.poll(() => list.get().pages?.map((page) => page.notebookId)).toEqual(["online-1"]);
+    expect(loads).toBe(2);
   });
 });
