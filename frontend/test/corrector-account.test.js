@@ -87,16 +87,24 @@ describe("sending a chosen copy", () => {
     });
   });
 
-  it("refuses a file it cannot read as unreadable, sending nothing for one gone since it was chosen", async () => {
+  it("refuses a file gone since it was chosen as gone, and one there that cannot be read as unreadable, sending nothing more", async () => {
     // A chosen file that is gone shows as empty, and its slices read empty;
     // only reading it whole fails.
-    const gone = { size: 0, arrayBuffer: async () => Promise.reject(new DOMException("gone", "NotFoundError")), slice: () => ({ arrayBuffer: async () => new ArrayBuffer(0) }) };
-    const failing = { ...fileOf(PIECE_BYTES + 1) };
-    failing.slice = (from) => ({ arrayBuffer: async () => (from === 0 ? new ArrayBuffer(PIECE_BYTES) : Promise.reject(new DOMException("gone", "NotReadableError"))) });
-    for (const file of [gone, failing]) {
+    const whole = (name) => ({ size: 0, arrayBuffer: async () => Promise.reject(new DOMException("no", name)), slice: () => ({ arrayBuffer: async () => new ArrayBuffer(0) }) });
+    const midway = (name) => ({
+      ...fileOf(PIECE_BYTES + 1),
+      slice: (from) => ({ arrayBuffer: async () => (from === 0 ? new ArrayBuffer(PIECE_BYTES) : Promise.reject(new DOMException("no", name))) }),
+    });
+    for (const [file, refused, offsets] of [
+      [whole("NotFoundError"), "gone", []],
+      [whole("NotReadableError"), "unreadable", []],
+      [whole("SecurityError"), "unreadable", []],
+      [midway("NotFoundError"), "gone", [0]],
+      [midway("NotReadableError"), "unreadable", [0]],
+    ]) {
       const sent = [];
-      await expect(sendCopy(file, async (command, args) => (sent.push(args.offset), { ok: true, id: "x" }))).rejects.toMatchObject({ refused: "unreadable" });
-      expect(sent).toEqual(file === gone ? [] : [0]);
+      await expect(sendCopy(file, async (command, args) => (sent.push(args.offset), { ok: true, id: "x" }))).rejects.toMatchObject({ refused });
+      expect(sent).toEqual(offsets);
     }
   });
 
