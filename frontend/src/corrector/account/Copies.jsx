@@ -45,7 +45,7 @@ async function handOut(made, setState) {
   const c = words.copiesWords;
   let answer = null;
   try {
-    answer = await invoke("copy_hand", { path: made.path, name: c.fileName(made.name) });
+    answer = await invoke("copy_hand", { path: made.path, name: c.fileName(made.name), dialog: c.saveDialog });
   } catch {
     answer = null;
   }

@@ -121,6 +121,8 @@ export default {
     fileLine: (n, withPhotos, bytes) => `${pages(n)}, ${withPhotos ? "with the photographs" : "without the photographs"} · ${copySize(bytes)}`,
     // The copy's file as the learner keeps it, as it was made.
     fileName: (name) => name,
+    // The desktop's save dialog: the kind of file it keeps, and its buttons.
+    saveDialog: { kind: "Lumaro copy", save: "Save", cancel: "Cancel" },
     choosePlace: "Choose where to keep it",
     saveTo: "Save to…",
     kept: "Kept. You can restore it whenever you like.",

@@ -121,6 +121,8 @@ export default {
     fileLine: (n, withPhotos, bytes) => `${pages(n)}, ${withPhotos ? "com as fotografias" : "sem as fotografias"} · ${copySize(bytes)}`,
     // O ficheiro da cópia como o aluno o guarda: "Lumaro-copia-2025-03-14.lumaro".
     fileName: (name) => String(name).replace(/^Lumaro-copy(?=[-.])/, "Lumaro-copia"),
+    // The desktop's save dialog: the kind of file it keeps, and its buttons.
+    saveDialog: { kind: "Cópia da Lumaro", save: "Guardar", cancel: "Cancelar" },
     choosePlace: "Escolher onde guardar",
     saveTo: "Guardar em…",
     kept: "Guardada. Podes repô-la quando quiseres.",
