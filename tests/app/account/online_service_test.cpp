@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -18,6 +20,7 @@
 #include "app/store/store.hpp"
 #include "tests/support/fake_accounts.hpp"
 #include "tests/support/fake_notebook.hpp"
+#include "tests/support/fake_service.hpp"
 #include "tests/support/folder_flushes.hpp"
 #include "tests/support/service_fixture.hpp"
 
