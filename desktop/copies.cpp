@@ -19,6 +19,7 @@
 #include "app/runtime/runtime.hpp"
 #include "core/support/result.hpp"
 #include "desktop/bridge.hpp"
+#include "desktop/files.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/state.hpp"
 #include "desktop/updater.hpp"
@@ -191,6 +192,30 @@ std::string proposed_copy_name(const fs::path& made, const std::optional<std::st
   return name.empty() ? "Lumaro-copy.lumaro" : name;
 }
 
+SaveWords save_words(const json::Value& args, SaveWords defaults) {
+  const json::Value* dialog = args.is_object() && args.contains("dialog") ? &args["dialog"] : nullptr;
+  if (dialog == nullptr || !dialog->is_object()) return defaults;
+  constexpr std::size_t kLongest = 120;
+  const auto line = [&](const char* key) -> std::optional<std::string> {
+    if (!dialog->contains(key) || !(*dialog)[key].is_string()) return std::nullopt;
+    const std::string text = (*dialog)[key].get<std::string>();
+    if (text.empty() || text.size() > kLongest || valid_utf8(text) != text) return std::nullopt;
+    for (const unsigned char c : text)
+      if (c < 0x20 || c == 0x7F) return std::nullopt;
+    return text;
+  };
+  // A "_" of the page's words is written, not an access key.
+  const auto label = [](std::string text) {
+    std::string out;
+    for (const char c : text) out += c == '_' ? std::string("__") : std::string(1, c);
+    return out;
+  };
+  if (std::optional<std::string> kind = line("kind")) defaults.kind = std::move(*kind);
+  if (std::optional<std::string> save = line("save")) defaults.save = label(std::move(*save));
+  if (std::optional<std::string> cancel = line("cancel")) defaults.cancel = label(std::move(*cancel));
+  return defaults;
+}
+
 Reply copy_opened(AppState& state) {
   auto queue = state.opened_copies.lock();
   if (!queue || (*queue)->empty()) return resolved(nullptr);
@@ -208,8 +233,9 @@ void copy_hand(AppState& state, json::Value args, std::move_only_function<void(R
     const json::Value* named = args.is_object() && args.contains("name") ? &args["name"] : nullptr;
     const std::string name = proposed_copy_name(
         *made, named != nullptr && named->is_string() ? std::optional(named->get<std::string>()) : std::nullopt);
-    state.tasks.blocking([&state, source = *made, name, respond = std::move(respond)]() mutable {
-      app::Result<json::Value> answer = hand_to(source, state.shell.choose_copy_place(name));
+    const SaveWords words = save_words(args, SaveWords{.kind = "Lumaro copy"});
+    state.tasks.blocking([&state, source = *made, name, words, respond = std::move(respond)]() mutable {
+      app::Result<json::Value> answer = hand_to(source, state.shell.choose_copy_place(name, words));
       respond(answer ? resolved(std::move(*answer)) : rejected(std::move(answer.error())));
     });
   });

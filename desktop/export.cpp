@@ -222,7 +222,8 @@ void save_export_notebook(AppState& state, json::Value args, std::move_only_func
     std::optional<std::filesystem::path> folder = state.downloads ? state.downloads() : downloads_folder();
     if (!folder) {
       // No download folder could be found or made: the learner picks a place.
-      const std::optional<std::string> chosen = state.shell.choose_export_place(name);
+      const std::optional<std::string> chosen =
+          state.shell.choose_export_place(name, save_words(args, SaveWords{.kind = "Lumaro notebook"}));
       if (!chosen)
         return respond(rejected(model::AppError("export_canceled", "Export canceled. No final archive was published.")));
       const std::optional<Url> url = parse_url(*chosen);

@@ -11,6 +11,21 @@
 
 namespace lumaro::desktop {
 
+// The words of a save dialog in the page's language: the name of its one
+// filter (the kind of file, extension "lumaro") and of its two buttons, as
+// the desktop's labels are written ("_" before the access key).
+struct SaveWords {
+  std::string kind;
+  std::string save = "_Save";
+  std::string cancel = "_Cancel";
+  friend bool operator==(const SaveWords&, const SaveWords&) = default;
+};
+
+// The save dialog's words the page gave under "dialog" ({"kind", "save",
+// "cancel"}, each a short line of text), each in place of its default when it
+// is one; the page's button words carry no access key.
+SaveWords save_words(const json::Value& args, SaveWords defaults);
+
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -26,19 +41,21 @@ class Shell {
   // Opens a URL with the desktop's default handler for its scheme; false when
   // the desktop refused. Main thread.
   virtual bool open_link(const std::string& url) = 0;
-  // Shows the desktop's save dialog for a copy file ("Lumaro copy", extension
-  // "lumaro") proposing `name`, and waits for the learner: the chosen file's
-  // location (a URL), or none when the dialog was closed without a choice.
-  // Any thread but the main one, which it waits for.
-  virtual std::optional<std::string> choose_copy_place(const std::string& name) {
+  // Shows the desktop's save dialog for a copy file (extension "lumaro", the
+  // filter and buttons named by `words`) proposing `name`, and waits for the
+  // learner: the chosen file's location (a URL), or none when the dialog was
+  // closed without a choice. Any thread but the main one, which it waits for.
+  virtual std::optional<std::string> choose_copy_place(const std::string& name, const SaveWords& words) {
     (void)name;
+    (void)words;
     return std::nullopt;
   }
-  // The same for a notebook's export ("Lumaro notebook", extension "lumaro"),
-  // asked only when no download folder can be had. The dialog does not offer
-  // to replace a file: an export never writes over one.
-  virtual std::optional<std::string> choose_export_place(const std::string& name) {
+  // The same for a notebook's export, asked only when no download folder can
+  // be had. The dialog does not offer to replace a file: an export never
+  // writes over one.
+  virtual std::optional<std::string> choose_export_place(const std::string& name, const SaveWords& words) {
     (void)name;
+    (void)words;
     return std::nullopt;
   }
 };

@@ -1,10 +1,18 @@
 #include "app/marker/judge.hpp"
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include "app/marker/answers.hpp"
 #include "app/marker/plane.hpp"
 #include "app/marker/values.hpp"
+#include "core/budget/budget.hpp"
+#include "core/interpret/interpret.hpp"
+#include "core/lines/lines.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/reading/pattern.hpp"
 #include "core/reading/reading.hpp"
 #include "core/slip_kinds/spell.hpp"
@@ -16,6 +24,63 @@ constexpr std::string_view kOr = "\u2228";
 
 bool holds_or(std::string_view text) { return text.find(kOr) != std::string_view::npos; }
 
+// The exact values a written line gives its letter as alternatives, each
+// "letter = ..." (with one "±", or joined by "∨"), in the order written; none
+// when the line is no such list or a value is not a rational number.
+std::optional<std::vector<Rational>> values_given(std::string_view written, std::string_view letter,
+                                                  const notation::Notation& row) {
+  std::string bare;
+  for (const char c : written)
+    if (c != ' ') bare += c;
+  const std::string head = std::string(letter) + "=";
+  if (letter.empty() || !bare.starts_with(head)) return std::nullopt;
+  std::vector<std::string> pieces;
+  constexpr std::string_view kPlusMinus = "\u00B1";
+  if (const std::size_t at = bare.find(kPlusMinus); at != std::string::npos) {
+    if (bare.find(kPlusMinus, at + kPlusMinus.size()) != std::string::npos) return std::nullopt;
+    for (const std::string_view sign : {"+", "\u2212"})
+      pieces.push_back(bare.substr(0, at) + std::string(sign) + bare.substr(at + kPlusMinus.size()));
+  } else {
+    for (std::size_t from = 0;;) {
+      const std::size_t to = bare.find(kOr, from);
+      pieces.push_back(bare.substr(from, to == std::string::npos ? std::string::npos : to - from));
+      if (to == std::string::npos) break;
+      from = to + kOr.size();
+    }
+  }
+  if (pieces.size() < 2) return std::nullopt;
+  std::vector<Rational> values;
+  for (const std::string& piece : pieces) {
+    if (!piece.starts_with(head)) return std::nullopt;
+    const core::Result<scalar::Interpretation> read =
+        scalar::interpret(marking::reading::reading_in(piece.substr(head.size()), row), "s");
+    if (!read) return std::nullopt;
+    const auto* expression = std::get_if<scalar::ScalarItem::Expression>(&read->item);
+    if (expression == nullptr) return std::nullopt;
+    algebra::Budget budget = algebra::Budget::default_();
+    const core::Result<std::optional<Rational>> value = algebra::lines::worth(expression->value, {}, budget);
+    if (!value || !*value) return std::nullopt;
+    values.push_back(**value);
+  }
+  return values;
+}
+
+// A line of alternatives is read as one product equation, whose two sides at
+// the tried value are in no term the learner wrote: there the line is weighed
+// as the learner wrote it, the letter's value against each value it is given.
+void alternatives_at(Sides& here, const Witness& witness, std::string_view written, const notation::Notation& row) {
+  if (!present(witness.value)) return;
+  const std::optional<std::vector<Rational>> values = values_given(written, witness.symbol, row);
+  if (!values) return;
+  here.relations.clear();
+  for (const Rational& value : *values) {
+    json::Value right = value.json_value();
+    const bool holds = right == witness.value;
+    here.relations.push_back(Related{.left = witness.value, .right = std::move(right), .operator_ = "eq", .holds = holds});
+  }
+  here.joiner = "or";
+}
+
 // The chain of links of a case description, counted as failed but for one.
 void count_failed(json::Value& chain) {
   const json::Value& links = at_ref(chain, {"links"});
@@ -26,7 +91,7 @@ void count_failed(json::Value& chain) {
 // that explains it with the right step that slip names, and what it is worth.
 Task<bool> explain_wrong(Engine& engine, const std::vector<LineIn>& lines, Mark& mark, json::Value premise,
                          std::size_t against, json::Value concluded, std::string conclusion, json::Value answer,
-                         std::optional<json::Value> slip) {
+                         std::optional<json::Value> slip, std::string written) {
   Task<Witness> telling = engine.witness(premise, concluded, at(answer, {"witness"}));
   Witness witness = co_await telling;
   mark.witness = std::move(witness);
@@ -56,6 +121,7 @@ Task<bool> explain_wrong(Engine& engine, const std::vector<LineIn>& lines, Mark&
   Task<std::optional<json::Value>> weighing = engine.worth(std::move(concluded), relation);
   std::optional<json::Value> worth = co_await weighing;
   mark.worth = worth.value_or(json::Value());
+  if (mark.witness) alternatives_at(mark.witness->here, *mark.witness, written, *engine.notation);
   co_return true;
 }
 
@@ -152,7 +218,7 @@ Task<app::Status> judge(Engine& engine, const std::vector<LineIn>& lines, std::v
   if (outcome == "refuted" && !kept) {
     mark.verdict = Verdict::Wrong;
     Task<bool> explaining = explain_wrong(engine, lines, mark, premise, against, *concluded, conclusion,
-                                          std::move(answer), std::move(slip));
+                                          std::move(answer), std::move(slip), text);
     (void)co_await explaining;
     thread.premise = std::move(*concluded);
     thread.against = line;

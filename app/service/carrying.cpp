@@ -66,7 +66,7 @@ bool AppService::close_store_of(const fs::path& folder) {
 
 void AppService::start_carrying() {
   Carry idle = Carry::Idle;
-  if (!carrying_.compare_exchange_strong(idle, Carry::Running)) return;
+  if (!carrying_.compare_exchange_strong(idle, Carry::Deciding)) return;
   runtime_->outside([self = shared_from_this()] { self->carry_up(); });
 }
 
@@ -104,6 +104,10 @@ void AppService::carry_up() {
   emit({{"kind", "carry"}, {"stage", "sending"}});
   json::Value mark = {{"at", account::now().value_or(0)}, {"notebooks", 0}, {"photographs", 0}};
   if (present(store)) {
+    // Notebooks to send (or a store that cannot tell): the upload may take
+    // long, and readings answer from the device's notebooks meanwhile.
+    if (const std::optional<std::int64_t> count = count_notebooks(store); !count || *count > 0)
+      carrying_.store(Carry::Sending);
     app::Result<json::Value> carried = window::carry(store, *folder, *account_);
     if (!carried) {
       std::cerr << "lumaro: the store was not carried up: " << carried.error().code << " ("

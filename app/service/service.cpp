@@ -203,28 +203,32 @@ Task<Answer> AppService::command(std::string name, json::Value args) {
 Task<Answer> AppService::command_inner(std::string name, json::Value args) {
   // Carrying this device's store up: started by the first command that is
   // not local while it is due; a command that may change data waits for it
-  // (at most 150 turns of 100 ms), a reading command runs on the local store
-  // meanwhile. The carrying task may have ended already (asking the learner
-  // first, or failing) by the time this command looks: it then does not run
-  // on the local store either. After a failure the next carry waits a
-  // minute; a command meanwhile answers at once instead of waiting for a
-  // carry that is not running.
+  // (at most 150 turns of 100 ms). A reading command waits only until the
+  // carry knows whether the device holds notebooks to send: with none (the
+  // first start after signing in on a new device) the carry switches to the
+  // online notebooks at once, and the reading is answered by the account's
+  // notebooks, not by the device's empty store; with some, it runs on them
+  // while they are sent. The carrying task may have ended already (asking the
+  // learner first, or failing) by the time this command looks: a changing
+  // command then does not run on the local store either. After a failure the
+  // next carry waits a minute; a command meanwhile answers at once instead
+  // of waiting for a carry that is not running.
   if (!account_->remote() && account_->carrying_due() && !window::local(name)) {
     start_carrying();
-    if (!reading_name(name)) {
-      for (int turn = 0; turn < 150; ++turn) {
-        if (account_->remote() || carrying_.load() != Carry::Running) break;
-        Pause pause(*runtime_, std::chrono::milliseconds(100));
-        co_await pause;
-      }
-      if (!account_->remote()) {
-        const std::optional<fs::path> folder = account_->folder();
-        if (folder && window::asking(*folder))
-          co_return std::unexpected(
-              model::AppError("carry_ask", "The question about this device's pages is to be answered first."));
+    const bool reading = reading_name(name);
+    for (int turn = 0; turn < 150; ++turn) {
+      const Carry carry = carrying_.load();
+      if (account_->remote() || !(carry == Carry::Deciding || (!reading && carry == Carry::Sending))) break;
+      Pause pause(*runtime_, std::chrono::milliseconds(100));
+      co_await pause;
+    }
+    if (!reading && !account_->remote()) {
+      const std::optional<fs::path> folder = account_->folder();
+      if (folder && window::asking(*folder))
         co_return std::unexpected(
-            model::AppError("carry_in_progress", "This device's pages are being carried up to the account."));
-      }
+            model::AppError("carry_ask", "The question about this device's pages is to be answered first."));
+      co_return std::unexpected(
+          model::AppError("carry_in_progress", "This device's pages are being carried up to the account."));
     }
   }
   if (account_->remote()) {

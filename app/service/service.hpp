@@ -342,9 +342,13 @@ class AppService : public std::enable_shared_from_this<AppService> {
   CancelFlags cancel_flags_;
   std::shared_ptr<std::atomic<bool>> listening_;
   std::atomic<bool> offline_{false};
-  // Carrying this device's store up: idle, running, or paused for a minute
+  // Carrying this device's store up: idle; deciding (started, and not yet
+  // known whether the device holds notebooks to send: with none, the carry
+  // ends at once with the switch to the online notebooks, so a reading waits
+  // for it rather than answer from an empty store); sending the device's
+  // notebooks (a reading runs on them meanwhile); or paused for a minute
   // after a failure (no new carry starts then, and nothing waits for one).
-  enum class Carry : int { Idle, Running, Paused };
+  enum class Carry : int { Idle, Deciding, Sending, Paused };
   std::atomic<Carry> carrying_{Carry::Idle};
   std::atomic<bool> tidied_{false};
   std::atomic<bool> stopping_{false};

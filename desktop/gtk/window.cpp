@@ -179,25 +179,27 @@ class Program final : public Shell {
     return opened;
   }
 
-  std::optional<std::string> choose_copy_place(const std::string& name) override {
-    return choose_save_place(name, "Lumaro copy", true);
+  std::optional<std::string> choose_copy_place(const std::string& name, const SaveWords& words) override {
+    return choose_save_place(name, words, true);
   }
 
-  std::optional<std::string> choose_export_place(const std::string& name) override {
-    return choose_save_place(name, "Lumaro notebook", false);
+  std::optional<std::string> choose_export_place(const std::string& name, const SaveWords& words) override {
+    return choose_save_place(name, words, false);
   }
 
-  // The desktop's save dialog for a ".lumaro" file, run on the main thread
-  // while the calling thread waits: the chosen file's URL, or none.
-  std::optional<std::string> choose_save_place(const std::string& name, const char* kind, bool may_replace) {
+  // The desktop's save dialog for a ".lumaro" file, in the page's words, run
+  // on the main thread while the calling thread waits: the chosen file's URL,
+  // or none.
+  std::optional<std::string> choose_save_place(const std::string& name, const SaveWords& words, bool may_replace) {
     auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
     std::future<std::optional<std::string>> answer = chosen->get_future();
-    on_main([this, chosen, name, kind, may_replace] {
+    on_main([this, chosen, name, words, may_replace] {
       GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, window != nullptr ? GTK_WINDOW(window) : nullptr,
-                                                      GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                      "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+                                                      GTK_FILE_CHOOSER_ACTION_SAVE, words.cancel.c_str(),
+                                                      GTK_RESPONSE_CANCEL, words.save.c_str(), GTK_RESPONSE_ACCEPT,
+                                                      nullptr);
       GtkFileFilter* filter = gtk_file_filter_new();
-      gtk_file_filter_set_name(filter, kind);
+      gtk_file_filter_set_name(filter, words.kind.c_str());
       gtk_file_filter_add_pattern(filter, "*.lumaro");
       gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
       if (const std::optional<std::filesystem::path> home = save_dialog_folder())

@@ -164,11 +164,12 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     // but not sure to last: the learner is told, it is not recorded as kept,
     // and it can be kept again. The save dialog's answers are faked here, at
     // the page's edge.
-    const handed = { answers: ["unconfirmed", "synced"], kept: 0 };
+    const handed = { answers: ["unconfirmed", "synced"], kept: 0, dialogs: [] };
     await page.route("**/__lumaro/invoke", async (route) => {
       const sent = JSON.parse(route.request().postData() ?? "{}");
       if (sent.command === "copy_kept") handed.kept += 1;
       if (sent.command !== "copy_hand") return route.continue();
+      handed.dialogs.push(sent.payload?.args?.dialog);
       const durability = handed.answers.shift();
       const value = { kept: true, name: "lumaro-copia.lumaro", durability, warning: durability === "synced" ? null : "unflushed" };
       return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value }) });
@@ -181,6 +182,8 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     await page.getByText("Guardada. Podes repô-la quando quiseres.").waitFor();
     await expect.poll(() => handed.kept).toBe(1);
     expect(await page.getByRole("alert").count()).toBe(0);
+    // The desktop's save dialog is named in the page's language.
+    expect(handed.dialogs).toEqual(Array(2).fill({ kind: "Cópia da Lumaro", save: "Guardar", cancel: "Cancelar" }));
     await page.unroute("**/__lumaro/invoke");
     await page.getByRole("button", { name: "Voltar a Eu" }).click();
 

@@ -3,11 +3,12 @@
 // the slips of the last two weeks and the carry banner's state.
 import { describe, expect, it } from "vitest";
 
-import { carryOf } from "../src/corrector/account/Carry.jsx";
+import { carryOf, reloadWhenCarried } from "../src/corrector/account/Carry.jsx";
 import { codeOf, deviceNameOf } from "../src/corrector/account/codes.js";
 import { PIECE_BYTES, base64Of, joinLearnt, localDay, sendCopy } from "../src/corrector/account/copies.js";
 import { recentSlips } from "../src/corrector/account/Me.jsx";
 import { copySize } from "../src/corrector/words/format.js";
+import { createPageList } from "../src/corrector/pages/list.js";
 
 function memoryStorage(initial = {}) {
   const map = new Map(Object.entries(initial));
@@ -86,16 +87,24 @@ describe("sending a chosen copy", () => {
     });
   });
 
-  it("refuses a file it cannot read as unreadable, sending nothing for one gone since it was chosen", async () => {
+  it("refuses a file gone since it was chosen as gone, and one there that cannot be read as unreadable, sending nothing more", async () => {
     // A chosen file that is gone shows as empty, and its slices read empty;
     // only reading it whole fails.
-    const gone = { size: 0, arrayBuffer: async () => Promise.reject(new DOMException("gone", "NotFoundError")), slice: () => ({ arrayBuffer: async () => new ArrayBuffer(0) }) };
-    const failing = { ...fileOf(PIECE_BYTES + 1) };
-    failing.slice = (from) => ({ arrayBuffer: async () => (from === 0 ? new ArrayBuffer(PIECE_BYTES) : Promise.reject(new DOMException("gone", "NotReadableError"))) });
-    for (const file of [gone, failing]) {
+    const whole = (name) => ({ size: 0, arrayBuffer: async () => Promise.reject(new DOMException("no", name)), slice: () => ({ arrayBuffer: async () => new ArrayBuffer(0) }) });
+    const midway = (name) => ({
+      ...fileOf(PIECE_BYTES + 1),
+      slice: (from) => ({ arrayBuffer: async () => (from === 0 ? new ArrayBuffer(PIECE_BYTES) : Promise.reject(new DOMException("no", name))) }),
+    });
+    for (const [file, refused, offsets] of [
+      [whole("NotFoundError"), "gone", []],
+      [whole("NotReadableError"), "unreadable", []],
+      [whole("SecurityError"), "unreadable", []],
+      [midway("NotFoundError"), "gone", [0]],
+      [midway("NotReadableError"), "unreadable", [0]],
+    ]) {
       const sent = [];
-      await expect(sendCopy(file, async (command, args) => (sent.push(args.offset), { ok: true, id: "x" }))).rejects.toMatchObject({ refused: "unreadable" });
-      expect(sent).toEqual(file === gone ? [] : [0]);
+      await expect(sendCopy(file, async (command, args) => (sent.push(args.offset), { ok: true, id: "x" }))).rejects.toMatchObject({ refused });
+      expect(sent).toEqual(offsets);
     }
   });
 
@@ -160,5 +169,20 @@ describe("the carry banner", () => {
     expect(carryOf(null, { kind: "carry" })).toEqual({ kind: "carry", stage: "sending" });
     expect(carryOf({ kind: "carry", stage: "ask" }, { kind: "network", online: false })).toEqual({ kind: "carry", stage: "ask" });
     expect(carryOf(null, { kind: "carried" })).toEqual({ kind: "carried" });
+  });
+
+  it("reads the pages again when the carry has ended, and only then", async () => {
+    // Loaded first from the device's empty store, then from the account.
+    const answers = [[], [{ notebookId: "online-1", updatedAt: "2026-12-31T10:00:00Z" }]];
+    let loads = 0;
+    const list = createPageList(async () => answers[Math.min(loads++, answers.length - 1)]);
+    await list.reload();
+    expect(list.get().pages).toEqual([]);
+    const take = reloadWhenCarried(list);
+    for (const other of [{ kind: "carry", stage: "sending" }, { kind: "network", online: true }, null, "carried"]) take(other);
+    expect(loads).toBe(1);
+    take({ kind: "carried", notebooks: 0 });
+    await expect.poll(() => list.get().pages?.map((page) => page.notebookId)).toEqual(["online-1"]);
+    expect(loads).toBe(2);
   });
 });

@@ -235,6 +235,39 @@ describe("explaining a wrong line", () => {
     expect(explanation(slipped, 0, 1, en.explainWords, en.slips).title).toBe("Why line 2 is wrong");
   });
 
+  it("weighs a line of alternatives as written: the letter's value on one side, the values it is given on the other", () => {
+    const alternatives = (relations, joiner = "or") => ({
+      verdict: { code: "fault_last", exercise: 0, line: 1 },
+      exercises: [
+        {
+          label: "",
+          lines: [
+            { text: "x^2-7x+10=0", source: "typed", mark: { verdict: "given" } },
+            {
+              text: "x=(-7±√(49-40))/2",
+              source: "typed",
+              mark: {
+                verdict: "wrong",
+                against: 0,
+                thread: 0,
+                witness: { symbol: "x", value: rational(2), above: { left: rational(0), right: rational(0) }, here: { left: rational(28), right: rational(0), relations, joiner } },
+              },
+            },
+          ],
+        },
+      ],
+    });
+    const given = (right) => ({ left: rational(2), right: rational(right), operator: "eq", holds: false });
+    const written = alternatives([given(-2), given(-5)]);
+    expect(plain(explanation(written, 0, 1, pt.explainWords, pt.slips).steps[1].parts)).toMatch(
+      /^Experimentei \$.+\$\. Na linha 1: \$0\$ de um lado e \$0\$ do outro\. Na linha 2: \$2\$ de um lado e \$-2\$ ou \$-5\$ do outro\.$/,
+    );
+    expect(plain(explanation(written, 0, 1, en.explainWords, en.slips).steps[1].parts)).toMatch(/On line 2: \$2\$ on one side and \$-2\$ or \$-5\$ on the other\.$/);
+    // Relations that are not one letter's values keep the two sides.
+    for (const other of [alternatives([given(-2), given(-5)], "and"), alternatives([given(-2), { ...given(-5), left: rational(3) }]), alternatives([given(-2)])])
+      expect(plain(explanation(other, 0, 1, pt.explainWords, pt.slips).steps[1].parts)).toMatch(/Na linha 2: \$28\$ de um lado e \$0\$ do outro\.$/);
+  });
+
   it("compares a first line with the problem when the page left the statement out", () => {
     const first = (text, mark) => ({ verdict: { code: "fault_last", exercise: 0, line: 0 }, exercises: [{ label: "", lines: [{ text, source: "typed", mark }] }] });
     const equation = first("3x + 2 = 18", {

@@ -116,9 +116,9 @@ describe.skipIf(!present)("what the screens say against the real service", { tim
   });
 
   it.each([
-    ["pt-BR", "Repor uma cópia", "Não consegui ler este ficheiro"],
-    ["en", "Restore a copy", "I couldn't read this file"],
-  ])("in %s, a chosen copy gone before it is read is unreadable, and leaves nothing", async (locale, restore, unreadable) => {
+    ["pt-BR", "Repor uma cópia", "Não consegui ler este ficheiro", "Pode ter sido mudado de sítio ou apagado"],
+    ["en", "Restore a copy", "I couldn't read this file", "It may have been moved or deleted"],
+  ])("in %s, a chosen copy gone before it is read is unreadable, said to be gone, and leaves nothing", async (locale, restore, unreadable, gone) => {
     const { context, page, errors } = await openCorrector(browser, corrector.address, { width: 1280, height: 832, locale });
     await goTo(page, { screen: "restore", depth: 1 });
     const chooser = page.getByLabel(restore);
@@ -141,6 +141,7 @@ describe.skipIf(!present)("what the screens say against the real service", { tim
       own.dispatchEvent(new Event("change", { bubbles: true }));
     }, restore);
     await expect.poll(() => page.getByRole("alert").innerText()).toContain(unreadable);
+    expect(await page.getByRole("alert").innerText()).toContain(gone);
     const received = [...(await filesIn(corrector.temporary)), ...(await filesIn(corrector.data))].filter((name) => name.includes("lumaro-copia-recebida"));
     expect(received).toEqual([]);
     await page.screenshot({ path: path.join(ARTIFACTS, `said-restore-unreadable-${locale}.png`) });

@@ -232,6 +232,13 @@ TEST(Bridge, AnExportWithoutADownloadFolderGoesWhereTheLearnerChooses) {
   ASSERT_EQ(f.shell.proposed().size(), 1u);
   EXPECT_TRUE(f.shell.proposed()[0].starts_with("Lumaro-")) << f.shell.proposed()[0];
   EXPECT_TRUE(std::filesystem::is_empty(place.path()));
+  // The dialog speaks the page's language when the page gives its words.
+  EXPECT_EQ(f.shell.dialog_words().back(), (SaveWords{.kind = "Lumaro notebook"}));
+  payload["dialog"] = json::Value{{"kind", "Caderno da Lumaro"}, {"save", "Guardar"}, {"cancel", "Cancelar"}};
+  payload["exportId"] = "e-0";
+  EXPECT_EQ(f.call("save_export_notebook", args(payload)).value["code"], "export_canceled");
+  EXPECT_EQ(f.shell.dialog_words().back(), (SaveWords{.kind = "Caderno da Lumaro", .save = "Guardar", .cancel = "Cancelar"}));
+  payload.erase("dialog");
 
   f.shell.set_export_place("file://" + (place / "My%20notebook.lumaro").string());
   payload["exportId"] = "e-2";

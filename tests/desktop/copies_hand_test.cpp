@@ -30,6 +30,7 @@
 #include "app/base/folders.hpp"
 #include "desktop/copies.hpp"
 #include "core/json/json.hpp"
+#include "desktop/shell.hpp"
 #include "tests/support/folder_flushes.hpp"
 #include "tests/support/held_child.hpp"
 #include "tests/support/spawn_self.hpp"
@@ -278,6 +279,26 @@ TEST(CopyHand, ProposesThePagesNameWhenItIsAPlainCopyFileName) {
   };
   for (const auto& [given, proposed] : cases) EXPECT_EQ(proposed_copy_name(made, given), proposed) << given.value_or("none");
   EXPECT_EQ(proposed_copy_name("/", std::nullopt), "Lumaro-copy.lumaro");
+}
+
+// The save dialog names its filter and buttons in the page's words when the
+// page gives them as short lines of text, each on its own; else in its own.
+TEST(CopyHand, TheDialogSpeaksThePagesWords) {
+  const SaveWords own{.kind = "Lumaro copy"};
+  const SaveWords pages{.kind = "Cópia da Lumaro", .save = "Guardar", .cancel = "Cancelar"};
+  const std::vector<std::pair<std::string, SaveWords>> cases = {
+      {R"({"dialog":{"kind":"Cópia da Lumaro","save":"Guardar","cancel":"Cancelar"}})", pages},
+      {R"({})", own},
+      {R"({"dialog":"Cópia"})", own},
+      {R"({"dialog":{"kind":"Cópia da Lumaro"}})", SaveWords{.kind = "Cópia da Lumaro"}},
+      {R"({"dialog":{"kind":"","save":7,"cancel":null}})", own},
+      {R"({"dialog":{"kind":"a\nb","save":"Guardar_já"}})", SaveWords{.kind = "Lumaro copy", .save = "Guardar__já"}},
+      {R"({"dialog":{"kind":")" + std::string(121, 'a') + R"("}})", own},
+      {R"({"dialog":{"kind":")" + std::string(120, 'a') + R"("}})", SaveWords{.kind = std::string(120, 'a')}},
+  };
+  for (const auto& [given, words] : cases) EXPECT_EQ(save_words(json::Value::parse(given), own), words) << given;
+  EXPECT_EQ(save_words(json::Value::parse(R"({"dialog":{"kind":"Caderno"}})"), SaveWords{.kind = "Lumaro notebook"}),
+            SaveWords{.kind = "Caderno"});
 }
 
 }  // namespace

@@ -40,9 +40,10 @@ class FakeShell final : public Shell {
     return opener_works_;
   }
 
-  std::optional<std::string> choose_export_place(const std::string& name) override {
+  std::optional<std::string> choose_export_place(const std::string& name, const SaveWords& words) override {
     std::lock_guard lock(mutex_);
     proposed_.push_back(name);
+    dialog_words_.push_back(words);
     return export_place_;
   }
 
@@ -66,6 +67,11 @@ class FakeShell final : public Shell {
     std::lock_guard lock(mutex_);
     return proposed_;
   }
+  // The words the save dialog was opened with.
+  std::vector<SaveWords> dialog_words() {
+    std::lock_guard lock(mutex_);
+    return dialog_words_;
+  }
   // Whether the page listens for "lumaro-close-requested".
   void set_listening(bool listening) { listening_ = listening; }
 
@@ -75,6 +81,7 @@ class FakeShell final : public Shell {
   std::vector<int> exits_;
   std::vector<std::string> links_;
   std::vector<std::string> proposed_;
+  std::vector<SaveWords> dialog_words_;
   std::optional<std::string> export_place_;
   bool opener_works_ = true;
   bool listening_ = true;

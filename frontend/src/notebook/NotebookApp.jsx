@@ -466,7 +466,7 @@ export function NotebookApp({ invoke = invokeCommand }) {
     }
     const exportId = globalThis.crypto.randomUUID();
     setExporting({ notebookId: id, exportId });
-    const run = invoke("save_export_notebook", { notebookId: id, exportId }).then(
+    const run = invoke("save_export_notebook", { notebookId: id, exportId, dialog: words.exportDialog }).then(
       (answer) => {
         const file = String(answer?.path || "").split("/").pop();
         setToast(words.exported(file, answer?.warning));

@@ -56,6 +56,9 @@ export default {
     exporting: "Writing your notebook and original images…",
     cancelExport: "Cancel export",
     exported: (file, warning) => `Saved ${file} in Downloads.${warning ? ` ${warning}` : ""}`,
+    // The desktop's save dialog, when there is no Downloads folder: the kind
+    // of file it keeps, and its buttons.
+    exportDialog: { kind: "Lumaro notebook", save: "Save", cancel: "Cancel" },
     renamed: "Your investigation has a name.",
     loading: "Opening your notebook…",
     retrySave: "Retry save",

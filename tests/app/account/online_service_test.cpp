@@ -10,13 +10,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "app/account/accounts.hpp"
 #include "app/service/arms.hpp"
 #include "app/store/store.hpp"
+#include "tests/support/fake_accounts.hpp"
 #include "tests/support/fake_notebook.hpp"
+#include "tests/support/fake_service.hpp"
 #include "tests/support/folder_flushes.hpp"
 #include "tests/support/service_fixture.hpp"
 
@@ -24,6 +28,7 @@ namespace lumaro::service {
 namespace {
 
 namespace fs = std::filesystem;
+using lumaro::testing::FakeAccounts;
 using lumaro::testing::FakeNotebook;
 using lumaro::testing::ServiceFixture;
 
@@ -240,6 +245,148 @@ TEST_F(OnlineService, TheFirstReadingOfAStartThatTheCarryOvertakesIsAnsweredOnli
   ASSERT_TRUE(listed) << listed.error().code << " " << listed.error().message;
   EXPECT_EQ((*listed)["name"], "list_notebooks") << json::write(*listed);
   EXPECT_TRUE(fixture_->service().account().remote());
+}
+
+
+// The account service and the online notebook behind one address, as the
+// real online service has them: the account's requests go to the fake
+// account service, the notebook's to the fake online notebook, which lets in
+// the session the account service gave under its own name for it.
+class OneAddress {
+ public:
+  OneAddress(const std::string& accounts, const std::string& notebook) {
+    const int accounts_port = port_of(accounts);
+    const int notebook_port = port_of(notebook);
+    const auto pass = [accounts_port, notebook_port](const httplib::Request& q, httplib::Response& r) {
+      const bool to_notebook = q.path.starts_with("/v1/notebook");
+      httplib::Client client("127.0.0.1", to_notebook ? notebook_port : accounts_port);
+      client.set_read_timeout(std::chrono::seconds(120));
+      httplib::Request sent;
+      sent.method = q.method;
+      sent.path = q.target;
+      sent.body = q.body;
+      for (const char* name : {"lumaro-version", "Content-Type"})
+        if (q.has_header(name)) sent.set_header(name, q.get_header_value(name));
+      if (q.has_header("Authorization")) {
+        const std::string session = q.get_header_value("Authorization");
+        sent.set_header("Authorization", to_notebook && session.starts_with("Bearer session-") ? "Bearer s1" : session);
+      }
+      httplib::Result got = client.send(sent);
+      if (!got) {
+        r.status = 502;
+        return;
+      }
+      r.status = got->status;
+      r.set_content(got->body, got->get_header_value("Content-Type"));
+    };
+    auto& server = fake_.server();
+    server.Get("/.*", pass);
+    server.Post("/.*", pass);
+    server.Put("/.*", pass);
+    server.Delete("/.*", pass);
+    fake_.start();
+  }
+  std::string base() const { return fake_.url(""); }
+
+ private:
+  static int port_of(const std::string& base) { return std::stoi(base.substr(base.rfind(':') + 1)); }
+  lumaro::testing::FakeService fake_;
+};
+
+// The start after a first sign-in on this device, through the real sign-in:
+// the learner signs in by code, and the page (in the same service, or in a
+// new one as the command runner starts it) reads its desk at once.
+class FirstSignIn : public ::testing::Test {
+ protected:
+  static constexpr char kAccountsNotebooks[] = R"([{"id":"online-1","title":"Da conta"}])";
+  static constexpr char kAccountsPages[] = R"([{"notebookId":"online-1","title":"Da conta"}])";
+
+  void SetUp() override {
+    notebook_.answer("list_notebooks", 200, std::string(R"({"ok":true,"value":)") + kAccountsNotebooks + "}");
+    notebook_.answer("list_page_markings", 200, std::string(R"({"ok":true,"value":)") + kAccountsPages + "}");
+  }
+  // A device whose data folder holds a store of `notebooks` notebooks (none
+  // at all when negative), signed in to the account by code.
+  std::unique_ptr<ServiceFixture> signed_in_device(int notebooks) {
+    auto fixture = std::make_unique<ServiceFixture>(std::map<std::string, std::string>{{"LUMARO_SERVICE_URL", address_.base()}});
+    if (notebooks >= 0) {
+      auto store = store::Store::open_in(fixture->data());
+      EXPECT_TRUE(store);
+      for (int i = 0; store && i < notebooks; ++i)
+        EXPECT_TRUE(store->apply_full("create_notebook", {{"commandId", "c" + std::to_string(i)}, {"title", "Aqui"}}));
+    }
+    const Answer sent = fixture->run("account_send_code", {{"to", "ana@escola.pt"}});
+    EXPECT_TRUE(sent && (*sent)["ok"] == true) << (sent ? json::write(*sent) : sent.error().code);
+    const Answer entered = fixture->run(
+        "account_sign_in", {{"to", "ana@escola.pt"}, {"code", std::string(FakeAccounts::kCode)}, {"deviceName", "Portátil"}});
+    EXPECT_TRUE(entered && (*entered)["ok"] == true) << (entered ? json::write(*entered) : entered.error().code);
+    return fixture;
+  }
+  static bool waited_for(ServiceFixture& fixture, const json::Value& wanted) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+      for (const json::Value& event : fixture.events())
+        if (event == wanted) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  FakeAccounts accounts_;
+  FakeNotebook notebook_;
+  OneAddress address_{accounts_.base(), notebook_.base()};
+};
+
+// With nothing on the device to carry up, the very first reading answers the
+// account's notebooks, never the device's empty store. The carry and the
+// reading race each other, so every start is tried several times.
+TEST_F(FirstSignIn, WithNothingToCarryTheFirstReadingAnswersTheAccountsNotebooks) {
+  struct Case {
+    int device_notebooks;  // negative: no store on the device
+    bool new_service;
+    const char* first;
+    const char* wanted;
+  };
+  const Case cases[] = {
+      {-1, false, "list_notebooks", kAccountsNotebooks},    {-1, true, "list_notebooks", kAccountsNotebooks},
+      {0, false, "list_notebooks", kAccountsNotebooks},     {0, true, "list_notebooks", kAccountsNotebooks},
+      {-1, false, "list_page_markings", kAccountsPages},    {0, true, "list_page_markings", kAccountsPages},
+  };
+  for (const Case& c : cases) {
+    for (int start = 0; start < 4; ++start) {
+      SCOPED_TRACE(std::string(c.first) + " device notebooks " + std::to_string(c.device_notebooks) +
+                   (c.new_service ? ", new service" : ", same service") + ", start " + std::to_string(start));
+      std::unique_ptr<ServiceFixture> fixture = signed_in_device(c.device_notebooks);
+      if (c.new_service) fixture->restart();
+      const Answer first = fixture->run(c.first, json::Value::object());
+      ASSERT_TRUE(first) << first.error().code << " " << first.error().message;
+      EXPECT_EQ(*first, parsed(c.wanted)) << json::write(*first);
+      EXPECT_TRUE(fixture->service().account().remote());
+      EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carried","notebooks":0})")));
+    }
+  }
+}
+
+// With pages on the device, the first reading shows them while the learner
+// is asked whether to keep them in the account; once they are carried up the
+// account's notebooks answer.
+TEST_F(FirstSignIn, WithPagesToCarryTheFirstReadingShowsThemUntilTheyAreCarried) {
+  for (const bool new_service : {false, true}) {
+    SCOPED_TRACE(new_service ? "new service" : "same service");
+    std::unique_ptr<ServiceFixture> fixture = signed_in_device(2);
+    if (new_service) fixture->restart();
+    const Answer first = fixture->run("list_notebooks", json::Value::object());
+    ASSERT_TRUE(first) << first.error().code << " " << first.error().message;
+    ASSERT_TRUE(first->is_array()) << json::write(*first);
+    EXPECT_EQ(first->size(), 2U) << json::write(*first);
+    EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carry","stage":"ask","notebooks":2})")));
+    notebook_.set_notebooks(2);
+    ASSERT_TRUE(fixture->run("account_carry_answer", {{"keep", true}}));
+    EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carried","notebooks":2})")));
+    const Answer after = fixture->run("list_notebooks", json::Value::object());
+    ASSERT_TRUE(after) << after.error().code;
+    EXPECT_EQ(*after, parsed(kAccountsNotebooks));
+  }
 }
 
 }  // namespace

@@ -84,6 +84,32 @@ TEST(MarkingExercises, StepsOfWorkingAlongAThread) {
   });
 }
 
+// A line that gives its letter's values as alternatives is read as one
+// product equation; at the tried value it is weighed as written, the letter's
+// value against each value given, not by that equation's two sides.
+TEST(MarkingExercises, ALineOfAlternativesIsWeighedAsWritten) {
+  using testing::number;
+  const auto weighed = [](std::int64_t at, std::int64_t first, std::int64_t second) {
+    return json::Value{{"verdict", "wrong"},
+                       {"witness",
+                        {{"symbol", "x"},
+                         {"value", number(at)},
+                         {"here",
+                          {{"joiner", "or"},
+                           {"relations",
+                            {{{"left", number(at)}, {"right", number(first)}, {"operator", "eq"}, {"holds", false}},
+                             {{"left", number(at)}, {"right", number(second)}, {"operator", "eq"}, {"holds", false}}}}}}}}};
+  };
+  mark_each({
+      {"the formula with one sign", {given("x^2 - 7x + 10 = 0"), line("x=(-7±√(49-40))/2", weighed(2, -2, -5))}},
+      {"the two values joined", {given("x^2 - 7x + 10 = 0"), line("x = -2 ∨ x = -5", weighed(2, -2, -5))}},
+      {"the product of the factors keeps its own two sides",
+       {given("x^2 - 7x + 10 = 0"),
+        line("(x+2)(x+5)=0",
+             {{"verdict", "wrong"}, {"witness", {{"here", {{"left", number(28)}, {"right", number(0)}, {"relations", nullptr}}}}}})}},
+  });
+}
+
 TEST(MarkingExercises, ValuesStatedAndPutIn) {
   mark_each({
       {"a value stated is known from the next line, and put in below",

@@ -5,9 +5,18 @@ import { useEffect, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { listenProgress } from "../../frame/client.js";
 import { words } from "../strings.js";
-import { invoke } from "../common/shared.js";
+import { invoke, pageList } from "../common/shared.js";
 
 const CARRIED_MS = 6000;
+
+// The pages are read again once the carry has ended: until then they were
+// the device's own, or none when a reading came before the switch to the
+// account's.
+export function reloadWhenCarried(list) {
+  return (payload) => {
+    if (payload && typeof payload === "object" && payload.kind === "carried") list.reload();
+  };
+}
 
 // The banner's state from the progress events: null, or { kind, stage }.
 export function carryOf(state, payload) {
@@ -22,7 +31,12 @@ export function useCarry() {
   useEffect(() => {
     let stop = null;
     let live = true;
-    listenProgress((payload) => live && setCarry((state) => carryOf(state, payload))).then(
+    const reload = reloadWhenCarried(pageList);
+    listenProgress((payload) => {
+      if (!live) return;
+      reload(payload);
+      setCarry((state) => carryOf(state, payload));
+    }).then(
       (unlisten) => (live ? (stop = unlisten) : unlisten?.()),
       () => {},
     );

@@ -45,7 +45,7 @@ async function handOut(made, setState) {
   const c = words.copiesWords;
   let answer = null;
   try {
-    answer = await invoke("copy_hand", { path: made.path, name: c.fileName(made.name) });
+    answer = await invoke("copy_hand", { path: made.path, name: c.fileName(made.name), dialog: c.saveDialog });
   } catch {
     answer = null;
   }
@@ -211,7 +211,7 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
       setRead(answer);
       setStage("read");
     } catch (error) {
-      setRefused({ why: error?.refused === "unreadable" ? "unreadable" : error?.refused ? "broken" : "failed", shown: "" });
+      setRefused({ why: error?.refused === "unreadable" || error?.refused === "gone" ? error.refused : error?.refused ? "broken" : "failed", shown: "" });
       setStage("refused");
     }
   };
@@ -325,10 +325,10 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
             <h2>{c.broken}</h2>
             <p>{c.brokenNote}</p>
           </>
-        ) : why === "unreadable" ? (
+        ) : why === "unreadable" || why === "gone" ? (
           <>
             <h2>{c.unreadable}</h2>
-            <p>{c.unreadableNote}</p>
+            <p>{why === "gone" ? c.goneNote : c.unreadableNote}</p>
           </>
         ) : (
           <p>{c.failed}</p>

@@ -21,13 +21,15 @@ export function base64Of(bytes) {
 
 // Sends `file` (a File or Blob: size, arrayBuffer() and slice()) through
 // `copy_receive`; answers the received copy's id. `onProgress(percent)`.
-// A file that cannot be read (gone or moved since it was chosen, or refused
-// by the system) is refused as "unreadable" before anything is sent: such a
-// file shows as empty, and reading it whole is what tells it from one that is.
+// A file that cannot be read is refused before anything more is sent: as
+// "gone" when it is no longer where it was chosen (moved or deleted since),
+// as "unreadable" when it is there but its bytes cannot be had (closed to
+// this program, or changed since it was chosen). A gone file shows as empty,
+// and reading it whole is what tells it from one that is.
 export async function sendCopy(file, call, onProgress = () => {}) {
   const size = Number(file.size) || 0;
-  const unreadable = () => Object.assign(new Error("refused"), { refused: "unreadable" });
-  if (size === 0) await file.arrayBuffer().catch(() => Promise.reject(unreadable()));
+  const unreadable = (error) => Object.assign(new Error("refused"), { refused: error?.name === "NotFoundError" ? "gone" : "unreadable" });
+  if (size === 0) await file.arrayBuffer().catch((error) => Promise.reject(unreadable(error)));
   let id = "";
   let offset = 0;
   do {
@@ -36,7 +38,7 @@ export async function sendCopy(file, call, onProgress = () => {}) {
       await file
         .slice(offset, end)
         .arrayBuffer()
-        .catch(() => Promise.reject(unreadable())),
+        .catch((error) => Promise.reject(unreadable(error))),
     );
     const answer = await call("copy_receive", { id, offset, bytes: base64Of(bytes) });
     if (!answer || answer.ok !== true || typeof answer.id !== "string") {

@@ -206,10 +206,30 @@ function valueOf(side) {
   return shownValue(side.left ?? side.residual ?? "");
 }
 
+// A line of alternatives ("x = −2 ∨ x = −5", or one written with "±") is
+// weighed as written: its letter's value on one side, the values it is given
+// on the other, not the two sides of the one equation it was read as.
+function alternativesOf(side) {
+  const relations = Array.isArray(side.relations) ? side.relations : [];
+  if (relations.length < 2 || side.joiner !== "or") return null;
+  const left = JSON.stringify(relations[0]?.left);
+  if (relations.some((relation) => relation?.operator !== "eq" || JSON.stringify(relation.left) !== left || relation.right === undefined || relation.right === null)) return null;
+  return { left: relations[0].left, rights: relations.map((relation) => relation.right) };
+}
+
 function sideParts(s, where, side) {
   const text = s.sides(where, "\u0000", "\u0001");
   const [a, rest] = text.split("\u0000");
   const [b, c] = rest.split("\u0001");
+  const alternatives = alternativesOf(side);
+  if (alternatives) {
+    const rights = [];
+    alternatives.rights.forEach((right, index) => {
+      if (index > 0) rights.push({ text: s.or });
+      rights.push(expr(shownValue(right)));
+    });
+    return [{ text: a }, expr(shownValue(alternatives.left)), { text: b }, ...rights, { text: c }];
+  }
   return [{ text: a }, expr(shownValue(side.left)), { text: b }, expr(shownValue(side.right)), { text: c }];
 }
 

@@ -121,6 +121,8 @@ export default {
     fileLine: (n, withPhotos, bytes) => `${pages(n)}, ${withPhotos ? "with the photographs" : "without the photographs"} · ${copySize(bytes)}`,
     // The copy's file as the learner keeps it, as it was made.
     fileName: (name) => name,
+    // The desktop's save dialog: the kind of file it keeps, and its buttons.
+    saveDialog: { kind: "Lumaro copy", save: "Save", cancel: "Cancel" },
     choosePlace: "Choose where to keep it",
     saveTo: "Save to…",
     kept: "Kept. You can restore it whenever you like.",
@@ -157,7 +159,8 @@ export default {
     broken: "The file is incomplete or was changed",
     brokenNote: "Choose the copy's file as Lumaro made it.",
     unreadable: "I couldn't read this file",
-    unreadableNote: "It may have been moved or deleted since you chose it. Choose the copy's file again.",
+    goneNote: "It may have been moved or deleted since you chose it. Choose the copy's file again.",
+    unreadableNote: "The file is there, but it could not be read: it may be closed to Lumaro, or it changed after you chose it. Choose it again once you can open it.",
     failed: "I couldn't restore the copy. Nothing was changed. Try again.",
     another: "Choose another file",
     nothing: "Choose the file of a copy to restore it.",

@@ -121,6 +121,8 @@ export default {
     fileLine: (n, withPhotos, bytes) => `${pages(n)}, ${withPhotos ? "com as fotografias" : "sem as fotografias"} · ${copySize(bytes)}`,
     // O ficheiro da cópia como o aluno o guarda: "Lumaro-copia-2025-03-14.lumaro".
     fileName: (name) => String(name).replace(/^Lumaro-copy(?=[-.])/, "Lumaro-copia"),
+    // The desktop's save dialog: the kind of file it keeps, and its buttons.
+    saveDialog: { kind: "Cópia da Lumaro", save: "Guardar", cancel: "Cancelar" },
     choosePlace: "Escolher onde guardar",
     saveTo: "Guardar em…",
     kept: "Guardada. Podes repô-la quando quiseres.",
@@ -157,7 +159,8 @@ export default {
     broken: "O ficheiro está incompleto ou foi alterado",
     brokenNote: "Escolhe o ficheiro da cópia tal como a Lumaro o fez.",
     unreadable: "Não consegui ler este ficheiro",
-    unreadableNote: "Pode ter sido mudado de sítio ou apagado depois de o escolheres. Escolhe outra vez o ficheiro da cópia.",
+    goneNote: "Pode ter sido mudado de sítio ou apagado depois de o escolheres. Escolhe outra vez o ficheiro da cópia.",
+    unreadableNote: "O ficheiro está lá, mas não o consegui ler: pode estar fechado à Lumaro, ou ter mudado depois de o escolheres. Escolhe-o outra vez quando o conseguires abrir.",
     failed: "Não consegui repor a cópia. Nada foi mudado. Tenta outra vez.",
     another: "Escolher outro ficheiro",
     nothing: "Escolhe o ficheiro de uma cópia para a repores.",
