@@ -50,10 +50,4 @@ bool close_enough(double a, double b) {
   return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 
-bool all_agree(std::initializer_list<const Comparison*> comparisons) {
-  bool all = true;
-  for (const Comparison* c : comparisons) all = c->verdict() && all;
-  return all;
-}
-
 }  // namespace lumaro::bench

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,8 +55,5 @@ class Comparison {
 // Whether two floating answers are the same value, up to a relative error of
 // 1e-9 (an absolute one below 1).
 bool close_enough(double a, double b);
-
-// The verdicts of several comparisons, each printed: true when all pass.
-bool all_agree(std::initializer_list<const Comparison*> comparisons);
 
 }  // namespace lumaro::bench
