@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/pari.hpp"
 #include "bench/support/peer.hpp"
@@ -234,7 +235,7 @@ std::optional<json::Value> run_sympy() {
 
 bool close_to(double a, double b, double tolerance) { return std::abs(a - b) <= tolerance; }
 
-// Answers false when a peer that ran agrees on none of the engine's answers.
+// Answers false when an answer of a peer that ran differs from the engine's.
 bool compare_real_roots(const std::optional<json::Value>& sympy) {
   std::vector<Coefficients> polys;
   for (const auto& p : cases().polynomials) polys.push_back(coefficients(p));
@@ -242,8 +243,8 @@ bool compare_real_roots(const std::optional<json::Value>& sympy) {
   std::vector<double> ours, theirs_sympy, theirs_pari;
   std::vector<double> refused_ours, refused_sympy, refused_pari;
   std::map<std::string_view, int> refusals;
-  int sympy_agree = 0;
-  int pari_agree = 0;
+  bench::Comparison with_sympy("SymPy (real roots)");
+  bench::Comparison with_pari("PARI (real roots)");
   int pari_refused = 0;
   for (std::size_t i = 0; i < polys.size(); ++i) {
     const RootAnswer answer = roots_of(polys[i]);
@@ -257,7 +258,11 @@ bool compare_real_roots(const std::optional<json::Value>& sympy) {
       pari_seconds = best_of_three([&] { benchmark::DoNotOptimize(pari.count_and_isolate(i)); });
       if (!pari_answer) ++pari_refused;
     }
+    const std::string item = "polynomial " + std::to_string(i);
     if (!answer.ok) {
+      const std::string why = "refused by the engine with \"" + std::string(answer.refusal) + "\"";
+      if (sympy) with_sympy.known(item, why);
+      if (pari_seconds) with_pari.known(item, why);
       ++refusals[answer.refusal];
       refused_ours.push_back(mine);
       if (sympy_seconds) refused_sympy.push_back(*sympy_seconds);
@@ -271,27 +276,26 @@ bool compare_real_roots(const std::optional<json::Value>& sympy) {
       const json::Value& a = (*sympy)["polynomials"][i];
       bool same = a[0].get<std::uint32_t>() == answer.count && a[1].is_null() == !answer.smallest;
       if (same && answer.smallest) same = close_to(a[1].get<double>(), smallest, 1e-5);
-      if (same) {
-        ++sympy_agree;
-      } else {
-        std::cout << "  polynomial " << i << " disagrees: ours " << answer.count << " roots, SymPy " << a[0] << "\n";
-      }
+      with_sympy.check(item, same, std::to_string(answer.count) + " roots, smallest " + std::to_string(smallest),
+                       json::write(a));
     }
     if (pari_seconds) {
       theirs_pari.push_back(*pari_seconds);
       bool same = pari_answer && pari_answer->count == static_cast<long>(answer.count) &&
                   pari_answer->smallest.has_value() == answer.smallest.has_value();
       if (same && answer.smallest) same = close_to(*pari_answer->smallest, smallest, 1e-5);
-      if (same) {
-        ++pari_agree;
-      } else {
-        std::cout << "  polynomial " << i << " disagrees with PARI\n";
-      }
+      if (!pari_answer)
+        with_pari.known(item, "refused by PARI");
+      else
+        with_pari.check(item, same, std::to_string(answer.count) + " roots, smallest " + std::to_string(smallest),
+                        std::to_string(pari_answer->count) + " roots, smallest " +
+                            (pari_answer->smallest ? std::to_string(*pari_answer->smallest) : std::string("none")));
     }
   }
-  std::printf("real roots: SymPy %s, PARI %s; of %zu answered by the engine, %d agree with SymPy, %d with PARI\n",
+  std::printf("real roots: SymPy %s, PARI %s; of %zu answered by the engine, %zu agree with SymPy, %zu with PARI\n",
               sympy ? ("ran, number backend " + (*sympy)["ground"].get<std::string>()).c_str() : "missing",
-              bench::pari::available() ? "ran" : "missing (libpari-dev)", ours.size(), sympy_agree, pari_agree);
+              bench::pari::available() ? "ran" : "missing (libpari-dev)", ours.size(), with_sympy.agreed(),
+              with_pari.agreed());
   report("count and isolate", ours.size(), ours, {{"SymPy", theirs_sympy}, {"PARI", theirs_pari}});
   if (!refused_ours.empty()) {
     for (const auto& [code, n] : refusals) std::printf("  refused by the engine with \"%.*s\": %d\n", int(code.size()), code.data(), n);
@@ -299,19 +303,17 @@ bool compare_real_roots(const std::optional<json::Value>& sympy) {
            {{"SymPy", refused_sympy}, {"PARI", refused_pari}});
   }
   if (pari_refused > 0) std::printf("  PARI refused %d\n", pari_refused);
-  const std::size_t compared = sympy ? ours.size() : 0;
-  const bool sympy_agrees = bench::some_agree("SymPy (real roots)", static_cast<std::size_t>(sympy_agree), compared);
-  const std::size_t against_pari = bench::pari::available() ? ours.size() : 0;
-  return bench::some_agree("PARI (real roots)", static_cast<std::size_t>(pari_agree), against_pari) && sympy_agrees;
+  const bool sympy_agrees = !sympy || with_sympy.verdict();
+  return (!bench::pari::available() || with_pari.verdict()) && sympy_agrees;
 }
 
-// Answers false when SymPy agrees on none of the engine's answers.
+// Answers false when an answer of SymPy's differs from the engine's.
 bool compare_quadratics(const std::optional<json::Value>& sympy) {
   std::vector<Expr> equations;
   for (const auto& q : cases().quadratics) equations.push_back(quadratic_expr(q));
   std::vector<double> ours, by_roots, by_solveset;
-  int agree_roots = 0;
-  int agree_solveset = 0;
+  bench::Comparison with_roots("SymPy (roots)");
+  bench::Comparison with_solveset("SymPy (solveset)");
   auto agrees = [](const SolveAnswer& answer, const json::Value& theirs) {
     if (!answer.ok) return false;
     if (theirs.is_string()) return answer.set == "domain";
@@ -329,14 +331,17 @@ bool compare_quadratics(const std::optional<json::Value>& sympy) {
     const json::Value& s = (*sympy)["solveset"][i];
     if (!r[0].is_string()) by_roots.push_back(r[1].get<double>());
     by_solveset.push_back(s[1].get<double>());
-    agree_roots += agrees(answer, r[0]) ? 1 : 0;
-    agree_solveset += agrees(answer, s[0]) ? 1 : 0;
+    std::string mine = answer.ok ? answer.set : "refused";
+    for (const double v : answer.values) mine += " " + std::to_string(v);
+    with_roots.check("quadratic " + std::to_string(i), agrees(answer, r[0]), mine, json::write(r[0]));
+    with_solveset.check("quadratic " + std::to_string(i), agrees(answer, s[0]), mine, json::write(s[0]));
   }
-  std::printf("quadratics: %d of %d agree with SymPy's roots, %d with its solveset\n", agree_roots, kCases,
-              agree_solveset);
+  std::printf("quadratics: %zu of %d agree with SymPy's roots, %zu with its solveset\n", with_roots.agreed(), kCases,
+              with_solveset.agreed());
   report("solve a quadratic", equations.size(), ours, {{"SymPy roots", by_roots}, {"SymPy solveset", by_solveset}});
-  const bool roots_agree = bench::some_agree("SymPy (roots)", static_cast<std::size_t>(agree_roots), equations.size());
-  return bench::some_agree("SymPy (solveset)", static_cast<std::size_t>(agree_solveset), equations.size()) && roots_agree;
+  if (!sympy) return true;
+  const bool roots_agree = with_roots.verdict();
+  return with_solveset.verdict() && roots_agree;
 }
 
 // Answers false when a peer could not measure.

@@ -27,6 +27,7 @@
 
 #include "app/foundation/operations/operations.hpp"
 #include "app/foundation/versions.hpp"
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -285,6 +286,7 @@ bool compare_with_sympy() {
   if (!ground)
     return bench::sympy_failed();
   int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
+  bench::Comparison answers("SymPy");
   std::vector<double> ours, theirs, ratios, open_ours, open_theirs;
   for (std::size_t i = 0; i < pairs().size(); ++i) {
     const std::string mine = verdict(check_one(i));
@@ -296,16 +298,18 @@ bool compare_with_sympy() {
     const std::string other = (*asked)["answer"].get<std::string>();
     const double their_time = (*asked)["seconds"].get<double>();
     if (mine == "error" && errors++ == 0) std::cout << "  first error: " << check_one(i).error().code << " " << check_one(i).error().message << "\n";
-    if (mine == "undecided") ++ours_open;
+    const std::string item = "pair " + std::to_string(i) + " (" + line(pairs()[i], true) + "  |  " +
+                             line(pairs()[i], false) + ")";
+    if (mine == "undecided") ++ours_open, answers.known(item, "the engine gives no verdict");
+    if (mine == "error") answers.known(item, "the engine's check failed");
     if (mine == "same" || mine == "differs") {
       if (other == "undecided") {
         ++theirs_open;
-      } else if (mine == other) {
+        answers.known(item, "undecided by SymPy");
+      } else if (answers.same(item, mine, other)) {
         ++agree;
       } else {
         ++disagree;
-        std::cout << "  pair " << i << " disagrees (ours " << mine << ", SymPy " << other
-                  << "): " << line(pairs()[i], true) << "  |  " << line(pairs()[i], false) << "\n";
       }
     }
     const bool decided = mine == "same" || mine == "differs";
@@ -322,7 +326,7 @@ bool compare_with_sympy() {
   if (!open_ours.empty())
     std::printf("  without our verdict, apart (%zu pairs): engine median %.2f us; SymPy %.2f us\n", open_ours.size(),
                 median(open_ours) * 1e6, median(open_theirs) * 1e6);
-  return bench::some_agree("SymPy", static_cast<std::size_t>(agree), static_cast<std::size_t>(agree + disagree + theirs_open));
+  return answers.verdict();
 }
 
 }  // namespace

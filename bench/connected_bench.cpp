@@ -28,6 +28,7 @@
 #include "app/foundation/connected/operations/operation.hpp"
 #include "app/foundation/connected/operations/resolve.hpp"
 #include "app/foundation/connected/operations/resolver.hpp"
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -267,16 +268,19 @@ bool compare_with_sympy(int rounds) {
     if (!ground || !sympy.ask(json::Value{{"round", true}})) return bench::sympy_failed();
     std::vector<double> resolver, inputs, operations, theirs, ratios, input_ratios, operation_ratios;
     std::string value;
+    bench::Comparison answers("SymPy");
     for (int round = 0; round < rounds; ++round) {
       resolver.push_back(rate([&] { return !resolver_once(line).empty(); }));
       inputs.push_back(rate([&] { return !resolve_once(payload).empty(); }));
       operations.push_back(rate([&] { return operation_once(payload); }));
-      const auto asked = sympy.ask(json::Value{{"round", true}});
+      const auto asked = sympy.ask(json::Value{{"round", true}, {"engine", ours}});
       if (!asked)
         return bench::peer_failed("SymPy", "stopped answering at round " + std::to_string(round) + ": " +
                                                bench::last_peer_failure());
       const double seconds = (*asked)["seconds"].get<double>();
       value = (*asked)["value"].get<std::string>();
+      answers.check(std::string(use.item) + " round " + std::to_string(round + 1), (*asked)["same"] == true, ours,
+                    value + " (" + ((*asked)["same"] == true ? "equal" : "not equal") + ")");
       theirs.push_back(seconds > 0 ? 1.0 / seconds : 0.0);
       if (seconds <= 0) continue;
       ratios.push_back(resolver.back() * seconds);
@@ -292,6 +296,7 @@ bool compare_with_sympy(int rounds) {
                 bench::median(ratios), bench::median(input_ratios), bench::median(operation_ratios), value.c_str());
     if (ratios.empty())
       return bench::peer_failed("SymPy", std::string("timed none of its rounds on ") + use.item);
+    if (!answers.verdict()) return false;
   }
   return true;
 }

@@ -19,27 +19,40 @@
 // (OpenReceivedCopyFirst against OpenReceivedCopyAgain).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/base/folders.hpp"
+#include "app/base/row.hpp"
 #include "app/copy/make.hpp"
 #include "app/copy/open.hpp"
 #include "app/digest/digest.hpp"
 #include "app/store/store.hpp"
+#include "app/zip/zip.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/timing.hpp"
 
 namespace lumaro {
@@ -119,11 +132,21 @@ double make_copy(Fixture& f) {
   return made ? seconds : -1;
 }
 
-std::string peer_command(const Fixture& f) {
+std::string snapshot_command(const Fixture& f) {
   const fs::path snapshot = f.root / "paginas.sqlite3";
+  return "sqlite3 '" + f.database.string() + "' \"VACUUM INTO '" + snapshot.string() + "'\"";
+}
+
+std::string archive_command(const Fixture& f) {
   const fs::path archive = f.root / "peer.zip";
-  return "sqlite3 '" + f.database.string() + "' \"VACUUM INTO '" + snapshot.string() + "'\" && cd '" +
-         f.root.string() + "' && zip -0 -q '" + archive.string() + "' paginas.sqlite3 a.json b.json c.json";
+  return "cd '" + f.root.string() + "' && zip -0 -q '" + archive.string() + "' paginas.sqlite3 a.json b.json c.json";
+}
+
+std::string peer_command(const Fixture& f) { return snapshot_command(f) + " && " + archive_command(f); }
+
+void remove_peer_products(const Fixture& f) {
+  fs::remove(f.root / "paginas.sqlite3");
+  fs::remove(f.root / "peer.zip");
 }
 
 // Seconds of one run of the peer; negative when it failed.
@@ -132,9 +155,89 @@ double peer_copy(const Fixture& f) {
   const auto start = std::chrono::steady_clock::now();
   const bool ran = std::system(command.c_str()) == 0;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  fs::remove(f.root / "paginas.sqlite3");
-  fs::remove(f.root / "peer.zip");
+  remove_peer_products(f);
   return ran ? seconds : -1;
+}
+
+// Runs `command` with its standard error kept; "" when it exited 0, else why
+// it failed: the last line it wrote, or how it ended.
+std::string failure_of(const Fixture& f, const std::string& command) {
+  const fs::path said = f.root / "peer-errors.txt";
+  const int status = std::system((command + " 2> '" + said.string() + "'").c_str());
+  std::ifstream in(said);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  fs::remove(said);
+  if (status == 0) return {};
+  const std::string line = bench::last_line(written);
+  if (!line.empty()) return line;
+  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+  return "did not end normally";
+}
+
+// The rows of every table of the database at `path`, by table; the failure
+// in words when it does not open or read as one.
+std::expected<std::map<std::string, std::int64_t>, std::string> rows_of(const fs::path& path) {
+  if (!fs::is_regular_file(path)) return std::unexpected(path.filename().string() + " was not made");
+  auto connection = base::Connection::open(path, base::Connection::Access::ReadOnly);
+  if (!connection) return std::unexpected(connection.error().display());
+  auto tables = connection->found("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", {});
+  if (!tables) return std::unexpected(tables.error().display());
+  std::map<std::string, std::int64_t> rows;
+  for (const base::Row& table : std::move(*tables).into_rows()) {
+    const auto name = table.get<std::string>(0);
+    if (!name) return std::unexpected(name.error().display());
+    auto counted = connection->found("SELECT count(*) FROM \"" + *name + "\"", {});
+    if (!counted || counted->rows.empty()) return std::unexpected("the rows of " + *name + " could not be counted");
+    const auto count = std::move(*counted).into_rows().front().get<std::int64_t>(0);
+    if (!count) return std::unexpected(count.error().display());
+    rows[*name] = *count;
+  }
+  return rows;
+}
+
+// Whether the peer makes what it is timed for, checked once before it is
+// timed: the snapshot opens and holds every row of the store, and the archive
+// lists the snapshot and the three documents. False, after naming the peer
+// and why, when it does not (a peer that is missing or does nothing would
+// give a ratio against nothing).
+bool peer_makes_the_copy(const Fixture& f) {
+  const auto done = [&](bool measured) {
+    remove_peer_products(f);
+    return measured;
+  };
+  if (const std::string failed = failure_of(f, snapshot_command(f)); !failed.empty())
+    return done(bench::peer_failed("sqlite3", failed + " (Debian's sqlite3 is needed)"));
+  const auto theirs = rows_of(f.root / "paginas.sqlite3");
+  if (!theirs) return done(bench::peer_failed("sqlite3", "VACUUM INTO made no database that opens: " + theirs.error()));
+  const auto ours = rows_of(f.database);
+  if (!ours) return done(bench::peer_failed("sqlite3", "the store could not be read: " + ours.error()));
+  if (*theirs != *ours) {
+    std::string counts;
+    for (const auto& [table, rows] : *ours)
+      counts += " " + table + " " + std::to_string(rows) + "/" +
+                std::to_string(theirs->contains(table) ? theirs->at(table) : 0);
+    return done(bench::peer_failed("sqlite3", "VACUUM INTO made a database without the store's rows (rows in the "
+                                              "store/in its database:" + counts + ")"));
+  }
+  if (const std::string failed = failure_of(f, archive_command(f)); !failed.empty())
+    return done(bench::peer_failed("zip", failed + " (Info-ZIP's zip is needed)"));
+  const int fd = ::open((f.root / "peer.zip").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return done(bench::peer_failed("zip", "made no archive"));
+  std::set<std::string> listed;
+  const auto archive = zip::Reader::open(fd);
+  if (archive)
+    for (const zip::Entry& entry : archive->entries()) listed.insert(entry.name);
+  ::close(fd);
+  if (!archive) return done(bench::peer_failed("zip", "made no archive that reads: " + archive.error().text));
+  const std::set<std::string> wanted = {"paginas.sqlite3", "a.json", "b.json", "c.json"};
+  if (listed != wanted) {
+    std::string names;
+    for (const std::string& name : listed) names += " " + name;
+    return done(bench::peer_failed("zip", "its archive lists" + (names.empty() ? std::string(" nothing") : names) +
+                                              ", not the snapshot and the three documents"));
+  }
+  return done(true);
 }
 
 void MakeCopy(benchmark::State& state) {
@@ -231,15 +334,17 @@ BENCHMARK(OpenReceivedCopyAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->
 // no figure, and the program fails.
 bool alternate(int rounds) {
   Fixture& f = fixture();
+  if (!peer_makes_the_copy(f)) return false;
   std::printf("load average before: %s\n", bench::load_average().c_str());
   std::vector<double> ours, theirs, ratios;
   for (int i = 0; i < rounds; ++i) {
     const double a = make_copy(f);
     const double b = peer_copy(f);
-    if (a < 0 || b < 0) {
-      std::fprintf(stderr, "%s failed in round %d: no figures\n", a < 0 ? "the engine's copy" : "the peer's copy", i + 1);
+    if (a < 0) {
+      std::fprintf(stderr, "the engine's copy failed in round %d: no figures\n", i + 1);
       return false;
     }
+    if (b < 0) return bench::peer_failed("sqlite3 and zip", "failed in round " + std::to_string(i + 1));
     ours.push_back(a), theirs.push_back(b), ratios.push_back(b / a);
   }
   std::printf("%d alternating rounds: engine median %.0f ms, sqlite3 VACUUM INTO + zip -0 median %.0f ms; peer / "

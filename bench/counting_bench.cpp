@@ -13,10 +13,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -220,7 +222,62 @@ bool report(const char* what, const std::vector<std::string>& labels, const std:
     std::printf("  %-34s %10.2f %10.1f %7.0fx\n", labels[i].c_str(), ours[i] * 1e6, peer * 1e6, ratio);
   }
   std::printf("  median of per-case ratios: %.0fx over %zu cases\n", bench::median(ratios), ratios.size());
-  return bench::some_agree(std::string("SymPy (") + what + ")", ratios.size(), ours.size());
+  if (!ratios.empty()) return true;
+  return bench::peer_failed(std::string("SymPy (") + what + ")", "timed none of the " + std::to_string(ours.size()) +
+                                                                     " cases");
+}
+
+// A listed outcome as its member indices, as SymPy lists them.
+json::Value indices(const json::Value& outcome) {
+  json::Value out = json::Value::array();
+  for (const json::Value& member : outcome) out.push_back(std::stoull(member["index"].get<std::string>()));
+  return out;
+}
+
+// The engine's answers beside SymPy's, case by case.
+bool compare_answers(const json::Value& sympy, const std::vector<std::string>& count_labels,
+                     const std::vector<std::string>& rank_labels, const std::vector<std::string>& page_labels) {
+  bench::Comparison answers("SymPy");
+  for (std::size_t i = 0; i < count_nodes().size(); ++i) {
+    algebra::Budget budget = algebra::Budget::default_();
+    const auto count = counting::exact_count(count_nodes()[i], counting::counting_ceiling(), budget);
+    // The engine stops counting at its ceiling, 2^256, and reports that: a
+    // larger count of SymPy's is compared in that form.
+    const json::Value& theirs = sympy["count_answers"][i];
+    BigUint their_count;
+    const bool read = theirs.is_string() && their_count.set_str(theirs.get<std::string>(), 10) == 0;
+    const bool clamped = read && their_count >= counting::counting_ceiling();
+    const std::string ours = count ? counting::decimal(*count) : "refused";
+    answers.check(count_labels[i] + (clamped ? " (beyond 2^256, the engine's ceiling, which it reports)" : ""),
+                  read && ours == counting::decimal(counting::clamp(their_count, counting::counting_ceiling())), ours,
+                  json::write(theirs));
+  }
+  const Resolved permutation = permutation_node();
+  for (std::size_t i = 0; i < ranks().size(); ++i) {
+    algebra::Budget budget = algebra::Budget::default_();
+    const auto outcome = counting::traversal::unrank_primitive(permutation.primitive, counting::big(ranks()[i]), budget);
+    json::Value ours = "none";
+    if (outcome && *outcome) ours = json::Value(**outcome);
+    answers.same_value(rank_labels[i], ours, sympy["unrank_answers"][i]);
+  }
+  std::size_t k = 0;
+  for (const Resolved& node : page_nodes())
+    for (const std::string& offset : page_offsets()) {
+      const json::Value& theirs = sympy["page_answers"][k];
+      const std::string& label = page_labels[k++];
+      if (theirs.is_null()) {
+        answers.known(label, "SymPy starts a listing only by walking every outcome before it, so a page beyond "
+                             "10^7 outcomes is not listed");
+        continue;
+      }
+      algebra::Budget budget = algebra::Budget::default_();
+      const auto page = counting::traversal::window(node, page_request(offset), budget);
+      json::Value ours = json::Value::array();
+      if (page)
+        for (const json::Value& row : (*page)["rows"]) ours.push_back(indices(row["outcome"]));
+      answers.same_value(label, ours, theirs);
+    }
+  return answers.verdict();
 }
 
 // Answers false when SymPy could not measure.
@@ -279,7 +336,8 @@ bool compare_with_sympy() {
         benchmark::DoNotOptimize(counting::traversal::window(node, request, budget));
       }));
     }
-  return report("outcome pages of 32 rows", page_labels, ours, (*sympy)["pages"]) && measured;
+  measured = report("outcome pages of 32 rows", page_labels, ours, (*sympy)["pages"]) && measured;
+  return compare_answers(*sympy, count_labels, rank_labels, page_labels) && measured;
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -216,10 +217,17 @@ bool compare_with_python(int rounds) {
     const auto answer = python.ask(json::Value{{"round", true}});
     if (!answer)
       return bench::peer_failed("Python", "failed on round " + std::to_string(i) + ": " + bench::last_peer_failure());
-    std::vector<std::string> theirs;
-    for (const json::Value& sum : (*answer)["sums"]) theirs.push_back(sum.get<std::string>());
-    if (theirs != ours || (*answer)["rows"].get<std::size_t>() != kObservations)
-      return bench::peer_failed("Python", "it and the engine disagree on the table's values: no figures");
+    // Every timed answer is set beside the engine's, column by column.
+    bench::Comparison answers("Python");
+    const json::Value& theirs = (*answer)["sums"];
+    const std::string round = "round " + std::to_string(i + 1);
+    answers.check(round + " rows", (*answer)["rows"] == kObservations, std::to_string(kObservations),
+                  json::write((*answer)["rows"]));
+    answers.check(round + " columns", theirs.is_array() && theirs.size() == ours.size(), std::to_string(ours.size()),
+                  std::to_string(theirs.size()));
+    for (std::size_t k = 0; k < ours.size() && k < theirs.size(); ++k)
+      answers.same_value(round + " column " + std::to_string(k + 1) + " sum", json::Value(ours[k]), theirs[k]);
+    if (answers.differing() > 0) return answers.verdict();
     read_wall.push_back(r.first), read_cpu.push_back(r.second);
     type_wall.push_back(t.first), type_cpu.push_back(t.second);
     rows_wall.push_back(v.first), rows_cpu.push_back(v.second);

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "bench/support/instructions.hpp"
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -254,31 +255,35 @@ std::string text(const json::Value& number) {
   return read ? read->text() : "?";
 }
 
-// Whether the engine's answers on the table are Python's (`python` holds its
-// answer to each analysis, by name).
-bool agree(Kind kind, const json::Value& python) {
+// The engine's answers on the table set beside Python's (`python` holds its
+// answer to each analysis, by name), each printed when it differs.
+bool agree(Kind kind, const std::string& name, const json::Value& python) {
+  bench::Comparison answers("Python");
+  const auto same = [&](const std::string& what, const json::Value& ours, const json::Value& theirs) {
+    answers.same_value(name + " " + what, ours, theirs);
+  };
   const json::Value summary = calculate(kind, "data_summary");
   const json::Value& theirs = python["summary"];
-  bool same = summary["n"] == theirs["n"];
+  same("summary n", summary["n"], theirs["n"]);
   for (const char* member : {"sum", "mean", "varianceN", "varianceSample", "q1", "median", "q3", "minimum", "maximum"})
-    same = same && text(summary[member]) == theirs[member].get<std::string>();
-  same = same && text(summary["boxPlot"]["lowerFence"]) == theirs["lowerFence"].get<std::string>();
-  same = same && summary["boxPlot"]["outlierCount"] == theirs["outliers"];
+    same(std::string("summary ") + member, json::Value(text(summary[member])), theirs[member]);
+  same("summary lowerFence", json::Value(text(summary["boxPlot"]["lowerFence"])), theirs["lowerFence"]);
+  same("summary outliers", summary["boxPlot"]["outlierCount"], theirs["outliers"]);
   const std::vector<std::string> q = quantiles(kind);
-  for (std::size_t i = 0; i < 3; ++i) same = same && q[i] == python["quantiles"][i].get<std::string>();
+  for (std::size_t i = 0; i < 3; ++i) same("quantile " + std::to_string(i + 1), json::Value(q[i]), python["quantiles"][i]);
   const json::Value frequency = calculate(kind, "data_frequency");
-  same = same && frequency["totalBins"] == python["frequency"]["totalBins"];
-  same = same && text(frequency["bins"][0]["value"]["value"]) == python["frequency"]["first"].get<std::string>();
-  same = same && frequency["bins"][0]["count"] == python["frequency"]["firstCount"];
+  same("frequency totalBins", frequency["totalBins"], python["frequency"]["totalBins"]);
+  same("frequency first", json::Value(text(frequency["bins"][0]["value"]["value"])), python["frequency"]["first"]);
+  same("frequency firstCount", frequency["bins"][0]["count"], python["frequency"]["firstCount"]);
   const json::Value histogram = calculate(kind, "data_histogram");
   for (std::size_t i = 0; i < histogram["bins"].size(); ++i)
-    same = same && histogram["bins"][i]["count"] == python["histogram"]["counts"][i];
+    same("histogram bin " + std::to_string(i + 1), histogram["bins"][i]["count"], python["histogram"]["counts"][i]);
   const json::Value groups = calculate(kind, "data_group_summary");
   for (const json::Value& group : groups["groups"]) {
     const std::string level = group["value"]["value"].get<std::string>();
-    same = same && text(group["summary"]["mean"]) == python["groups"][level].get<std::string>();
+    same("group " + level + " mean", json::Value(text(group["summary"]["mean"])), python["groups"][level]);
   }
-  return same;
+  return answers.verdict();
 }
 
 std::string label_of(const std::string& table, const Analysis& a) { return table + " " + a.name; }
@@ -309,8 +314,7 @@ bool compare_with_python(int rounds) {
       if (!answer) return bench::peer_failed("Python", "failed on " + label_of(name, a) + ": " + bench::last_peer_failure());
       answers[a.name] = (*answer)["result"];
     }
-    if (!agree(kind, answers))
-      return bench::peer_failed("Python", "it and the engine disagree on the " + name + " table's statistics: no figures");
+    if (!agree(kind, name, answers)) return false;
     for (const Analysis& a : kAnalyses) {
       std::vector<double> ours_cpu, ours_wall, theirs_cpu, theirs_wall, ours_instructions, theirs_instructions;
       for (int i = 0; i < rounds; ++i) {
@@ -325,6 +329,12 @@ bool compare_with_python(int rounds) {
         const auto answer = python.ask(json::Value{{"name", name}, {"analysis", a.name}});
         if (!answer)
           return bench::peer_failed("Python", "failed on " + label_of(name, a) + ": " + bench::last_peer_failure());
+        // Every timed answer is the one set beside the engine's above.
+        if (!json::equal((*answer)["result"], answers[a.name])) {
+          bench::Comparison timed("Python");
+          timed.same_value(label_of(name, a) + " round " + std::to_string(i + 1), answers[a.name], (*answer)["result"]);
+          return timed.verdict();
+        }
         theirs_cpu.push_back((*answer)["cpu"].get<double>());
         theirs_wall.push_back((*answer)["seconds"].get<double>());
         if ((*answer)["instructions"].is_number()) theirs_instructions.push_back((*answer)["instructions"].get<double>());

@@ -25,6 +25,7 @@
 
 #include "app/foundation/operations/forms.hpp"
 #include "app/foundation/versions.hpp"
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -256,22 +257,23 @@ bool compare_with_sympy() {
     std::vector<double> ours, theirs;
   };
   std::map<std::string, Row> rows;
+  bench::Comparison answers("SymPy");
   for (std::size_t i = 0; i < steps().size(); ++i) {
     Row& row = rows[steps()[i].relation];
     const std::string mine = check_one(i);
     const std::string other = (*sympy)["answers"][i].get<std::string>();
-    if (mine == "error") ++row.errors;
-    if (mine == "undecided") ++row.ours_open;
+    const std::string item = "step " + std::to_string(i) + " (" + premise_text(steps()[i]) + "  |" +
+                             steps()[i].relation + "|  " + conclusion_text(steps()[i]) + ")";
+    if (mine == "error") ++row.errors, answers.known(item, "the engine's check failed");
+    if (mine == "undecided") ++row.ours_open, answers.known(item, "the engine gives no verdict");
     if (mine == "same" || mine == "differs") {
       if (other == "undecided") {
         ++row.theirs_open;
-      } else if (mine == other) {
+        answers.known(item, "undecided by SymPy");
+      } else if (answers.same(item, mine, other)) {
         ++row.agree;
       } else {
         ++row.disagree;
-        std::cout << "  step " << i << " disagrees (ours " << mine << ", SymPy " << other
-                  << "): " << premise_text(steps()[i]) << "  |" << steps()[i].relation << "|  "
-                  << conclusion_text(steps()[i]) << "\n";
       }
     }
     double best = 1e300;
@@ -289,13 +291,7 @@ bool compare_with_sympy() {
                 relation.c_str(), row.ours.size(), row.agree, row.disagree, row.ours_open, row.theirs_open,
                 row.errors, median(row.ours) * 1e6, median(row.theirs) * 1e6,
                 median(row.theirs) / median(row.ours));
-  std::size_t agreeing = 0;
-  std::size_t compared = 0;
-  for (const auto& [relation, row] : rows) {
-    agreeing += static_cast<std::size_t>(row.agree);
-    compared += static_cast<std::size_t>(row.agree + row.disagree + row.theirs_open);
-  }
-  return bench::some_agree("SymPy", agreeing, compared);
+  return answers.verdict();
 }
 
 }  // namespace

@@ -14,12 +14,15 @@
 // 100 times SymPy's rate on each.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -122,19 +125,68 @@ void BM_LevelRootsExactly(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelRootsExactly)->Unit(benchmark::kMicrosecond);
 
-std::string roots_text(const json::Value& answer) {
-  std::string out = "[";
+// A closed expression's value in doubles; NaN when it does not evaluate.
+double value_of(const Expr& e) {
+  std::uint64_t visits = 0;
+  const auto d = functions::expression::numerical::evaluate(e, functions::expression::numerical::no_inputs(), visits);
+  return d ? *d : std::nan("");
+}
+
+// The engine's level roots as doubles, in ascending order.
+std::vector<double> root_values(const json::Value& answer) {
+  std::vector<double> out;
   for (const json::Value& v : answer["values"]) {
     const auto e = json::from_value<Expr>(v);
-    std::uint64_t visits = 0;
-    const auto d = e ? functions::expression::numerical::evaluate(*e, functions::expression::numerical::no_inputs(),
-                                                                   visits)
-                     : core::Result<double>(std::unexpected(MathError{"unread", "unread"}));
+    out.push_back(e ? value_of(*e) : std::nan(""));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string roots_text(const std::vector<double>& values) {
+  std::string out = "[";
+  for (const double d : values) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%s%.6g", out.size() > 1 ? ", " : "", d ? *d : 0.0);
+    std::snprintf(buffer, sizeof buffer, "%s%.6g", out.size() > 1 ? ", " : "", d);
     out += buffer;
   }
   return out + "]";
+}
+
+// A range in the one form both sides are compared in (the peer script writes
+// SymPy's the same way): its intervals as [lower, upper, lower closed, upper
+// closed], the ends as doubles, null for an infinite one.
+json::Value pieces_of(const RealDomain& range) {
+  if (!range.excluded_points.empty() || !range.periodic_exclusions.empty()) return "with exclusions: " + range.latex();
+  json::Value out = json::Value::array();
+  for (const functions::domain::Interval& i : range.intervals)
+    out.push_back(json::Value::array({i.lower ? json::Value(value_of(**i.lower)) : json::Value(),
+                                      i.upper ? json::Value(value_of(**i.upper)) : json::Value(), i.lower_closed,
+                                      i.upper_closed}));
+  return out;
+}
+
+bool same_end(const json::Value& a, const json::Value& b) {
+  if (a.is_null() || b.is_null()) return a.is_null() && b.is_null();
+  return a.is_number() && b.is_number() && bench::close_enough(a.get<double>(), b.get<double>());
+}
+
+bool same_pieces(const json::Value& ours, const json::Value& theirs) {
+  if (!ours.is_array() || !theirs.is_array() || ours.size() != theirs.size()) return false;
+  for (std::size_t k = 0; k < ours.size(); ++k) {
+    const json::Value &a = ours[k], &b = theirs[k];
+    if (!b.is_array() || b.size() != 4 || !same_end(a[0], b[0]) || !same_end(a[1], b[1]) || a[2] != b[2] ||
+        a[3] != b[3])
+      return false;
+  }
+  return true;
+}
+
+bool same_roots(const std::vector<double>& ours, const json::Value& theirs) {
+  if (!theirs.is_array() || theirs.size() != ours.size()) return false;
+  for (std::size_t k = 0; k < ours.size(); ++k)
+    if (!theirs[k].is_number() || !bench::close_enough(ours[k], theirs[k].get<double>())) return false;
+  return true;
 }
 
 // Answers false when either side could not measure.
@@ -194,17 +246,32 @@ bool compare_with_sympy() {
               bench::median(roots_ratios));
   std::printf("%-16s %-34s %-28s %-30s %s\n", "function", "engine range", "SymPy range", "engine roots",
               "SymPy roots");
+  bench::Comparison answers("SymPy");
   for (std::size_t i = 0; i < functions.size(); ++i) {
     algebra::Budget budget = algebra::Budget::default_();
     const auto a = functions::properties::analyse(functions[i].function, {}, budget);
     algebra::Budget second = algebra::Budget::default_();
     const auto r = functions::properties::level_roots(functions[i].function, {}, functions[i].level,
                                                       functions[i].window, second);
+    const std::vector<double> roots = root_values(*r);
+    const json::Value& their_roots = (*sympy)["roots"][i];
     std::printf("%-16s %-34s %-28s %-30s %s\n", corpus()[i].body.c_str(), a->range->latex().c_str(),
-                (*sympy)["ranges"][i].get<std::string>().c_str(), roots_text(*r).c_str(),
-                json::write((*sympy)["roots"][i]).c_str());
+                (*sympy)["ranges"][i].get<std::string>().c_str(), roots_text(roots).c_str(),
+                json::write(their_roots).c_str());
+    const std::string& body = corpus()[i].body;
+    const json::Value ours = pieces_of(*a->range);
+    const json::Value& theirs = (*sympy)["range_pieces"][i];
+    if (theirs.is_string())
+      answers.known(body + " range", "SymPy's function_range answered " + theirs.get<std::string>() +
+                                         ", not a union of intervals");
+    else
+      answers.check(body + " range", same_pieces(ours, theirs), json::write(ours), json::write(theirs));
+    if (their_roots.is_string())
+      answers.known(body + " roots", "SymPy's solveset answered " + their_roots.get<std::string>() + ", not a list");
+    else
+      answers.check(body + " roots", same_roots(roots, their_roots), roots_text(roots), json::write(their_roots));
   }
-  return true;
+  return answers.verdict();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -175,8 +176,7 @@ bool compare_with_sympy() {
               comparisons, sympy_sign, comparisons / sympy_sign, sympy_eq, comparisons / sympy_eq);
   std::printf("%-34s %-24s %-10s %s\n", "pair", "", "engine", "SymPy sign");
   const auto& decisions = (*sympy)["signs"];
-  std::size_t agreeing = 0;
-  std::size_t compared = 0;
+  bench::Comparison answers("SymPy (sign)");
   for (std::size_t i = 0; i < built.size(); ++i) {
     algebra::Budget budget = algebra::Budget::default_();
     const auto ours = functions::expression::compare(built[i].first, built[i].second, budget);
@@ -184,12 +184,13 @@ bool compare_with_sympy() {
     std::printf("%-34s %-24s %-10s %s\n", pair_texts()[i].first.c_str(), pair_texts()[i].second.c_str(),
                 order_name(ours), theirs.c_str());
     const std::string mine = order_name(ours);
-    if (mine == "less" || mine == "equal" || mine == "greater") {
-      ++compared;
-      if (mine == theirs) ++agreeing;
-    }
+    const std::string item = pair_texts()[i].first + " against " + pair_texts()[i].second;
+    if (mine == "less" || mine == "equal" || mine == "greater")
+      answers.same(item, mine, theirs);
+    else
+      answers.known(item, "the engine leaves the order undecided (" + mine + ")");
   }
-  return bench::some_agree("SymPy (sign)", agreeing, compared);
+  return answers.verdict();
 }
 
 }  // namespace

@@ -11,14 +11,19 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <expected>
 #include <string>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
+#include "core/failures/math_error.hpp"
+#include "core/functions/numerical.hpp"
 #include "core/functions/parser.hpp"
 
 namespace lumaro {
@@ -73,7 +78,8 @@ void BM_ParseFunctionTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseFunctionTexts)->Unit(benchmark::kMicrosecond);
 
-// Answers false when SymPy could not measure (read none of the texts).
+// Answers false when SymPy could not measure, or its reading of a text is
+// worth something else than the engine's at one of the points.
 bool compare_with_sympy(double ours_per_second) {
   json::Value list = json::Value::array();
   for (const std::string& text : texts()) list.push_back(text);
@@ -86,8 +92,28 @@ bool compare_with_sympy(double ours_per_second) {
               "(%zu texts SymPy could not read)\n",
               ours_per_second, (*sympy)["ground"].get<std::string>().c_str(), theirs,
               theirs > 0 ? ours_per_second / theirs : 0.0, (*sympy)["failed"].size());
-  const std::size_t unread = std::min((*sympy)["failed"].size(), texts().size());
-  return bench::some_agree("SymPy", texts().size() - unread, texts().size());
+  // The two readings are set side by side by what they are worth at the
+  // peer script's points: one form for two different trees.
+  bench::Comparison answers("SymPy");
+  const json::Value& points = (*sympy)["points"];
+  for (std::size_t i = 0; i < texts().size(); ++i) {
+    const auto read = functions::parser::parse(texts()[i]);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const std::string point = points[k].get<std::string>();
+      const std::size_t slash = point.find('/');
+      const double x = std::stod(point.substr(0, slash)) / std::stod(point.substr(slash + 1));
+      std::uint64_t visits = 0;
+      const auto value = read ? functions::expression::numerical::evaluate(*read, {{"x", x}}, visits)
+                              : core::Result<double>(std::unexpected(MathError{"unread", "unread"}));
+      const json::Value ours = value ? json::Value(*value) : json::Value();
+      const json::Value& their_value = (*sympy)["values"][i][k];
+      const bool agree = ours.is_null() || their_value.is_null()
+                             ? ours.is_null() && their_value.is_null()
+                             : their_value.is_number() && bench::close_enough(*value, their_value.get<double>());
+      answers.check(texts()[i] + " at x = " + point, agree, json::write(ours), json::write(their_value));
+    }
+  }
+  return answers.verdict();
 }
 
 // The engine's rate from a plain timed loop, for the side-by-side line.

@@ -14,14 +14,22 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
+#include "core/functions/numerical.hpp"
 #include "core/functions/parser.hpp"
 #include "core/geometry/evaluate.hpp"
 
@@ -179,7 +187,75 @@ double ours_per_second() {
   });
 }
 
-// Answers false when SymPy could not measure (built no construction).
+double value_of(const functions::expression::Expr& e) {
+  std::uint64_t visits = 0;
+  const auto d = functions::expression::numerical::evaluate(e, functions::expression::numerical::no_inputs(), visits);
+  return d ? *d : std::nan("");
+}
+
+// A figure in the one form both sides are compared in, as the peer script
+// writes SymPy's: its kind, then floating values (a line by two of its
+// points).
+std::vector<double> xy(const geometry::Point& p) { return {value_of(p.x), value_of(p.y)}; }
+
+json::Value form_of(const geometry::ObjectResult& result) {
+  if (!result.value) return json::Value::array({"unresolved"});
+  json::Value out = json::Value::array();
+  const auto put = [&](const char* kind, std::initializer_list<std::vector<double>> parts) {
+    out.push_back(kind);
+    for (const auto& part : parts)
+      for (const double v : part) out.push_back(v);
+  };
+  std::visit(
+      [&](const auto& f) {
+        using F = std::decay_t<decltype(f)>;
+        if constexpr (std::is_same_v<F, geometry::figure::Point>) put("point", {xy(f.point)});
+        else if constexpr (std::is_same_v<F, geometry::figure::Vector>) put("vector", {xy(f.origin), xy(f.end)});
+        else if constexpr (std::is_same_v<F, geometry::figure::Segment>) put("segment", {xy(f.start), xy(f.end)});
+        else if constexpr (std::is_same_v<F, geometry::figure::Circle>)
+          put("circle", {xy(f.centre), {value_of(f.radius)}});
+        else if constexpr (std::is_same_v<F, geometry::figure::Line>) {
+          const std::vector<double> o = xy(f.origin), d = xy(f.direction);
+          put("line", {o, {o[0] + d[0], o[1] + d[1]}});
+        } else if constexpr (std::is_same_v<F, geometry::figure::EmptySet>) put("none", {});
+        else put(std::string(result.value->kind()).c_str(), {});
+      },
+      static_cast<const geometry::FigureBase&>(*result.value));
+  return out;
+}
+
+// Whether two figures in that form are the same set of points: a segment's
+// ends in either order, a line through either pair of its points, a circle
+// of either sign of radius.
+bool same_figure(const json::Value& ours, const json::Value& theirs) {
+  if (!theirs.is_array() || theirs.empty() || ours.size() != theirs.size() || ours[0] != theirs[0]) return false;
+  std::vector<double> a, b;
+  for (std::size_t k = 1; k < ours.size(); ++k) {
+    if (!theirs[k].is_number()) return false;
+    a.push_back(ours[k].get<double>());
+    b.push_back(theirs[k].get<double>());
+  }
+  const auto near = [](double x, double y) { return bench::close_enough(x, y); };
+  const std::string kind = ours[0].get<std::string>();
+  if (kind == "segment" && !(near(a[0], b[0]) && near(a[1], b[1]))) std::swap(b[0], b[2]), std::swap(b[1], b[3]);
+  // SymPy writes a reflected circle with a negative radius (its orientation
+  // turned): the same circle.
+  if (kind == "circle") b[2] = std::fabs(b[2]);
+  if (kind == "line") {
+    // Both of SymPy's points on the engine's line, and the lines parallel.
+    const auto on = [&](double x, double y) {
+      const double cross = (a[2] - a[0]) * (y - a[1]) - (a[3] - a[1]) * (x - a[0]);
+      return near(cross, 0);
+    };
+    return on(b[0], b[1]) && on(b[2], b[3]);
+  }
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (!near(a[k], b[k])) return false;
+  return true;
+}
+
+// Answers false when SymPy could not measure (built no construction), or
+// made another figure of an object than the engine.
 bool compare_with_sympy(double ours) {
   json::Value list = json::Value::array();
   for (const Row& r : rows()) {
@@ -198,8 +274,18 @@ bool compare_with_sympy(double ours) {
   std::printf("64-object constructions resolved per second: engine %.0f; SymPy geometry (number backend %s) %.2f, "
               "%.0fx\n",
               ours, (*sympy)["ground"].get<std::string>().c_str(), theirs, theirs > 0 ? ours / theirs : 0.0);
-  if (theirs > 0) return true;
-  return bench::peer_failed("SymPy", "built no construction in its timed rounds");
+  if (theirs <= 0) return bench::peer_failed("SymPy", "built no construction in its timed rounds");
+  auto budget = algebra::Budget::default_();
+  const auto results = geometry::evaluate(construction(), {}, {}, budget);
+  if (!results) return bench::peer_failed("SymPy", "nothing to compare: the engine did not resolve the construction");
+  bench::Comparison answers("SymPy");
+  const json::Value& figures = (*sympy)["figures"];
+  for (const geometry::ObjectResult& r : *results) {
+    const json::Value mine = form_of(r);
+    const json::Value peer = figures.contains(r.id) ? figures[r.id] : json::Value();
+    answers.check(r.id, same_figure(mine, peer), json::write(mine), json::write(peer));
+  }
+  return answers.verdict();
 }
 
 }  // namespace

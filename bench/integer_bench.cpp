@@ -38,6 +38,7 @@
 #include <gmpxx.h>
 #include <sys/resource.h>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -464,9 +465,10 @@ std::string engine_factors(const json::Value& result) {
   return text;
 }
 
-void compare_with_pari() {
+// Answers false when an answer differs from PARI's.
+bool compare_with_pari() {
   pari_init_opts(64'000'000, 0, INIT_DFTm | INIT_noINTGMPm);
-  int disagreements = 0;
+  bench::Comparison answers("PARI");
 
   std::vector<double> ours, theirs, euclid_alone;
   for (const auto& [a, b] : cases().pairs) {
@@ -480,9 +482,12 @@ void compare_with_pari() {
     const pari_sp top = avma;
     GEN u, v, d;
     theirs.push_back(first_call([&] { d = bezout(pa, pb, &u, &v); }));
-    if (result["gcd"] != from_pari(d).get_str() || result["u"] != from_pari(u).get_str() ||
-        result["v"] != from_pari(v).get_str())
-      ++disagreements;
+    const std::string pair = "gcd " + from_pari(d).get_str() + " = " + from_pari(u).get_str() + " * a + " +
+                             from_pari(v).get_str() + " * b";
+    answers.check("gcd of " + a.get_str() + " and " + b.get_str(),
+                  result["gcd"] == from_pari(d).get_str() && result["u"] == from_pari(u).get_str() &&
+                      result["v"] == from_pari(v).get_str(),
+                  json::write(json::Value{{"gcd", result["gcd"]}, {"u", result["u"]}, {"v", result["v"]}}), pair);
     set_avma(top);
     gunclone(pa);
     gunclone(pb);
@@ -500,7 +505,8 @@ void compare_with_pari() {
     const pari_sp frame = avma;
     theirs.push_back(first_call([&] { benchmark::DoNotOptimize(Z_factor(pn)); }));
     set_avma(frame);
-    if (result["complete"] != true || engine_factors(result) != pari_factors(pn)) ++disagreements;
+    answers.check("factors of " + n.get_str(), result["complete"] == true && engine_factors(result) == pari_factors(pn),
+                  (result["complete"] == true ? "" : "(incomplete) ") + engine_factors(result), pari_factors(pn));
     trials.push_back(result["search"]["trials"].get<double>());
     gunclone(pn);
   }
@@ -520,18 +526,23 @@ void compare_with_pari() {
       theirs.push_back(first_call([&] { pari_prime = isprime(pn); }));
       set_avma(frame);
       const bool proven = result["classification"] == "prime";
-      if (proven != (pari_prime == 1) || result["status"] != "exact") ++disagreements;
+      answers.check("primality of " + n.get_str(), proven == (pari_prime == 1) && result["status"] == "exact",
+                    json::write(result["classification"]) + " (" + json::write(result["status"]) + ")",
+                    pari_prime == 1 ? "prime" : "not prime");
       gunclone(pn);
     }
     report(primes ? "primality of primes below 200,001^2" : "primality of composites below 200,001^2", ours, theirs);
   }
-  std::printf("answers that differ from PARI's: %d\n", disagreements);
   pari_close();
+  return answers.verdict();
 }
 
 #else
 
-void compare_with_pari() { std::printf("PARI missing (libpari-dev): the integer engine was timed alone\n"); }
+bool compare_with_pari() {
+  std::printf("PARI missing (libpari-dev): the integer engine was timed alone\n");
+  return true;
+}
 
 #endif
 
@@ -541,7 +552,6 @@ void compare_with_pari() { std::printf("PARI missing (libpari-dev): the integer 
 int main(int argc, char** argv) {
   return lumaro::bench::run(argc, argv, 15, [](const lumaro::bench::Options& given) {
     lumaro::integers::compare_with_plain_loops(given.rounds);
-    lumaro::integers::compare_with_pari();
-    return true;
+    return lumaro::integers::compare_with_pari();
   });
 }

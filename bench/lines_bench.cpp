@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -240,16 +241,22 @@ bool compare_with_sympy() {
   const auto& all = lines();
   int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
   std::map<std::string, int> witnesses;
+  bench::Comparison answers("SymPy");
   for (std::size_t i = 0; i < all.size(); ++i) {
     const auto ours = compare_one(all[i]);
     const std::string theirs = (*sympy)["answers"][i].get<std::string>();
+    const Pair& p = pairs()[i];
+    const std::string item = "pair " + std::to_string(i) + " (" + p.left1.ours + " = " + p.right1.ours + "  |  " +
+                             p.left2.ours + " = " + p.right2.ours + ")";
     if (!ours) {
       ++errors;
       std::cout << "  pair " << i << " failed: " << ours.error().debug() << "\n";
+      answers.known(item, "the engine's comparison failed");
       continue;
     }
     if (std::holds_alternative<Compared::Unavailable>(*ours)) {
       ++ours_open;
+      answers.known(item, "the engine gives no verdict");
       continue;
     }
     if (const auto* d = std::get_if<Compared::Differs>(&*ours)) {
@@ -258,18 +265,14 @@ bool compare_with_sympy() {
     }
     if (theirs == "undecided") {
       ++theirs_open;
+      answers.known(item, "undecided by SymPy");
       continue;
     }
     const bool same = std::holds_alternative<Compared::Same>(*ours);
-    if (same == (theirs == "same")) {
+    if (answers.same(item, same ? "same" : "differs", theirs))
       ++agree;
-    } else {
+    else
       ++disagree;
-      const Pair& p = pairs()[i];
-      std::cout << "  pair " << i << " disagrees (ours " << (same ? "same" : "differs") << ", SymPy " << theirs
-                << "): " << p.left1.ours << " = " << p.right1.ours << "  |  " << p.left2.ours << " = "
-                << p.right2.ours << "\n";
-    }
   }
   // Each pair timed alone, best of three; the pairs with our verdict and the
   // others (no verdict, or an error) apart.
@@ -303,8 +306,7 @@ bool compare_with_sympy() {
     std::printf("  without our verdict, apart (%zu pairs): engine median %.2f us; SymPy %.2f us, %.1fx\n",
                 open_ours.size(), median(open_ours) * 1e6, median(open_theirs) * 1e6,
                 median(open_theirs) / median(open_ours));
-  return bench::some_agree("SymPy", static_cast<std::size_t>(agree),
-                           static_cast<std::size_t>(agree + disagree + theirs_open));
+  return answers.verdict();
 }
 
 }  // namespace

@@ -35,7 +35,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/instructions.hpp"
+#include "bench/support/options.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -92,7 +94,7 @@ Answers answer(const Prepared& p) {
 std::size_t questions(const Prepared& p) { return p.spec.events.size() + 2 * p.spec.variables.size(); }
 
 void BM_AllQuestions(benchmark::State& state) {
-  static const std::vector<Case> cases = probability::families::generate(150);
+  static const std::vector<Case> cases = probability::families::generate(bench::kMostModels);
   static const std::vector<Prepared> prepared = prepare(cases);
   std::size_t asked = 0;
   for (auto _ : state)
@@ -119,9 +121,8 @@ double engine_seconds(const Case& c) {
 
 // Answers false when SymPy could not measure.
 bool compare_with_sympy(int rounds, std::size_t models) {
-  const std::vector<Case> generated = probability::families::generate(150);
+  const std::vector<Case> generated = probability::families::generate(bench::kMostModels);
   std::vector<Case> cases;
-  models = std::clamp<std::size_t>(models, 1, generated.size());
   for (std::size_t k = 0; k < models; ++k) cases.push_back(generated[k * generated.size() / models]);
   const std::vector<Prepared> prepared = prepare(cases);
   std::vector<std::vector<double>> ours_instructions(prepared.size()), theirs_instructions(prepared.size());
@@ -130,7 +131,8 @@ bool compare_with_sympy(int rounds, std::size_t models) {
   const std::size_t count = prepared.size();
   std::vector<std::vector<double>> ours(count), theirs(count);
   std::vector<bool> refused(count, false);
-  std::size_t agreed = 0, compared = 0, asked = 0;
+  bench::Comparison answers("SymPy");
+  std::size_t asked = 0;
   std::string ground = "?";
   for (int round = 0; round < rounds; ++round)
     for (std::size_t m = 0; m < count; ++m) {
@@ -142,6 +144,7 @@ bool compare_with_sympy(int rounds, std::size_t models) {
       if (!reply) return bench::sympy_failed();
       ground = (*reply)["ground"].get<std::string>();
       if (reply->contains("error")) {
+        if (!refused[m]) answers.known(p.source->name, "SymPy refused the model: " + json::write((*reply)["error"]));
         refused[m] = true;
         continue;
       }
@@ -150,18 +153,18 @@ bool compare_with_sympy(int rounds, std::size_t models) {
       if (round != 0) continue;
       asked += questions(p);
       const Answers a = answer(p);
-      const auto check = [&](const std::vector<std::string>& engine, const json::Value& peer) {
-        for (std::size_t i = 0; i < engine.size() && i < peer.size(); ++i) {
-          ++compared;
-          if (engine[i] == peer[i].get<std::string>()) ++agreed;
-          else
-            std::printf("  %s: engine %s, SymPy %s\n", p.source->name.c_str(), engine[i].c_str(),
-                        peer[i].get<std::string>().c_str());
+      const auto check = [&](const char* what, const std::vector<std::string>& engine, const json::Value& peer) {
+        const std::string item = p.source->name + " " + what;
+        if (!peer.is_array() || peer.size() != engine.size()) {
+          answers.check(item, false, std::to_string(engine.size()) + " answers", json::write(peer));
+          return;
         }
+        for (std::size_t i = 0; i < engine.size(); ++i)
+          answers.same_value(item + " " + std::to_string(i), json::Value(engine[i]), peer[i]);
       };
-      check(a.events, (*reply)["events"]);
-      check(a.means, (*reply)["means"]);
-      check(a.variances, (*reply)["variances"]);
+      check("event", a.events, (*reply)["events"]);
+      check("mean", a.means, (*reply)["means"]);
+      check("variance", a.variances, (*reply)["variances"]);
     }
   std::vector<double> ratios, per_question_ours, per_question_theirs, ratios_instructions;
   std::map<std::string, std::vector<double>> by_family;
@@ -186,7 +189,6 @@ bool compare_with_sympy(int rounds, std::size_t models) {
   std::printf("each model: %d alternating rounds of one engine answering (model read included) and one SymPy "
               "answering (cache cleared); medians per model\n",
               rounds);
-  std::printf("answers compared with SymPy: %zu, equal: %zu\n", compared, agreed);
   std::printf("per question, medians over the models: engine %.1f us, SymPy %.1f us\n",
               bench::median(per_question_ours) * 1e6, bench::median(per_question_theirs) * 1e6);
   std::sort(lowest.begin(), lowest.end());
@@ -208,7 +210,7 @@ bool compare_with_sympy(int rounds, std::size_t models) {
                 bench::median(family_ratios), *std::min_element(family_ratios.begin(), family_ratios.end()));
   std::printf("load average after: %s\n", bench::load_average().c_str());
   if (answered == 0) return bench::peer_failed("SymPy", "answered none of the " + std::to_string(count) + " models");
-  return bench::some_agree("SymPy", agreed, compared);
+  return answers.verdict();
 }
 
 }  // namespace
@@ -216,9 +218,9 @@ bool compare_with_sympy(int rounds, std::size_t models) {
 
 // --rounds=N sets the alternating rounds of the side-by-side run (3 unless
 // told); --peer-only leaves out the Google Benchmark cases; --models=N
-// compares N of the models (all 150 unless told; more than 150 is all of them).
+// compares N of the models (all 150 unless told; more than 150 is refused).
 int main(int argc, char** argv) {
   return lumaro::bench::run(argc, argv, 3, [](const lumaro::bench::Options& given) {
-    return lumaro::compare_with_sympy(given.rounds, given.models.value_or(150));
+    return lumaro::compare_with_sympy(given.rounds, given.models.value_or(lumaro::bench::kMostModels));
   });
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -108,33 +109,30 @@ bool compare_with_sympy() {
   const std::vector<Prepared> prepared = prepare(cases);
   bench::SympySession sympy("sympy_probability_relations.py", "--interleaved");
   std::vector<double> ratios, ours, theirs;
-  std::size_t answered = 0, agreed = 0, compared = 0;
+  std::size_t answered = 0;
+  bench::Comparison answers("SymPy");
   std::string ground = "?";
   for (const Prepared& p : prepared) {
     const double mine = engine_seconds(p);
     const auto reply = sympy.ask(json::Value{{"case", p.source->description}});
     if (!reply) return bench::sympy_failed();
     ground = (*reply)["ground"].get<std::string>();
-    if (reply->contains("error")) continue;
+    if (reply->contains("error")) {
+      answers.known(p.source->name, "SymPy refused the model: " + json::write((*reply)["error"]));
+      continue;
+    }
     ++answered;
     const double seconds = (*reply)["seconds"].get<double>();
     ours.push_back(mine / static_cast<double>(questions(p)));
     theirs.push_back(seconds / static_cast<double>(questions(p)));
     ratios.push_back(seconds / mine);
     const json::Value a = answer(p);
-    for (const char* key : {"intersection", "leftGivenRight", "independent", "means"}) {
-      ++compared;
-      if (a.contains(key) && json::equal(a[key], (*reply)[key]))
-        ++agreed;
-      else
-        std::printf("  %s %s: engine %s, SymPy %s\n", p.source->name.c_str(), key,
-                    a.contains(key) ? json::write(a[key]).c_str() : "-", json::write((*reply)[key]).c_str());
-    }
+    for (const char* key : {"intersection", "leftGivenRight", "independent", "means"})
+      answers.same_value(p.source->name + " " + key, a.contains(key) ? a[key] : json::Value(), (*reply)[key]);
   }
   std::printf("%zu models with two events (a relation and E(X | A) for each variable); SymPy (number backend %s) "
               "answered %zu\n",
               prepared.size(), ground.c_str(), answered);
-  std::printf("answers compared with SymPy: %zu, equal: %zu\n", compared, agreed);
   std::printf("per question, medians over the models: engine %.1f us, SymPy %.1f us\n", bench::median(ours) * 1e6,
               bench::median(theirs) * 1e6);
   std::vector<double> sorted = ratios;
@@ -144,7 +142,7 @@ bool compare_with_sympy() {
               bench::median(ratios), sorted.empty() ? 0.0 : sorted.front(), sorted.empty() ? 0.0 : sorted.back());
   if (answered == 0)
     return bench::peer_failed("SymPy", "answered none of the " + std::to_string(prepared.size()) + " models");
-  return bench::some_agree("SymPy", agreed, compared);
+  return answers.verdict();
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -330,6 +331,7 @@ bool compare_with_sympy() {
   if (!sympy) return bench::sympy_failed();
   int agree = 0;
   const json::Value& answers = (*sympy)["agree"];
+  bench::Comparison compared("SymPy");
   std::vector<double> ours, diff, expand, refused_ours, refused_diff, refused_expand;
   for (std::size_t i = 0; i < answers.size(); ++i) {
     const Expr& e = expressions()[i];
@@ -343,11 +345,12 @@ bool compare_with_sympy() {
     (answered ? ours : refused_ours).push_back(mine);
     (answered ? diff : refused_diff).push_back((*sympy)["diff"][i].get<double>());
     (answered ? expand : refused_expand).push_back((*sympy)["expand"][i].get<double>());
-    if (answers[i].get<bool>()) {
+    const std::string item = "expression " + std::to_string(i) + " (" + input["cases"][i][0].get<std::string>() + ")";
+    if (!answered)
+      compared.known(item, "refused by the engine");
+    else if (compared.check(item, answers[i] == true, "d/dx = " + input["cases"][i][1].get<std::string>(),
+                            "SymPy's diff " + std::string(answers[i] == true ? "equal" : "not equal")))
       ++agree;
-    } else if (answered) {
-      std::cout << "  expression " << i << " disagrees: " << input["cases"][i][0].get<std::string>() << "\n";
-    }
   }
   auto median = [](std::vector<double> v) {
     if (v.empty()) return 0.0;
@@ -366,7 +369,7 @@ bool compare_with_sympy() {
   };
   line("first derivative", ours, diff, expand);
   line("  refused cases apart", refused_ours, refused_diff, refused_expand);
-  return bench::some_agree("SymPy", static_cast<std::size_t>(agree), ours.size());
+  return compared.verdict();
 }
 
 }  // namespace

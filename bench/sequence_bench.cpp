@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/sympy.hpp"
@@ -216,18 +217,36 @@ bool compare_with_sympy() {
   };
   const double windows_theirs = per_second((*sympy)["windows"]);
   const double proofs_theirs = per_second((*sympy)["proofs"]);
-  // Both sides must reach the same last prefix sum of every window.
-  std::size_t agree = 0;
+  // Both sides must reach the same last prefix sum of every window, and
+  // prove the same claims.
+  bench::Comparison windows_compared("SymPy (windows)");
+  bench::Comparison proofs_compared("SymPy (proofs)");
   for (std::size_t i = 0; i < window_definitions().size(); ++i) {
     auto budget = algebra::Budget::default_();
     const auto& d = window_definitions()[i];
     auto r = sequences::calculate(d.specification, d.values, "sequence_terms",
                                   json::Value{{"fromIndex", d.specification.first + kRows - 1}, {"count", 1}}, budget);
     Rational last;
-    if (r && Rational::json_read((*r)["rows"][0]["prefixSum"]["value"], last) &&
-        last.display() == (*sympy)["windows"]["lastSums"][i].get<std::string>())
-      ++agree;
+    const bool read = r && Rational::json_read((*r)["rows"][0]["prefixSum"]["value"], last);
+    windows_compared.same_value("window " + std::to_string(i) + " last prefix sum", json::Value(read ? last.display() : "none"),
+                          (*sympy)["windows"]["lastSums"][i]);
   }
+  const auto& list = claims();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    auto budget = algebra::Budget::default_();
+    const auto& d = claim_definitions()[i];
+    auto r = sequences::checking::check_formula(
+        d.specification, d.values,
+        json::Value{{"claim", list[i].claim}, {"candidate", list[i].candidate}, {"scope", "declaredDomain"}}, budget);
+    const bool ours = r && (*r)["outcome"] == "established";
+    const json::Value& theirs = (*sympy)["proofs"]["each"][i];
+    if (ours && theirs == false)
+      proofs_compared.known(list[i].text, "SymPy's rsolve or summation does not reach the closed form");
+    else
+      proofs_compared.check(list[i].text, theirs.is_boolean() && theirs.get<bool>() == ours,
+                            ours ? "established" : "not established", json::write(theirs));
+  }
+  const std::size_t agree = windows_compared.agreed();
   std::printf("windows of %d rows per second: engine %.0f; SymPy (number backend %s) %.1f, %.0fx "
               "(last prefix sums equal on %zu of %zu)\n",
               kRows, windows_ours, (*sympy)["ground"].get<std::string>().c_str(), windows_theirs,
@@ -236,9 +255,8 @@ bool compare_with_sympy() {
               "(SymPy proved %d of %zu)\n",
               proofs_ours, proofs_theirs, proofs_theirs > 0 ? proofs_ours / proofs_theirs : 0.0,
               (*sympy)["proofs"]["proved"].get<int>(), claims().size());
-  const bool windows_agree = bench::some_agree("SymPy (windows)", agree, window_definitions().size());
-  const auto proved = static_cast<std::size_t>(std::max(0, (*sympy)["proofs"]["proved"].get<int>()));
-  return bench::some_agree("SymPy (proofs)", proved, claims().size()) && windows_agree;
+  const bool windows_agree = windows_compared.verdict();
+  return proofs_compared.verdict() && windows_agree;
 }
 
 }  // namespace

@@ -32,10 +32,12 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/node.hpp"
 #include "bench/support/peer.hpp"
@@ -180,7 +182,32 @@ void BM_SmallSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallSteps)->Unit(benchmark::kMillisecond);
 
-// Answers false when mathsteps could not measure.
+// A line as the peer script compares it with the learner's: no blanks or
+// "*", and "+-" read as "-".
+std::string plain(std::string_view text) {
+  std::string out;
+  for (const char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '*') out += c;
+  for (std::size_t at; (at = out.find("+-")) != std::string::npos;) out.replace(at, 2, "-");
+  return out;
+}
+
+// The bracketed factors of a product (a power counted as its repeats), sorted,
+// after what stands outside them: "(x+3)(x-3)" and "(x-3)(x+3)" give the
+// same, and so do "(x+1)^2" and "(x+1)(x+1)", as the peer script reads them.
+std::vector<std::string> factors(std::string_view text) {
+  const std::string t = plain(text);
+  static const std::regex factor(R"((\([^()]*\))(?:\^(\d+))?)");
+  std::vector<std::string> parts;
+  for (auto it = std::sregex_iterator(t.begin(), t.end(), factor); it != std::sregex_iterator(); ++it)
+    for (int n = (*it)[2].matched ? std::stoi((*it)[2].str()) : 1; n > 0; --n) parts.push_back((*it)[1].str());
+  std::sort(parts.begin(), parts.end());
+  parts.insert(parts.begin(), std::regex_replace(t, factor, ""));
+  return parts;
+}
+
+// Answers false when mathsteps could not measure, or a line it says it
+// reached is not the learner's.
 bool compare_with_mathsteps() {
   const auto& steps = all_steps();
   const auto& lines = parsed();
@@ -220,7 +247,7 @@ bool compare_with_mathsteps() {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     auto& [us, them] = by_kind[steps[i].kind];
     if (ours_explained[i]) ++us, ++ours_count;
-    if (peer && (*peer)["explained"][i].get<bool>()) ++them, ++theirs_count;
+    if (peer && !(*peer)["explained"][i].is_null()) ++them, ++theirs_count;
     times[steps[i].kind].first.push_back(ours[i]);
     if (peer) {
       theirs.push_back((*peer)["each"][i].get<double>());
@@ -238,7 +265,7 @@ bool compare_with_mathsteps() {
               100.0 * theirs_count / n, median(theirs) / median(ours));
   std::vector<double> both_ours, both_theirs;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (!ours_explained[i] || !(*peer)["explained"][i].get<bool>()) continue;
+    if (!ours_explained[i] || (*peer)["explained"][i].is_null()) continue;
     both_ours.push_back(ours[i]);
     both_theirs.push_back(theirs[i]);
   }
@@ -257,13 +284,35 @@ bool compare_with_mathsteps() {
     chains.push_back(ours[factorised[j]]);
     if (ours_explained[factorised[j]]) ++chained;
     factor_times.push_back((*peer)["factor_each"][j].get<double>());
-    if ((*peer)["factored"][j].get<bool>()) ++reached;
+    if (!(*peer)["factored"][j].is_null()) ++reached;
   }
   std::printf("factorisation, the same job on both sides (%zu polynomials): engine chains %.2f us, %d reach the "
               "learner's line; mathsteps.factor %.2f us, %d reach it; mathsteps / engine %.1fx\n",
               factorised.size(), median(chains) * 1e6, chained, median(factor_times) * 1e6, reached,
               median(factor_times) / median(chains));
-  return bench::some_agree("mathsteps", static_cast<std::size_t>(theirs_count), steps.size());
+  // What mathsteps answers is checked case by case, not taken as given: the
+  // line it says its steps reach must be the learner's line.
+  bench::Comparison answers("mathsteps");
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const json::Value& line = (*peer)["explained"][i];
+    const std::string item = std::string(steps[i].kind) + ": " + steps[i].from + " -> " + steps[i].to;
+    if (line.is_null())
+      answers.known(item, "its steps from the line before do not pass through the learner's line");
+    else
+      answers.check(item, line.is_string() && plain(line.get<std::string>()) == plain(steps[i].to), steps[i].to,
+                    json::write(line));
+  }
+  for (std::size_t j = 0; j < factorised.size(); ++j) {
+    const Step& s = steps[factorised[j]];
+    const json::Value& line = (*peer)["factored"][j];
+    const std::string item = "factor " + s.from + " -> " + s.to;
+    if (line.is_null())
+      answers.known(item, "mathsteps.factor does not end on the learner's factors");
+    else
+      answers.check(item, line.is_string() && factors(line.get<std::string>()) == factors(s.to), s.to,
+                    json::write(line));
+  }
+  return answers.verdict();
 }
 
 }  // namespace

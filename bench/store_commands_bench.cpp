@@ -203,6 +203,9 @@ int main(int argc, char** argv) {
   return lumaro::bench::run_with(static_cast<int>(args.size()), args.data(), 1, [] {
     lumaro::Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
+    // A filter that left no case (--benchmark_filter=NONE, --peer-only) has
+    // nothing to sum up.
+    if (summary.medians.empty()) return;
     std::printf("\nmedian commands/s (synchronous=FULL, %s)\n", std::filesystem::temp_directory_path().c_str());
     const std::string small = "BM_RawSingleRowTransaction/200";
     const std::string large = "BM_RawSingleRowTransaction/" + std::to_string(lumaro::stroke_bytes());

@@ -23,8 +23,14 @@ import time
 
 import sympy as sp
 from sympy.external.gmpy import GROUND_TYPES
+from sympy.parsing.sympy_parser import (convert_xor, implicit_multiplication_application, parse_expr,
+                                        standard_transformations)
 
 from peer_timing import serve
+
+# The engine's line is LaTeX of a polynomial: braces as brackets, "^" a power,
+# a coefficient written against its variable.
+ENGINE_SYNTAX = standard_transformations + (convert_xor, implicit_multiplication_application)
 
 
 def chain(depth):
@@ -53,7 +59,13 @@ def interleaved():
             state["uses"] = question["uses"]
             return {"ground": GROUND_TYPES}
         value, seconds = one_round(state["d"], state["definitions"], state["uses"])
-        return {"seconds": seconds, "value": str(value)}
+        reply = {"seconds": seconds, "value": str(value)}
+        if "engine" in question:
+            # The engine's line beside SymPy's, as mathematics, after the timing.
+            written = question["engine"].replace("{", "(").replace("}", ")").replace("\\cdot", "*")
+            engine = parse_expr(written, local_dict={"x": sp.Symbol("x")}, transformations=ENGINE_SYNTAX)
+            reply["same"] = sp.simplify(value - engine) == 0
+        return reply
 
     serve(answer)
 

@@ -5,7 +5,9 @@ Reads one JSON object from standard input:
   {"counts": [[kind, n, k, [multiplicities]], ...], "permutations": [[size, rank], ...],
    "pages": [[n, k, ordered, repetition, rows, offset], ...], "repeats": r}
 and writes one JSON object:
-  {"ground": "gmpy" or "python", "counts": [s, ...], "unranks": [s, ...], "pages": [s or null, ...]}
+  {"ground": "gmpy" or "python", "counts": [s, ...], "unranks": [s, ...], "pages": [s or null, ...],
+   "count_answers": ["decimal", ...], "unrank_answers": [[index, ...], ...],
+   "page_answers": [[[index, ...], ...] or null, ...]}
 the median seconds, over r repeats, of one call on each case, SymPy's cache
 cleared before every call, so that no call finds what an earlier one computed
 (the engine keeps nothing between calls either):
@@ -17,6 +19,8 @@ cleared before every call, so that no call finds what an earlier one computed
                 as lists; SymPy has no way to start a listing at an offset but
                 to walk past every outcome before it, so a page beyond
                 10**7 outcomes is not timed (null)
+and SymPy's answers to the same (made once more, after the timing), for the
+benchmark to set beside the engine's.
 """
 import itertools
 import json
@@ -77,6 +81,9 @@ def main():
             cold(repeats, lambda p=p: page(*p)) if p[5] <= WALKED_AT_MOST else None for p in data["pages"]
         ],
     }
+    out["count_answers"] = [str(count(*c)) for c in data["counts"]]
+    out["unrank_answers"] = [Permutation.unrank_lex(*p).array_form for p in data["permutations"]]
+    out["page_answers"] = [page(*p) if p[5] <= WALKED_AT_MOST else None for p in data["pages"]]
     json.dump(out, sys.stdout)
 
 

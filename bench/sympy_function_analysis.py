@@ -7,13 +7,17 @@ Reads one JSON object from standard input:
 engine's typed syntax: "R", or intervals such as "[0,inf)" joined by ";")
 and writes one JSON object:
   {"ground": "gmpy" or "python", "rounds": n, "range_times": [s, ...],
-   "roots_times": [s, ...], "ranges": [...], "roots": [[...], ...]}
+   "roots_times": [s, ...], "ranges": [...], "range_pieces": [...],
+   "roots": [[...], ...]}
 where range_times holds, for each function, the median seconds of n cold
 calls of function_range(f, x, domain) (SymPy's cache cleared before each) and
 roots_times the same of solveset(Eq(f, level), x, domain ∩ window), the
 functions and sets built once beforehand; "ranges" and "roots" are SymPy's answers (as
-text, roots as floating values) for the comparison printed beside the
-engine's.
+text, roots as floating values, or as text when SymPy's set is not a list).
+"range_pieces" writes each range in the benchmark's one form, the engine's
+too: its intervals as [lower, upper, lower closed, upper closed], the ends as
+floating values (null for an infinite one), or the text alone when SymPy's
+range is not a union of intervals.
 """
 import json
 import statistics
@@ -47,6 +51,20 @@ def typed_set(text):
     return Union(*pieces)
 
 
+def pieces(found):
+    """A range as the list of its intervals, each [lower, upper, lower closed,
+    upper closed] with floating ends (None when infinite); its text when it
+    is not a union of intervals."""
+    parts = found.args if isinstance(found, Union) else (found,)
+    if not all(isinstance(p, Interval) for p in parts):
+        return str(found)
+
+    def end(value):
+        return None if value in (S.Infinity, S.NegativeInfinity) else float(value)
+
+    return [[end(p.start), end(p.end), not p.left_open, not p.right_open] for p in parts]
+
+
 def main():
     data = json.load(sys.stdin)
     rounds = data["rounds"]
@@ -68,14 +86,16 @@ def main():
     roots_times = [cold(lambda f=f, level=level, window=window: solveset(Eq(f, level), x, window))
                    for f, _, level, window in functions]
 
-    ranges = [str(function_range(f, x, domain)) for f, domain, _, _ in functions]
+    found_ranges = [function_range(f, x, domain) for f, domain, _, _ in functions]
+    ranges = [str(r) for r in found_ranges]
     roots = []
     for f, _, level, window in functions:
         found = solveset(Eq(f, level), x, window)
         roots.append(sorted(float(r) for r in found) if isinstance(found, sympy.FiniteSet) or found == S.EmptySet
                      else str(found))
     json.dump({"ground": GROUND_TYPES, "rounds": rounds, "range_times": range_times,
-               "roots_times": roots_times, "ranges": ranges, "roots": roots}, sys.stdout)
+               "roots_times": roots_times, "ranges": ranges,
+               "range_pieces": [pieces(r) for r in found_ranges], "roots": roots}, sys.stdout)
 
 
 if __name__ == "__main__":

@@ -3,9 +3,14 @@
 Reads one JSON object from standard input:
   {"objects": [{"id", "kind", "refs", "numbers", "branch"}, ...], "rounds": n}
 and writes one JSON object:
-  {"ground": "gmpy" or "python", "seconds": s, "constructions": n}
+  {"ground": "gmpy" or "python", "seconds": s, "constructions": n,
+   "figures": {id: [kind, number, ...], ...}}
 where s is the time of n whole constructions with sympy.geometry's exact
-Point, Line, Segment and Circle. Each intersection keeps the branch the engine
+Point, Line, Segment and Circle, and "figures" what one more construction
+made of each object, in floating values for the benchmark to set beside the
+engine's: ["point", x, y], ["vector", x0, y0, x1, y1], ["line", x0, y0, x1,
+y1] (two of its points), ["segment", x0, y0, x1, y1], ["circle", x, y, r],
+or ["none"] for an intersection that misses. Each intersection keeps the branch the engine
 keeps: along a line, the meeting point of smaller ("lower") or larger
 ("upper") parameter; of two circles, the point left or right of the directed
 line from the first centre to the second.
@@ -96,6 +101,19 @@ def build(objects):
     return made
 
 
+def figure(f):
+    if f is None:
+        return ["none"]
+    if isinstance(f, Point):
+        return ["point", float(f.x), float(f.y)]
+    if isinstance(f, Vector):
+        return ["vector", float(f.origin.x), float(f.origin.y), float(f.end.x), float(f.end.y)]
+    if isinstance(f, Circle):
+        return ["circle", float(f.center.x), float(f.center.y), float(f.radius)]
+    kind = "segment" if isinstance(f, Segment) else "line"
+    return [kind, float(f.p1.x), float(f.p1.y), float(f.p2.x), float(f.p2.y)]
+
+
 def main():
     data = json.load(sys.stdin)
     objects, rounds = data["objects"], data["rounds"]
@@ -104,7 +122,8 @@ def main():
     for _ in range(rounds):
         build(objects)
     seconds = time.perf_counter() - start
-    json.dump({"ground": GROUND_TYPES, "seconds": seconds, "constructions": rounds}, sys.stdout)
+    figures = {name: figure(f) for name, f in build(objects).items()}
+    json.dump({"ground": GROUND_TYPES, "seconds": seconds, "constructions": rounds, "figures": figures}, sys.stdout)
 
 
 if __name__ == "__main__":

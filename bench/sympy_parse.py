@@ -3,18 +3,30 @@
 Reads one JSON object from standard input:
   {"texts": ["2*sin(x - pi/3) + 1", ...], "rounds": n}
 and writes one JSON object:
-  {"ground": "gmpy" or "python", "seconds": s, "parsed": k, "failed": [index, ...]}
+  {"ground": "gmpy" or "python", "seconds": s, "parsed": k, "failed": [index, ...],
+   "points": [x, ...], "values": [[value or null, ...], ...]}
 where s is the time of n rounds over every text with sympy.parse_expr (the
 standard transformations, "^" as a power and implicit multiplication, as a
-learner's notation needs), and k the texts parsed in all.
+learner's notation needs), and k the texts parsed in all. "values" holds, for
+each text, what SymPy's reading of it is worth at each of the points (null
+where it has no real value, and for a text it could not read), worked out
+after the timing: the one form in which the benchmark sets SymPy's reading
+beside the engine's.
 """
 import json
 import sys
 import time
 
+import sympy
+
 from sympy.external.gmpy import GROUND_TYPES
 from sympy.parsing.sympy_parser import (convert_xor, implicit_multiplication_application, parse_expr,
                                         standard_transformations)
+
+
+# Where both readings are evaluated: away from the texts' poles and the ends
+# of their domains.
+POINTS = ["7/10", "13/10", "29/10", "51/10"]
 
 
 def main():
@@ -34,8 +46,17 @@ def main():
         for text in kept:
             parse_expr(text, transformations=transformations)
     seconds = time.perf_counter() - start
-    json.dump({"ground": GROUND_TYPES, "seconds": seconds, "parsed": rounds * len(kept), "failed": failed},
-              sys.stdout)
+    x = sympy.Symbol("x")
+    values = []
+    for i, text in enumerate(texts):
+        read = None if i in failed else parse_expr(text, transformations=transformations)
+        row = []
+        for point in POINTS:
+            value = None if read is None else complex(read.subs(x, sympy.Rational(point)).evalf(30))
+            row.append(value.real if value is not None and abs(value.imag) < 1e-12 else None)
+        values.append(row)
+    json.dump({"ground": GROUND_TYPES, "seconds": seconds, "parsed": rounds * len(kept), "failed": failed,
+               "points": POINTS, "values": values}, sys.stdout)
 
 
 if __name__ == "__main__":

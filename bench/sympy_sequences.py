@@ -6,7 +6,7 @@ Reads one JSON object from standard input:
 and writes one JSON object:
   {"ground": "gmpy" or "python",
    "windows": {"seconds", "done", "lastSums"},
-   "proofs": {"seconds", "done", "proved"}}
+   "proofs": {"seconds", "done", "proved", "each": [bool, ...]}}
 Windows: r rows of each sequence with exact Rationals (term, difference,
 running sum), k rounds. Proofs: rsolve for a recurrence (initial values as
 "index:value" pairs) or summation of the rule, then
@@ -76,11 +76,12 @@ def main():
         last = sums[-1]
         last_sums.append(str(last.p) if last.q == 1 else f"{last.p}/{last.q}")
     start = time.perf_counter()
-    proved = sum(1 for claim in data["proofs"] if prove(claim))
+    each = [bool(prove(claim)) for claim in data["proofs"]]
+    proved = sum(1 for p in each if p)
     proof_seconds = time.perf_counter() - start
     json.dump({"ground": GROUND_TYPES,
                "windows": {"seconds": window_seconds, "done": rounds * len(data["windows"]), "lastSums": last_sums},
-               "proofs": {"seconds": proof_seconds, "done": len(data["proofs"]), "proved": proved}},
+               "proofs": {"seconds": proof_seconds, "done": len(data["proofs"]), "proved": proved, "each": each}},
               sys.stdout)
 
 

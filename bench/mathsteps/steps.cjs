@@ -11,7 +11,10 @@
 //
 // Reads {"steps": [{"kind", "from", "to"}, ...], "factor": [{"from", "to"}, ...]}
 // on standard input and writes {"version", "each": [seconds, ...],
-// "explained": [bool, ...], "factor_each": [seconds, ...], "factored": [bool, ...]}:
+// "explained": [line or null, ...], "factor_each": [seconds, ...],
+// "factored": [line or null, ...]}: the line of mathsteps' steps that is the
+// learner's (its last line, for a factorisation), null where none is, for the
+// benchmark to check case by case;
 // each case timed alone, best of three (mathsteps keeps nothing between
 // calls), after one untimed pass over all of them so that Node's compiler has
 // warmed up.
@@ -53,8 +56,8 @@ function factors(text) {
   return JSON.stringify([rest, ...parts.sort()]);
 }
 
-// Each case's seconds (best of three) and whether `reached` says its lines
-// reach the learner's line.
+// Each case's seconds (best of three) and the line `reached` finds among its
+// lines (null for none).
 function timed(cases, run, reached) {
   for (const c of cases) run(c);
   const each = [];
@@ -75,7 +78,8 @@ function timed(cases, run, reached) {
 }
 
 const input = JSON.parse(fs.readFileSync(0, "utf8"));
-const [each, explained] = timed(input.steps, lines, (got, step) => got.some((line) => plain(line) === plain(step.to)));
+const [each, explained] = timed(input.steps, lines,
+  (got, step) => got.find((line) => plain(line) === plain(step.to)) ?? null);
 const [factor_each, factored_right] = timed(input.factor || [], factored,
-  (got, step) => got.length > 0 && factors(got[got.length - 1]) === factors(step.to));
+  (got, step) => (got.length > 0 && factors(got[got.length - 1]) === factors(step.to) ? got[got.length - 1] : null));
 process.stdout.write(JSON.stringify({ version, each, explained, factor_each, factored: factored_right }));

@@ -3,24 +3,26 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace lumaro::bench {
 
-std::optional<std::string_view> take_option(int& argc, char** argv, std::string_view prefix) {
-  std::optional<std::string_view> value;
+std::vector<std::string_view> take_option(int& argc, char** argv, std::string_view prefix) {
+  std::vector<std::string_view> values;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view given(argv[i]);
     // "--rounds=" takes a value; "--peer-only" is the whole argument.
     if (prefix.ends_with('=') ? given.starts_with(prefix) : given == prefix)
-      value = given.substr(prefix.size());
+      values.push_back(given.substr(prefix.size()));
     else
       argv[kept++] = argv[i];
   }
   if (kept < argc) argv[kept] = nullptr;
   argc = std::min(argc, kept);
-  return value;
+  return values;
 }
 
 std::optional<long long> positive_count(std::string_view text, long long most) {
@@ -35,18 +37,20 @@ std::optional<long long> positive_count(std::string_view text, long long most) {
 
 std::expected<Options, std::string> take_options(int& argc, char** argv, int rounds) {
   Options out{rounds};
-  if (const auto given = take_option(argc, argv, "--rounds=")) {
-    const auto count = positive_count(*given, std::numeric_limits<int>::max());
-    if (!count) return std::unexpected("--rounds=" + std::string(*given) + ": the rounds must be a positive count");
+  for (const std::string_view given : take_option(argc, argv, "--rounds=")) {
+    const auto count = positive_count(given, std::numeric_limits<int>::max());
+    if (!count) return std::unexpected("--rounds=" + std::string(given) + ": the rounds must be a positive count");
     out.rounds = static_cast<int>(*count);
   }
-  if (const auto given = take_option(argc, argv, "--models=")) {
-    const auto count = positive_count(*given, std::numeric_limits<int>::max());
-    if (!count) return std::unexpected("--models=" + std::string(*given) + ": the models must be a positive count");
+  for (const std::string_view given : take_option(argc, argv, "--models=")) {
+    const auto count = positive_count(given, kMostModels);
+    if (!count)
+      return std::unexpected("--models=" + std::string(given) + ": the models must be a positive count, at most " +
+                             std::to_string(kMostModels) + " (probability_bench's models)");
     out.models = static_cast<std::size_t>(*count);
   }
-  out.peer_only = take_option(argc, argv, "--peer-only").has_value();
-  out.engine_only = take_option(argc, argv, "--engine-only").has_value();
+  out.peer_only = !take_option(argc, argv, "--peer-only").empty();
+  out.engine_only = !take_option(argc, argv, "--engine-only").empty();
   if (out.peer_only && out.engine_only)
     return std::unexpected(std::string("--peer-only and --engine-only together would run nothing: give one"));
   return out;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumaro::bench {
 
@@ -25,18 +26,23 @@ struct Options {
   std::optional<std::size_t> models;
 };
 
-// The value of the last argument "PREFIX..." (a prefix ending in "=") or
-// "PREFIX" (any other: an empty value), every one taken out of argv and argc
-// counting what is left; nothing when there is none.
-std::optional<std::string_view> take_option(int& argc, char** argv, std::string_view prefix);
+// The most --models=N can ask for: probability_bench's models, the only
+// program that takes a share of them.
+inline constexpr int kMostModels = 150;
+
+// The values of every argument "PREFIX..." (a prefix ending in "=") or
+// "PREFIX" (any other: an empty value), in their order, every one taken out
+// of argv and argc counting what is left; empty when there is none.
+std::vector<std::string_view> take_option(int& argc, char** argv, std::string_view prefix);
 
 // The count a text of decimal digits alone writes, from 1 to `most`; nothing
 // for any other text ("0", "-3", "abc", "2x", "", one beyond `most`).
 std::optional<long long> positive_count(std::string_view text, long long most);
 
-// The four options taken out of argv; `rounds` unless --rounds=N is given.
-// A value that is not a positive count, or --peer-only with --engine-only, is
-// refused with a line saying what is wrong.
+// The four options taken out of argv; `rounds` unless --rounds=N is given
+// (given more than once, the last holds). Any value that is not a positive
+// count, wherever it stands, a --models=N beyond kMostModels, or --peer-only
+// with --engine-only, is refused with a line saying what is wrong.
 std::expected<Options, std::string> take_options(int& argc, char** argv, int rounds);
 
 // The program's parts as the options choose them: `cases` (the Google

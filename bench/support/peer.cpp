@@ -53,13 +53,6 @@ std::string last_peer_failure() { return failure(); }
 
 void set_peer_failure(std::string why) { failure() = std::move(why); }
 
-bool some_agree(std::string_view peer, std::size_t agreeing, std::size_t compared) {
-  if (compared == 0 || agreeing > 0) return true;
-  const std::string why = "none of its " + std::to_string(compared) + " answers agree" +
-                          (failure().empty() ? std::string() : " (" + failure() + ")");
-  return peer_failed(peer, why);
-}
-
 std::string last_line(std::string_view text) {
   std::string_view rest = text;
   while (!rest.empty()) {

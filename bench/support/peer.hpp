@@ -1,7 +1,7 @@
 // What a side-by-side part says when its peer could not measure, and how the
-// peer scripts are run once: a peer that cannot run, or one that answers
-// nothing the comparison agrees with, fails the program with one line on
-// standard error naming the peer and why.
+// peer scripts are run once: a peer that cannot run fails the program with
+// one line on standard error naming the peer and why, and so does one whose
+// answer differs from the engine's (bench/support/compare.hpp).
 #pragma once
 
 #include <cstddef>
@@ -28,10 +28,6 @@ std::string last_peer_failure();
 
 // Records why a peer script failed (the runners of the peer scripts).
 void set_peer_failure(std::string why);
-
-// peer_failed() when `compared` answers were set side by side and none of
-// them agree (a peer failing on every case agrees on nothing); else true.
-bool some_agree(std::string_view peer, std::size_t agreeing, std::size_t compared);
 
 // Writes `input` as JSON to a temporary file, runs `program` with `script` (a
 // path below the benchmarks' folder) and that file as its standard input, and

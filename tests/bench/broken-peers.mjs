@@ -1,19 +1,26 @@
 // Every benchmark program with a side-by-side peer fails when that peer cannot
-// run: each program is run with --peer-only while its peer is broken (a
-// `sympy`, or Python's `statistics` and `fractions`, that raises ImportError
-// from PYTHONPATH; a PATH without node), and must exit non-zero with one line
-// on standard error naming the peer and why, leaving its temporary folder
-// empty. Every program whose source starts a peer script must be in the table.
+// run, answers wrong or makes nothing: each program is run with --peer-only
+// while its peer is broken (a `sympy`, or Python's `statistics` and
+// `fractions`, that raises ImportError from PYTHONPATH; a PATH without node),
+// then while it answers wrong, every answer and every second one (a Python
+// `sitecustomize` that bends every JSON answer a peer script writes, a node
+// that does the same to mathsteps' answers, a PARI preloaded to answer
+// isprime and the real-root count wrong), and copy_bench with a `sqlite3` or
+// `zip` that does nothing and without `sqlite3`. Each run must exit non-zero
+// with one line on standard error naming the peer and why, leaving its
+// temporary folder empty. Every program whose source starts a peer script
+// must be in the tables.
 //
-//   node broken-peers.mjs <source folder> <folder of the built benchmarks>
+//   node broken-peers.mjs <source folder> <folder of the built benchmarks> [<bent PARI library>]
 //                                                   exit 1 on any fault
-import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { spawn, spawnSync } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { availableParallelism, tmpdir } from "node:os";
 import path from "node:path";
 
 const root = path.resolve(process.argv[2] ?? ".");
 const built = path.resolve(process.argv[3] ?? path.join(root, "build/dev/bench"));
+const bentPari = process.argv[4] ? path.resolve(process.argv[4]) : null;
 const work = mkdtempSync(path.join(tmpdir(), "lumaro-broken-peers-"));
 const faults = [];
 
@@ -33,6 +40,96 @@ mkdirSync(noNode);
 const sympy = { peer: "SymPy", env: { PYTHONPATH: noSympy }, why: /ImportError: sympy broken for the test/ };
 const python = { peer: "Python", env: { PYTHONPATH: noStatistics }, why: /ImportError: (statistics|fractions) broken for the test/ };
 const node = { peer: "mathsteps", env: { PATH: noNode }, why: /node: not found/ };
+
+// Peers that answer wrong. Every JSON answer a Python peer script writes
+// passes through json.dump or json.dumps: the sitecustomize bends each value
+// in it (true for false, a number plus one, a text with "1" after it), every
+// one, or half of them as LUMARO_BENT_PEER=half says: the n-th value (n
+// counted from 0 over the peer's whole run) when n has an odd number of ones
+// in binary (the Thue-Morse sequence, which no fixed stride of a reply's
+// layout keeps on one side). The node placed first on PATH preloads the same
+// for JSON.stringify.
+const bentPython = path.join(work, "bent-python");
+mkdirSync(bentPython);
+writeFileSync(
+  path.join(bentPython, "sitecustomize.py"),
+  `import json, os
+_half = os.environ.get("LUMARO_BENT_PEER") == "half"
+_seen = [0]
+def _bend(value):
+    if isinstance(value, dict):
+        return {key: _bend(item) for key, item in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [_bend(item) for item in value]
+    if value is None:
+        return None
+    _seen[0] += 1
+    if _half and bin(_seen[0] - 1).count("1") % 2 == 0:
+        return value
+    if isinstance(value, bool):
+        return not value
+    if isinstance(value, (int, float)):
+        return value + 1
+    if isinstance(value, str):
+        return value + "1"
+    return value
+_dump, _dumps = json.dump, json.dumps
+json.dump = lambda value, *rest, **named: _dump(_bend(value), *rest, **named)
+json.dumps = lambda value, *rest, **named: _dumps(_bend(value), *rest, **named)
+`,
+);
+const bentNode = path.join(work, "bent-node");
+mkdirSync(bentNode);
+const realNode = process.execPath;
+writeFileSync(
+  path.join(bentNode, "bend.cjs"),
+  `"use strict";
+const half = process.env.LUMARO_BENT_PEER === "half";
+let seen = 0;
+function bend(value) {
+  if (Array.isArray(value)) return value.map(bend);
+  if (value !== null && typeof value === "object") return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, bend(v)]));
+  if (value === null || value === undefined) return value;
+  if (half && (seen++).toString(2).split("1").length % 2 === 1) return value;
+  if (typeof value === "boolean") return !value;
+  if (typeof value === "number") return value + 1;
+  if (typeof value === "string") return value + "1";
+  return value;
+}
+const stringify = JSON.stringify;
+JSON.stringify = (value, ...rest) => stringify(bend(value), ...rest);
+`,
+);
+writeFileSync(path.join(bentNode, "node"), `#!/bin/sh\nexec ${realNode} --require ${path.join(bentNode, "bend.cjs")} "$@"\n`);
+chmodSync(path.join(bentNode, "node"), 0o755);
+const pathWith = (folder) => `${folder}:${process.env.PATH}`;
+
+// Peers that make nothing, and one that is missing.
+const noopFolder = (name) => {
+  const folder = path.join(work, `noop-${name}`);
+  mkdirSync(folder);
+  writeFileSync(path.join(folder, name), "#!/bin/sh\nexit 0\n");
+  chmodSync(path.join(folder, name), 0o755);
+  return folder;
+};
+const noopSqlite = noopFolder("sqlite3");
+const noopZip = noopFolder("zip");
+const onlyZip = path.join(work, "only-zip");
+mkdirSync(onlyZip);
+const zipAt = spawnSync("sh", ["-c", "command -v zip"], { encoding: "utf8" }).stdout.trim();
+if (zipAt) symlinkSync(zipAt, path.join(onlyZip, "zip"));
+
+// A peer whose answers differ is named with how many differ.
+const differ = /answers? differs? from the engine's/;
+const wrongPython = (peer, mode) => ({ peer, env: { PYTHONPATH: bentPython, LUMARO_BENT_PEER: mode }, why: differ });
+const wrongNode = (mode) => ({ peer: "mathsteps", env: { PATH: pathWith(bentNode), LUMARO_BENT_PEER: mode }, why: differ });
+const preload = (mode) => ({
+  LD_PRELOAD: bentPari,
+  LUMARO_BENT_PEER: mode,
+  // The sanitizers' runtime is not the first library of a preloaded run.
+  ASAN_OPTIONS: [process.env.ASAN_OPTIONS, "verify_asan_link_order=0"].filter(Boolean).join(":"),
+});
+const wrongPari = (peer, mode) => ({ peer, env: preload(mode), why: differ, pari: true });
 
 // The program, how its peer is broken, and what else it is given to keep the
 // run short.
@@ -55,6 +152,26 @@ const cases = [
   ["sequence_bench", sympy],
   ["small_steps_bench", node],
 ];
+// The same programs with a peer that answers wrong, all and half, and the
+// programs whose peer is PARI's library.
+// connected_bench compares one answer a round: three rounds, so that half
+// of them are bent.
+const wrongExtra = { connected_bench: ["--rounds=3"] };
+for (const [name, broken, extra] of [...cases]) {
+  for (const mode of ["all", "half"]) {
+    const wrong = broken === node ? wrongNode(mode) : wrongPython(broken.peer, mode);
+    cases.push([name, { ...wrong, label: `answering wrong (${mode})` }, wrongExtra[name] ?? extra]);
+  }
+}
+for (const mode of ["all", "half"]) {
+  cases.push(["integer_bench", { ...wrongPari("PARI", mode), label: `PARI answering wrong (${mode})` }, ["--rounds=1"]]);
+  cases.push(["algebra_bench", { ...wrongPari("PARI (real roots)", mode), label: `PARI answering wrong (${mode})` }]);
+}
+// The copy's peers: a small store, so that the run is short.
+const copy = (peer, env, why, label) => ["copy_bench", { peer, env: { LUMARO_COPY_BENCH_MB: "1", ...env }, why, label }, ["--rounds=1"]];
+cases.push(copy("sqlite3", { PATH: pathWith(noopSqlite) }, /without the store's rows|was not made|no database/, "sqlite3 doing nothing"));
+cases.push(copy("zip", { PATH: pathWith(noopZip) }, /made no archive|lists/, "zip doing nothing"));
+cases.push(copy("sqlite3", { PATH: onlyZip }, /sqlite3: not found/, "sqlite3 missing"));
 
 // Every program that starts a peer script is broken here.
 const starts = /\b(run_sympy|SympySession|run_node)\b/;
@@ -65,34 +182,64 @@ for (const file of readdirSync(path.join(root, "bench")).filter((f) => f.endsWit
     faults.push(`${name} starts a peer script and is not broken by this test`);
 }
 
-for (const [name, broken, extra = []] of cases) {
+// One run, its standard error and how it ended.
+const runOne = (program, args, env) =>
+  new Promise((resolve) => {
+    const child = spawn(program, args, { env, stdio: ["ignore", "ignore", "pipe"] });
+    let said = "";
+    child.stderr.setEncoding("utf8");
+    child.stderr.on("data", (text) => (said += text));
+    // Generous: a sanitized build on a busy machine.
+    const timer = setTimeout(() => child.kill("SIGKILL"), 900_000);
+    child.on("error", (error) => {
+      clearTimeout(timer);
+      resolve({ error, said });
+    });
+    child.on("close", (status, signal) => {
+      clearTimeout(timer);
+      resolve({ status, signal, said });
+    });
+  });
+
+let index = 0;
+const check = async ([name, broken, extra = []]) => {
+  const label = broken.label ?? `${broken.peer} broken`;
   const program = path.join(built, name);
   if (!existsSync(program)) {
     faults.push(`${name}: not built in ${built}`);
-    continue;
+    return;
   }
-  const temporary = path.join(work, `tmp-${name}`);
+  if (broken.pari && !bentPari) {
+    faults.push(`${name}: no bent PARI library given for "${label}"`);
+    return;
+  }
+  const temporary = path.join(work, `tmp-${index++}-${name}`);
   mkdirSync(temporary);
-  const run = spawnSync(program, ["--peer-only", ...extra], {
-    env: { ...process.env, ...broken.env, TMPDIR: temporary },
-    encoding: "utf8",
-    // Generous: a sanitized build on a busy machine.
-    timeout: 600_000,
-    maxBuffer: 64 * 1024 * 1024,
-  });
-  const said = `${run.stderr ?? ""}`;
-  if (run.error) faults.push(`${name}: ${run.error.message}`);
-  else if (run.status === 0) faults.push(`${name}: exited 0 with ${broken.peer} broken`);
-  else if (run.status === null) faults.push(`${name}: ended by ${run.signal}`);
-  const line = said.split("\n").find((l) => l.startsWith(`${name}: ${broken.peer} could not measure: `));
-  if (!line) faults.push(`${name}: no line "${name}: ${broken.peer} could not measure: ..." on standard error`);
-  else if (!broken.why.test(line)) faults.push(`${name}: the line does not say why: ${line}`);
-  if (/AddressSanitizer|runtime error:|LeakSanitizer/.test(said)) faults.push(`${name}: the sanitizers reported:\n${said}`);
+  const run = await runOne(program, ["--peer-only", ...extra], { ...process.env, ...broken.env, TMPDIR: temporary });
+  const said = run.said;
+  const what = `${name} (${label})`;
+  if (run.error) faults.push(`${what}: ${run.error.message}`);
+  else if (run.status === 0) faults.push(`${what}: exited 0`);
+  else if (run.status === null) faults.push(`${what}: ended by ${run.signal}`);
+  // A program with several comparisons names the one that failed after the
+  // peer: "SymPy (roots)".
+  const named = new RegExp(`^${name}: ${broken.peer.replace(/[()]/g, "\\$&")}( \\([^)]*\\))? could not measure: `);
+  const line = said.split("\n").find((l) => named.test(l));
+  if (!line) faults.push(`${what}: no line "${name}: ${broken.peer} could not measure: ..." on standard error`);
+  else if (!broken.why.test(line)) faults.push(`${what}: the line does not say why: ${line}`);
+  if (/AddressSanitizer|runtime error:|LeakSanitizer/.test(said)) faults.push(`${what}: the sanitizers reported:\n${said}`);
   const left = readdirSync(temporary);
-  if (left.length > 0) faults.push(`${name}: left ${left.join(", ")} in the temporary folder`);
-}
+  if (left.length > 0) faults.push(`${what}: left ${left.join(", ")} in the temporary folder`);
+};
+
+// A few at a time: most of a run is the peer's own work on one core.
+const pending = [...cases];
+const workers = Array.from({ length: Math.max(1, Math.min(4, availableParallelism() - 1)) }, async () => {
+  while (pending.length > 0) await check(pending.shift());
+});
+await Promise.all(workers);
 rmSync(work, { recursive: true, force: true });
 
 for (const fault of faults) console.error(`broken-peers: ${fault}`);
 if (faults.length > 0) process.exit(1);
-console.log(`broken-peers: all ${cases.length} programs fail, naming the peer and why, when it cannot run`);
+console.log(`broken-peers: all ${cases.length} runs fail, naming the peer and why, when it cannot run, answers wrong or makes nothing`);

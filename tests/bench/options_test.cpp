@@ -46,6 +46,7 @@ TEST(BenchOptions, TakesItsOwnOptionsAndLeavesTheRest) {
       {{"p", "--rounds=3", "--peer-only", "--models=15"}, 3, true, false, 15, {"p"}},
       {{"p", "--models=1", "--benchmark_filter=NONE"}, 5, false, false, 1, {"p", "--benchmark_filter=NONE"}},
       {{"p", "--engine-only", "--unknown", "--rounds=2", "--rounds=4"}, 4, false, true, {}, {"p", "--unknown"}},
+      {{"p", "--models=150", "--models=3"}, 5, false, false, 3, {"p"}},
       {{"p", "--peer-only-not", "--rounds", "--models"}, 5, false, false, {}, {"p", "--peer-only-not", "--rounds", "--models"}},
   };
   for (const Case& c : cases) {
@@ -80,6 +81,14 @@ TEST(BenchOptions, RefusesWhatIsNotACountOrRunsNothing) {
       {{"p", "--models=0"}, "--models=0"},
       {{"p", "--models=ten"}, "--models=ten"},
       {{"p", "--models=-15"}, "--models=-15"},
+      // A bad value is refused wherever it stands, a later good one
+      // notwithstanding.
+      {{"p", "--rounds=abc", "--rounds=2"}, "--rounds=abc"},
+      {{"p", "--rounds=2", "--rounds=0", "--rounds=3"}, "--rounds=0"},
+      {{"p", "--models=x", "--peer-only", "--models=15"}, "--models=x"},
+      // A bound is refused, naming it, not cut to it.
+      {{"p", "--models=151"}, "at most 150"},
+      {{"p", "--models=15", "--models=1000"}, "--models=1000"},
       {{"p", "--peer-only", "--engine-only"}, "--peer-only and --engine-only"},
       {{"p", "--engine-only", "--rounds=2", "--peer-only"}, "--peer-only and --engine-only"},
   };

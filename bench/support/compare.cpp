@@ -1,0 +1,53 @@
+#include "bench/support/compare.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "bench/support/peer.hpp"
+
+namespace lumaro::bench {
+
+Comparison::Comparison(std::string peer) : peer_(std::move(peer)) {}
+
+bool Comparison::check(std::string_view item, bool agree, std::string_view ours, std::string_view theirs) {
+  ++compared_;
+  if (agree) return true;
+  if (differing_++ == 0) first_ = std::string(item);
+  std::printf("  differs from %s: %.*s: engine %.*s, %s %.*s\n", peer_.c_str(), static_cast<int>(item.size()),
+              item.data(), static_cast<int>(ours.size()), ours.data(), peer_.c_str(), static_cast<int>(theirs.size()),
+              theirs.data());
+  return false;
+}
+
+bool Comparison::same(std::string_view item, std::string_view ours, std::string_view theirs) {
+  return check(item, ours == theirs, ours, theirs);
+}
+
+bool Comparison::same_value(std::string_view item, const json::Value& ours, const json::Value& theirs) {
+  return check(item, json::equal(ours, theirs), json::write(ours), json::write(theirs));
+}
+
+void Comparison::known(std::string_view item, std::string_view why) { known_.emplace_back(item, why); }
+
+bool Comparison::verdict() const {
+  std::printf("answers compared with %s: %zu, equal: %zu\n", peer_.c_str(), compared_, agreed());
+  if (!known_.empty()) {
+    std::printf("not compared with %s (%zu):\n", peer_.c_str(), known_.size());
+    for (const auto& [item, why] : known_) std::printf("  %s: %s\n", item.c_str(), why.c_str());
+  }
+  std::fflush(stdout);
+  if (compared_ == 0) return peer_failed(peer_, "none of its answers could be compared with the engine's");
+  if (differing_ == 0) return true;
+  return peer_failed(peer_, std::to_string(differing_) + " of its " + std::to_string(compared_) +
+                                " answers differ from the engine's (the first: " + first_ + ")");
+}
+
+bool close_enough(double a, double b) {
+  return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+}  // namespace lumaro::bench

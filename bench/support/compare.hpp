@@ -1,0 +1,59 @@
+// Every answer a side-by-side part times, set beside its peer's: a ratio is
+// only worth printing against a peer that answered the same. Each
+// disagreement is printed with its case at once; a difference that is known
+// and right (a case the peer cannot decide, a form it does not write) is
+// listed with its reason; the verdict fails the program when any answer
+// differs, or when nothing was compared at all.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/json/json.hpp"
+
+namespace lumaro::bench {
+
+class Comparison {
+ public:
+  // `peer` as the "could not measure" line names it ("SymPy", "PARI (real
+  // roots)").
+  explicit Comparison(std::string peer);
+
+  // One answer of `item` (the case, and what of it) set beside the peer's:
+  // `agree` says whether they are the same; `ours` and `theirs` are printed
+  // when they are not. Answers `agree`.
+  bool check(std::string_view item, bool agree, std::string_view ours, std::string_view theirs);
+  // check() of two texts, the same when equal.
+  bool same(std::string_view item, std::string_view ours, std::string_view theirs);
+  // check() of two JSON values, the same when json::equal.
+  bool same_value(std::string_view item, const json::Value& ours, const json::Value& theirs);
+
+  // A case whose answers are not compared, and why (listed by the verdict).
+  void known(std::string_view item, std::string_view why);
+
+  std::size_t compared() const { return compared_; }
+  std::size_t agreed() const { return compared_ - differing_; }
+  std::size_t differing() const { return differing_; }
+
+  // Prints "answers compared with PEER: N, equal: A" and the known
+  // differences by case; answers true when every compared answer agrees,
+  // else (and when none was compared) peer_failed() naming the count and the
+  // first case that differs.
+  bool verdict() const;
+
+ private:
+  std::string peer_;
+  std::size_t compared_ = 0;
+  std::size_t differing_ = 0;
+  std::string first_;
+  std::vector<std::pair<std::string, std::string>> known_;
+};
+
+// Whether two floating answers are the same value, up to a relative error of
+// 1e-9 (an absolute one below 1).
+bool close_enough(double a, double b);
+
+}  // namespace lumaro::bench
