@@ -339,9 +339,8 @@ app::Status pages(Store& store, const std::string& id) {
   return {};
 }
 
-// Values the store never writes, though they read: a revision past what the
-// page's numbers hold exactly (and the store's own last one), a title the
-// store would refuse, a run of no status a run ends with or a count of trials
+// Values the store never writes, though they read: a revision below 1 or past
+// the last one a change reaches, a title the store would refuse, a run of no status a run ends with or a count of trials
 // none is asked for, an upload's length or count outside what begin and write
 // admit.
 app::Status bounds(Store& store, const std::string& id) {
@@ -355,8 +354,7 @@ app::Status bounds(Store& store, const std::string& id) {
                                               return Kept{LUMARO_TRY(row.get<std::int64_t>(0)),
                                                           LUMARO_TRY(row.get<std::string>(1))};
                                             }));
-  constexpr std::int64_t kLastExact = (std::int64_t{1} << 53) - 1;
-  if (kept.revision < 1 || kept.revision > kLastExact) return fails();
+  if (kept.revision < 1 || kept.revision > kLastRevision) return fails();
   const app::Result<std::string> title = store::title(kept.title);
   if (!title || *title != kept.title) return fails();
   // The statuses a run is written with: pending when it is admitted, then the

@@ -32,9 +32,9 @@ namespace lumaro::store::copy {
 // original whole against its sealed digest; the page imports, every page
 // version and reading, and every photograph and derivative, in this notebook,
 // with its bytes against its length and digest; and it refuses values that
-// read but that the store never writes (a revision past 2^53 - 1, a title it
-// would refuse, a run status or trial count it never records, an upload's
-// length beyond 8 MiB). Answers the first failure; writes nothing. A
+// read but that the store never writes (a revision below 1 or past the last
+// one a change reaches, a title it would refuse, a run status or trial count
+// it never records, an upload's length beyond 8 MiB). Answers the first failure; writes nothing. A
 // notebook that fails here is one the learner could not open or use.
 app::Status read_as_shown(Store& store, std::string_view notebook_id);
 

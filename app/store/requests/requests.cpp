@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -644,7 +643,7 @@ app::Result<model::Candidate> candidate_prepared(base::Connection& db, std::stri
 
   base::Transaction transaction = LUMARO_TRY(db.transaction());
   const std::int64_t revision = static_cast<std::int64_t>(context.notebook.revision);
-  if (revision < 0 || revision == std::numeric_limits<std::int64_t>::max())
+  if (revision < 0 || revision >= kLastRevision)
     return std::unexpected(refusal("Notebook revision limit reached."));
   const std::int64_t next = revision + 1;
   LUMARO_CHECK(db.execute(kInsertCandidate, {candidate.id, owner.notebook_id, *owner.source_id,
