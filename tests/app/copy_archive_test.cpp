@@ -871,7 +871,8 @@ TEST(CopyCheck, ANotebookAtAnyRevisionAChangeReachesIsCopiedAndRestored) {
 
     // Restored at that revision, then changed once.
     ServiceFixture middle;
-    const json::Value restored = ok(middle.run("copy_restore", {{"id", receive(middle, slurp(first))}}));
+    json::Value restored = ok(middle.run("copy_restore", {{"id", receive(middle, slurp(first))}}));
+    ASSERT_EQ(restored["ok"], true) << json::write(restored);
     ASSERT_EQ(restored["entered"], 1) << json::write(restored);
     ASSERT_EQ(revision_of(middle), at);
     const service::Answer changed = draft(middle, notebook, at, "draft-1");
@@ -881,10 +882,11 @@ TEST(CopyCheck, ANotebookAtAnyRevisionAChangeReachesIsCopiedAndRestored) {
     const fs::path second = ok(middle.run("copy_make", json::Value::object()))["path"].get<std::string>();
     ServiceFixture last;
     const std::string id = receive(last, slurp(second));
-    const json::Value read = ok(last.run("copy_read", {{"id", id}}));
-    EXPECT_EQ(read["ok"], true) << json::write(read);
+    json::Value read = ok(last.run("copy_read", {{"id", id}}));
+    ASSERT_EQ(read["ok"], true) << json::write(read);
     EXPECT_EQ(read["missing"], 1) << json::write(read);
-    const json::Value again = ok(last.run("copy_restore", {{"id", id}}));
+    json::Value again = ok(last.run("copy_restore", {{"id", id}}));
+    ASSERT_EQ(again["ok"], true) << json::write(again);
     EXPECT_EQ(again["entered"], 1) << json::write(again);
     EXPECT_EQ(revision_of(last), at + 1);
     if (at + 1 != store::kLastRevision) continue;
@@ -922,12 +924,12 @@ TEST(CopyRecord, ARecordOfCopiesThatCannotBeReadFailsNoCommand) {
     ASSERT_TRUE(folder.has_value());
     fs::create_directories(*folder);
     c.put(*folder / "copies.json");
-    const json::Value sizes = ok(target.run("copy_sizes", json::Value::object()));
+    json::Value sizes = ok(target.run("copy_sizes", json::Value::object()));
     EXPECT_EQ(sizes["pages"], 0);
     EXPECT_EQ(sizes["lastMade"], nullptr);
     EXPECT_EQ(sizes["pagesAtLast"], nullptr);
 
-    const json::Value restored = ok(target.run("copy_restore", {{"id", receive(target, copy)}}));
+    json::Value restored = ok(target.run("copy_restore", {{"id", receive(target, copy)}}));
     EXPECT_EQ(restored["ok"], true) << json::write(restored);
     EXPECT_EQ(restored["entered"], 2) << json::write(restored);
     EXPECT_EQ(restored["total"], 2) << json::write(restored);
@@ -941,7 +943,7 @@ TEST(CopyRecord, ARecordOfCopiesThatCannotBeReadFailsNoCommand) {
     }
     target.restart();
     EXPECT_EQ(titles(target).size(), 2u);
-    const json::Value again = ok(target.run("copy_restore", {{"id", receive(target, copy)}}));
+    json::Value again = ok(target.run("copy_restore", {{"id", receive(target, copy)}}));
     EXPECT_EQ(again["entered"], 0) << json::write(again);
     EXPECT_EQ(again["kept"], 2) << json::write(again);
   }
