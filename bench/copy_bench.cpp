@@ -16,7 +16,8 @@
 // "copy_restore" each open the same copy: the first opening reads every
 // notebook through the store's readers, the second finds the same store
 // known whole and only unpacks it and brings it to the current schema
-// (OpenReceivedCopyFirst against OpenReceivedCopyAgain).
+// (OpenReceivedCopyFirst against OpenReceivedCopyAgain), beside unzip and the
+// sqlite3 shell's .restore of the same copy (UnzipAndRestorePeer).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -328,6 +329,22 @@ void OpenReceivedCopyAgain(benchmark::State& state) {
     if (!open_copy(path)) state.SkipWithError("the copy was not opened");
 }
 BENCHMARK(OpenReceivedCopyAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The peer of opening a received copy: Info-ZIP's unzip of the copy and the
+// sqlite3 shell's .restore of its store into a new database, with no check
+// of any row.
+void UnzipAndRestorePeer(benchmark::State& state) {
+  const fs::path path = notebooks().fresh_copy();
+  const fs::path into = notebooks().root / "peer-restore";
+  const std::string command = "rm -rf '" + into.string() + "' && unzip -q '" + path.string() + "' -d '" +
+                              into.string() + "' && sqlite3 '" + (into / "restored.sqlite3").string() +
+                              "' \".restore '" + (into / "paginas.sqlite3").string() + "'\"";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("the peer failed");
+  std::error_code ignored;
+  fs::remove_all(into, ignored);
+}
+BENCHMARK(UnzipAndRestorePeer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Both sides alternately, round by round, so that both meet the same load and
 // the same state of the page cache. False when a copy failed: then there is

@@ -16,6 +16,7 @@
 
 #include "app/base/log_writes.hpp"
 #include "app/base/text.hpp"
+#include "app/base/wide_cache.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::base {
@@ -324,8 +325,29 @@ Connection::CompiledPtr Connection::take_from(std::vector<CompiledPtr>& list, st
 void Connection::put_back_into(std::vector<CompiledPtr>& list, std::size_t capacity, CompiledPtr compiled) {
   sqlite3_reset(compiled->statement);
   sqlite3_clear_bindings(compiled->statement);
-  if (list.size() >= capacity) list.erase(list.begin());  // finalises the least recently used
+  // Finalises the least recently used (all those past the capacity once a
+  // wider cache was let go).
+  while (!list.empty() && list.size() >= capacity) list.erase(list.begin());
   list.push_back(std::move(compiled));
+}
+
+namespace {
+
+// The connection whose cache a WideCache of this thread widens, and to what.
+thread_local const Connection* wide_connection = nullptr;
+thread_local std::size_t wide_capacity = 0;
+
+}  // namespace
+
+WideCache::WideCache(const Connection& connection, std::size_t capacity)
+    : earlier_(wide_connection), earlier_capacity_(wide_capacity) {
+  wide_connection = &connection;
+  wide_capacity = std::max(capacity, Connection::kCacheCapacity);
+}
+
+WideCache::~WideCache() {
+  wide_connection = earlier_;
+  wide_capacity = earlier_capacity_;
 }
 
 Result<Connection::CompiledPtr> Connection::take(std::string_view sql, bool kept) {
@@ -339,7 +361,7 @@ void Connection::put_back(CompiledPtr compiled, bool kept) {
   if (kept) {
     put_back_into(kept_reads_, kKeptReadCapacity, std::move(compiled));
   } else {
-    put_back_into(cache_, kCacheCapacity, std::move(compiled));
+    put_back_into(cache_, wide_connection == this ? wide_capacity : kCacheCapacity, std::move(compiled));
   }
 }
 

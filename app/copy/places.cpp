@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -320,13 +318,15 @@ app::Result<ReceivedPart> receive_part(const fs::path& folder, std::string_view 
 }
 
 Copies copies_read(const fs::path& account_folder) {
-  std::ifstream in(account_folder / "copies.json", std::ios::binary);
-  if (!in) return {};
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read without a stream: a read that fails (a folder in the file's place, an
+  // I/O error) reads as no record, as a missing file does, and never throws
+  // past a restore whose notebooks have already entered.
+  const accounts::Before kept = accounts::before_write(account_folder / "copies.json");
+  if (!kept.bytes) return {};
   std::optional<Copies> copies;
-  if (const std::optional<json::Value> parsed = parse_strict(text)) copies = read_copies(*parsed);
+  if (const std::optional<json::Value> parsed = parse_strict(*kept.bytes)) copies = read_copies(*parsed);
   // A file that no longer reads is kept aside, not written over by the next copy.
-  if (!copies && !in.bad()) accounts::set_damaged_aside(account_folder / "copies.json");
+  if (!copies) accounts::set_damaged_aside(account_folder / "copies.json");
   return copies.value_or(Copies{});
 }
 

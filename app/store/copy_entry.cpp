@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/base/wide_cache.hpp"
 #include "app/digest/digest.hpp"
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/data/read.hpp"
@@ -132,10 +133,6 @@ app::Result<Texts> texts_of(base::Connection& db, std::string_view sql, const st
   return LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({notebook}, text_cell))));
 }
 
-app::Result<std::int64_t> count_of(base::Connection& db, std::string_view sql, const std::string& notebook) {
-  return LUMARO_TRY(db.query_row(sql, {notebook}, [](const base::Row& row) { return row.get<std::int64_t>(0); }));
-}
-
 app::Status fails() { return std::unexpected(invalid_data()); }
 
 // open_notebook, then export_notebook.
@@ -153,13 +150,59 @@ app::Status documents(Store& store, const std::string& id) {
        LUMARO_TRY(texts_of(store.connection(), "SELECT id FROM math_documents WHERE notebook_id=?1 ORDER BY rowid", id)))
     for (const char* list : {"list_math_items", "list_working_steps"})
       LUMARO_CHECK(store.foundation_read(list, json::Value{{"notebookId", id}, {"documentId", document}}));
+  // Each working step as read_working_step reads it: its evidence and its
+  // conclusion, found in this notebook.
+  for (const std::string& step :
+       LUMARO_TRY(texts_of(store.connection(), "SELECT id FROM math_steps WHERE notebook_id=?1 ORDER BY rowid", id)))
+    LUMARO_CHECK(store.foundation_read("read_working_step", json::Value{{"notebookId", id}, {"stepId", step}}));
   return {};
 }
 
-// Every item version read as read_math_item reads it: by the first topic that
-// owns it over that topic's snapshot anchored at the version, else as an
-// algebra group's line, a logic formula or the document's own item view.
-app::Status items(Store& store, const std::string& id) {
+// Every version of an algebra group as read_algebra_scope reads it, of a
+// system as read_algebra_system reads it and of a logic proof as
+// read_logic_proof reads it (its premises, goal and context), the older ones
+// as well: undo and redo make them current again.
+app::Status versions(Store& store, const std::string& id) {
+  base::Connection& db = store.connection();
+  struct Named {
+    std::string root;
+    std::string version;
+    std::string scope;
+  };
+  const auto named = [&](std::string_view sql) -> app::Result<std::vector<Named>> {
+    base::Statement statement = LUMARO_TRY(db.prepare(sql));
+    return LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({id}, [](const base::Row& row) -> base::Result<Named> {
+      return Named{LUMARO_TRY(row.get<std::string>(0)), LUMARO_TRY(row.get<std::string>(1)),
+                   LUMARO_TRY(row.get<std::string>(2))};
+    }))));
+  };
+  for (const Named& group : LUMARO_TRY(named("SELECT coalesce(json_extract(data,'$.scopeId'),''),id,'' FROM "
+                                             "algebra_scope_versions WHERE notebook_id=?1 ORDER BY rowid")))
+    LUMARO_CHECK(store.connected_read(
+        "read_algebra_scope",
+        json::Value{{"notebookId", id}, {"scope", {{"scopeId", group.root}, {"versionId", group.version}}}}));
+  constexpr std::string_view kSystems =
+      "SELECT coalesce(json_extract(data,'$.systemId'),''),id,CASE json_type(data,'$.scope') "
+      "WHEN 'object' THEN json_extract(data,'$.scope') ELSE 'null' END "
+      "FROM algebra_system_versions WHERE notebook_id=?1 ORDER BY rowid";
+  for (const Named& system : LUMARO_TRY(named(kSystems))) {
+    const json::Value scope = LUMARO_TRY(read_json_value(system.scope));
+    LUMARO_CHECK(store.connected_read("read_algebra_system",
+                                      json::Value{{"notebookId", id},
+                                                  {"scope", scope},
+                                                  {"system", {{"systemId", system.root}, {"versionId", system.version}}}}));
+  }
+  for (const Named& proof : LUMARO_TRY(named("SELECT coalesce(json_extract(data,'$.proofId'),''),id,'' FROM "
+                                             "logic_proof_versions WHERE notebook_id=?1 ORDER BY rowid")))
+    LUMARO_CHECK(store.logic_read(
+        "read_logic_proof",
+        json::Value{{"notebookId", id}, {"proofRef", {{"proofId", proof.root}, {"versionId", proof.version}}}}));
+  return {};
+}
+
+}  // namespace
+
+app::Result<json::Value> read_item(Store& store, std::string_view notebook_id, std::string_view version_id) {
   using Owns = app::Result<bool> (Store::*)(const json::Value&);
   using Snap = app::Result<lumaro::foundation::Snapshot> (Store::*)(const json::Value&);
   using Read = app::Result<json::Value> (*)(const lumaro::foundation::Snapshot&, const json::Value&);
@@ -177,34 +220,38 @@ app::Status items(Store& store, const std::string& id) {
       {&Store::is_sequence_item, &Store::sequence_snapshot, &lumaro::foundation::sequences::read, false},
       {&Store::is_function_item, &Store::geometry_snapshot, &lumaro::foundation::geometry::operations::read, true},
   };
-  base::Connection& db = store.connection();
-  for (const std::string& version :
-       LUMARO_TRY(texts_of(db, "SELECT id FROM math_items WHERE notebook_id=?1 ORDER BY rowid", id))) {
-    const auto item = LUMARO_TRY(v3::object<lumaro::foundation::Item>(db, Table::MathItems, id, version));
-    const json::Value args{{"notebookId", id}, {"itemId", item.item_id}, {"versionId", version}};
-    const Topic* owner = nullptr;
-    for (const Topic& topic : kTopics)
-      if (LUMARO_TRY((store.*topic.owns)(args))) {
-        owner = &topic;
-        break;
-      }
-    if (owner != nullptr) {
-      const lumaro::foundation::Snapshot snapshot = LUMARO_TRY((store.*owner->snapshot)(args));
-      const lumaro::foundation::Item* held = nullptr;
-      for (const lumaro::foundation::Item& known : snapshot.items)
-        if (known.id == version) held = &known;
-      if (held == nullptr) return fails();
-      json::Value request = owner->whole_arguments ? args : json::Value::object();
-      request["item"] = json::to_value(held->reference());
-      LUMARO_CHECK(owner->read(snapshot, request));
-    } else if (LUMARO_TRY(store.is_connected_item(args))) {
-      LUMARO_CHECK(store.connected_read("read_math_item", args));
-    } else if (LUMARO_TRY(store.is_logic_item(args))) {
-      LUMARO_CHECK(store.logic_item_read(args));
-    } else {
-      LUMARO_CHECK(store.foundation_read("read_math_item", args));
+  const std::string id(notebook_id);
+  const std::string version(version_id);
+  const auto item = LUMARO_TRY(v3::object<lumaro::foundation::Item>(store.connection(), Table::MathItems, id, version));
+  const json::Value args{{"notebookId", id}, {"itemId", item.item_id}, {"versionId", version}};
+  const Topic* owner = nullptr;
+  for (const Topic& topic : kTopics)
+    if (LUMARO_TRY((store.*topic.owns)(args))) {
+      owner = &topic;
+      break;
     }
+  if (owner != nullptr) {
+    const lumaro::foundation::Snapshot snapshot = LUMARO_TRY((store.*owner->snapshot)(args));
+    const lumaro::foundation::Item* held = nullptr;
+    for (const lumaro::foundation::Item& known : snapshot.items)
+      if (known.id == version) held = &known;
+    if (held == nullptr) return std::unexpected(invalid_data());
+    json::Value request = owner->whole_arguments ? args : json::Value::object();
+    request["item"] = json::to_value(held->reference());
+    return owner->read(snapshot, request);
   }
+  if (LUMARO_TRY(store.is_connected_item(args))) return store.connected_read("read_math_item", args);
+  if (LUMARO_TRY(store.is_logic_item(args))) return store.logic_item_read(args);
+  return store.foundation_read("read_math_item", args);
+}
+
+namespace {
+
+// Every item version read as read_math_item reads it.
+app::Status items(Store& store, const std::string& id) {
+  for (const std::string& version :
+       LUMARO_TRY(texts_of(store.connection(), "SELECT id FROM math_items WHERE notebook_id=?1 ORDER BY rowid", id)))
+    LUMARO_CHECK(read_item(store, id, version));
   return {};
 }
 
@@ -339,11 +386,8 @@ app::Status pages(Store& store, const std::string& id) {
   return {};
 }
 
-// Values the store never writes, though they read: a revision past what the
-// page's numbers hold exactly (and the store's own last one), a title the
-// store would refuse, a run of no status a run ends with or a count of trials
-// none is asked for, an upload's length or count outside what begin and write
-// admit.
+// Values the store never writes, though they read: a revision below 1 or past
+// the last one a change reaches, a title the store would refuse.
 app::Status bounds(Store& store, const std::string& id) {
   base::Connection& db = store.connection();
   struct Kept {
@@ -355,27 +399,28 @@ app::Status bounds(Store& store, const std::string& id) {
                                               return Kept{LUMARO_TRY(row.get<std::int64_t>(0)),
                                                           LUMARO_TRY(row.get<std::string>(1))};
                                             }));
-  constexpr std::int64_t kLastExact = (std::int64_t{1} << 53) - 1;
-  if (kept.revision < 1 || kept.revision > kLastExact) return fails();
+  if (kept.revision < 1 || kept.revision > kLastRevision) return fails();
   const app::Result<std::string> title = store::title(kept.title);
   if (!title || *title != kept.title) return fails();
-  // The statuses a run is written with: pending when it is admitted, then the
-  // status its trials ended with, or interrupted when it was left pending.
-  constexpr std::string_view kRuns =
-      "SELECT count(*) FROM probability_runs WHERE notebook_id=?1 AND NOT ("
-      "json_extract(data,'$.status') IN ('pending','complete','canceled','workLimit','interrupted') AND "
-      "typeof(json_extract(data,'$.recipe.requestedCount'))='integer' AND "
-      "json_extract(data,'$.recipe.requestedCount') BETWEEN 1 AND 100000)";
-  // An original of at most 8 MiB, received no further than its length.
-  constexpr std::string_view kUploads =
-      "SELECT (SELECT count(*) FROM data_imports WHERE notebook_id=?1 AND NOT ("
-      "typeof(json_extract(data,'$.byteLength'))='integer' AND json_extract(data,'$.byteLength') BETWEEN 0 AND 8388608 "
-      "AND typeof(json_extract(data,'$.received'))='integer' AND "
-      "json_extract(data,'$.received') BETWEEN 0 AND json_extract(data,'$.byteLength')))"
-      "+(SELECT count(*) FROM data_assets WHERE notebook_id=?1 AND NOT ("
-      "typeof(json_extract(data,'$.byteLength'))='integer' AND json_extract(data,'$.byteLength') BETWEEN 0 AND 8388608))";
-  if (LUMARO_TRY(count_of(db, kRuns, id)) != 0 || LUMARO_TRY(count_of(db, kUploads, id)) != 0) return fails();
   return {};
+}
+
+// The notebooks a check of whole tables counts the rows of: one, or every
+// notebook of the store at once, so that a check of many notebooks compiles
+// and runs each count once rather than once a notebook.
+struct Among {
+  std::optional<std::string> one;
+
+  // The condition that the notebook column `column` names one of them.
+  std::string holds(std::string_view column) const {
+    return std::string(column) + (one ? "=?1" : " IN (SELECT id FROM notebooks)");
+  }
+};
+
+app::Result<std::int64_t> count_among(base::Connection& db, const std::string& sql, const Among& among) {
+  const auto read = [](const base::Row& row) { return row.get<std::int64_t>(0); };
+  if (among.one) return LUMARO_TRY(db.query_row(sql, {*among.one}, read));
+  return LUMARO_TRY(db.query_row(sql, {}, read));
 }
 
 // Every record as the store writes one, table by table from the schema: a
@@ -384,7 +429,7 @@ app::Status bounds(Store& store, const std::string& id) {
 // record text is an object, and a row names through its foreign keys only
 // rows of its own notebook (a record of another notebook reads as a missing
 // one).
-app::Status records(Store& store, const std::string& id, const Shape& found) {
+app::Status records(Store& store, const Among& among, const Shape& found) {
   base::Connection& db = store.connection();
   const auto has = [&](const std::string& table, std::string_view column) {
     const auto columns = found.columns.find(table);
@@ -396,9 +441,10 @@ app::Status records(Store& store, const std::string& id, const Shape& found) {
     const bool own = has(table, "notebook_id");
     if (own && has(table, "data")) {
       const bool keyed = has(table, "id") && table != "page_imports";
-      const std::string sql = "SELECT count(*) FROM " + name + " WHERE notebook_id=?1 AND (json_type(data) IS NOT 'object'" +
-                              (keyed ? " OR json_extract(data,'$.id') IS NOT id)" : ")");
-      if (LUMARO_TRY(count_of(db, sql, id)) != 0) return fails();
+      const std::string sql = "SELECT count(*) FROM " + name + " t WHERE " + among.holds("t.notebook_id") +
+                              " AND (json_type(t.data) IS NOT 'object'" +
+                              (keyed ? " OR json_extract(t.data,'$.id') IS NOT t.id)" : ")");
+      if (LUMARO_TRY(count_among(db, sql, among)) != 0) return fails();
     }
     const auto keys = found.foreign_keys.find(table);
     if (keys == found.foreign_keys.end()) continue;
@@ -408,23 +454,64 @@ app::Status records(Store& store, const std::string& id, const Shape& found) {
     if (kept.empty()) continue;
     // The notebook of the row: its own column, else that of its first parent.
     const ForeignKey& first = *kept.front();
-    const std::string from = own ? name + " t WHERE t.notebook_id=?1"
+    const std::string notebook = own ? "t.notebook_id" : "f.notebook_id";
+    const std::string from = own ? name + " t WHERE " + among.holds(notebook)
                                  : name + " t JOIN " + forget::quoted_name(first.parent) + " f ON f." +
                                        forget::quoted_name(first.to) + "=t." + forget::quoted_name(first.from) +
-                                       " WHERE f.notebook_id=?1";
+                                       " WHERE " + among.holds(notebook);
     if (!own && has(table, "data") &&
-        LUMARO_TRY(count_of(db, "SELECT count(*) FROM " + from + " AND json_type(t.data) IS NOT 'object'", id)) != 0)
+        LUMARO_TRY(count_among(db, "SELECT count(*) FROM " + from + " AND json_type(t.data) IS NOT 'object'", among)) != 0)
       return fails();
     for (std::size_t i = own ? 0 : 1; i < kept.size(); ++i) {
       const ForeignKey& key = *kept[i];
       const std::string sql = "SELECT count(*) FROM " + from + " AND t." + forget::quoted_name(key.from) +
                               " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + forget::quoted_name(key.parent) +
                               " p WHERE p." + forget::quoted_name(key.to) + "=t." + forget::quoted_name(key.from) +
-                              " AND p.notebook_id=?1)";
-      if (LUMARO_TRY(count_of(db, sql, id)) != 0) return fails();
+                              " AND p.notebook_id=" + notebook + ")";
+      if (LUMARO_TRY(count_among(db, sql, among)) != 0) return fails();
     }
   }
   return {};
+}
+
+// Values the store never writes, though they read, counted table by table: a
+// run of no status a run ends with or a count of trials none is asked for,
+// an upload's length or count outside what begin and write admit, and a
+// usage of the notebook's imported tables other than the bytes of the
+// records it counts, which every write of those tables keeps it at.
+app::Status written(Store& store, const Among& among) {
+  base::Connection& db = store.connection();
+  // The statuses a run is written with: pending when it is admitted, then the
+  // status its trials ended with, or interrupted when it was left pending.
+  const std::string runs =
+      "SELECT count(*) FROM probability_runs WHERE " + among.holds("notebook_id") + " AND NOT ("
+      "json_extract(data,'$.status') IN ('pending','complete','canceled','workLimit','interrupted') AND "
+      "typeof(json_extract(data,'$.recipe.requestedCount'))='integer' AND "
+      "json_extract(data,'$.recipe.requestedCount') BETWEEN 1 AND 100000)";
+  // An original of at most 8 MiB, received no further than its length.
+  const std::string uploads =
+      "SELECT (SELECT count(*) FROM data_imports WHERE " + among.holds("notebook_id") + " AND NOT ("
+      "typeof(json_extract(data,'$.byteLength'))='integer' AND json_extract(data,'$.byteLength') BETWEEN 0 AND 8388608 "
+      "AND typeof(json_extract(data,'$.received'))='integer' AND "
+      "json_extract(data,'$.received') BETWEEN 0 AND json_extract(data,'$.byteLength')))"
+      "+(SELECT count(*) FROM data_assets WHERE " + among.holds("notebook_id") + " AND NOT ("
+      "typeof(json_extract(data,'$.byteLength'))='integer' AND json_extract(data,'$.byteLength') BETWEEN 0 AND 8388608))";
+  // Counted as the writes count it: the bytes of each record's text.
+  const std::string usage =
+      "SELECT count(*) FROM data_usage u WHERE " + among.holds("u.notebook_id") +
+      " AND NOT (typeof(u.bytes)='integer' AND u.bytes=(SELECT coalesce(sum(length(CAST(d.data AS BLOB))),0) FROM ("
+      "SELECT notebook_id,data FROM data_assets UNION ALL SELECT notebook_id,data FROM data_asset_chunks "
+      "UNION ALL SELECT notebook_id,data FROM data_chunks UNION ALL SELECT notebook_id,data FROM data_imports) d "
+      "WHERE d.notebook_id=u.notebook_id))";
+  for (const std::string* sql : {&runs, &uploads, &usage})
+    if (LUMARO_TRY(count_among(db, *sql, among)) != 0) return fails();
+  return {};
+}
+
+// The checks of whole tables, for the notebooks `among` names.
+app::Status tables(Store& store, const Among& among, const Shape& found) {
+  LUMARO_CHECK(records(store, among, found));
+  return written(store, among);
 }
 
 struct Reader {
@@ -434,16 +521,13 @@ struct Reader {
 };
 
 // A command sent again is answered from its stored answer: each one an
-// object; the usage kept for the notebook's imported tables a count of bytes.
+// object.
 app::Status stored(Store& store, const std::string& id) {
   base::Connection& db = store.connection();
   for (const std::string& result : LUMARO_TRY(texts_of(db, "SELECT result FROM commands WHERE notebook_id=?1", id))) {
     const json::Value answer = LUMARO_TRY(read_json_value(result));
     if (!answer.is_object()) return fails();
   }
-  constexpr std::string_view kUsage =
-      "SELECT count(*) FROM data_usage WHERE notebook_id=?1 AND NOT (typeof(bytes)='integer' AND bytes>=0)";
-  if (LUMARO_TRY(count_of(db, kUsage, id)) != 0) return fails();
   return {};
 }
 
@@ -457,7 +541,8 @@ constexpr std::string_view kShown[] = {
     "math_document_heads", "math_review_batches", "math_evidence", "math_view_state", "requests", "tutor_contexts",
     "source_pages", "page_markings", "page_marking_heads", "page_extraction_jobs", "page_extraction_attempts",
     "data_source_dependencies", "page_reading_heads"};
-constexpr std::string_view kDocuments[] = {"math_documents", "math_steps"};
+constexpr std::string_view kDocuments[] = {"math_documents", "math_steps", "math_evidence"};
+constexpr std::string_view kVersions[] = {"algebra_scope_versions", "algebra_system_versions", "logic_proof_versions"};
 constexpr std::string_view kItems[] = {"math_items", "math_contexts", "data_contexts", "data_versions", "data_chunks",
                                        "probability_contexts", "counting_contexts", "integer_contexts",
                                        "sequence_contexts", "geometry_constructions", "algebra_scope_versions",
@@ -470,24 +555,32 @@ constexpr std::string_view kRuns[] = {"probability_runs"};
 constexpr std::string_view kUploads[] = {"data_imports", "data_assets", "data_asset_chunks"};
 constexpr std::string_view kPages[] = {"page_imports", "page_import_chunks", "image_assets", "page_versions",
                                        "page_derivatives", "page_reading_versions"};
-constexpr std::string_view kBounds[] = {"notebooks", "probability_runs", "data_imports", "data_assets"};
-constexpr std::string_view kStored[] = {"commands", "data_usage"};
+constexpr std::string_view kBounds[] = {"notebooks"};
+constexpr std::string_view kStored[] = {"commands"};
+constexpr std::string_view kWritten[] = {"probability_runs", "data_imports", "data_assets", "data_usage"};
 
 constexpr Reader kReaders[] = {
     {"open_notebook and export_notebook", shown, kShown},
-    {"list_math_items and list_working_steps of each document version", documents, kDocuments},
+    {"list_math_items and list_working_steps of each document version, read_working_step of each step", documents, kDocuments},
     {"read_math_item of each item version", items, kItems},
+    {"read_algebra_scope, read_algebra_system and read_logic_proof of each version", versions, kVersions},
     {"undo_edit and redo_edit through the history", history, kHistory},
     {"the topics' views", views, kViews},
     {"list_probability_runs and read_probability_run", runs, kRuns},
     {"read_data_import and read_data_original", uploads, kUploads},
     {"the page reads and each image against its digest", pages, kPages},
-    {"the values the store writes", bounds, kBounds},
-    {"stored answers and usage", stored, kStored},
+    {"the notebook's revision and title", bounds, kBounds},
+    {"stored answers", stored, kStored},
+};
+// Read by `tables`, for every notebook at once.
+constexpr std::pair<std::string_view, std::span<const std::string_view>> kTableReaders[] = {
+    {"the values the store writes, table by table", kWritten},
 };
 
-app::Status read_with(Store& store, const std::string& id, const Shape& found) {
-  LUMARO_CHECK(records(store, id, found));
+// More than the distinct statements one notebook's reading runs.
+constexpr std::size_t kCheckStatements = 512;
+
+app::Status read_one(Store& store, const std::string& id) {
   for (const Reader& reader : kReaders) LUMARO_CHECK(reader.read(store, id));
   return {};
 }
@@ -496,17 +589,21 @@ app::Status read_with(Store& store, const std::string& id, const Shape& found) {
 
 app::Status read_as_shown(Store& store, std::string_view notebook_id) {
   const std::string id(notebook_id);
-  return read_with(store, id, LUMARO_TRY(shape(store.connection(), "main")));
+  LUMARO_CHECK(tables(store, Among{id}, LUMARO_TRY(shape(store.connection(), "main"))));
+  return read_one(store, id);
 }
 
 app::Status read_every_notebook(Store& store) {
-  const Shape found = LUMARO_TRY(shape(store.connection(), "main"));
+  // Each notebook is read through the same few hundred statements: compiled
+  // once for the whole check, not once a notebook.
+  const base::WideCache wide(store.connection(), kCheckStatements);
+  LUMARO_CHECK(tables(store, Among{}, LUMARO_TRY(shape(store.connection(), "main"))));
   std::vector<std::string> ids;
   {
     base::Statement statement = LUMARO_TRY(store.connection().prepare("SELECT id FROM notebooks ORDER BY id"));
     ids = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({}, text_cell))));
   }
-  for (const std::string& id : ids) LUMARO_CHECK(read_with(store, id, found));
+  for (const std::string& id : ids) LUMARO_CHECK(read_one(store, id));
   return {};
 }
 
@@ -514,6 +611,8 @@ std::vector<std::pair<std::string_view, std::string_view>> tables_read() {
   std::vector<std::pair<std::string_view, std::string_view>> out;
   for (const Reader& reader : kReaders)
     for (const std::string_view table : reader.tables) out.emplace_back(table, reader.name);
+  for (const auto& [name, tables] : kTableReaders)
+    for (const std::string_view table : tables) out.emplace_back(table, name);
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/model/error.hpp"
+#include "core/json/json.hpp"
 
 namespace lumaro::store {
 class Store;
@@ -32,11 +33,19 @@ namespace lumaro::store::copy {
 // original whole against its sealed digest; the page imports, every page
 // version and reading, and every photograph and derivative, in this notebook,
 // with its bytes against its length and digest; and it refuses values that
-// read but that the store never writes (a revision past 2^53 - 1, a title it
-// would refuse, a run status or trial count it never records, an upload's
-// length beyond 8 MiB). Answers the first failure; writes nothing. A
+// read but that the store never writes (a revision below 1 or past the last
+// one a change reaches, a title it would refuse, a run status or trial count
+// it never records, an upload's length beyond 8 MiB). Answers the first failure; writes nothing. A
 // notebook that fails here is one the learner could not open or use.
 app::Status read_as_shown(Store& store, std::string_view notebook_id);
+
+// One item version read as read_math_item reads it, by the first topic that
+// owns it over that topic's snapshot anchored at the version, else as an
+// algebra group's line, a logic formula or the document's own item view; the
+// topic's answer (the document's view without its capability). The check
+// reads every item version so: a topic whose items it did not know would
+// read them as the document's view, and answer otherwise than the command.
+app::Result<json::Value> read_item(Store& store, std::string_view notebook_id, std::string_view version_id);
 
 // Every notebook of the store read as read_as_shown reads each one.
 app::Status read_every_notebook(Store& store);

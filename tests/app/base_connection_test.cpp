@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "app/base/connection.hpp"
+#include "app/base/wide_cache.hpp"
 #include "core/support/result.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -416,6 +417,36 @@ TEST_F(BaseConnection, TheCacheKeepsSixteenStatementsByTrimmedText) {
   ASSERT_TRUE(db().execute("SELECT 1 WHERE 0"));
   EXPECT_EQ(compiles.selects, 20);
   EXPECT_FALSE(db().cached("SELECT 1 WHERE 0"));
+}
+
+// A wider cache, while held, keeps every statement a long run of reads goes
+// through, so that running them again compiles none; let go, the cache comes
+// back to sixteen as statements are put back. It widens only its own
+// connection.
+TEST_F(BaseConnection, AWideCacheKeepsEveryStatementOfARunWhileHeld) {
+  CompileCounter compiles(db().handle());
+  const auto text = [](int i) { return "SELECT " + std::to_string(i); };
+  const auto run = [&](int i) { return *db().query_row(text(i), {}, integer_at_0); };
+  auto other = Connection::open(folder_.path() / "other.sqlite3");
+  ASSERT_TRUE(other);
+  {
+    // Another connection's wider cache leaves this one's at sixteen.
+    const WideCache elsewhere(*other, 100);
+    for (int round = 0; round < 2; ++round)
+      for (int i = 1; i <= 20; ++i) EXPECT_EQ(run(i), i);
+    EXPECT_EQ(compiles.selects, 40);
+  }
+  {
+    const WideCache wide(db(), 100);
+    for (int round = 0; round < 3; ++round)
+      for (int i = 101; i <= 160; ++i) EXPECT_EQ(run(i), i);
+    EXPECT_EQ(compiles.selects, 100);
+    for (int i = 101; i <= 160; ++i) EXPECT_TRUE(db().cached(text(i)));
+  }
+  EXPECT_EQ(run(161), 161);
+  EXPECT_EQ(compiles.selects, 101);
+  for (int i = 101; i <= 145; ++i) EXPECT_FALSE(db().cached(text(i)));
+  for (int i = 146; i <= 161; ++i) EXPECT_TRUE(db().cached(text(i)));
 }
 
 TEST_F(BaseConnection, PrepareCompilesAtOnceAndSurvivesEviction) {

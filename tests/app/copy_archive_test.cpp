@@ -33,6 +33,7 @@
 #include "app/store/archive.hpp"
 #include "app/store/copies.hpp"
 #include "app/store/copy_entry.hpp"
+#include "app/store/frame/notebook.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
 #include "tests/support/service_fixture.hpp"
@@ -825,7 +826,7 @@ TEST(CopyCheck, AReceivedCopyIsCheckedOnceUntilItChanges) {
   spill(file, parts.entries.at(0).second);
   {
     auto connection = base::Connection::open(file);
-    ASSERT_TRUE(connection->execute_batch("UPDATE notebooks SET revision=9007199254740992;"));
+    ASSERT_TRUE(connection->execute_batch("UPDATE notebooks SET revision=0;"));
   }
   auto entries = parts.entries;
   entries[0].second = slurp(file);
@@ -839,6 +840,113 @@ TEST(CopyCheck, AReceivedCopyIsCheckedOnceUntilItChanges) {
   const json::Value restored = ok(target.run("copy_restore", {{"id", "once"}}));
   EXPECT_EQ(restored["entered"], 2) << json::write(restored);
   EXPECT_EQ(stores_checked(), before + 2);
+}
+
+// A change raises a revision up to the last one and is refused only there:
+// a notebook restored near either end of that range and changed once is
+// still copied, read and restored, and the change after the last revision is
+// refused with the notebook as it was.
+TEST(CopyCheck, ANotebookAtAnyRevisionAChangeReachesIsCopiedAndRestored) {
+  const auto revision_of = [](ServiceFixture& fixture) {
+    const json::Value listed = ok(fixture.run("list_notebooks", json::Value::object()));
+    return listed.size() == 1 ? listed[0]["revision"].get<std::int64_t>() : std::int64_t{-1};
+  };
+  const auto draft = [](ServiceFixture& fixture, const std::string& notebook, std::int64_t revision,
+                        const std::string& command) {
+    return fixture.run("save_expression_draft", {{"commandId", command},
+                                                 {"notebookId", notebook},
+                                                 {"expectedRevision", revision},
+                                                 {"payload", {{"expression", "2x + 4 = 10"}, {"baseDraftId", nullptr}}}});
+  };
+  for (const std::int64_t at : {(std::int64_t{1} << 53) - 1, store::kLastRevision - 1}) {
+    SCOPED_TRACE(at);
+    ServiceFixture source;
+    const std::string notebook = create_notebook(source, "Further");
+    {
+      auto guard = source.service().store();
+      ASSERT_TRUE(guard);
+      ASSERT_TRUE((*guard)->connection().execute("UPDATE notebooks SET revision=?1", {at}));
+    }
+    const fs::path first = ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>();
+
+    // Restored at that revision, then changed once.
+    ServiceFixture middle;
+    json::Value restored = ok(middle.run("copy_restore", {{"id", receive(middle, slurp(first))}}));
+    ASSERT_EQ(restored["ok"], true) << json::write(restored);
+    ASSERT_EQ(restored["entered"], 1) << json::write(restored);
+    ASSERT_EQ(revision_of(middle), at);
+    const service::Answer changed = draft(middle, notebook, at, "draft-1");
+    ASSERT_TRUE(changed) << changed.error().code << " " << changed.error().message;
+    ASSERT_EQ(revision_of(middle), at + 1);
+
+    const fs::path second = ok(middle.run("copy_make", json::Value::object()))["path"].get<std::string>();
+    ServiceFixture last;
+    const std::string id = receive(last, slurp(second));
+    json::Value read = ok(last.run("copy_read", {{"id", id}}));
+    ASSERT_EQ(read["ok"], true) << json::write(read);
+    EXPECT_EQ(read["missing"], 1) << json::write(read);
+    json::Value again = ok(last.run("copy_restore", {{"id", id}}));
+    ASSERT_EQ(again["ok"], true) << json::write(again);
+    EXPECT_EQ(again["entered"], 1) << json::write(again);
+    EXPECT_EQ(revision_of(last), at + 1);
+    if (at + 1 != store::kLastRevision) continue;
+    const service::Answer refused = draft(last, notebook, at + 1, "draft-2");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, "invalid_request");
+    EXPECT_EQ(refused.error().message, "Notebook revision limit reached.");
+    EXPECT_EQ(revision_of(last), store::kLastRevision);
+  }
+}
+
+// A record of copies that cannot be read (a folder in its place, a file
+// whose read fails) reads as no record: the sizes are answered with no last
+// copy, and a restore whose notebooks entered answers that they did, with a
+// warning when the record could not be written either; the notebooks stay
+// after a restart and the same copy again enters nothing.
+TEST(CopyRecord, ARecordOfCopiesThatCannotBeReadFailsNoCommand) {
+  ServiceFixture source;
+  create_notebook(source, "First");
+  create_notebook(source, "Second");
+  const std::string copy = slurp(ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>());
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> put;
+    bool written;  // the restore can write its record in the place
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); }, false},
+      {"a read that fails", [](const fs::path& file) { fs::create_symlink("/proc/self/mem", file); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceFixture target;
+    const std::optional<fs::path> folder = target.service().account().folder();
+    ASSERT_TRUE(folder.has_value());
+    fs::create_directories(*folder);
+    c.put(*folder / "copies.json");
+    json::Value sizes = ok(target.run("copy_sizes", json::Value::object()));
+    EXPECT_EQ(sizes["pages"], 0);
+    EXPECT_EQ(sizes["lastMade"], nullptr);
+    EXPECT_EQ(sizes["pagesAtLast"], nullptr);
+
+    json::Value restored = ok(target.run("copy_restore", {{"id", receive(target, copy)}}));
+    EXPECT_EQ(restored["ok"], true) << json::write(restored);
+    EXPECT_EQ(restored["entered"], 2) << json::write(restored);
+    EXPECT_EQ(restored["total"], 2) << json::write(restored);
+    if (c.written) {
+      EXPECT_FALSE(restored.contains("durability")) << json::write(restored);
+      EXPECT_EQ(ok(target.run("copy_sizes", json::Value::object()))["pagesAtLast"], 2);
+    } else {
+      EXPECT_EQ(restored["durability"], "unconfirmed") << json::write(restored);
+      EXPECT_EQ(restored["warning"], "The pages are in place, but the record of this copy could not be kept.");
+      EXPECT_EQ(ok(target.run("copy_sizes", json::Value::object()))["lastMade"], nullptr);
+    }
+    target.restart();
+    EXPECT_EQ(titles(target).size(), 2u);
+    json::Value again = ok(target.run("copy_restore", {{"id", receive(target, copy)}}));
+    EXPECT_EQ(again["entered"], 0) << json::write(again);
+    EXPECT_EQ(again["kept"], 2) << json::write(again);
+  }
 }
 
 TEST(CopySnapshot, WithoutPhotographsLeavesTheirBytesOutAndACancelMidwayLeavesNoFile) {

@@ -86,6 +86,8 @@
 // own); {"everyTableHolds": true} fails naming each table of the schema that
 // holds no row; {"readEveryNotebook": true} opens, exports and lists the
 // probability runs of every notebook of the store, each answered "ok";
+// {"itemsReadAsChecked": true} reads every item version of the store as the
+// copy check reads it and through read_math_item, and expects the same answer;
 // {"alterCopy": PATH, "sql": SQL, "as": NAME} saves, as "readFile" does, the
 // copy file at PATH with SQL run on its store and its first entry's lengths
 // and digests computed anew; {"refusedCopies": PATH, "sql": {NAME: SQL...},
@@ -736,6 +738,48 @@ void read_every_notebook(ServiceFixture& fixture) {
   }
 }
 
+// Every item version of the store read as the copy check reads it and as
+// read_math_item answers it through the command runner: the same answer (the
+// command's "capability" aside when the check's answer, the document's own
+// view, has none), so that a topic whose items the check does not read as
+// the topic does fails here.
+void items_read_as_checked(ServiceFixture& fixture) {
+  struct Version {
+    std::string notebook, item, version;
+  };
+  std::vector<Version> versions;
+  {
+    auto db = base::Connection::open(fixture.data() / "notebooks.sqlite3", base::Connection::Access::ReadOnly);
+    ASSERT_TRUE(db.has_value());
+    const auto ids =
+        db->found("SELECT notebook_id,coalesce(json_extract(data,'$.itemId'),''),id FROM math_items ORDER BY rowid", {});
+    ASSERT_TRUE(ids.has_value());
+    for (const auto& row : ids->rows)
+      versions.push_back({std::get<base::Value::Text>(row[0].kind).value, std::get<base::Value::Text>(row[1].kind).value,
+                          std::get<base::Value::Text>(row[2].kind).value});
+  }
+  EXPECT_FALSE(versions.empty());
+  for (const auto& [notebook, item, version] : versions) {
+    SCOPED_TRACE(version);
+    json::Value checked;
+    {
+      auto guard = fixture.service().store();
+      ASSERT_TRUE(guard);
+      const app::Result<json::Value> read = store::copy::read_item(**guard, notebook, version);
+      ASSERT_TRUE(read) << read.error().code << " " << read.error().message;
+      checked = *read;
+    }
+    const json::Value sent{{"command", "read_math_item"}, {"args", {{"notebookId", notebook}, {"itemId", item}, {"versionId", version}}}};
+    const std::optional<std::string> output = run_line(fixture.service(), json::write(sent));
+    ASSERT_TRUE(output.has_value());
+    json::Value answer = json::Value::parse(*output);
+    ASSERT_TRUE(answer.contains("ok")) << output->substr(0, 2000);
+    json::Value& read = answer["ok"];
+    if (checked.is_object() && read.is_object() && !checked.contains("capability")) read.erase("capability");
+    EXPECT_EQ(json::write(read), json::write(checked));
+  }
+}
+
 // The copy file at `path` with `sql` run on its store and its first entry's
 // lengths and digests made to fit again; empty when it cannot be made.
 std::string altered_copy(const fs::path& path, const std::string& sql, const fs::path& work) {
@@ -918,6 +962,10 @@ void run_case(const json::Value& c) {
     }
     if (step.contains("everyTableHolds")) {
       for (const std::string& table : empty_tables(*current)) ADD_FAILURE() << "the table " << table << " holds no row";
+      return;
+    }
+    if (step.contains("itemsReadAsChecked")) {
+      items_read_as_checked(*current);
       return;
     }
     if (step.contains("readEveryNotebook")) {

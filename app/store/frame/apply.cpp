@@ -14,7 +14,6 @@
 // and leaves the revision and `updated_at` as they were.
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -430,7 +429,7 @@ app::Result<json::Value> apply_in(base::Connection& db, std::string_view kind, j
   if (app.notebook.revision != app.mutation.expected_revision)
     return std::unexpected(model::AppError(
         "revision_conflict", "The notebook changed. Reload its saved state before applying this edit."));
-  if (app.notebook.revision >= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+  if (app.notebook.revision >= static_cast<std::uint64_t>(kLastRevision))
     return std::unexpected(model::AppError("invalid_request", "Notebook revision limit reached."));
   app.new_revision = static_cast<std::int64_t>(app.notebook.revision) + 1;
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,11 @@ struct Row;
 namespace lumaro::store {
 
 inline constexpr std::size_t kMaxTitle = 200;
+
+// The last revision a notebook reaches: a change raises the revision by one up
+// to this value and is refused there ("Notebook revision limit reached."), so
+// a kept notebook holds a revision from 1 to it and never one past it.
+inline constexpr std::int64_t kLastRevision = std::numeric_limits<std::int64_t>::max();
 
 // The header of a notebook; no row: "not_found", "This notebook is unavailable.".
 // `schemaVersion` is the store's schema version for every notebook.

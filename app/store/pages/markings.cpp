@@ -86,6 +86,8 @@ app::Result<model::Notebook> current_notebook(base::Connection& db, const Mutati
   model::Notebook found = LUMARO_TRY(notebook(db, envelope.notebook_id));
   if (found.revision != envelope.expected_revision)
     return std::unexpected(AppError("revision_conflict", "The notebook changed before the page was marked."));
+  if (found.revision >= static_cast<std::uint64_t>(kLastRevision))
+    return std::unexpected(AppError("invalid_request", "Notebook revision limit reached."));
   return found;
 }
 

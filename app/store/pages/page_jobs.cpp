@@ -1,5 +1,7 @@
 #include "app/store/pages/page_jobs.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <set>
 #include <utility>
@@ -63,7 +65,9 @@ constexpr std::string_view kEndPending =
     "UPDATE page_extraction_attempts SET status=?1,data=json_set(data,'$.status',?1) WHERE job_id=?2 AND "
     "status='pending'";
 constexpr std::string_view kFinishAttempt = "UPDATE page_extraction_attempts SET status=?1,data=?2 WHERE id=?3";
-constexpr std::string_view kBumpRevision = "UPDATE notebooks SET revision=revision+1 WHERE id=?1";
+// Never past the last revision (?2): what ends at it is kept all the same.
+constexpr std::string_view kBumpRevision =
+    "UPDATE notebooks SET revision=CASE WHEN revision<?2 THEN revision+1 ELSE revision END WHERE id=?1";
 constexpr std::string_view kListAttempts =
     "SELECT id,rowid FROM page_extraction_attempts WHERE notebook_id=?1 AND page_version_id=?2 AND rowid<?3 "
     "ORDER BY rowid DESC LIMIT 50";
@@ -257,6 +261,8 @@ app::Result<json::Value> admit(base::Connection& db, const json::Value& argument
   const model::Notebook before = LUMARO_TRY(notebook(db, notebook_id));
   if (expected_revision(arguments) != before.revision)
     return std::unexpected(AppError("revision_conflict", "The notebook changed before extraction was admitted."));
+  if (before.revision >= static_cast<std::uint64_t>(kLastRevision))
+    return std::unexpected(request("Notebook revision limit reached."));
   const auto ordinal = static_cast<std::int64_t>(before.revision + 1);
   const json::Value collection_now = LUMARO_TRY(collection(db, notebook_id));
 
@@ -373,7 +379,9 @@ app::Status finish(base::Connection& db, std::string_view attempt_id, const Page
   const std::string version_id(LUMARO_TRY(text(record, "pageVersionId")));
   const std::string job_id(LUMARO_TRY(text(record, "jobId")));
   const model::Notebook header = LUMARO_TRY(notebook(db, notebook_id));
-  const auto ordinal = static_cast<std::int64_t>(header.revision + 1);
+  // The end of an admitted attempt is kept even at the last revision, which
+  // it does not pass.
+  const auto ordinal = static_cast<std::int64_t>(std::min(header.revision + 1, static_cast<std::uint64_t>(kLastRevision)));
 
   std::string final_status = was;
   if (const auto* reading = std::get_if<providers::pages::PageRecognition>(&outcome)) {
@@ -413,7 +421,7 @@ app::Status cancel(base::Connection& db, std::string_view notebook_id, std::stri
   LUMARO_CHECK(db.execute(kEndPending, {status, job_id}));
   LUMARO_CHECK(db.execute(kCancelQueued, job_id));
   LUMARO_CHECK(jobs::set_job_status(db, job_id, status));
-  LUMARO_CHECK(db.execute(kBumpRevision, notebook_id));
+  LUMARO_CHECK(db.execute(kBumpRevision, {notebook_id, kLastRevision}));
   LUMARO_CHECK(transaction.commit());
   return {};
 }

@@ -28,8 +28,11 @@ constexpr std::string_view kWriteMetadata =
     "INSERT INTO message_metadata VALUES(?1,?2) ON CONFLICT(message_id) DO UPDATE SET data=excluded.data";
 // The status is checked again here: the request ends once, whoever writes first.
 constexpr std::string_view kEndRequest = "UPDATE requests SET status=?1,metadata=?2 WHERE id=?3 AND status='pending'";
+// Never past the last revision (?2): a request that ends at it is kept all
+// the same.
 constexpr std::string_view kBumpNotebook =
-    "UPDATE notebooks SET revision=revision+1,updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1";
+    "UPDATE notebooks SET revision=CASE WHEN revision<?2 THEN revision+1 ELSE revision END,"
+    "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1";
 constexpr std::string_view kWritePosition =
     "INSERT INTO guide_positions VALUES(?1,?2) ON CONFLICT(notebook_id) DO UPDATE SET data=excluded.data";
 
@@ -131,7 +134,7 @@ app::Result<bool> finish(base::Connection& connection, std::string_view request_
   LUMARO_CHECK(connection.execute(kWriteMetadata, {message_row->first, metadata_text}));
   const std::size_t ended = LUMARO_TRY(connection.execute(kEndRequest, {std::string(status), metadata_text, id}));
   if (ended == 0) return false;  // rolled back when the transaction is dropped
-  LUMARO_CHECK(connection.execute(kBumpNotebook, notebook_id));
+  LUMARO_CHECK(connection.execute(kBumpNotebook, {notebook_id, kLastRevision}));
   LUMARO_CHECK(transaction.commit());
   return true;
 }

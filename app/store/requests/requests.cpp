@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -60,8 +59,11 @@ constexpr std::string_view kWriteMessage = "UPDATE messages SET data=?1 WHERE id
 constexpr std::string_view kWriteMetadata =
     "INSERT INTO message_metadata VALUES(?1,?2) ON CONFLICT(message_id) DO UPDATE SET data=excluded.data";
 constexpr std::string_view kEndRequest = "UPDATE requests SET status=?1,metadata=?2 WHERE id=?3 AND status='pending'";
+// Never past the last revision (?2): a request that ends at it is kept all
+// the same.
 constexpr std::string_view kBumpNotebook =
-    "UPDATE notebooks SET revision=revision+1,updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1";
+    "UPDATE notebooks SET revision=CASE WHEN revision<?2 THEN revision+1 ELSE revision END,"
+    "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1";
 constexpr std::string_view kInsertCandidate = "INSERT INTO candidates VALUES(?1,?2,?3,?4,?5)";
 constexpr std::string_view kCompleteRequest = "UPDATE requests SET status='complete',metadata=?1 WHERE id=?2";
 constexpr std::string_view kAdvanceNotebook =
@@ -613,7 +615,7 @@ app::Result<bool> finish(base::Connection& db, std::string_view request_id, std:
   }
   const std::size_t ended = LUMARO_TRY(db.execute(kEndRequest, {ending, json::write(metadata), request_id}));
   if (ended == 0) return false;  // the transaction rolls back when dropped
-  LUMARO_CHECK(db.execute(kBumpNotebook, owner.notebook_id));
+  LUMARO_CHECK(db.execute(kBumpNotebook, {owner.notebook_id, kLastRevision}));
   LUMARO_CHECK(transaction.commit());
   return true;
 }
@@ -644,7 +646,7 @@ app::Result<model::Candidate> candidate_prepared(base::Connection& db, std::stri
 
   base::Transaction transaction = LUMARO_TRY(db.transaction());
   const std::int64_t revision = static_cast<std::int64_t>(context.notebook.revision);
-  if (revision < 0 || revision == std::numeric_limits<std::int64_t>::max())
+  if (revision < 0 || revision >= kLastRevision)
     return std::unexpected(refusal("Notebook revision limit reached."));
   const std::int64_t next = revision + 1;
   LUMARO_CHECK(db.execute(kInsertCandidate, {candidate.id, owner.notebook_id, *owner.source_id,
