@@ -78,7 +78,10 @@
 // here, in this case's store (its setup may hold only "images" and a
 // "fakeTutor" answer), with identifiers of its own, its expectations, kept
 // states, file checks and raw lines left out (the store holds other cases'
-// notebooks), and its "awaitEvent" looking only at the events since it began;
+// notebooks), and its "awaitEvent" looking only at the events since it began
+// ("steps": K runs only its first K steps; a setup the case shares with this
+// one is allowed); {"repeat": COUNT, "as": NAME, "steps": [STEP...]} runs the
+// steps COUNT times with NAME saved as 1, 2, ... COUNT;
 // {"awaitEvent": KIND, "fresh": true} looks only at the events since the last
 // command was sent; a command step with "retry": true (a reading) is sent
 // again until its answer matches "expect", for at most 30 seconds. {"service": NAME} runs the steps after it on another
@@ -925,7 +928,8 @@ void run_case(const json::Value& c) {
       ASSERT_TRUE(other.is_object()) << which.dump();
       const json::Value other_setup = other.value("setup", json::Value::object());
       for (const auto& [key, value] : other_setup.items()) {
-        ASSERT_TRUE(key == "images" || key == "fakeTutor") << "a case run inside another takes no setup " << key;
+        ASSERT_TRUE(key == "images" || key == "fakeTutor" || (setup.contains(key) && setup[key] == value))
+            << "a case run inside another takes no setup " << key;
         if (key == "fakeTutor") {
           ASSERT_TRUE(tutor) << "a fake tutor is needed";
           tutor->answers(value.get<std::string>());
@@ -934,8 +938,9 @@ void run_case(const json::Value& c) {
       const json::Value other_images = other_setup.value("images", json::Value::object());
       for (const auto& [name, spec] : other_images.items()) save_image(name, spec, saved);
       included = Included{"run" + std::to_string(++runs) + "-", current->events().size()};
-      for (const json::Value& inner : other.at("steps")) {
-        run_step(inner);
+      const std::size_t first = which.value("steps", other.at("steps").size());
+      for (std::size_t i = 0; i < first && i < other.at("steps").size(); ++i) {
+        run_step(other.at("steps")[i]);
         if (::testing::Test::HasFatalFailure()) break;
       }
       included.reset();
@@ -976,6 +981,19 @@ void run_case(const json::Value& c) {
       // "fresh": among the events since the last command was sent.
       const std::size_t from = step.value("fresh", false) ? last_sent : included ? included->events_from : 0;
       ASSERT_TRUE(await_event(*current, step["awaitEvent"].get<std::string>(), from));
+      return;
+    }
+    if (step.contains("repeat")) {
+      const std::string name = step.at("as").get<std::string>();
+      const std::int64_t count = step["repeat"].get<std::int64_t>();
+      // The first round that fails ends the repetition, not the case's
+      // earlier failures: one failure, not a hundred alike.
+      const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+      const int parts = result.total_part_count();
+      for (std::int64_t i = 1; i <= count && result.total_part_count() == parts; ++i) {
+        saved[name] = i;
+        for (const json::Value& inner : step.at("steps")) run_step(inner);
+      }
       return;
     }
     if (step.contains("forEachChunk")) {
