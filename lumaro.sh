@@ -171,6 +171,10 @@ main() {
     test)
       install_missing test
       frontend_packages
+      # The side-by-side programs are run with their peers answering wrong
+      # (bench_broken_peers), mathsteps among them: it must be there to be
+      # bent.
+      bench_peer_packages
       # The front end's browser tests drive the built page against the real
       # service through the loopback test bridge of this build, so only the
       # bridge is built before them. The rest (the test programs, the window)
