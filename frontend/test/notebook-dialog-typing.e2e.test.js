@@ -34,14 +34,7 @@ async function begin(locale) {
   folders.push(dataDir);
   const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
   bridges.push(bridge);
-  const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale, colorScheme: "light" });
-  context.setDefaultTimeout(limit(30_000));
-  await bridgeSetup.watchCommands(context);
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error));
-  await page.goto(bridge.address);
-  await page.getByRole("button", { name: "Start thinking" }).click();
+  const { context, page, errors } = await bridgeSetup.openNotebook(browser, bridge.address, { locale });
   await page.locator("#nb-expression").fill("x + 1 = 3");
   await page.getByRole("button", { name: "Review mathematics" }).click();
   await page.getByRole("button", { name: "Use mathematics" }).click();

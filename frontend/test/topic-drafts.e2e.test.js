@@ -25,14 +25,7 @@ let bridge;
 let dataDir;
 
 async function openNotebook() {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US" });
-  context.setDefaultTimeout(limit(30_000));
-  await bridgeSetup.watchCommands(context);
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error));
-  await page.goto(bridge.address);
-  await page.getByRole("button", { name: "Start thinking" }).click();
+  const { context, page, errors } = await bridgeSetup.openNotebook(browser, bridge.address);
   await page.locator("#nb-expression").waitFor();
   return { context, page, errors };
 }

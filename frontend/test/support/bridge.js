@@ -8,7 +8,7 @@ import { createInterface } from "node:readline";
 
 import { inject } from "vitest";
 
-import { TIME_SCALE } from "./time.js";
+import { TIME_SCALE, limit } from "./time.js";
 
 export const ROOT = path.resolve(import.meta.dirname, "../..");
 export const BRIDGE = process.env.LUMARO_TEST_BRIDGE || path.resolve(ROOT, "../build/dev/tools/lumaro-test-bridge");
@@ -124,6 +124,23 @@ export async function watchCommands(context) {
       }
     };
   });
+}
+
+// The notebook interface in a new browser context of `width` by `height`, in
+// `locale` and colour `scheme`, begun past its welcome ("Start thinking"),
+// its commands watched; answers the context, the page and the page's uncaught
+// errors.
+export async function openNotebook(browser, address, options = {}) {
+  const { width = 1280, height = 832, locale = "en-US", scheme = "light" } = options;
+  const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
+  context.setDefaultTimeout(limit(30_000));
+  await watchCommands(context);
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  await page.goto(address);
+  await page.getByRole("button", { name: "Start thinking" }).click();
+  return { context, page, errors };
 }
 
 // Resolves once no command of the page has been on its way for `quiet` ms,
