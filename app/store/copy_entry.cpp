@@ -256,11 +256,11 @@ app::Status items(Store& store, const std::string& id) {
   return {};
 }
 
-// What undo and redo bring back: each action of the editing history, and the
-// mathematics, source and document its selections name; and each selection
-// made current as undo and redo make it (its group, system and construction
-// checked against the document it names, its page collection and review
-// found), then taken back.
+// What undo and redo bring back: each action of the editing history, the
+// mathematics, source and document its selections name and the action its
+// undo makes the head; and each selection made current as undo and redo make
+// it (its group, system and construction checked against the document it
+// names, its page collection, review and draft found), then taken back.
 app::Status history(Store& store, const std::string& id) {
   base::Connection& db = store.connection();
   const auto selectable = [&](const model::Selection& selection) -> app::Status {
@@ -272,6 +272,9 @@ app::Status history(Store& store, const std::string& id) {
   for (const std::string& action_id :
        LUMARO_TRY(texts_of(db, "SELECT id FROM notebook_actions WHERE notebook_id=?1 ORDER BY rowid", id))) {
     const auto action = LUMARO_TRY(v3::object<model::NotebookAction>(db, Table::NotebookActions, id, action_id));
+    // Undo makes the action's parent the head, which the notebook then shows.
+    if (action.parent_action_id)
+      LUMARO_CHECK(v3::object<model::NotebookAction>(db, Table::NotebookActions, id, *action.parent_action_id));
     for (const model::Selection* selection : {&action.before, &action.after}) {
       LUMARO_CHECK(selectable(*selection));
       if (selection->math_revision_id)
