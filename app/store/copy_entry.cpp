@@ -28,6 +28,7 @@
 #include "app/pages/records.hpp"
 #include "app/store/copies.hpp"
 #include "app/store/forget.hpp"
+#include "app/store/frame/heads.hpp"
 #include "app/store/frame/notebook.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
@@ -255,14 +256,27 @@ app::Status items(Store& store, const std::string& id) {
   return {};
 }
 
-// What undo and redo bring back: each action of the editing history, and the
-// mathematics, source and document its selections name.
+// What undo and redo bring back: each action of the editing history, the
+// mathematics, source and document its selections name and the action its
+// undo makes the head; and each selection made current as undo and redo make
+// it (its group, system and construction checked against the document it
+// names, its page collection, review and draft found), then taken back.
 app::Status history(Store& store, const std::string& id) {
   base::Connection& db = store.connection();
+  const auto selectable = [&](const model::Selection& selection) -> app::Status {
+    LUMARO_CHECK(db.execute_batch("SAVEPOINT copy_check_selection;"));
+    const app::Status made = v3::select(db, id, selection);
+    LUMARO_CHECK(db.execute_batch("ROLLBACK TO copy_check_selection; RELEASE copy_check_selection;"));
+    return made;
+  };
   for (const std::string& action_id :
        LUMARO_TRY(texts_of(db, "SELECT id FROM notebook_actions WHERE notebook_id=?1 ORDER BY rowid", id))) {
     const auto action = LUMARO_TRY(v3::object<model::NotebookAction>(db, Table::NotebookActions, id, action_id));
+    // Undo makes the action's parent the head, which the notebook then shows.
+    if (action.parent_action_id)
+      LUMARO_CHECK(v3::object<model::NotebookAction>(db, Table::NotebookActions, id, *action.parent_action_id));
     for (const model::Selection* selection : {&action.before, &action.after}) {
+      LUMARO_CHECK(selectable(*selection));
       if (selection->math_revision_id)
         LUMARO_CHECK(v3::object<model::MathRevision>(db, Table::Mathematics, id, *selection->math_revision_id));
       if (!selection->source_revision_id.empty())

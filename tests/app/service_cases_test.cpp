@@ -99,6 +99,11 @@
 // broken and the store to stay as it was, and with "everyTableRead" that
 // every table the copy check reads is named by one damage ("TABLE" or
 // "TABLE: ...").
+// {"restoredCopies": PATH, "sql": {NAME: SQL...}} restores the copy at PATH
+// into an empty store and runs every read of its notebooks, undo and redo
+// included; then each damage restored into an empty store of its own is
+// either refused as broken or read as whole: a read the undamaged copy
+// answers "ok" answers "ok" after the damage too.
 // LUMARO_CASES_ONLY=PREFIX runs only the cases whose names start with it.
 #include <gtest/gtest.h>
 
@@ -783,6 +788,106 @@ void items_read_as_checked(ServiceFixture& fixture) {
   }
 }
 
+// Every read of every notebook of the store through the command runner,
+// then undo and redo, each answer kept under the line sent (with the phase
+// it was sent in): "ok", or the error answered. The reads are those of the
+// reading commands that take a notebook, and those that take one of its
+// working steps, item versions, group, system and proof versions.
+std::map<std::string, std::string> every_read(ServiceFixture& fixture) {
+  struct Named {
+    std::string notebook;
+    json::Value args;
+  };
+  std::vector<std::pair<std::string, std::int64_t>> notebooks;
+  std::vector<std::pair<std::string, Named>> reads;  // command, what it reads
+  {
+    auto db = base::Connection::open(fixture.data() / "notebooks.sqlite3", base::Connection::Access::ReadOnly);
+    EXPECT_TRUE(db.has_value());
+    if (!db) return {};
+    const auto text = [](const base::Value& value) {
+      const auto* held = std::get_if<base::Value::Text>(&value.kind);
+      return held != nullptr ? held->value : std::string();
+    };
+    const auto listed = db->found("SELECT id,revision FROM notebooks ORDER BY id", {});
+    EXPECT_TRUE(listed.has_value());
+    if (!listed) return {};
+    for (const auto& row : listed->rows) {
+      const auto* revision = std::get_if<base::Value::Integer>(&row[1].kind);
+      notebooks.emplace_back(text(row[0]), revision != nullptr ? revision->value : 0);
+    }
+    const auto each = [&](const char* command, const std::string& sql, auto&& args) {
+      const auto rows = db->found(sql, {});
+      EXPECT_TRUE(rows.has_value()) << sql;
+      if (!rows) return;
+      for (const auto& row : rows->rows) {
+        json::Value made = args(row);
+        made["notebookId"] = text(row[0]);
+        reads.push_back({command, {text(row[0]), std::move(made)}});
+      }
+    };
+    each("list_math_items", "SELECT notebook_id,id FROM math_documents ORDER BY rowid",
+         [&](const auto& row) { return json::Value{{"documentId", text(row[1])}}; });
+    each("list_working_steps", "SELECT notebook_id,id FROM math_documents ORDER BY rowid",
+         [&](const auto& row) { return json::Value{{"documentId", text(row[1])}}; });
+    each("read_working_step", "SELECT notebook_id,id FROM math_steps ORDER BY rowid",
+         [&](const auto& row) { return json::Value{{"stepId", text(row[1])}}; });
+    each("read_math_item",
+         "SELECT notebook_id,coalesce(json_extract(data,'$.itemId'),''),id FROM math_items ORDER BY rowid",
+         [&](const auto& row) { return json::Value{{"itemId", text(row[1])}, {"versionId", text(row[2])}}; });
+    each("read_algebra_scope",
+         "SELECT notebook_id,coalesce(json_extract(data,'$.scopeId'),''),id FROM algebra_scope_versions ORDER BY rowid",
+         [&](const auto& row) {
+           return json::Value{{"scope", {{"scopeId", text(row[1])}, {"versionId", text(row[2])}}}};
+         });
+    each("read_algebra_system",
+         "SELECT notebook_id,coalesce(json_extract(data,'$.systemId'),''),id,coalesce(json_extract(data,'$.scope'),"
+         "'null') FROM algebra_system_versions ORDER BY rowid",
+         [&](const auto& row) {
+           return json::Value{{"scope", json::Value::parse(text(row[3]))},
+                              {"system", {{"systemId", text(row[1])}, {"versionId", text(row[2])}}}};
+         });
+    each("read_logic_proof",
+         "SELECT notebook_id,coalesce(json_extract(data,'$.proofId'),''),id FROM logic_proof_versions ORDER BY rowid",
+         [&](const auto& row) {
+           return json::Value{{"proofRef", {{"proofId", text(row[1])}, {"versionId", text(row[2])}}}};
+         });
+  }
+  std::map<std::string, std::string> answers;
+  const auto send = [&](const std::string& phase, const std::string& command, const json::Value& args) {
+    const std::string line = json::write(json::Value{{"command", command}, {"args", args}});
+    const std::optional<std::string> output = run_line(fixture.service(), line);
+    EXPECT_TRUE(output.has_value()) << line;
+    if (!output) return false;
+    const json::Value answer = json::Value::parse(*output);
+    const bool ok = answer.contains("ok");
+    answers[phase + line] = ok ? "ok" : output->substr(0, 300);
+    return ok;
+  };
+  static constexpr const char* kOfNotebook[] = {
+      "open_notebook",        "export_notebook",       "list_working_steps",    "list_math_items",
+      "list_probability_runs", "list_page_imports",     "list_page_versions",    "list_page_markings",
+      "list_page_extractions", "list_logic_models",     "list_draft_versions",   "read_counting_view",
+      "read_integer_view",    "read_sequence_view",    "read_probability_view", "read_data_view"};
+  for (const auto& [notebook, revision] : notebooks) {
+    const json::Value of{{"notebookId", notebook}};
+    for (const char* command : kOfNotebook) send("", command, of);
+    for (const auto& [command, read] : reads)
+      if (read.notebook == notebook) send("", command, read.args);
+    // What undo brings back, and redo after it, read again.
+    std::int64_t at = revision;
+    for (const char* move : {"undo_edit", "redo_edit"}) {
+      const json::Value args{{"commandId", std::string(move) + "-" + notebook},
+                             {"notebookId", notebook},
+                             {"expectedRevision", at},
+                             {"payload", json::Value::object()}};
+      if (send("", move, args)) ++at;
+      for (const char* command : {"open_notebook", "list_working_steps", "list_math_items", "export_notebook"})
+        send(std::string("after ") + move + ": ", command, of);
+    }
+  }
+  return answers;
+}
+
 // The copy file at `path` with `sql` run on its store and its first entry's
 // lengths and digests made to fit again; empty when it cannot be made.
 std::string altered_copy(const fs::path& path, const std::string& sql, const fs::path& work) {
@@ -1104,6 +1209,60 @@ void run_case(const json::Value& c) {
         }
       }
       EXPECT_EQ(store_state(*current), before) << "the store changed";
+      return;
+    }
+    if (step.contains("restoredCopies")) {
+      // The copy at PATH restored into an empty store and read whole (see
+      // every_read); then each damage of "sql" restored into an empty store
+      // of its own: refused as broken, or restored and read whole, every read
+      // the undamaged copy answers "ok" answered "ok" again.
+      const std::string path = substitute(step["restoredCopies"], saved).get<std::string>();
+      int round = 0;
+      const auto restored = [&](ServiceFixture& into, const std::string& bytes) {
+        const std::string id = "restored-" + std::to_string(++round);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const json::Value receive = {{"command", "copy_receive"},
+                                     {"args", {{"id", id}, {"offset", 0}, {"bytes", pages::base64_encode({data, bytes.size()})}}}};
+        EXPECT_TRUE(run_line(into.service(), json::write(receive)));
+        const std::optional<std::string> answer =
+            run_line(into.service(), json::write(json::Value{{"command", "copy_restore"}, {"args", {{"id", id}}}}));
+        EXPECT_TRUE(answer.has_value());
+        return answer ? json::Value::parse(*answer) : json::Value();
+      };
+      std::string whole;
+      {
+        std::ifstream in(path, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      ASSERT_FALSE(whole.empty()) << path;
+      std::map<std::string, std::string> undamaged;
+      {
+        ServiceFixture empty(environment);
+        prepare(empty);
+        const json::Value answer = restored(empty, whole);
+        ASSERT_TRUE(matches(json::Value{{"ok", {{"...", true}, {"ok", true}}}}, answer)) << json::write(answer).substr(0, 300);
+        undamaged = every_read(empty);
+      }
+      const auto held = std::count_if(undamaged.begin(), undamaged.end(), [](const auto& read) { return read.second == "ok"; });
+      EXPECT_GT(held, 0);
+      const json::Value broken = {{"ok", {{"ok", false}, {"refused", "broken"}}}};
+      for (const auto& [what, sql] : step.at("sql").items()) {
+        SCOPED_TRACE(what);
+        ServiceFixture empty(environment);
+        prepare(empty);
+        const std::string bytes = altered_copy(path, sql.get<std::string>(), empty.dir().path());
+        ASSERT_FALSE(bytes.empty()) << what;
+        const json::Value answer = restored(empty, bytes);
+        if (matches(broken, answer)) continue;
+        ASSERT_TRUE(matches(json::Value{{"ok", {{"...", true}, {"ok", true}}}}, answer)) << json::write(answer).substr(0, 300);
+        const std::map<std::string, std::string> read = every_read(empty);
+        for (const auto& [line, was] : undamaged) {
+          if (was != "ok") continue;
+          const auto found = read.find(line);
+          if (found != read.end() && found->second != "ok")
+            ADD_FAILURE() << what << ": restored, then " << line.substr(0, 300) << " answers " << found->second;
+        }
+      }
       return;
     }
     if (step.contains("tutorAsked")) {
