@@ -488,12 +488,124 @@ app::Status records(Store& store, const Among& among, const Shape& found) {
   return {};
 }
 
+// No identifier a row holds, in a column of its own or inside its record,
+// names a row of another notebook: a record that names one reads that
+// notebook's work as its own. The identifiers looked at are those that alone key their
+// table's rows, so the same text is never two rows' (a stroke's identifier
+// is its notebook's own, and two notebooks may both have a stroke "s1").
+app::Status leaning(Store& store, const Among& among, const Shape& found) {
+  base::Connection& db = store.connection();
+  const auto has = [&](const std::string& table, std::string_view column) {
+    const auto columns = found.columns.find(table);
+    return columns != found.columns.end() &&
+           std::find(columns->second.begin(), columns->second.end(), column) != columns->second.end();
+  };
+  LUMARO_CHECK(db.execute_batch(
+      "CREATE TEMP TABLE IF NOT EXISTS copy_owners(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL) WITHOUT ROWID;"
+      "DELETE FROM temp.copy_owners;"));
+  LUMARO_CHECK(db.execute("INSERT OR IGNORE INTO temp.copy_owners SELECT id,id FROM notebooks", {}));
+  // The columns of each table that key its rows alone, and those that hold
+  // blobs, which no identifier is.
+  base::Statement keyed = LUMARO_TRY(db.prepare("SELECT name FROM pragma_table_info(?1) WHERE pk>0"));
+  for (const auto& [table, columns] : found.columns) {
+    if (table == "notebooks" || !has(table, "id") || !has(table, "notebook_id")) continue;
+    const Texts keys = LUMARO_TRY(base::collect(LUMARO_TRY(keyed.query_map({table}, text_cell))));
+    if (keys != Texts{"id"}) continue;
+    LUMARO_CHECK(db.execute("INSERT OR IGNORE INTO temp.copy_owners SELECT id,notebook_id FROM " +
+                                forget::quoted_name(table) + " WHERE id IS NOT NULL AND notebook_id IS NOT NULL",
+                            {}));
+  }
+  for (const auto& [table, columns] : found.columns) {
+    const std::string name = forget::quoted_name(table);
+    // The notebook of the row: its own column, else that of its first parent
+    // that has one.
+    std::string from;
+    std::string notebook;
+    if (table == "notebooks") {
+      notebook = "t.id";
+      from = name + " t";
+    } else if (has(table, "notebook_id")) {
+      notebook = "t.notebook_id";
+      from = name + " t";
+    } else {
+      const auto keys = found.foreign_keys.find(table);
+      if (keys == found.foreign_keys.end()) continue;
+      const auto parent = std::find_if(keys->second.begin(), keys->second.end(), [&](const ForeignKey& key) {
+        return key.parent != "notebooks" && has(key.parent, "notebook_id");
+      });
+      if (parent == keys->second.end()) continue;
+      notebook = "f.notebook_id";
+      from = name + " t JOIN " + forget::quoted_name(parent->parent) + " f ON f." + forget::quoted_name(parent->to) +
+             "=t." + forget::quoted_name(parent->from);
+    }
+    for (const std::string& column : columns) {
+      if (column == "notebook_id" || (table == "notebooks" && column == "id")) continue;
+      const std::string cell = "t." + forget::quoted_name(column);
+      std::string sql;
+      if (column == "id" || column.ends_with("_id")) {
+        sql = "SELECT count(*) FROM " + from + " JOIN temp.copy_owners o ON o.id=" + cell + " WHERE " +
+              among.holds(notebook) + " AND o.notebook_id<>" + notebook;
+      } else {
+        // Inside a record, the members that name a row: "id", a member whose
+        // name ends in "Id", and the members of a list whose name ends in
+        // "Ids". Other texts are the learner's and the work's own words.
+        sql = "SELECT count(*) FROM " + from + ", json_tree(CASE WHEN typeof(" + cell + ")='text' AND json_valid(" +
+              cell + ") THEN " + cell + " ELSE '[]' END) j JOIN temp.copy_owners o ON o.id=j.atom WHERE " +
+              among.holds(notebook) + " AND j.type='text' AND (j.key='id' OR j.key GLOB '*Id' OR j.path GLOB "
+              "'*Ids') AND o.notebook_id<>" + notebook;
+      }
+      if (LUMARO_TRY(count_among(db, sql, among)) != 0) return fails();
+    }
+  }
+  return {};
+}
+
+// The columns the store writes the same way in every table, and those of one
+// table, held to what their writers write: each ordinal a whole number from 0
+// on, and no more than the notebook's revision, twice over, and the number of
+// its rows in that table (a change numbers its rows from its own revision,
+// the messages of a question two to a revision, and the drafts of one change
+// each one past the last), so that the next row's number is never past the
+// largest whole number; a page turned by whole quarter turns; a photograph's
+// pieces at offsets from 0; a sheet no smaller than the first one and finite.
+app::Status columns(Store& store, const Among& among, const Shape& found) {
+  base::Connection& db = store.connection();
+  const auto has = [&](const std::string& table, std::string_view column) {
+    const auto columns = found.columns.find(table);
+    return columns != found.columns.end() &&
+           std::find(columns->second.begin(), columns->second.end(), column) != columns->second.end();
+  };
+  std::vector<std::string> checks;
+  for (const auto& [table, columns] : found.columns) {
+    if (!has(table, "ordinal") || !has(table, "notebook_id")) continue;
+    const std::string name = forget::quoted_name(table);
+    checks.push_back("SELECT count(*) FROM " + name + " t JOIN notebooks n ON n.id=t.notebook_id JOIN (SELECT notebook_id,"
+                     "count(*) AS k FROM " + name + " GROUP BY notebook_id) c ON c.notebook_id=t.notebook_id WHERE " +
+                     among.holds("t.notebook_id") + " AND NOT (typeof(t.ordinal)='integer' AND t.ordinal>=0 AND "
+                     "t.ordinal<=2.0*n.revision+c.k)");
+  }
+  if (has("page_derivatives", "quarter_turns"))
+    checks.push_back("SELECT count(*) FROM page_derivatives d JOIN page_versions v ON v.id=d.page_version_id WHERE " +
+                     among.holds("v.notebook_id") + " AND NOT (typeof(d.quarter_turns)='integer' AND "
+                     "d.quarter_turns BETWEEN 0 AND 3)");
+  if (has("page_import_chunks", "offset"))
+    checks.push_back("SELECT count(*) FROM page_import_chunks c JOIN page_imports p ON p.id=c.import_id WHERE " +
+                     among.holds("p.notebook_id") + " AND NOT (typeof(c.offset)='integer' AND c.offset>=0)");
+  if (has("paper_extents", "width"))
+    checks.push_back("SELECT count(*) FROM paper_extents WHERE " + among.holds("notebook_id") +
+                     " AND NOT (typeof(width) IN ('real','integer') AND typeof(height) IN ('real','integer') AND "
+                     "width>=300.0 AND height>=280.0 AND width<1e308 AND height<1e308)");
+  for (const std::string& sql : checks)
+    if (LUMARO_TRY(count_among(db, sql, among)) != 0) return fails();
+  return {};
+}
+
 // Values the store never writes, though they read, counted table by table: a
 // run of no status a run ends with or a count of trials none is asked for,
 // an upload's length or count outside what begin and write admit, and a
 // usage of the notebook's imported tables other than the bytes of the
 // records it counts, which every write of those tables keeps it at.
-app::Status written(Store& store, const Among& among) {
+app::Status written(Store& store, const Among& among, const Shape& found) {
   base::Connection& db = store.connection();
   // The statuses a run is written with: pending when it is admitted, then the
   // status its trials ended with, or interrupted when it was left pending.
@@ -519,13 +631,14 @@ app::Status written(Store& store, const Among& among) {
       "WHERE d.notebook_id=u.notebook_id))";
   for (const std::string* sql : {&runs, &uploads, &usage})
     if (LUMARO_TRY(count_among(db, *sql, among)) != 0) return fails();
-  return {};
+  return columns(store, among, found);
 }
 
 // The checks of whole tables, for the notebooks `among` names.
 app::Status tables(Store& store, const Among& among, const Shape& found) {
   LUMARO_CHECK(records(store, among, found));
-  return written(store, among);
+  LUMARO_CHECK(leaning(store, among, found));
+  return written(store, among, found);
 }
 
 struct Reader {
@@ -572,6 +685,11 @@ constexpr std::string_view kPages[] = {"page_imports", "page_import_chunks", "im
 constexpr std::string_view kBounds[] = {"notebooks"};
 constexpr std::string_view kStored[] = {"commands"};
 constexpr std::string_view kWritten[] = {"probability_runs", "data_imports", "data_assets", "data_usage"};
+constexpr std::string_view kColumns[] = {"sources", "candidates", "mathematics", "messages", "draft_versions",
+                                         "question_draft_versions", "notebook_actions", "page_collections",
+                                         "page_review_state", "page_versions", "page_reading_versions",
+                                         "page_extraction_jobs", "page_extraction_attempts", "page_derivatives",
+                                         "page_import_chunks", "paper_extents"};
 
 constexpr Reader kReaders[] = {
     {"open_notebook and export_notebook", shown, kShown},
@@ -589,6 +707,7 @@ constexpr Reader kReaders[] = {
 // Read by `tables`, for every notebook at once.
 constexpr std::pair<std::string_view, std::span<const std::string_view>> kTableReaders[] = {
     {"the values the store writes, table by table", kWritten},
+    {"the ordinals, turns, offsets and sheets the store writes", kColumns},
 };
 
 // More than the distinct statements one notebook's reading runs.

@@ -2,6 +2,7 @@
 // streamed answers, endings (first writer wins) and recognition candidates.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -75,6 +76,34 @@ TEST_F(StoreRequests, AskingAdmitsOnePendingTutorRequestInTheWholeStore) {
   expect_failure(send("ask_tutor", b, payload), "invalid_request", "Ask a question between 1 and 6000 characters.");
   payload["question"] = std::string(6000, 'q');
   EXPECT_TRUE(send("ask_tutor", b, payload).has_value());
+}
+
+// A question's messages are numbered two to a revision: past half the last
+// revision a question is refused as the revision limit, with nothing kept,
+// where below it the messages keep their order.
+TEST_F(StoreRequests, AQuestionPastHalfTheLastRevisionIsRefusedAsTheLimit) {
+  const std::int64_t half = (kLastRevision - 1) / 2;
+  for (const std::int64_t at : {half - 1, half, kLastRevision - 1}) {
+    SCOPED_TRACE(at);
+    const std::string notebook = create("Near the end");
+    run("UPDATE notebooks SET revision=?1 WHERE id=?2", {at, notebook});
+    const std::int64_t messages = integer("SELECT count(*) FROM messages WHERE notebook_id=?1", notebook);
+    json::Value payload = json::Value::object();
+    payload["question"] = "Why?";
+    const auto asked = send("ask_tutor", notebook, payload, static_cast<std::uint64_t>(at));
+    if (at + 1 <= half) {
+      ASSERT_TRUE(asked.has_value()) << asked.error().message;
+      ASSERT_TRUE(*requests::finish(db(), (*asked)["requestId"].get<std::string>(), "complete", json::Value::object()));
+      EXPECT_EQ(text("SELECT group_concat(json_extract(data,'$.role')) FROM (SELECT data FROM messages WHERE "
+                     "notebook_id=?1 ORDER BY ordinal)",
+                     notebook),
+                "user,tutor");
+      continue;
+    }
+    expect_failure(asked, "invalid_request", "Notebook revision limit reached.");
+    EXPECT_EQ(revision(notebook), static_cast<std::uint64_t>(at));
+    EXPECT_EQ(integer("SELECT count(*) FROM messages WHERE notebook_id=?1", notebook), messages);
+  }
 }
 
 TEST_F(StoreRequests, StreamedTextIsBoundedAndEndsWithTheRequest) {

@@ -169,6 +169,10 @@ app::Status admit_tutor(Application& app, std::string_view request_id, const std
     question_context = LUMARO_TRY(decode<lumaro::guides::QuestionContext>(*given));
     question_context_text = json::write(*given);
   }
+  // A question's two messages are numbered from twice its revision, which
+  // only a revision up to half the last one leaves a whole number.
+  if (app.new_revision < 0 || app.new_revision > (kLastRevision - 1) / 2)
+    return std::unexpected(refusal("Notebook revision limit reached."));
   for (int index = 0; index < 2; ++index) {
     model::TutorMessage message;
     message.id = store::id();
