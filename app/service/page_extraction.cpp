@@ -290,7 +290,7 @@ Answer retry_page_result_save(AppService& service, std::string_view, json::Value
   }
   {
     auto guard = LUMARO_TRY(service.store());
-    LUMARO_CHECK(guard->end_page_job_recovery(job_id));
+    if (LUMARO_TRY(guard->end_page_job_recovery(job_id))) unconfirmed = true;
   }
   (*held)->erase(found);
   service.emit(pages_changed(notebook_id, job_id));

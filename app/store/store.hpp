@@ -338,8 +338,9 @@ class Store {
   // Answers whether the disk could not confirm the end (kept all the same).
   app::Result<bool> cancel_page_job(std::string_view notebook_id, std::string_view job_id, std::string_view status);
   // After a held outcome was saved again: the rest of the job is canceled and
-  // the job 'interrupted'.
-  app::Status end_page_job_recovery(std::string_view job_id);
+  // the job 'interrupted', in one transaction. Answers whether the disk could
+  // not confirm it (kept all the same).
+  app::Result<bool> end_page_job_recovery(std::string_view job_id);
   // list_page_extractions.
   app::Result<json::Value> page_extractions(const json::Value& arguments);
 

@@ -200,8 +200,8 @@ void run_trials(const fs::path& folder, std::size_t nth, std::size_t refusals,
 }
 
 // The roads that commit outside the edit pipeline (a page import's staging,
-// a page extraction's steps, a marking, a request's end, forgetting a
-// notebook, the end of a run of trials) are told by what the store holds of
+// a page extraction's steps, a marking, a logic worker's result, a request's
+// end, forgetting a notebook, the end of a run of trials) are told by what the store holds of
 // them: `state` reads it, `expected[k]` is what it reads once the first k
 // steps are in, and `restarted[k]` what the next start reads then (when it
 // differs: the opening ends what was left running).
@@ -230,6 +230,8 @@ const StateRoad* state_road(const std::string& road) {
          "complete,interrupted|complete,canceled", "complete,canceled|complete,canceled"}}},
       {"marking",
        {{"mark-1", "mark-2"}, "SELECT count(*) FROM page_markings", {"0", "1", "2"}}},
+      {"logic",
+       {{"logic-1", "logic-2"}, "SELECT count(*) FROM commands WHERE id LIKE 'logic-%'", {"0", "1", "2"}}},
       {"request",
        {{"request-ask", "request-end"},
         "SELECT COALESCE((SELECT group_concat(status) FROM requests),'')",
@@ -264,18 +266,19 @@ app::Result<json::Value> settled_answer(const app::Result<bool>& unconfirmed) {
 
 // The steps of a road told by its state, run in order until one fails; a
 // step is held when the store reads as its being in. A step whose answer
-// has no say about its durability (the end of a request or of a run, which
-// no command waits for) is unconfirmed when it met the refused flush (`refused`
-// tells whether it has come) and still went on.
+// has no say about its durability (`says` false: an attempt handed out, the
+// end of a request or of a run, which no command waits for) is unconfirmed
+// when it met the refused flush (`refused` tells whether it has come) and
+// still went on.
 std::vector<Answered> run_state_road(Store& store, const std::string& name, const std::function<bool()>& refused) {
   const StateRoad& road = *state_road(name);
   std::vector<Answered> out;
   bool met = refused();
-  const auto answered = [&](const app::Result<json::Value>& answer) {
+  const auto answered = [&](const app::Result<json::Value>& answer, bool says = true) {
     const std::string& step = road.steps[out.size()];
     const bool meets = !met && refused();
     met = refused();
-    Answered one{step, answer ? "ok" : answer.error().code, answer && (unconfirmed_in(*answer) || meets), false};
+    Answered one{step, answer ? "ok" : answer.error().code, answer && (says ? unconfirmed_in(*answer) : meets), false};
     one.held = state_of(store, road) == road.expected[out.size() + 1];
     out.push_back(one);
     return static_cast<bool>(answer);
@@ -324,7 +327,8 @@ std::vector<Answered> run_state_road(Store& store, const std::string& name, cons
     const std::string job = (*admitted)["jobId"].get<std::string>();
     app::Result<std::optional<NextPageAttempt>> handed = store.next_page_attempt(job);
     if (!answered(handed ? app::Result<json::Value>(json::Value::object())
-                         : app::Result<json::Value>(std::unexpected(handed.error()))))
+                         : app::Result<json::Value>(std::unexpected(handed.error())),
+                  false))
       return out;
     providers::pages::PageRecognition reading;
     reading.text = "x = 1";
@@ -333,7 +337,8 @@ std::vector<Answered> run_state_road(Store& store, const std::string& name, cons
       return out;
     handed = store.next_page_attempt(job);
     if (!answered(handed ? app::Result<json::Value>(json::Value::object())
-                         : app::Result<json::Value>(std::unexpected(handed.error()))))
+                         : app::Result<json::Value>(std::unexpected(handed.error())),
+                  false))
       return out;
     admitted = admit();
     if (!answered(admitted)) return out;
@@ -351,12 +356,24 @@ std::vector<Answered> run_state_road(Store& store, const std::string& name, cons
     }
     return out;
   }
+  if (name == "logic") {
+    // A logic model kept as the logic worker's answer is.
+    for (std::size_t i = 0; i < 2; ++i) {
+      const json::Value args{{"commandId", road.steps[out.size()]},
+                             {"notebookId", notebook},
+                             {"contextVersionId", nullptr},
+                             {"interpretation", json::Value::object()}};
+      if (!answered(store.logic_result("save_logic_model", args, json::Value::object()))) return out;
+    }
+    return out;
+  }
   if (name == "request") {
     if (!apply("ask_tutor", {{"question", "Why is x = 2?"}})) return out;
     const std::string request = scalar_text(store, "SELECT id FROM requests");
     app::Result<bool> ended = requests::finish(store, request, "complete", json::Value::object());
     answered(ended ? app::Result<json::Value>(json::Value::object())
-                   : app::Result<json::Value>(std::unexpected(ended.error())));
+                   : app::Result<json::Value>(std::unexpected(ended.error())),
+             false);
     return out;
   }
   if (name == "forget") {
@@ -376,7 +393,8 @@ std::vector<Answered> run_state_road(Store& store, const std::string& name, cons
                                           {"contextId", *snapshot->items.back().context_version_id},
                                           {"recipe", recipe}}))
     return out;
-  answered(store.finish_probability_run(notebook, "run-1", {{"status", "complete"}, {"stoppingReason", "requested"}}));
+  answered(store.finish_probability_run(notebook, "run-1", {{"status", "complete"}, {"stoppingReason", "requested"}}),
+           false);
   return out;
 }
 
@@ -663,7 +681,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, RefusedCommit,
                                            Road{"trials", "kill", 2}, Road{"staging", "kill", 1},
                                            Road{"staging", "close", 2}, Road{"extraction", "kill", 1},
                                            Road{"extraction", "close", 2}, Road{"marking", "kill", 1},
-                                           Road{"marking", "close", 2}, Road{"request", "kill", 1},
+                                           Road{"marking", "close", 2}, Road{"logic", "kill", 1},
+                                           Road{"logic", "close", 2}, Road{"request", "kill", 1},
                                            Road{"request", "close", 2}, Road{"forget", "kill", 1},
                                            Road{"forget", "close", 2}, Road{"trialend", "kill", 1},
                                            Road{"trialend", "close", 2}),

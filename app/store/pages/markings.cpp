@@ -34,7 +34,6 @@ constexpr std::string_view kMoveHead =
     "marking_id=excluded.marking_id";
 constexpr std::string_view kMoveNotebook = "UPDATE notebooks SET revision=?1,updated_at=?2 WHERE id=?3";
 constexpr std::string_view kInsertCommand = "INSERT INTO commands VALUES(?1,?2,?3,?4)";
-constexpr std::string_view kCommandStored = "SELECT EXISTS(SELECT 1 FROM commands WHERE id=?1)";
 constexpr std::string_view kAttempt =
     "SELECT page_version_id,status,data FROM page_extraction_attempts WHERE id=?1 AND notebook_id=?2";
 constexpr std::string_view kNotebooks = "SELECT id,updated_at FROM notebooks ORDER BY updated_at DESC,id";
@@ -289,11 +288,10 @@ app::Result<json::Value> keep(Store& store, std::string_view command, const json
   // read cannot wait for the write lock.
   base::Transaction transaction = LUMARO_TRY(db.transaction(base::Connection::Begin::Immediate));
   LUMARO_CHECK(keep_in(db, command, arguments, request, command_id, marking));
-  const auto stored = [&](base::Connection& reopened) -> app::Result<bool> {
-    return LUMARO_TRY(
-        reopened.query_row(kCommandStored, command_id, [](const base::Row& row) { return row.get<bool>(0); }));
-  };
-  const bool unconfirmed = LUMARO_TRY(store.commit_settled(transaction, stored));
+  // The content's hash as keep_in stores it.
+  const std::string payload_hash = LUMARO_TRY(hash(command, arguments));
+  const bool unconfirmed = LUMARO_TRY(store.commit_settled(
+      transaction, [&](base::Connection& reopened) { return command_stored(reopened, command_id, payload_hash); }));
   // The marking as stored: its text is the writer's own, which reads back as
   // the same value, so it is answered as it is rather than read again.
   json::Value answer = std::move(marking);

@@ -72,7 +72,6 @@ constexpr std::string_view kListAttempts =
     "SELECT id,rowid FROM page_extraction_attempts WHERE notebook_id=?1 AND page_version_id=?2 AND rowid<?3 "
     "ORDER BY rowid DESC LIMIT 50";
 constexpr std::size_t kListing = 50;
-constexpr std::string_view kCommandStored = "SELECT EXISTS(SELECT 1 FROM commands WHERE id=?1 AND payload_hash=?2)";
 constexpr std::string_view kAttemptData = "SELECT data FROM page_extraction_attempts WHERE id=?1";
 
 base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::string>(0); }
@@ -344,10 +343,8 @@ app::Result<json::Value> admit(Store& store, const json::Value& arguments, bool 
   const std::string payload_hash = LUMARO_TRY(hash(kKind, arguments));
   const std::string receipt = json::write(LUMARO_TRY(v3::compact(answer)));
   LUMARO_CHECK(db.execute(kInsertCommand, {command_id, notebook_id, payload_hash, receipt}));
-  if (LUMARO_TRY(store.commit_settled(transaction, [&](base::Connection& reopened) -> app::Result<bool> {
-        return LUMARO_TRY(reopened.query_row(kCommandStored, {command_id, payload_hash},
-                                             [](const base::Row& row) { return row.get<bool>(0); }));
-      })))
+  if (LUMARO_TRY(store.commit_settled(
+          transaction, [&](base::Connection& reopened) { return command_stored(reopened, command_id, payload_hash); })))
     mark_unconfirmed(answer);
   return answer;
 }
@@ -451,9 +448,14 @@ app::Result<bool> cancel(Store& store, std::string_view notebook_id, std::string
   });
 }
 
-app::Status end_recovery(base::Connection& db, std::string_view job_id) {
+app::Result<bool> end_recovery(Store& store, std::string_view job_id) {
+  base::Connection& db = store.connection();
+  base::Transaction transaction = LUMARO_TRY(db.transaction());
   LUMARO_CHECK(db.execute(kCancelQueued, job_id));
-  return jobs::set_job_status(db, job_id, "interrupted");
+  LUMARO_CHECK(jobs::set_job_status(db, job_id, "interrupted"));
+  return store.commit_settled(transaction, [&](base::Connection& reopened) {
+    return holds_text(reopened, kJobStatus, job_id, "interrupted");
+  });
 }
 
 app::Result<json::Value> listing(base::Connection& db, const json::Value& arguments) {
@@ -521,8 +523,8 @@ app::Result<bool> Store::cancel_page_job(std::string_view notebook_id, std::stri
   return pages::queue::cancel(*this, notebook_id, job_id, status);
 }
 
-app::Status Store::end_page_job_recovery(std::string_view job_id) {
-  return pages::queue::end_recovery(*connection_, job_id);
+app::Result<bool> Store::end_page_job_recovery(std::string_view job_id) {
+  return pages::queue::end_recovery(*this, job_id);
 }
 
 app::Result<json::Value> Store::page_extractions(const json::Value& arguments) {

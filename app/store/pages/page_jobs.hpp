@@ -85,7 +85,7 @@ app::Result<json::Value> admit(Store& store, const json::Value& arguments, bool 
 app::Result<std::optional<NextPageAttempt>> next(Store& store, std::string_view job_id);
 app::Result<bool> finish(Store& store, std::string_view attempt_id, const PageOutcome& outcome);
 app::Result<bool> cancel(Store& store, std::string_view notebook_id, std::string_view job_id, std::string_view status);
-app::Status end_recovery(base::Connection& connection, std::string_view job_id);
+app::Result<bool> end_recovery(Store& store, std::string_view job_id);
 // list_page_extractions: one attempt in full, or a page of them newest first.
 app::Result<json::Value> listing(base::Connection& connection, const json::Value& arguments);
 
