@@ -601,7 +601,7 @@ Task<bool> run_guide(std::shared_ptr<AppService> shared, std::shared_ptr<GuideTa
   app::Status saved = [&]() -> app::Status {
     if (buffer_error) return std::unexpected(*buffer_error);
     auto guard = LUMARO_TRY(service.store());
-    LUMARO_TRY(store::guides::finish(guard->connection(), task->request_id, text, resolved_json, outcome.status,
+    LUMARO_TRY(store::guides::finish(*guard, task->request_id, text, resolved_json, outcome.status,
                                      outcome.metadata));
     return {};
   }();
@@ -1112,7 +1112,7 @@ Answer retry_guide_result_save(AppService& service, std::string_view, json::Valu
       const json::Value status = guide_field(kept, "status");
       {
         auto guard = LUMARO_TRY(service.store());
-        LUMARO_TRY(store::guides::finish(guard->connection(), request_id,
+        LUMARO_TRY(store::guides::finish(*guard, request_id,
                                          raw.is_string() ? raw.get<std::string>() : std::string(),
                                          resolved.is_null() ? std::nullopt : std::optional<json::Value>(resolved),
                                          status.is_string() ? status.get<std::string>() : std::string("failed"),

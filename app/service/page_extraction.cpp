@@ -191,7 +191,7 @@ Task<bool> run_extraction(std::shared_ptr<AppService> owner, std::shared_ptr<Ext
       const std::string attempt_id = id != (*next)->data.end() && id->is_string() ? id->get<std::string>() : std::string();
       Task<PageOutcome> reading = read_page(service, task, std::move(**next));
       const PageOutcome outcome = co_await reading;
-      const app::Status saved = [&]() -> app::Status {
+      const app::Result<bool> saved = [&]() -> app::Result<bool> {
         auto guard = LUMARO_TRY(service.store());
         return guard->finish_page_attempt(attempt_id, outcome);
       }();
@@ -256,9 +256,10 @@ Answer page_extraction_activity(AppService& service, std::string_view, json::Val
 Answer cancel_page_extraction(AppService& service, std::string_view, json::Value& args) {
   const std::string notebook_id(LUMARO_TRY(required(args, "notebookId")));
   const std::string job_id(LUMARO_TRY(required(args, "jobId")));
+  bool unconfirmed = false;
   {
     auto guard = LUMARO_TRY(service.store());
-    LUMARO_CHECK(guard->cancel_page_job(notebook_id, job_id, "canceled"));
+    unconfirmed = LUMARO_TRY(guard->cancel_page_job(notebook_id, job_id, "canceled"));
   }
   {
     auto active = LUMARO_TRY(service.active());
@@ -267,6 +268,7 @@ Answer cancel_page_extraction(AppService& service, std::string_view, json::Value
   service.emit(pages_changed(notebook_id, job_id));
   json::Value out = json::Value::object();
   out["canceled"] = true;
+  if (unconfirmed) store::mark_unconfirmed(out);
   return out;
 }
 
@@ -281,18 +283,20 @@ Answer retry_page_result_save(AppService& service, std::string_view, json::Value
   app::Result<Held> kept = held_from(found->second);
   if (!kept) return std::unexpected(std::move(kept.error()));
   if (kept->notebook_id != notebook_id) return std::unexpected(nothing);
+  bool unconfirmed = false;
   {
     auto guard = LUMARO_TRY(service.store());
-    LUMARO_CHECK(guard->finish_page_attempt(kept->attempt_id, kept->outcome));
+    unconfirmed = LUMARO_TRY(guard->finish_page_attempt(kept->attempt_id, kept->outcome));
   }
   {
     auto guard = LUMARO_TRY(service.store());
-    LUMARO_CHECK(guard->end_page_job_recovery(job_id));
+    if (LUMARO_TRY(guard->end_page_job_recovery(job_id))) unconfirmed = true;
   }
   (*held)->erase(found);
   service.emit(pages_changed(notebook_id, job_id));
   json::Value out = json::Value::object();
   out["saved"] = true;
+  if (unconfirmed) store::mark_unconfirmed(out);
   return out;
 }
 

@@ -227,7 +227,7 @@ void fail_request(AppService& service, const RequestTask& task, const model::App
   metadata["durationMs"] = elapsed_ms(service, task.started);
   app::Result<bool> ended = [&]() -> app::Result<bool> {
     auto guard = LUMARO_TRY(service.store());
-    return requests::finish(guard->connection(), task.request_id, canceled ? "canceled" : "failed", std::move(metadata));
+    return requests::finish(*guard, task.request_id, canceled ? "canceled" : "failed", std::move(metadata));
   }();
   if (!ended) {
     json::Value out = event(task, "requestFailed");
@@ -364,7 +364,7 @@ Task<app::Status> tutor_call(std::shared_ptr<AppService> service, std::shared_pt
   const std::string status(providers::name(completion.status));
   app::Result<bool> ended = [&]() -> app::Result<bool> {
     auto guard = LUMARO_TRY(raw->store());
-    return requests::finish(guard->connection(), task->request_id, status, std::move(metadata));
+    return requests::finish(*guard, task->request_id, status, std::move(metadata));
   }();
   if (!ended) co_return std::unexpected(std::move(ended.error()));
   if (*ended) {
@@ -427,7 +427,7 @@ Task<app::Status> recognition_call(std::shared_ptr<AppService> service, std::sha
   metadata["durationMs"] = result.duration_ms;
   app::Result<model::Candidate> saved = [&]() -> app::Result<model::Candidate> {
     auto guard = LUMARO_TRY(raw->store());
-    return requests::candidate_prepared(guard->connection(), task->request_id, result.latex, std::move(metadata),
+    return requests::candidate_prepared(*guard, task->request_id, result.latex, std::move(metadata),
                                         diagnostic, reviewed);
   }();
   if (!saved) co_return std::unexpected(std::move(saved.error()));
@@ -507,7 +507,7 @@ app::Result<Started> apply_and_register(AppService& service, std::string_view na
     metadata["error"] = json::to_value(prepared.error());
     metadata["terminalReason"] = std::string(terminal_reason(prepared.error().code));
     metadata["durationMs"] = elapsed_ms(service, task->started);
-    (void)requests::finish(db, task->request_id, "failed", std::move(metadata));
+    (void)requests::finish(*guard, task->request_id, "failed", std::move(metadata));
     return std::unexpected(std::move(prepared.error()));
   }
   if (*prepared) started.task = std::move(task);
@@ -546,7 +546,7 @@ app::Status cancel_steps(AppService& service, const std::string& request_id, con
   bool ended = false;
   {
     auto guard = LUMARO_TRY(service.store());
-    ended = LUMARO_TRY(requests::finish(guard->connection(), request_id, "canceled", std::move(metadata)));
+    ended = LUMARO_TRY(requests::finish(*guard, request_id, "canceled", std::move(metadata)));
   }
   if (ended) {
     json::Value out = json::Value::object();

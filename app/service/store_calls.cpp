@@ -49,7 +49,7 @@ std::optional<Answer> summaries(store::Store& store, std::uint64_t limit, const 
 
 void finish_request(store::Store& store, std::string_view request_id, std::string_view status,
                     const json::Value& details) {
-  (void)store::requests::finish(store.connection(), request_id, status, details);
+  (void)store::requests::finish(store, request_id, status, details);
 }
 
 std::optional<Answer> export_notebook(store::Store& store, std::string_view notebook_id) {

@@ -147,6 +147,7 @@ namespace {
 
 constexpr std::string_view kBusy =
     "SELECT EXISTS(SELECT 1 FROM page_extraction_jobs WHERE notebook_id=?1 AND status IN ('pending','save-failed'))";
+constexpr std::string_view kNotebookThere = "SELECT EXISTS(SELECT 1 FROM notebooks WHERE id=?1)";
 
 base::Result<std::int64_t> integer_cell(const base::Row& row) { return row.get<std::int64_t>(0); }
 
@@ -173,7 +174,16 @@ app::Result<json::Value> Store::forget_notebook(const json::Value& arguments) {
   // Put back whatever happened: a store left deleting securely would pay for
   // it on every later write.
   LUMARO_CHECK(db.execute_batch(secure_delete(secure)));
-  if (!emptied) return std::unexpected(emptied.error());
+  bool unconfirmed = false;
+  if (!emptied) {
+    // A commit the disk refused may still be in the store's files whole: the
+    // notebook is forgotten when its row is gone.
+    const app::Result<bool> kept = settle_commit([&](base::Connection& reopened) -> app::Result<bool> {
+      return !LUMARO_TRY(reopened.query_row(kNotebookThere, id, [](const base::Row& row) { return row.get<bool>(0); }));
+    });
+    if (!kept || !*kept) return std::unexpected(emptied.error());
+    unconfirmed = true;
+  }
   // Its row chunks are gone from the store; they leave memory with them.
   chunks_->forget(id);
 
@@ -182,6 +192,7 @@ app::Result<json::Value> Store::forget_notebook(const json::Value& arguments) {
   (void)db.execute_batch("PRAGMA wal_checkpoint(TRUNCATE)");
   json::Value answer = json::Value::object();
   answer["deleted"] = id;
+  if (unconfirmed) mark_unconfirmed(answer);
   return answer;
 }
 

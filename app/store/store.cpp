@@ -557,6 +557,20 @@ app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, Lo
   return Store(std::move(path), std::move(connection), std::move(writes), std::move(lock), durability);
 }
 
+void mark_unconfirmed(json::Value& answer) {
+  answer["durability"] = "unconfirmed";
+  answer["warning"] = "The change is in place, but the disk could not confirm that it is kept.";
+}
+
+app::Result<bool> Store::commit_settled(base::Transaction& transaction, const KeptCheck& kept) {
+  base::Result<void> committed = transaction.commit();
+  if (committed) return false;
+  // A commit the disk refused may still be in the store's files whole.
+  const app::Result<bool> in = settle_commit(kept);
+  if (!in || !*in) return failure_of(std::move(committed).error());
+  return true;
+}
+
 app::Result<bool> Store::settle_commit(const std::function<app::Result<bool>(base::Connection&)>& kept) {
   base::Connection& db = *connection_;
   if (durability_ != Durability::Kept || !db.commit_unsettled()) return false;

@@ -30,6 +30,7 @@
 
 namespace lumaro::base {
 class Connection;
+class Transaction;
 }
 namespace lumaro::notation {
 struct Notation;
@@ -55,6 +56,10 @@ class ChunkCache;
 // Opening the store sweeps the folders whose lock nobody holds: those of runs
 // that were killed before they could remove their own.
 inline constexpr std::string_view kScratchFolder = "marking";
+
+// Marks the answer of a write that is in the store although the disk could
+// not confirm its commit: "durability" "unconfirmed", with the warning.
+void mark_unconfirmed(json::Value& answer);
 
 // How a store keeps what it writes. The learner's store waits for the disk at
 // every commit; a throw-away store (a marking run's scratch store, deleted when
@@ -119,6 +124,17 @@ class Store {
 
   const std::filesystem::path& path() const { return path_; }
   base::Connection& connection() { return *connection_; }
+
+  // Whether the store, read afresh, holds a write (see settle_commit).
+  using KeptCheck = std::function<app::Result<bool>(base::Connection&)>;
+
+  // Commits `transaction`, a write on this store's connection that the edit
+  // pipeline does not commit. When the disk refuses the commit, the answer
+  // follows what the store holds once read afresh (settle_commit): true when
+  // `kept` finds the write there (in place, the disk unsure that it is kept),
+  // the commit's failure when not (the write is then gone for good). False
+  // for a commit the disk confirmed.
+  app::Result<bool> commit_settled(base::Transaction& transaction, const KeptCheck& kept);
 
   // The state of the stored contents. Two equal stamps mean that nothing was
   // written in between: every write to the store goes through its connection
@@ -315,13 +331,16 @@ class Store {
   // longer 'pending' or has nothing left (which ends it).
   app::Result<std::optional<NextPageAttempt>> next_page_attempt(std::string_view job_id);
   // Records an attempt's outcome; on failure nothing of it stays, so the same
-  // outcome can be handed in again.
-  app::Status finish_page_attempt(std::string_view attempt_id, const PageOutcome& outcome);
+  // outcome can be handed in again. Answers whether the disk could not
+  // confirm it (kept all the same).
+  app::Result<bool> finish_page_attempt(std::string_view attempt_id, const PageOutcome& outcome);
   // Ends an active job with `status`; a job already ended is left alone.
-  app::Status cancel_page_job(std::string_view notebook_id, std::string_view job_id, std::string_view status);
+  // Answers whether the disk could not confirm the end (kept all the same).
+  app::Result<bool> cancel_page_job(std::string_view notebook_id, std::string_view job_id, std::string_view status);
   // After a held outcome was saved again: the rest of the job is canceled and
-  // the job 'interrupted'.
-  app::Status end_page_job_recovery(std::string_view job_id);
+  // the job 'interrupted', in one transaction. Answers whether the disk could
+  // not confirm it (kept all the same).
+  app::Result<bool> end_page_job_recovery(std::string_view job_id);
   // list_page_extractions.
   app::Result<json::Value> page_extractions(const json::Value& arguments);
 

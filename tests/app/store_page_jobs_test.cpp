@@ -16,7 +16,8 @@ using testing_support::add_page;
 using testing_support::envelope;
 using testing_support::expect_failure;
 
-void expect_status(const app::Status& done, std::string_view message) {
+template <class Done>
+void expect_status(const Done& done, std::string_view message) {
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error().code, "invalid_request");
   EXPECT_EQ(done.error().message, message);

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -37,6 +38,8 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
+#include "app/store/requests/requests.hpp"
+#include "tests/app/page_extraction_fixture.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 #include "tests/support/folder_flushes.hpp"
 #include "tests/support/spawn_self.hpp"
@@ -55,6 +58,10 @@ constexpr std::size_t kMostRuns = 24;
 
 std::int64_t scalar(Store& store, std::string_view sql, base::Params params = {}) {
   return *store.connection().query_row(sql, params.list(), [](const base::Row& row) { return row.get<std::int64_t>(0); });
+}
+
+std::string scalar_text(Store& store, std::string_view sql) {
+  return *store.connection().query_row(sql, {}, [](const base::Row& row) { return row.get<std::string>(0); });
 }
 
 std::string first_notebook(Store& store) {
@@ -192,6 +199,205 @@ void run_trials(const fs::path& folder, std::size_t nth, std::size_t refusals,
   answered(lines + (flushes.refused() ? "refused\n" : "passed\n"));
 }
 
+// The roads that commit outside the edit pipeline (a page import's staging,
+// a page extraction's steps, a marking, a logic worker's result, a request's
+// end, forgetting a notebook, the end of a run of trials) are told by what the store holds of
+// them: `state` reads it, `expected[k]` is what it reads once the first k
+// steps are in, and `restarted[k]` what the next start reads then (when it
+// differs: the opening ends what was left running).
+struct StateRoad {
+  std::vector<std::string> steps;
+  std::string state;
+  std::vector<std::string> expected;
+  std::vector<std::string> restarted = {};
+};
+
+const StateRoad* state_road(const std::string& road) {
+  static const std::map<std::string, StateRoad> roads{
+      {"staging",
+       {{"stage-begin", "stage-chunk", "stage-stop", "stage-resume", "stage-discard"},
+        "SELECT COALESCE((SELECT status||':'||(publication_token IS NULL)||':'||(SELECT count(*) FROM "
+        "page_import_chunks WHERE import_id='up') FROM page_imports WHERE id='up'),'none')",
+        {"none", "receiving:0:0", "receiving:0:1", "interrupted:1:1", "receiving:0:1", "discarded:1:0"}}},
+      {"extraction",
+       {{"extract-admit", "extract-next", "extract-finish", "extract-end", "extract-admit-again", "extract-cancel"},
+        "SELECT COALESCE((SELECT group_concat(status) FROM (SELECT status FROM page_extraction_jobs ORDER BY "
+        "rowid)),'')||'|'||COALESCE((SELECT group_concat(status) FROM (SELECT status FROM "
+        "page_extraction_attempts ORDER BY rowid)),'')",
+        {"|", "pending|queued", "pending|pending", "pending|complete", "complete|complete",
+         "complete,pending|complete,queued", "complete,canceled|complete,canceled"},
+        {"|", "interrupted|canceled", "interrupted|interrupted", "interrupted|complete", "complete|complete",
+         "complete,interrupted|complete,canceled", "complete,canceled|complete,canceled"}}},
+      {"marking",
+       {{"mark-1", "mark-2"}, "SELECT count(*) FROM page_markings", {"0", "1", "2"}}},
+      {"logic",
+       {{"logic-1", "logic-2"}, "SELECT count(*) FROM commands WHERE id LIKE 'logic-%'", {"0", "1", "2"}}},
+      {"request",
+       {{"request-ask", "request-end"},
+        "SELECT COALESCE((SELECT group_concat(status) FROM requests),'')",
+        {"", "pending", "complete"},
+        {"", "interrupted", "complete"}}},
+      {"forget",
+       {{"forget-rename", "forget"},
+        "SELECT (SELECT count(*) FROM commands WHERE id='forget-rename')||':'||(SELECT count(*) FROM notebooks)",
+        {"0:2", "1:2", "1:1"}}},
+      {"trialend",
+       {{"trial-start", "trial-end"},
+        "SELECT COALESCE((SELECT json_extract(data,'$.status')||':'||(SELECT status FROM requests WHERE "
+        "id='run-1') FROM probability_runs WHERE id='run-1'),'none')",
+        {"none", "pending:pending", "complete:complete"},
+        {"none", "interrupted:interrupted", "complete:complete"}}},
+  };
+  const auto found = roads.find(road);
+  return found == roads.end() ? nullptr : &found->second;
+}
+
+std::string state_of(Store& store, const StateRoad& road) {
+  return *store.connection().query_row(road.state, {}, [](const base::Row& row) { return row.get<std::string>(0); });
+}
+
+// The answer of a step that answers whether the disk could not confirm it.
+app::Result<json::Value> settled_answer(const app::Result<bool>& unconfirmed) {
+  if (!unconfirmed) return std::unexpected(unconfirmed.error());
+  json::Value answer = json::Value::object();
+  if (*unconfirmed) answer["durability"] = "unconfirmed";
+  return answer;
+}
+
+// The steps of a road told by its state, run in order until one fails; a
+// step is held when the store reads as its being in. A step whose answer
+// has no say about its durability (`says` false: an attempt handed out, the
+// end of a request or of a run, which no command waits for) is unconfirmed
+// when it met the refused flush (`refused` tells whether it has come) and
+// still went on.
+std::vector<Answered> run_state_road(Store& store, const std::string& name, const std::function<bool()>& refused) {
+  const StateRoad& road = *state_road(name);
+  std::vector<Answered> out;
+  bool met = refused();
+  const auto answered = [&](const app::Result<json::Value>& answer, bool says = true) {
+    const std::string& step = road.steps[out.size()];
+    const bool meets = !met && refused();
+    met = refused();
+    Answered one{step, answer ? "ok" : answer.error().code, answer && (says ? unconfirmed_in(*answer) : meets), false};
+    one.held = state_of(store, road) == road.expected[out.size() + 1];
+    out.push_back(one);
+    return static_cast<bool>(answer);
+  };
+  const auto notebook_titled = [&](std::string_view title) {
+    return *store.connection().query_row("SELECT id FROM notebooks WHERE title=?1", title,
+                                         [](const base::Row& row) { return row.get<std::string>(0); });
+  };
+  const std::string notebook = notebook_titled("Own");
+  const auto revision = [&] {
+    return static_cast<std::uint64_t>(scalar(store, "SELECT revision FROM notebooks WHERE id=?1", {notebook}));
+  };
+  const auto apply = [&](std::string_view kind, json::Value payload) {
+    return answered(
+        store.apply_full(kind, envelope(road.steps[out.size()], notebook, revision(), std::move(payload))));
+  };
+  if (name == "staging") {
+    const auto stage = [&](std::string_view command, json::Value args) {
+      args["notebookId"] = notebook;
+      args["importId"] = "up";
+      return answered(store.page_stage(command, args));
+    };
+    const std::string chunk = "hello";
+    if (!stage("begin_page_import", {{"byteLength", 20},
+                                     {"name", "Page"},
+                                     {"mime", "image/jpeg"},
+                                     {"origin", "camera"},
+                                     {"sha256", std::string(64, 'a')}}))
+      return out;
+    if (!stage("write_page_import_chunk",
+               {{"offset", 0}, {"bytes", "aGVsbG8="}, {"sha256", digest::sha256_hex(chunk)}}))
+      return out;
+    if (!stage("stop_page_import", json::Value::object())) return out;
+    if (!stage("resume_page_import", json::Value::object())) return out;
+    stage("discard_page_import", json::Value::object());
+    return out;
+  }
+  if (name == "extraction") {
+    const std::string page = scalar_text(store, "SELECT id FROM page_versions");
+    const auto admit = [&]() -> app::Result<json::Value> {
+      json::Value payload{{"pageVersionIds", json::Value::array({page})}};
+      return store.admit_page_extraction(envelope(road.steps[out.size()], notebook, revision(), payload), true);
+    };
+    app::Result<json::Value> admitted = admit();
+    if (!answered(admitted)) return out;
+    const std::string job = (*admitted)["jobId"].get<std::string>();
+    app::Result<std::optional<NextPageAttempt>> handed = store.next_page_attempt(job);
+    if (!answered(handed ? app::Result<json::Value>(json::Value::object())
+                         : app::Result<json::Value>(std::unexpected(handed.error())),
+                  false))
+      return out;
+    providers::pages::PageRecognition reading;
+    reading.text = "x = 1";
+    reading.lines = json::Value::array();
+    if (!answered(settled_answer(store.finish_page_attempt((**handed).data["id"].get<std::string>(), reading))))
+      return out;
+    handed = store.next_page_attempt(job);
+    if (!answered(handed ? app::Result<json::Value>(json::Value::object())
+                         : app::Result<json::Value>(std::unexpected(handed.error())),
+                  false))
+      return out;
+    admitted = admit();
+    if (!answered(admitted)) return out;
+    answered(settled_answer(store.cancel_page_job(notebook, (*admitted)["jobId"].get<std::string>(), "canceled")));
+    return out;
+  }
+  if (name == "marking") {
+    for (const std::string text : {"x = 1", "x = 2"}) {
+      json::Value marking{{"exercises", json::Value::array({json::Value{
+                                            {"lines", json::Value::array({json::Value{{"text", text}}})}}})}};
+      const std::string& id = road.steps[out.size()];
+      if (!answered(store.keep_marking("write_page", envelope(id, notebook, revision(), json::Value::object()),
+                                       marking)))
+        return out;
+    }
+    return out;
+  }
+  if (name == "logic") {
+    // A logic model kept as the logic worker's answer is.
+    for (std::size_t i = 0; i < 2; ++i) {
+      const json::Value args{{"commandId", road.steps[out.size()]},
+                             {"notebookId", notebook},
+                             {"contextVersionId", nullptr},
+                             {"interpretation", json::Value::object()}};
+      if (!answered(store.logic_result("save_logic_model", args, json::Value::object()))) return out;
+    }
+    return out;
+  }
+  if (name == "request") {
+    if (!apply("ask_tutor", {{"question", "Why is x = 2?"}})) return out;
+    const std::string request = scalar_text(store, "SELECT id FROM requests");
+    app::Result<bool> ended = requests::finish(store, request, "complete", json::Value::object());
+    answered(ended ? app::Result<json::Value>(json::Value::object())
+                   : app::Result<json::Value>(std::unexpected(ended.error())),
+             false);
+    return out;
+  }
+  if (name == "forget") {
+    if (!apply("rename_notebook", {{"title", "Kept"}})) return out;
+    answered(store.forget_notebook({{"notebookId", notebook_titled("Other")}}));
+    return out;
+  }
+  // A run of trials: admitted, then ended by its runner.
+  const auto snapshot = store.edit_snapshot(json::Value{{"notebookId", notebook}}, false);
+  if (!snapshot) return out;
+  const json::Value recipe{{"seed", "0123456789abcdef0123456789abcdef"},
+                           {"startIndex", 0},
+                           {"requestedCount", 100},
+                           {"measurements", testing_support::parse(R"([{"id":"H","kind":"event"}])")}};
+  if (!apply("start_probability_trials", {{"requestId", "run-1"},
+                                          {"item", json::to_value(snapshot->items.back().reference())},
+                                          {"contextId", *snapshot->items.back().context_version_id},
+                                          {"recipe", recipe}}))
+    return out;
+  answered(store.finish_probability_run(notebook, "run-1", {{"status", "complete"}, {"stoppingReason", "requested"}}),
+           false);
+  return out;
+}
+
 // The steps of a road, run in order until one fails. `copy` is the copy a
 // restore takes in.
 std::vector<Answered> run_road(Store& store, const std::string& road, const fs::path& copy,
@@ -285,7 +491,10 @@ TEST(RefusedCommitChild, Run) {
     ::lumaro::testing::LogFlushes flushes;
     flushes.fail_nth(nth, EIO, refusals);
     std::string lines;
-    for (const Answered& one : run_road(*store, road, copy, restored)) lines += line_of(one);
+    const std::vector<Answered> answers =
+        state_road(road) != nullptr ? run_state_road(*store, road, [&flushes] { return flushes.refused(); })
+                                    : run_road(*store, road, copy, restored);
+    for (const Answered& one : answers) lines += line_of(one);
     lines += flushes.refused() ? "refused\n" : "passed\n";
     text = std::move(lines);
     if (killed) {
@@ -363,8 +572,18 @@ TEST_P(RefusedCommit, TheNextStartHoldsACommandExactlyWhenItWasAnsweredOk) {
     }
   }
   ASSERT_TRUE(Store::snapshot_into(dir / "theirs" / "notebooks.sqlite3", copy, true, nullptr));
-  if (road.name == "trials") add_coin(first);
+  if (road.name == "trials" || road.name == "trialend") add_coin(first);
+  if (road.name == "extraction" || road.name == "forget") {
+    auto store = Store::open_in(first);
+    ASSERT_TRUE(store);
+    const std::string own = first_notebook(*store);
+    if (road.name == "extraction") testing_support::add_page(*store, own, 1);
+    if (road.name == "forget") {
+      ASSERT_TRUE(store->apply_full("create_notebook", {{"commandId", "other"}, {"title", "Other"}}));
+    }
+  }
   if (HasFatalFailure()) return;
+  const StateRoad* told = state_road(road.name);
   std::string ids;
   for (const std::string& id : restored) ids += id + " ";
 
@@ -397,6 +616,26 @@ TEST_P(RefusedCommit, TheNextStartHoldsACommandExactlyWhenItWasAnsweredOk) {
 
     auto store = Store::open_in(folder);
     ASSERT_TRUE(store) << store.error().message;
+    if (told != nullptr) {
+      // The steps stop at the first failure: the store holds those answered ok.
+      std::size_t in = 0;
+      for (const Answered& one : answers) {
+        ASSERT_LT(in, told->steps.size());
+        EXPECT_EQ(one.name, told->steps[in]);
+        const bool ok = one.answer == "ok";
+        EXPECT_EQ(one.held, ok) << one.name << " answered " << one.answer;
+        if (!ok) {
+          EXPECT_EQ(one.answer, "storage_error") << one.name;
+          ++failed;
+          break;
+        }
+        if (one.unconfirmed) ++unconfirmed;
+        ++in;
+      }
+      EXPECT_EQ(state_of(*store, *told), (told->restarted.empty() ? told->expected : told->restarted)[in])
+          << (in < told->steps.size() ? told->steps[in] + " was not answered ok" : "every step answered ok");
+      continue;
+    }
     const std::vector<std::string> steps = steps_of(road.name);
     for (std::size_t i = 0; i < steps.size(); ++i) {
       const bool ok = i < answers.size() && answers[i].answer == "ok";
@@ -439,7 +678,14 @@ INSTANTIATE_TEST_SUITE_P(Roads, RefusedCommit,
                                            Road{"restore", "close", 1}, Road{"edit", "kill", 2},
                                            Road{"import", "close", 2}, Road{"restore", "kill", 2},
                                            Road{"trials", "kill", 1}, Road{"trials", "close", 1},
-                                           Road{"trials", "kill", 2}),
+                                           Road{"trials", "kill", 2}, Road{"staging", "kill", 1},
+                                           Road{"staging", "close", 2}, Road{"extraction", "kill", 1},
+                                           Road{"extraction", "close", 2}, Road{"marking", "kill", 1},
+                                           Road{"marking", "close", 2}, Road{"logic", "kill", 1},
+                                           Road{"logic", "close", 2}, Road{"request", "kill", 1},
+                                           Road{"request", "close", 2}, Road{"forget", "kill", 1},
+                                           Road{"forget", "close", 2}, Road{"trialend", "kill", 1},
+                                           Road{"trialend", "close", 2}),
                          [](const ::testing::TestParamInfo<Road>& info) {
                            return info.param.name + "_" + info.param.end + "_" + std::to_string(info.param.refusals);
                          });

@@ -70,7 +70,7 @@ TEST_F(StoreRequests, AskingAdmitsOnePendingTutorRequestInTheWholeStore) {
   const std::string busy = "A response is already in progress. Wait or stop it before requesting another.";
   expect_failure(send("ask_tutor", b, payload), "request_pending", busy);
   payload["question"] = "   ";
-  ASSERT_TRUE(*requests::finish(db(), request, "complete", json::Value::object()));
+  ASSERT_TRUE(*requests::finish(store(), request, "complete", json::Value::object()));
   expect_failure(send("ask_tutor", b, payload), "invalid_request", "Ask a question between 1 and 6000 characters.");
   payload["question"] = std::string(6001, 'q');
   expect_failure(send("ask_tutor", b, payload), "invalid_request", "Ask a question between 1 and 6000 characters.");
@@ -119,7 +119,7 @@ TEST_F(StoreRequests, StreamedTextIsBoundedAndEndsWithTheRequest) {
   // A failure with text kept ends as incomplete, and a timeout reason is not one of ours.
   json::Value metadata = parse(R"({"terminalReason":"timeout","error":{"code":"x","message":"y",
       "transport":{"phase":"read","ioKind":"unexpected_eof"}}})");
-  EXPECT_TRUE(*requests::finish(db(), request, "failed", metadata));
+  EXPECT_TRUE(*requests::finish(store(), request, "failed", metadata));
   EXPECT_EQ(request_status(request), "incomplete");
   const model::TutorMessage message = tutor_message(request);
   EXPECT_EQ(message.status, "incomplete");
@@ -129,10 +129,10 @@ TEST_F(StoreRequests, StreamedTextIsBoundedAndEndsWithTheRequest) {
   EXPECT_EQ(revision(notebook), before + 1);
 
   // Later endings and text change nothing.
-  EXPECT_FALSE(*requests::finish(db(), request, "canceled", json::Value::object()));
+  EXPECT_FALSE(*requests::finish(store(), request, "canceled", json::Value::object()));
   EXPECT_FALSE(*requests::append_tutor(db(), request, "more"));
   EXPECT_EQ(revision(notebook), before + 1);
-  EXPECT_EQ(requests::finish(db(), request, "pending", json::Value::object()).error().message,
+  EXPECT_EQ(requests::finish(store(), request, "pending", json::Value::object()).error().message,
             "Choose a terminal request status.");
 }
 
@@ -142,7 +142,7 @@ TEST_F(StoreRequests, EndingsGiveTheirDefaultReasons) {
       {"canceled", "user_canceled"}, {"interrupted", "app_stopped"}, {"complete", "stop"}, {"failed", "network_error"}};
   for (const auto& [status, reason] : cases) {
     const std::string request = ask(notebook);
-    ASSERT_TRUE(*requests::finish(db(), request, status, json::Value::object()));
+    ASSERT_TRUE(*requests::finish(store(), request, status, json::Value::object()));
     EXPECT_EQ(request_status(request), status);
     EXPECT_EQ(tutor_message(request).terminal_reason, reason);
   }
@@ -153,14 +153,14 @@ TEST_F(StoreRequests, ContinuingNeedsAnIncompleteAnswer) {
   const std::string first = ask(notebook, "Explain.");
   const model::TutorMessage complete = tutor_message(first);
   ASSERT_TRUE(*requests::append_tutor(db(), first, "Partial"));
-  ASSERT_TRUE(*requests::finish(db(), first, "complete", json::Value::object()));
+  ASSERT_TRUE(*requests::finish(store(), first, "complete", json::Value::object()));
   json::Value payload = json::Value::object();
   payload["messageId"] = complete.id;
   expect_failure(send("continue_tutor", notebook, payload), "invalid_request", "Only an incomplete answer can be continued.");
 
   const std::string second = ask(notebook, "And then?");
   ASSERT_TRUE(*requests::append_tutor(db(), second, std::string(30000, 'z')));
-  ASSERT_TRUE(*requests::finish(db(), second, "incomplete", parse(R"({"terminalReason":"length"})")));
+  ASSERT_TRUE(*requests::finish(store(), second, "incomplete", parse(R"({"terminalReason":"length"})")));
   payload["messageId"] = tutor_message(second).id;
   const json::Value receipt = ok("continue_tutor", notebook, payload);
   const std::string continued = receipt["requestId"].get<std::string>();
@@ -181,25 +181,26 @@ TEST_F(StoreRequests, RecognitionKeepsCandidatesAndReusesEarlierResults) {
                  "A response is already in progress. Wait or stop it before requesting another.");
   EXPECT_EQ(*requests::cached_latex(db(), first), std::nullopt);
   const model::Candidate candidate =
-      *requests::candidate_prepared(db(), first, "x+1", parse(R"({"durationMs":5})"), std::nullopt);
+      *requests::candidate_prepared(store(), first, "x+1", parse(R"({"durationMs":5})"), std::nullopt);
   EXPECT_EQ(candidate.status, "valid");
   EXPECT_EQ(request_status(first), "complete");
-  EXPECT_EQ(requests::candidate_prepared(db(), first, "x", json::Value::object(), std::nullopt).error().message,
+  EXPECT_EQ(requests::candidate_prepared(store(), first, "x", json::Value::object(), std::nullopt).error().message,
             "The recognition request is no longer active.");
 
   // The same ink again: the earlier LaTeX is found.
   const std::string again = ok("recognize_source", notebook, none)["requestId"].get<std::string>();
   EXPECT_EQ(*requests::cached_latex(db(), again), "x+1");
   // A review that could not run keeps the candidate to be reviewed, not refused.
-  EXPECT_EQ(requests::candidate_prepared(db(), again, "x+1", json::Value::object(), std::nullopt, false)->status,
+  EXPECT_EQ(requests::candidate_prepared(store(), again, "x+1", json::Value::object(), std::nullopt, false)->status,
             "unreviewed");
 
   // Ink changed while the request ran: stale.
   const std::string third = ok("recognize_source", notebook, none)["requestId"].get<std::string>();
   ink(notebook, 3, "t");
-  EXPECT_EQ(requests::candidate_prepared(db(), third, "y", json::Value::object(), std::string("bad"))->status, "stale");
+  EXPECT_EQ(requests::candidate_prepared(store(), third, "y", json::Value::object(), std::string("bad"))->status,
+            "stale");
   const std::string fourth = ok("recognize_source", notebook, none)["requestId"].get<std::string>();
-  EXPECT_EQ(requests::candidate_prepared(db(), fourth, "y", json::Value::object(), std::string("bad"))->status,
+  EXPECT_EQ(requests::candidate_prepared(store(), fourth, "y", json::Value::object(), std::string("bad"))->status,
             "invalid");
 }
 

@@ -316,7 +316,10 @@ app::Result<json::Value> Store::logic_result(std::string_view command, const jso
   answer["notebookId"] = notebook_id;
   if (model_ref) answer["modelRef"] = *model_ref;
   LUMARO_CHECK(db.execute_kept(kInsertCommand, {command_id, notebook_id, payload_hash, json::write(answer)}));
-  LUMARO_CHECK(transaction.commit());
+  // A commit the disk refused is settled by whether the command is stored.
+  const bool unconfirmed = LUMARO_TRY(commit_settled(
+      transaction, [&](base::Connection& reopened) { return command_stored(reopened, command_id, payload_hash); }));
+  if (unconfirmed) mark_unconfirmed(answer);
   return answer;
 }
 

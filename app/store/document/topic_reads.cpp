@@ -133,7 +133,7 @@ app::Result<json::Value> Store::probability_runs(const json::Value& arguments) {
 
 app::Result<json::Value> Store::finish_probability_run(std::string_view notebook_id, std::string_view run_id,
                                                        const json::Value& result) {
-  return probability::finish_run(*connection_, notebook_id, run_id, result);
+  return probability::finish_run(*this, notebook_id, run_id, result);
 }
 
 app::Result<json::Value> Store::integer_view(const json::Value& arguments) {

@@ -509,9 +509,6 @@ std::optional<PieceBytes> piece_bytes(std::string_view kind, const json::Value& 
 
 }  // namespace
 
-// Whether the command of this identifier and content is stored.
-constexpr std::string_view kCommandStored = "SELECT EXISTS(SELECT 1 FROM commands WHERE id=?1 AND payload_hash=?2)";
-
 app::Result<std::optional<json::Value>> Store::replay(std::string_view command, const json::Value& arguments) {
   if (command != "create_notebook" && arguments.is_array())
     return store::replay(*connection_, command, envelope_object(arguments));
@@ -550,16 +547,12 @@ app::Result<json::Value> Store::apply_full(std::string_view command, json::Value
           : LUMARO_TRY(apply_in(db, command, std::move(arguments), payload_hash, std::move(inputs),
                                 std::move(stroke_forms), std::move(piece_text), *sources_, *originals_,
                                 current_source));
-  if (base::Result<void> committed = transaction.commit(); !committed) {
-    // A commit the disk refused may still be in the store's files whole: the
-    // answer is what the store holds once it reads them afresh.
-    const app::Result<bool> kept = settle_commit([&](base::Connection& reopened) -> app::Result<bool> {
-      return LUMARO_TRY(reopened.query_row(kCommandStored, {command_id, payload_hash},
-                                           [](const base::Row& row) { return row.get<bool>(0); }));
-    });
-    if (!kept || !*kept) return failure_of(std::move(committed).error());
-    result["durability"] = "unconfirmed";
-    result["warning"] = "The change is in place, but the disk could not confirm that it is kept.";
+  // A commit the disk refused may still be in the store's files whole: the
+  // answer is what the store holds once it reads them afresh.
+  const bool unconfirmed = LUMARO_TRY(commit_settled(
+      transaction, [&](base::Connection& reopened) { return command_stored(reopened, command_id, payload_hash); }));
+  if (unconfirmed) {
+    mark_unconfirmed(result);
     return result;
   }
   // Only now is the revision certainly stored.

@@ -313,6 +313,13 @@ app::Result<std::string> compact_text(json::Value& result) {
 
 }  // namespace v3
 
+app::Result<bool> command_stored(base::Connection& connection, std::string_view command_id,
+                                 std::string_view payload_hash) {
+  return LUMARO_TRY(connection.query_row("SELECT EXISTS(SELECT 1 FROM commands WHERE id=?1 AND payload_hash=?2)",
+                                         {command_id, payload_hash},
+                                         [](const base::Row& row) { return row.get<bool>(0); }));
+}
+
 app::Result<std::optional<json::Value>> replay(base::Connection& connection, std::string_view kind,
                                                const json::Value& arguments) {
   const std::string_view command_id = LUMARO_TRY(text(arguments, "commandId"));

@@ -50,4 +50,10 @@ app::Result<std::string> compact_text(json::Value& result);
 app::Result<std::optional<json::Value>> replay(base::Connection& connection, std::string_view kind,
                                                const json::Value& arguments);
 
+// Whether the command of this identifier and content is stored: what tells a
+// command's commit that the disk refused apart from one that is in the store
+// all the same (Store::commit_settled).
+app::Result<bool> command_stored(base::Connection& connection, std::string_view command_id,
+                                 std::string_view payload_hash);
+
 }  // namespace lumaro::store

@@ -270,8 +270,9 @@ app::Result<std::optional<std::string>> head(base::Connection& db, std::string_v
       db.query_row(kHead, {notebook_id, key}, [](const base::Row& row) { return row.get<std::string>(0); }));
 }
 
-app::Result<json::Value> keep(base::Connection& db, std::string_view command, const json::Value& given,
+app::Result<json::Value> keep(Store& store, std::string_view command, const json::Value& given,
                               json::Value& marking) {
+  base::Connection& db = store.connection();
   const json::Value arguments = envelope_object(given);
   if (std::optional<json::Value> stored = LUMARO_TRY(replay(db, command, arguments))) {
     const std::string notebook_id(LUMARO_TRY(text(arguments, "notebookId")));
@@ -287,10 +288,15 @@ app::Result<json::Value> keep(base::Connection& db, std::string_view command, co
   // read cannot wait for the write lock.
   base::Transaction transaction = LUMARO_TRY(db.transaction(base::Connection::Begin::Immediate));
   LUMARO_CHECK(keep_in(db, command, arguments, request, command_id, marking));
-  LUMARO_CHECK(transaction.commit());
+  // The content's hash as keep_in stores it.
+  const std::string payload_hash = LUMARO_TRY(hash(command, arguments));
+  const bool unconfirmed = LUMARO_TRY(store.commit_settled(
+      transaction, [&](base::Connection& reopened) { return command_stored(reopened, command_id, payload_hash); }));
   // The marking as stored: its text is the writer's own, which reads back as
   // the same value, so it is answered as it is rather than read again.
-  return std::move(marking);
+  json::Value answer = std::move(marking);
+  if (unconfirmed) mark_unconfirmed(answer);
+  return answer;
 }
 
 app::Result<json::Value> read(base::Connection& db, const json::Value& arguments) {
@@ -428,7 +434,7 @@ app::Result<json::Value> summaries(base::Connection& db) {
 
 app::Result<json::Value> Store::keep_marking(std::string_view command, const json::Value& arguments,
                                              json::Value& marking) {
-  return marking::keep(*connection_, command, arguments, marking);
+  return marking::keep(*this, command, arguments, marking);
 }
 
 app::Result<json::Value> Store::page_marking(const json::Value& arguments) {

@@ -29,6 +29,8 @@ class Connection;
 
 namespace lumaro::store {
 
+class Store;
+
 // What a photographed page's marking reads: the reading of its finished
 // extraction, {lines, width, height}, and the image it read, {assetId, width,
 // height}.
@@ -53,8 +55,9 @@ app::Result<std::optional<std::string>> head(base::Connection& connection, std::
 // command envelope), in one transaction: the store sets its id, notebookId,
 // parentId, number, createdAt and notation over whatever the caller gave. A
 // command id already kept with the same content answers the marking it kept
-// and writes nothing. Answers the marking as stored.
-app::Result<json::Value> keep(base::Connection& connection, std::string_view command, const json::Value& arguments,
+// and writes nothing. Answers the marking as stored (with "durability"
+// "unconfirmed" when the disk could not confirm a commit the store holds).
+app::Result<json::Value> keep(Store& store, std::string_view command, const json::Value& arguments,
                               json::Value& marking);
 
 // read_page_marking: the marking named by "markingId", else the head of the

@@ -15,6 +15,7 @@
 #include "app/store/pages/page_commands.hpp"
 #include "app/store/pages/page_state.hpp"
 #include "app/store/records.hpp"
+#include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -41,6 +42,11 @@ constexpr std::string_view kDiscard =
     "UPDATE page_imports SET status='discarded',publication_token=NULL WHERE id=?1";
 constexpr std::string_view kFinishing =
     "SELECT data,publication_token,status FROM page_imports WHERE id=?1 AND notebook_id=?2";
+// What the staging commands change of an import: its status, its token and
+// its chunks.
+constexpr std::string_view kStagedState =
+    "SELECT status||':'||COALESCE(publication_token,'')||':'||(SELECT count(*) FROM page_import_chunks WHERE "
+    "import_id=?1) FROM page_imports WHERE id=?1";
 constexpr std::string_view kChunks = "SELECT bytes FROM page_import_chunks WHERE import_id=?1 ORDER BY \"offset\"";
 
 AppError request(std::string message) { return AppError("invalid_request", std::move(message)); }
@@ -145,6 +151,11 @@ app::Result<json::Value> begin(base::Connection& db, std::string_view notebook_i
   return answer;
 }
 
+app::Result<std::optional<std::string>> staged_state(base::Connection& db, std::string_view import_id) {
+  return optional_row(
+      db.query_row(kStagedState, import_id, [](const base::Row& row) { return row.get<std::string>(0); }));
+}
+
 json::Value saved(std::string_view import_id) {
   json::Value answer = json::Value::object();
   answer["importId"] = std::string(import_id);
@@ -198,7 +209,8 @@ app::Result<std::string> checked_hash(std::string_view text) {
   return lower;
 }
 
-app::Result<json::Value> stage(base::Connection& db, std::string_view command, const json::Value& args) {
+app::Result<json::Value> stage(Store& store, std::string_view command, const json::Value& args) {
+  base::Connection& db = store.connection();
   const std::string notebook_id(LUMARO_TRY(text(args, "notebookId")));
   const std::string import_id(LUMARO_TRY(text(args, "importId")));
   LUMARO_CHECK(validate_id(import_id));
@@ -237,7 +249,13 @@ app::Result<json::Value> stage(base::Connection& db, std::string_view command, c
       return std::unexpected(request("Unknown import action."));
     }
   }
-  LUMARO_CHECK(transaction.commit());
+  // A commit the disk refused is settled by whether the store holds the
+  // import as this command left it.
+  const std::optional<std::string> left = LUMARO_TRY(staged_state(db, import_id));
+  if (LUMARO_TRY(store.commit_settled(transaction, [&](base::Connection& reopened) -> app::Result<bool> {
+        return LUMARO_TRY(staged_state(reopened, import_id)) == left;
+      })))
+    mark_unconfirmed(answer);
   return answer;
 }
 

@@ -27,12 +27,17 @@
 namespace lumaro::base {
 class Connection;
 }
+namespace lumaro::store {
+class Store;
+}
 
 namespace lumaro::store::pages {
 
 // The five staging commands: "begin_page_import", "write_page_import_chunk",
-// "stop_page_import", "resume_page_import", "discard_page_import".
-app::Result<json::Value> stage(base::Connection& connection, std::string_view command, const json::Value& args);
+// "stop_page_import", "resume_page_import", "discard_page_import". A change
+// the disk could not confirm but the store holds is answered with
+// "durability" "unconfirmed" (mark_unconfirmed).
+app::Result<json::Value> stage(Store& store, std::string_view command, const json::Value& args);
 
 // The staged original of a "finish_page_import" command's arguments, whole
 // and matching its declared digest. Writes nothing.

@@ -72,6 +72,7 @@ constexpr std::string_view kListAttempts =
     "SELECT id,rowid FROM page_extraction_attempts WHERE notebook_id=?1 AND page_version_id=?2 AND rowid<?3 "
     "ORDER BY rowid DESC LIMIT 50";
 constexpr std::size_t kListing = 50;
+constexpr std::string_view kAttemptData = "SELECT data FROM page_extraction_attempts WHERE id=?1";
 
 base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::string>(0); }
 
@@ -119,6 +120,12 @@ const json::Value* entry_of(const json::Value& collection, std::string_view vers
 
 json::Value text_or_null(const std::optional<std::string>& text) {
   return text ? json::Value(*text) : json::Value(nullptr);
+}
+
+// Whether the store holds the text `cell` of the one row `sql` reads with `id`.
+app::Result<bool> holds_text(base::Connection& db, std::string_view sql, std::string_view id, std::string_view cell) {
+  const std::optional<std::string> found = LUMARO_TRY(optional_row(db.query_row(sql, id, text_cell)));
+  return found == cell;
 }
 
 // The reading an earlier finished attempt gives again, at no cost.
@@ -242,7 +249,8 @@ app::Result<json::Value> attempt(base::Connection& connection, std::string_view 
 
 namespace pages::queue {
 
-app::Result<json::Value> admit(base::Connection& db, const json::Value& arguments, bool available) {
+app::Result<json::Value> admit(Store& store, const json::Value& arguments, bool available) {
+  base::Connection& db = store.connection();
   if (std::optional<json::Value> stored = LUMARO_TRY(replay(db, kKind, arguments))) return std::move(*stored);
   const std::string command_id(LUMARO_TRY(text(arguments, "commandId")));
   LUMARO_CHECK(validate_id(command_id));
@@ -335,11 +343,14 @@ app::Result<json::Value> admit(base::Connection& db, const json::Value& argument
   const std::string payload_hash = LUMARO_TRY(hash(kKind, arguments));
   const std::string receipt = json::write(LUMARO_TRY(v3::compact(answer)));
   LUMARO_CHECK(db.execute(kInsertCommand, {command_id, notebook_id, payload_hash, receipt}));
-  LUMARO_CHECK(transaction.commit());
+  if (LUMARO_TRY(store.commit_settled(
+          transaction, [&](base::Connection& reopened) { return command_stored(reopened, command_id, payload_hash); })))
+    mark_unconfirmed(answer);
   return answer;
 }
 
-app::Result<std::optional<NextPageAttempt>> next(base::Connection& db, std::string_view job_id) {
+app::Result<std::optional<NextPageAttempt>> next(Store& store, std::string_view job_id) {
+  base::Connection& db = store.connection();
   base::Transaction transaction = LUMARO_TRY(db.transaction());
   const auto [notebook_id, status] = LUMARO_TRY(db.query_row(
       kJob, job_id, [](const base::Row& row) -> base::Result<std::pair<std::string, std::string>> {
@@ -349,8 +360,11 @@ app::Result<std::optional<NextPageAttempt>> next(base::Connection& db, std::stri
   const std::optional<std::string> queued = LUMARO_TRY(optional_row(db.query_row(kNextQueued, job_id, text_cell)));
   if (!queued) {
     const bool failed = LUMARO_TRY(db.query_row(kAnyFailed, job_id, [](const base::Row& row) { return row.get<bool>(0); }));
-    LUMARO_CHECK(jobs::set_job_status(db, job_id, failed ? "failed" : "complete"));
-    LUMARO_CHECK(transaction.commit());
+    const std::string_view ended = failed ? "failed" : "complete";
+    LUMARO_CHECK(jobs::set_job_status(db, job_id, ended));
+    LUMARO_CHECK(store.commit_settled(transaction, [&](base::Connection& reopened) {
+      return holds_text(reopened, kJobStatus, job_id, ended);
+    }));
     return std::nullopt;
   }
   NextPageAttempt next;
@@ -365,12 +379,16 @@ app::Result<std::optional<NextPageAttempt>> next(base::Connection& db, std::stri
   }
   next.data["status"] = "pending";
   next.data["startedAt"] = LUMARO_TRY(now(db));
-  LUMARO_CHECK(db.execute(kHandOut, {json::write(next.data), *queued}));
-  LUMARO_CHECK(transaction.commit());
+  const std::string handed = json::write(next.data);
+  LUMARO_CHECK(db.execute(kHandOut, {handed, *queued}));
+  LUMARO_CHECK(store.commit_settled(transaction, [&](base::Connection& reopened) {
+    return holds_text(reopened, kAttemptData, *queued, handed);
+  }));
   return next;
 }
 
-app::Status finish(base::Connection& db, std::string_view attempt_id, const PageOutcome& outcome) {
+app::Result<bool> finish(Store& store, std::string_view attempt_id, const PageOutcome& outcome) {
+  base::Connection& db = store.connection();
   base::Transaction transaction = LUMARO_TRY(db.transaction());
   const std::string notebook_id = LUMARO_TRY(db.query_row(kAttemptNotebook, attempt_id, text_cell));
   json::Value record = LUMARO_TRY(jobs::attempt(db, notebook_id, attempt_id));
@@ -404,31 +422,40 @@ app::Status finish(base::Connection& db, std::string_view attempt_id, const Page
   }
   record["status"] = final_status;
   record["finishedAt"] = LUMARO_TRY(now(db));
-  LUMARO_CHECK(db.execute(kFinishAttempt, {final_status, json::write(record), attempt_id}));
+  const std::string ended = json::write(record);
+  LUMARO_CHECK(db.execute(kFinishAttempt, {final_status, ended, attempt_id}));
   LUMARO_CHECK(db.execute(kMoveNotebook, {ordinal, notebook_id}));
-  LUMARO_CHECK(transaction.commit());
-  return {};
+  return store.commit_settled(transaction, [&](base::Connection& reopened) {
+    return holds_text(reopened, kAttemptData, attempt_id, ended);
+  });
 }
 
-app::Status cancel(base::Connection& db, std::string_view notebook_id, std::string_view job_id,
-                   std::string_view status) {
+app::Result<bool> cancel(Store& store, std::string_view notebook_id, std::string_view job_id,
+                         std::string_view status) {
+  base::Connection& db = store.connection();
   base::Transaction transaction = LUMARO_TRY(db.transaction());
   const std::optional<std::string> owner = LUMARO_TRY(optional_row(db.query_row(kJobNotebook, job_id, text_cell)));
   if (!owner) return std::unexpected(request("The extraction job is unavailable."));
   if (*owner != notebook_id) return std::unexpected(request("The job does not belong to this notebook."));
   const std::string current = LUMARO_TRY(db.query_row(kJobStatus, job_id, text_cell));
-  if (current != "pending" && current != "save-failed") return {};
+  if (current != "pending" && current != "save-failed") return false;
   LUMARO_CHECK(db.execute(kEndPending, {status, job_id}));
   LUMARO_CHECK(db.execute(kCancelQueued, job_id));
   LUMARO_CHECK(jobs::set_job_status(db, job_id, status));
   LUMARO_CHECK(db.execute(kBumpRevision, {notebook_id, kLastRevision}));
-  LUMARO_CHECK(transaction.commit());
-  return {};
+  return store.commit_settled(transaction, [&](base::Connection& reopened) {
+    return holds_text(reopened, kJobStatus, job_id, status);
+  });
 }
 
-app::Status end_recovery(base::Connection& db, std::string_view job_id) {
+app::Result<bool> end_recovery(Store& store, std::string_view job_id) {
+  base::Connection& db = store.connection();
+  base::Transaction transaction = LUMARO_TRY(db.transaction());
   LUMARO_CHECK(db.execute(kCancelQueued, job_id));
-  return jobs::set_job_status(db, job_id, "interrupted");
+  LUMARO_CHECK(jobs::set_job_status(db, job_id, "interrupted"));
+  return store.commit_settled(transaction, [&](base::Connection& reopened) {
+    return holds_text(reopened, kJobStatus, job_id, "interrupted");
+  });
 }
 
 app::Result<json::Value> listing(base::Connection& db, const json::Value& arguments) {
@@ -480,23 +507,24 @@ app::Result<json::Value> listing(base::Connection& db, const json::Value& argume
 namespace lumaro::store {
 
 app::Result<json::Value> Store::admit_page_extraction(const json::Value& arguments, bool available) {
-  return pages::queue::admit(*connection_, envelope_object(arguments), available);
+  return pages::queue::admit(*this, envelope_object(arguments), available);
 }
 
 app::Result<std::optional<NextPageAttempt>> Store::next_page_attempt(std::string_view job_id) {
-  return pages::queue::next(*connection_, job_id);
+  return pages::queue::next(*this, job_id);
 }
 
-app::Status Store::finish_page_attempt(std::string_view attempt_id, const PageOutcome& outcome) {
-  return pages::queue::finish(*connection_, attempt_id, outcome);
+app::Result<bool> Store::finish_page_attempt(std::string_view attempt_id, const PageOutcome& outcome) {
+  return pages::queue::finish(*this, attempt_id, outcome);
 }
 
-app::Status Store::cancel_page_job(std::string_view notebook_id, std::string_view job_id, std::string_view status) {
-  return pages::queue::cancel(*connection_, notebook_id, job_id, status);
+app::Result<bool> Store::cancel_page_job(std::string_view notebook_id, std::string_view job_id,
+                                         std::string_view status) {
+  return pages::queue::cancel(*this, notebook_id, job_id, status);
 }
 
-app::Status Store::end_page_job_recovery(std::string_view job_id) {
-  return pages::queue::end_recovery(*connection_, job_id);
+app::Result<bool> Store::end_page_job_recovery(std::string_view job_id) {
+  return pages::queue::end_recovery(*this, job_id);
 }
 
 app::Result<json::Value> Store::page_extractions(const json::Value& arguments) {

@@ -32,6 +32,8 @@ class Connection;
 
 namespace lumaro::store {
 
+class Store;
+
 // What an attempt ended with: a reading or the failure of reading.
 using PageOutcome = std::variant<providers::pages::PageRecognition, model::AppError>;
 
@@ -75,15 +77,15 @@ app::Result<json::Value> attempt(base::Connection& connection, std::string_view 
 }  // namespace pages::jobs
 
 // The operations behind Store's extraction methods, on the store's connection
-// (see store.hpp for what each does).
+// (see store.hpp for what each does). Those that write settle a commit the
+// disk refused by what the store holds (Store::commit_settled).
 namespace pages::queue {
 
-app::Result<json::Value> admit(base::Connection& connection, const json::Value& arguments, bool available);
-app::Result<std::optional<NextPageAttempt>> next(base::Connection& connection, std::string_view job_id);
-app::Status finish(base::Connection& connection, std::string_view attempt_id, const PageOutcome& outcome);
-app::Status cancel(base::Connection& connection, std::string_view notebook_id, std::string_view job_id,
-                   std::string_view status);
-app::Status end_recovery(base::Connection& connection, std::string_view job_id);
+app::Result<json::Value> admit(Store& store, const json::Value& arguments, bool available);
+app::Result<std::optional<NextPageAttempt>> next(Store& store, std::string_view job_id);
+app::Result<bool> finish(Store& store, std::string_view attempt_id, const PageOutcome& outcome);
+app::Result<bool> cancel(Store& store, std::string_view notebook_id, std::string_view job_id, std::string_view status);
+app::Result<bool> end_recovery(Store& store, std::string_view job_id);
 // list_page_extractions: one attempt in full, or a page of them newest first.
 app::Result<json::Value> listing(base::Connection& connection, const json::Value& arguments);
 

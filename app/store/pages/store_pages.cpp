@@ -157,7 +157,7 @@ app::Result<json::Value> versions(base::Connection& db, std::string_view noteboo
 }  // namespace
 
 app::Result<json::Value> Store::page_stage(std::string_view command, const json::Value& arguments) {
-  return pages::stage(*connection_, command, arguments);
+  return pages::stage(*this, command, arguments);
 }
 
 app::Result<page_images::Bytes> Store::page_import_bytes(const json::Value& arguments) {

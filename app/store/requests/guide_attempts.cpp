@@ -8,6 +8,7 @@
 #include "app/store/frame/notebook.hpp"
 #include "app/store/ids.hpp"
 #include "app/store/records.hpp"
+#include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -95,9 +96,10 @@ app::Status append(base::Connection& connection, std::string_view request_id, st
   return {};
 }
 
-app::Result<bool> finish(base::Connection& connection, std::string_view request_id, std::string_view raw_response,
+app::Result<bool> finish(Store& store, std::string_view request_id, std::string_view raw_response,
                          const std::optional<json::Value>& resolved, std::string_view status,
                          const json::Value& metadata) {
+  base::Connection& connection = store.connection();
   const std::string id(request_id);
   const std::optional<std::string> current = LUMARO_TRY(optional_row(connection.query_row(kStatus, id, text_cell)));
   if (!current) return std::unexpected(unavailable());
@@ -135,7 +137,9 @@ app::Result<bool> finish(base::Connection& connection, std::string_view request_
   const std::size_t ended = LUMARO_TRY(connection.execute(kEndRequest, {std::string(status), metadata_text, id}));
   if (ended == 0) return false;  // rolled back when the transaction is dropped
   LUMARO_CHECK(connection.execute(kBumpNotebook, {notebook_id, kLastRevision}));
-  LUMARO_CHECK(transaction.commit());
+  LUMARO_CHECK(store.commit_settled(transaction, [&](base::Connection& reopened) -> app::Result<bool> {
+    return LUMARO_TRY(reopened.query_row(kStatus, id, text_cell)) == status;
+  }));
   return true;
 }
 

@@ -24,6 +24,10 @@ namespace lumaro::base {
 class Connection;
 }
 
+namespace lumaro::store {
+class Store;
+}
+
 namespace lumaro::store::guides {
 
 // The most characters (Unicode scalar values) of a guide's raw answer.
@@ -41,7 +45,9 @@ app::Status append(base::Connection& connection, std::string_view request_id, st
 // Ends a pending guide request with `status` (kept as given) and `metadata`;
 // false, writing nothing, when it is no longer pending. `resolved` is the
 // resolved guide's JSON, none when there is no resolved guide.
-app::Result<bool> finish(base::Connection& connection, std::string_view request_id, std::string_view raw_response,
+// A commit the disk refused is settled by what the store holds
+// (Store::commit_settled).
+app::Result<bool> finish(Store& store, std::string_view request_id, std::string_view raw_response,
                          const std::optional<json::Value>& resolved, std::string_view status,
                          const json::Value& metadata);
 

@@ -22,6 +22,7 @@
 #include "app/store/records.hpp"
 #include "app/store/requests/guide_attempts.hpp"
 #include "app/store/requests/guide_reads.hpp"
+#include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
@@ -65,6 +66,7 @@ constexpr std::string_view kBumpNotebook =
     "UPDATE notebooks SET revision=CASE WHEN revision<?2 THEN revision+1 ELSE revision END,"
     "updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?1";
 constexpr std::string_view kInsertCandidate = "INSERT INTO candidates VALUES(?1,?2,?3,?4,?5)";
+constexpr std::string_view kCandidateStored = "SELECT EXISTS(SELECT 1 FROM candidates WHERE id=?1)";
 constexpr std::string_view kCompleteRequest = "UPDATE requests SET status='complete',metadata=?1 WHERE id=?2";
 constexpr std::string_view kAdvanceNotebook =
     "UPDATE notebooks SET revision=?1,updated_at=strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id=?2";
@@ -565,8 +567,9 @@ app::Result<bool> append_tutor(base::Connection& db, std::string_view request_id
   return true;
 }
 
-app::Result<bool> finish(base::Connection& db, std::string_view request_id, std::string_view status_text,
+app::Result<bool> finish(Store& store, std::string_view request_id, std::string_view status_text,
                          json::Value metadata) {
+  base::Connection& db = store.connection();
   if (std::find(kTerminalStatuses.begin(), kTerminalStatuses.end(), status_text) == kTerminalStatuses.end())
     return std::unexpected(refusal("Choose a terminal request status."));
   if (!metadata.is_object()) metadata = json::Value::object();
@@ -620,13 +623,16 @@ app::Result<bool> finish(base::Connection& db, std::string_view request_id, std:
   const std::size_t ended = LUMARO_TRY(db.execute(kEndRequest, {ending, json::write(metadata), request_id}));
   if (ended == 0) return false;  // the transaction rolls back when dropped
   LUMARO_CHECK(db.execute(kBumpNotebook, {owner.notebook_id, kLastRevision}));
-  LUMARO_CHECK(transaction.commit());
+  LUMARO_CHECK(store.commit_settled(transaction, [&](base::Connection& reopened) -> app::Result<bool> {
+    return LUMARO_TRY(reopened.query_row(kStatus, request_id, text_cell)) == ending;
+  }));
   return true;
 }
 
-app::Result<model::Candidate> candidate_prepared(base::Connection& db, std::string_view request_id,
+app::Result<model::Candidate> candidate_prepared(Store& store, std::string_view request_id,
                                                  std::string_view latex, json::Value metadata,
                                                  const std::optional<std::string>& error, bool reviewed) {
+  base::Connection& db = store.connection();
   base::Result<std::string> kind = db.query_row(kKind, request_id, text_cell);
   if (!kind) return std::unexpected(model::AppError(std::move(kind).error()));
   if (*kind != "recognition") return std::unexpected(refusal("Only recognition produces an interpretation."));
@@ -657,7 +663,10 @@ app::Result<model::Candidate> candidate_prepared(base::Connection& db, std::stri
                                              json::to_text(candidate), next}));
   LUMARO_CHECK(db.execute(kCompleteRequest, {json::write(metadata), request_id}));
   LUMARO_CHECK(db.execute(kAdvanceNotebook, {next, owner.notebook_id}));
-  LUMARO_CHECK(transaction.commit());
+  LUMARO_CHECK(store.commit_settled(transaction, [&](base::Connection& reopened) -> app::Result<bool> {
+    return LUMARO_TRY(
+        reopened.query_row(kCandidateStored, candidate.id, [](const base::Row& row) { return row.get<bool>(0); }));
+  }));
   return candidate;
 }
 

@@ -38,6 +38,7 @@ class Connection;
 
 namespace lumaro::store {
 struct Application;
+class Store;
 }
 
 namespace lumaro::store::requests {
@@ -79,15 +80,15 @@ app::Result<bool> is_guide(base::Connection& db, std::string_view request_id);
 // "pending" or "streaming"; false when the message has ended.
 app::Result<bool> append_tutor(base::Connection& db, std::string_view request_id, std::string_view piece);
 // Ends a pending request with a terminal status; false when it had already
-// ended (nothing written).
-app::Result<bool> finish(base::Connection& db, std::string_view request_id, std::string_view status,
-                         json::Value metadata);
+// ended (nothing written). A commit the disk refused is settled by what the
+// store holds (Store::commit_settled), as for the candidate below.
+app::Result<bool> finish(Store& store, std::string_view request_id, std::string_view status, json::Value metadata);
 // Keeps a recognition's LaTeX as a candidate and completes the request. The
 // candidate is "stale" when the notebook's ink moved on meanwhile; otherwise
 // "invalid" with the review's failure, "valid" without one, and "unreviewed"
 // when no review could run (the computations were all busy): such a candidate
 // is reviewed again when it is accepted, so it is never refused for that.
-app::Result<model::Candidate> candidate_prepared(base::Connection& db, std::string_view request_id,
+app::Result<model::Candidate> candidate_prepared(Store& store, std::string_view request_id,
                                                  std::string_view latex, json::Value metadata,
                                                  const std::optional<std::string>& error, bool reviewed = true);
 

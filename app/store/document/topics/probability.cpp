@@ -15,6 +15,7 @@
 #include "app/store/document/topics/topic_view.hpp"
 #include "app/store/document/topics/view_state.hpp"
 #include "app/store/schema_version.hpp"
+#include "app/store/store.hpp"
 #include "core/json/json.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
@@ -51,6 +52,7 @@ constexpr std::string_view kInsertRequest =
     "INSERT INTO requests(id,notebook_id,kind,status,metadata) VALUES(?1,?2,'probability','pending',?3)";
 constexpr std::string_view kInsertRun = "INSERT INTO probability_runs VALUES(?1,?2,?1,?3)";
 constexpr std::string_view kFinishRun = "UPDATE probability_runs SET data=?1 WHERE id=?2 AND notebook_id=?3";
+constexpr std::string_view kRunData = "SELECT data FROM probability_runs WHERE id=?1 AND notebook_id=?2";
 constexpr std::string_view kFinishRequest = "UPDATE requests SET status=?1,metadata=?2 WHERE id=?3";
 
 constexpr std::size_t kMaxRecipeBytes = 32'768;
@@ -181,8 +183,9 @@ app::Result<std::string> admit(base::Connection& connection, std::string_view no
   return request_id;
 }
 
-app::Result<json::Value> finish_run(base::Connection& connection, std::string_view notebook_id, std::string_view run_id,
+app::Result<json::Value> finish_run(Store& store, std::string_view notebook_id, std::string_view run_id,
                                     const json::Value& result) {
+  base::Connection& connection = store.connection();
   auto transaction = LUMARO_TRY(connection.transaction(base::Connection::Begin::Deferred));
   json::Value record = LUMARO_TRY(load_run(connection, notebook_id, run_id));
   const std::string* status = json::text_member(record, "status");
@@ -197,7 +200,12 @@ app::Result<json::Value> finish_run(base::Connection& connection, std::string_vi
   const std::string metadata =
       json::write(json::Value{{"runId", std::string(run_id)}, {"stoppingReason", or_null(result, "stoppingReason")}});
   LUMARO_CHECK(connection.execute(kFinishRequest, {request_status, metadata, std::string(run_id)}));
-  LUMARO_CHECK(transaction.commit());
+  LUMARO_CHECK(store.commit_settled(transaction, [&](base::Connection& reopened) -> app::Result<bool> {
+    const std::optional<std::string> kept =
+        LUMARO_TRY(optional_row(reopened.query_row(kRunData, {std::string(run_id), std::string(notebook_id)},
+                                                   [](const base::Row& row) { return row.get<std::string>(0); })));
+    return kept == text;
+  }));
   return record;
 }
 

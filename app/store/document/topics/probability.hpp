@@ -22,6 +22,9 @@ namespace lumaro::base {
 class Connection;
 }
 
+namespace lumaro::store {
+class Store;
+}
 namespace lumaro::store::foundation {
 class SourceCheck;
 }
@@ -78,7 +81,9 @@ app::Result<std::string> admit(base::Connection& connection, std::string_view no
 
 // Writes a runner's terminal record into a pending run and closes its request
 // with the same status; a run that is no longer pending is answered unchanged.
-app::Result<json::Value> finish_run(base::Connection& connection, std::string_view notebook_id, std::string_view run_id,
+// A commit the disk refused is settled by what the store holds
+// (Store::commit_settled).
+app::Result<json::Value> finish_run(Store& store, std::string_view notebook_id, std::string_view run_id,
                                     const json::Value& result);
 
 // The document's probability items after an edit of their sources or of the
