@@ -93,7 +93,7 @@ TEST_F(StoreRequests, AQuestionPastHalfTheLastRevisionIsRefusedAsTheLimit) {
     const auto asked = send("ask_tutor", notebook, payload, static_cast<std::uint64_t>(at));
     if (at + 1 <= half) {
       ASSERT_TRUE(asked.has_value()) << asked.error().message;
-      ASSERT_TRUE(*requests::finish(db(), (*asked)["requestId"].get<std::string>(), "complete", json::Value::object()));
+      ASSERT_TRUE(*requests::finish(store(), (*asked)["requestId"].get<std::string>(), "complete", json::Value::object()));
       EXPECT_EQ(text("SELECT group_concat(json_extract(data,'$.role')) FROM (SELECT data FROM messages WHERE "
                      "notebook_id=?1 ORDER BY ordinal)",
                      notebook),
