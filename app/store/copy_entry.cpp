@@ -542,17 +542,18 @@ app::Status leaning(Store& store, const Among& among, const Shape& found) {
       if (column == "notebook_id" || (table == "notebooks" && column == "id")) continue;
       const std::string cell = "t." + forget::quoted_name(column);
       std::string sql;
-      if (column == "id" || column.ends_with("_id")) {
+      if (column == "id" || column.ends_with("_id") || column.ends_with("_key")) {
         sql = "SELECT count(*) FROM " + from + " JOIN temp.copy_owners o ON o.id=" + cell + " WHERE " +
               among.holds(notebook) + " AND o.notebook_id<>" + notebook;
       } else {
         // Inside a record, the members that name a row: "id", a member whose
-        // name ends in "Id", and the members of a list whose name ends in
-        // "Ids". Other texts are the learner's and the work's own words.
+        // name ends in "Id" or "Key", and the members of a list whose name
+        // ends in "Ids". Other texts are the learner's and the work's own
+        // words.
         sql = "SELECT count(*) FROM " + from + ", json_tree(CASE WHEN typeof(" + cell + ")='text' AND json_valid(" +
               cell + ") THEN " + cell + " ELSE '[]' END) j JOIN temp.copy_owners o ON o.id=j.atom WHERE " +
-              among.holds(notebook) + " AND j.type='text' AND (j.key='id' OR j.key GLOB '*Id' OR j.path GLOB "
-              "'*Ids') AND o.notebook_id<>" + notebook;
+              among.holds(notebook) + " AND j.type='text' AND (j.key='id' OR j.key GLOB '*Id' OR j.key GLOB '*Key' OR "
+              "j.path GLOB '*Ids') AND o.notebook_id<>" + notebook;
       }
       if (LUMARO_TRY(count_among(db, sql, among)) != 0) return fails();
     }
