@@ -89,6 +89,10 @@ std::optional<Refused> vet(const fs::path& database) {
 std::optional<Refused> settle(const fs::path& database, const First& first) {
   auto connection = base::Connection::open(database, base::Connection::Access::ReadOnly);
   if (!connection || !store::copy::defend(*connection)) return Refused{Kind::Broken, {}};
+  // One read of the whole file, rather than a lock taken and given back and
+  // the file looked at again by each of the thousand statements below.
+  const auto reading = connection->transaction(base::Connection::Begin::Deferred);
+  if (!reading) return Refused{Kind::Broken, {}};
   const auto dangling = connection->found("PRAGMA foreign_key_check", {});
   if (!dangling || !dangling->rows.empty()) return Refused{Kind::Broken, {}};
   // Every record's own identifier: the notebooks' and that of every table
@@ -129,7 +133,19 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
 // commands read it once the live store holds it: a restore brings in only
 // what the learner can then open, and the syntax checks above cannot say all
 // that the readers require of a record.
-bool every_notebook_shows(store::Store& opened) { return store::copy::read_every_notebook(opened).has_value(); }
+//
+// The check is thousands of short reads, each its own transaction: through
+// the log, every one takes and gives back the log's read lock and looks at
+// the database file's size again (system calls, about a third of the check).
+// The unpacked store is read by this connection alone from here on (the
+// checks with connections of their own have run) and its file is made anew
+// at every unpacking, so it is read as a marking run's scratch store is
+// written: its locks taken once and kept until it closes, and its journal in
+// memory (the check's own writes, each taken back, still roll back).
+app::Result<bool> every_notebook_shows(store::Store& opened) {
+  LUMARO_CHECK(opened.connection().execute_batch("PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY;"));
+  return store::copy::read_every_notebook(opened).has_value();
+}
 
 // The stores found whole by every check, each known by the SHA-256 of its
 // bytes as they were unpacked and the counts its copy's listing states: the
@@ -300,7 +316,7 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
       g_checks.fetch_add(1, std::memory_order_relaxed);
       if (std::optional<Refused> settled = settle(database, *first))
         return std::expected<Opened, Refused>(std::unexpected(*settled));
-      if (!every_notebook_shows(*opened))
+      if (!LUMARO_TRY(every_notebook_shows(*opened)))
         return std::expected<Opened, Refused>(std::unexpected(Refused{Kind::Broken, {}}));
       checked().keep(proof);
     }
