@@ -129,6 +129,42 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
   return std::nullopt;
 }
 
+// The tables of the unpacked store that hold a notebook's rows under no index
+// that leads with their notebook, each given one for the check (by a name the
+// copy does not use); the names given. Every reader looks for one notebook's
+// rows: without it, each of those reads goes through every notebook's rows,
+// and the check grows with the square of the notebooks.
+app::Result<std::vector<std::string>> index_notebooks(base::Connection& db) {
+  const base::Found tables = LUMARO_TRY(db.found(
+      "SELECT m.name FROM sqlite_master AS m WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%' "
+      "AND EXISTS(SELECT 1 FROM pragma_table_info(m.name,'main') WHERE name='notebook_id') "
+      "AND NOT EXISTS(SELECT 1 FROM pragma_index_list(m.name,'main') AS l "
+      "JOIN pragma_index_info(l.name,'main') AS c WHERE c.seqno=0 AND c.name='notebook_id') "
+      "AND NOT EXISTS(SELECT 1 FROM sqlite_master AS o WHERE o.name='copy_check_'||m.name COLLATE NOCASE) "
+      "ORDER BY m.name",
+      {}));
+  std::vector<std::string> made;
+  std::string creating;
+  for (const auto& row : tables.rows) {
+    const auto* table = row.size() == 1 ? std::get_if<base::Value::Text>(&row[0].kind) : nullptr;
+    if (table == nullptr) return std::unexpected(failure("The copy's tables could not be listed."));
+    made.push_back("copy_check_" + table->value);
+    creating += "CREATE INDEX " + store::forget::quoted_name(made.back()) + " ON " +
+                store::forget::quoted_name(table->value) + "(notebook_id);";
+  }
+  if (!made.empty()) LUMARO_CHECK(db.execute_batch("BEGIN;" + creating + "COMMIT;"));
+  return made;
+}
+
+// The indexes `index_notebooks` made, dropped.
+app::Status drop_indexes(base::Connection& db, const std::vector<std::string>& made) {
+  if (made.empty()) return {};
+  std::string dropping;
+  for (const std::string& name : made) dropping += "DROP INDEX " + store::forget::quoted_name(name) + ";";
+  LUMARO_CHECK(db.execute_batch("BEGIN;" + dropping + "COMMIT;"));
+  return {};
+}
+
 // Every notebook of the opened copy read by the store's own readers, as the
 // commands read it once the live store holds it: a restore brings in only
 // what the learner can then open, and the syntax checks above cannot say all
@@ -141,10 +177,16 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
 // checks with connections of their own have run) and its file is made anew
 // at every unpacking, so it is read as a marking run's scratch store is
 // written: its locks taken once and kept until it closes, and its journal in
-// memory (the check's own writes, each taken back, still roll back).
+// memory (the check's own writes, each taken back, still roll back). The
+// indexes made for the check are dropped once it has read every notebook:
+// the store restored is the copy's.
 app::Result<bool> every_notebook_shows(store::Store& opened) {
-  LUMARO_CHECK(opened.connection().execute_batch("PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY;"));
-  return store::copy::read_every_notebook(opened).has_value();
+  base::Connection& db = opened.connection();
+  LUMARO_CHECK(db.execute_batch("PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY;"));
+  const std::vector<std::string> made = LUMARO_TRY(index_notebooks(db));
+  const bool shows = store::copy::read_every_notebook(opened).has_value();
+  LUMARO_CHECK(drop_indexes(db, made));
+  return shows;
 }
 
 // The stores found whole by every check, each known by the SHA-256 of its
