@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -267,78 +268,104 @@ json::Value Refused::answer() const {
   return out;
 }
 
-std::expected<First, Refused> read(const fs::path& path, std::string_view account_id) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) return broken();
-  zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
-  if (!reader) return broken();
-  const std::expected<json::Value, Refused> parsed = head_of(*reader);
+namespace {
+
+// What the first entry says of the archive, checked against it: broken,
+// newer, or the copy's first entry.
+std::expected<First, Refused> listing_of(const zip::Reader& reader) {
+  const std::expected<json::Value, Refused> parsed = head_of(reader);
   if (!parsed) return std::unexpected(parsed.error());
   if (std::optional<Refused> format = judge_format(*parsed)) return std::unexpected(*format);
   std::optional<First> first = read_first(*parsed);
   if (!first) return broken();
   if (first->store > kStore) return refuse(Kind::Newer);
-  if (!listing_fits(*reader, *first)) return broken();
-  for (const Entry& listed : first->entries) {
-    const zip::Result<const zip::Entry*> entry = reader->find(listed.name);
-    if (!entry || (*entry)->size != listed.bytes) return broken();
+  if (!listing_fits(reader, *first)) return broken();
+  return std::move(*first);
+}
+
+// Every listed entry read whole against its length and digest, the store's
+// bytes handed to `store` as they are read (when given): the bytes unpacked
+// are the bytes proved. False when an entry is not what the listing says;
+// the failure of `store` when it failed.
+app::Result<bool> proved(const zip::Reader& reader, const First& first,
+                         const std::function<app::Status(std::string_view)>& store) {
+  for (const Entry& listed : first.entries) {
+    const zip::Result<const zip::Entry*> entry = reader.find(listed.name);
+    if (!entry || (*entry)->size != listed.bytes) return false;
+    const bool kept = store && listed.name == kStoreName;
     digest::Sha256 digest;
     std::uint64_t count = 0;
-    const zip::Result<void> done = reader->read(**entry, [&](std::string_view bytes) -> zip::Result<void> {
+    std::optional<model::AppError> unkept;
+    const zip::Result<void> done = reader.read(**entry, [&](std::string_view bytes) -> zip::Result<void> {
       digest.update(bytes);
       count += bytes.size();
+      if (kept)
+        if (app::Status put = store(bytes); !put) {
+          unkept = std::move(put).error();
+          return std::unexpected(zip::Error{unkept->message, 0});
+        }
       return {};
     });
-    if (!done || count != listed.bytes || digest.hex() != listed.sha256) return broken();
+    if (unkept) return std::unexpected(std::move(*unkept));
+    if (!done || count != listed.bytes || digest.hex() != listed.sha256) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::expected<First, Refused> read(const fs::path& path, std::string_view account_id) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) return broken();
+  zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
+  if (!reader) return broken();
+  std::expected<First, Refused> first = listing_of(*reader);
+  if (!first) return first;
+  const app::Result<bool> whole = proved(*reader, *first, nullptr);
+  if (!whole || !*whole) return broken();
   if (first->account.id != account_id) return refuse(Kind::OtherAccount, first->account.shown);
-  return std::move(*first);
+  return first;
 }
 
 app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::string_view account_id,
                                                  const fs::path& folder) {
+  using Outcome = std::expected<Opened, Refused>;
   // A received copy is on the disk before it is read as whole.
   {
     const Descriptor received(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (received.get() >= 0) ::fsync(received.get());
   }
-  std::expected<First, Refused> first = read(path, account_id);
-  if (!first) return std::expected<Opened, Refused>(std::unexpected(first.error()));
-  Work work = LUMARO_TRY(Work::create(folder));
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) return std::unexpected(errno_failure());
+  if (file.get() < 0) return Outcome(broken());
   zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
-  if (!reader) return std::unexpected(failure(reader.error().text));
-  const zip::Result<const zip::Entry*> entry = reader->find(kStoreName);
-  if (!entry) return std::unexpected(failure(entry.error().text));
+  if (!reader) return Outcome(broken());
+  std::expected<First, Refused> first = listing_of(*reader);
+  if (!first) return Outcome(std::unexpected(first.error()));
+  Work work = LUMARO_TRY(Work::create(folder));
   const fs::path database = work.path() / kOpenedStoreName;
-  // The bytes unpacked are proved again as they are written: the file may
-  // have changed since it was proved.
-  digest::Sha256 unpacked;
-  std::uint64_t unpacked_bytes = 0;
+  // The store is unpacked as it is proved, in one reading: what is checked
+  // below is the bytes whose digest the listing states.
   {
     const Descriptor out(::open(database.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) return std::unexpected(errno_failure());
-    const zip::Result<void> copied = reader->read(**entry, [&](std::string_view bytes) -> zip::Result<void> {
-      unpacked.update(bytes);
-      unpacked_bytes += bytes.size();
+    const bool whole = LUMARO_TRY(proved(*reader, *first, [&](std::string_view bytes) -> app::Status {
       while (!bytes.empty()) {
         const ssize_t put = ::write(out.get(), bytes.data(), bytes.size());
         if (put < 0) {
           if (errno == EINTR) continue;
-          return std::unexpected(zip::system_error(errno));
+          return std::unexpected(errno_failure());
         }
         bytes.remove_prefix(static_cast<std::size_t>(put));
       }
       return {};
-    });
-    if (!copied) return std::unexpected(failure(copied.error().text));
+    }));
+    if (!whole) return Outcome(broken());
   }
+  if (first->account.id != account_id) return Outcome(refuse(Kind::OtherAccount, first->account.shown));
   const Entry* listed = nullptr;
   for (const Entry& e : first->entries)
     if (e.name == kStoreName) listed = &e;
-  if (listed == nullptr || unpacked_bytes != listed->bytes || unpacked.hex() != listed->sha256)
-    return std::expected<Opened, Refused>(std::unexpected(Refused{Kind::Broken, {}}));
+  if (listed == nullptr) return Outcome(broken());
   json::Value learning = LUMARO_TRY(document(*reader, kLearningName));
   json::Value readings = LUMARO_TRY(document(*reader, kReadingsName));
   const std::string proof =
