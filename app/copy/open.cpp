@@ -134,26 +134,33 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
 // that leads with their notebook, each given one for the check (by a name the
 // copy does not use); the names given. Every reader looks for one notebook's
 // rows: without it, each of those reads goes through every notebook's rows,
-// and the check grows with the square of the notebooks.
-app::Result<std::vector<std::string>> index_notebooks(base::Connection& db) {
-  const base::Found tables = LUMARO_TRY(db.found(
+// and the check grows with the square of the notebooks. A schema that takes
+// no such index (a column's collation this build lacks, say) is read without
+// them, and judged as it would be.
+std::vector<std::string> index_notebooks(base::Connection& db) {
+  const base::Result<base::Found> tables = db.found(
       "SELECT m.name FROM sqlite_master AS m WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%' "
       "AND EXISTS(SELECT 1 FROM pragma_table_info(m.name,'main') WHERE name='notebook_id') "
       "AND NOT EXISTS(SELECT 1 FROM pragma_index_list(m.name,'main') AS l "
       "JOIN pragma_index_info(l.name,'main') AS c WHERE c.seqno=0 AND c.name='notebook_id') "
       "AND NOT EXISTS(SELECT 1 FROM sqlite_master AS o WHERE o.name='copy_check_'||m.name COLLATE NOCASE) "
       "ORDER BY m.name",
-      {}));
+      {});
+  if (!tables) return {};
   std::vector<std::string> made;
   std::string creating;
-  for (const auto& row : tables.rows) {
+  for (const auto& row : tables->rows) {
     const auto* table = row.size() == 1 ? std::get_if<base::Value::Text>(&row[0].kind) : nullptr;
-    if (table == nullptr) return std::unexpected(failure("The copy's tables could not be listed."));
+    if (table == nullptr) return {};
     made.push_back("copy_check_" + table->value);
     creating += "CREATE INDEX " + store::forget::quoted_name(made.back()) + " ON " +
                 store::forget::quoted_name(table->value) + "(notebook_id);";
   }
-  if (!made.empty()) LUMARO_CHECK(db.execute_batch("BEGIN;" + creating + "COMMIT;"));
+  if (made.empty()) return {};
+  if (!db.execute_batch("BEGIN;" + creating + "COMMIT;")) {
+    (void)db.execute_batch("ROLLBACK;");
+    return {};
+  }
   return made;
 }
 
@@ -184,7 +191,7 @@ app::Status drop_indexes(base::Connection& db, const std::vector<std::string>& m
 app::Result<bool> every_notebook_shows(store::Store& opened) {
   base::Connection& db = opened.connection();
   LUMARO_CHECK(db.execute_batch("PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY;"));
-  const std::vector<std::string> made = LUMARO_TRY(index_notebooks(db));
+  const std::vector<std::string> made = index_notebooks(db);
   const bool shows = store::copy::read_every_notebook(opened).has_value();
   LUMARO_CHECK(drop_indexes(db, made));
   return shows;
