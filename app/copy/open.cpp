@@ -292,30 +292,29 @@ std::expected<First, Refused> listing_of(const zip::Reader& reader) {
 
 // Every listed entry read whole against its length and digest, the store's
 // bytes handed to `store` as they are read (when given): the bytes unpacked
-// are the bytes proved. False when an entry is not what the listing says;
-// the failure of `store` when it failed.
+// are the bytes proved. False when an entry is not what the listing says,
+// whatever `store` did; else the failure of `store` when it failed (the
+// entries are still read through, so that a broken copy is told as broken
+// on a full disk too).
 app::Result<bool> proved(const zip::Reader& reader, const First& first,
                          const std::function<app::Status(std::string_view)>& store) {
+  std::optional<model::AppError> unkept;
   for (const Entry& listed : first.entries) {
     const zip::Result<const zip::Entry*> entry = reader.find(listed.name);
     if (!entry || (*entry)->size != listed.bytes) return false;
     const bool kept = store && listed.name == kStoreName;
     digest::Sha256 digest;
     std::uint64_t count = 0;
-    std::optional<model::AppError> unkept;
     const zip::Result<void> done = reader.read(**entry, [&](std::string_view bytes) -> zip::Result<void> {
       digest.update(bytes);
       count += bytes.size();
-      if (kept)
-        if (app::Status put = store(bytes); !put) {
-          unkept = std::move(put).error();
-          return std::unexpected(zip::Error{unkept->message, 0});
-        }
+      if (kept && !unkept)
+        if (app::Status put = store(bytes); !put) unkept = std::move(put).error();
       return {};
     });
-    if (unkept) return std::unexpected(std::move(*unkept));
     if (!done || count != listed.bytes || digest.hex() != listed.sha256) return false;
   }
+  if (unkept) return std::unexpected(std::move(*unkept));
   return true;
 }
 
@@ -348,7 +347,19 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
   if (!reader) return Outcome(broken());
   std::expected<First, Refused> first = listing_of(*reader);
   if (!first) return Outcome(std::unexpected(first.error()));
-  Work work = LUMARO_TRY(Work::create(folder));
+  // A copy of another account is refused unpacked, as broken when it is
+  // broken; so is a broken copy when no work folder can be made.
+  if (first->account.id != account_id) {
+    const std::expected<First, Refused> refused = read(path, account_id);
+    return Outcome(std::unexpected(refused ? Refused{Kind::Broken, {}} : refused.error()));
+  }
+  app::Result<Work> made = Work::create(folder);
+  if (!made) {
+    if (std::expected<First, Refused> refused = read(path, account_id); !refused)
+      return Outcome(std::unexpected(refused.error()));
+    return std::unexpected(std::move(made).error());
+  }
+  Work work = std::move(*made);
   const fs::path database = work.path() / kOpenedStoreName;
   // The store is unpacked as it is proved, in one reading: what is checked
   // below is the bytes whose digest the listing states.
@@ -368,7 +379,6 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
     }));
     if (!whole) return Outcome(broken());
   }
-  if (first->account.id != account_id) return Outcome(refuse(Kind::OtherAccount, first->account.shown));
   const Entry* listed = nullptr;
   for (const Entry& e : first->entries)
     if (e.name == kStoreName) listed = &e;
