@@ -175,6 +175,12 @@ namespace {
 // Opens `path` as `Connection::open` does. SQLite hands back a connection even
 // on most failures, only to carry the message.
 int open_handle(const std::filesystem::path& path, Connection::Access access, sqlite3** db) {
+  // Set once, before SQLite's first use in the process (which the layer
+  // below begins): SQLite otherwise counts every allocation and release
+  // under a process-wide lock, a count nothing here reads. Once SQLite is in
+  // use this is refused, and the counting stays.
+  static const int uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)uncounted;
   const int mode =
       access == Connection::Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   // No SQLITE_OPEN_URI, and a relative name starts with "./", so that even a

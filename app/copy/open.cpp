@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -89,6 +90,10 @@ std::optional<Refused> vet(const fs::path& database) {
 std::optional<Refused> settle(const fs::path& database, const First& first) {
   auto connection = base::Connection::open(database, base::Connection::Access::ReadOnly);
   if (!connection || !store::copy::defend(*connection)) return Refused{Kind::Broken, {}};
+  // One read of the whole file, rather than a lock taken and given back and
+  // the file looked at again by each of the thousand statements below.
+  const auto reading = connection->transaction(base::Connection::Begin::Deferred);
+  if (!reading) return Refused{Kind::Broken, {}};
   const auto dangling = connection->found("PRAGMA foreign_key_check", {});
   if (!dangling || !dangling->rows.empty()) return Refused{Kind::Broken, {}};
   // Every record's own identifier: the notebooks' and that of every table
@@ -125,11 +130,72 @@ std::optional<Refused> settle(const fs::path& database, const First& first) {
   return std::nullopt;
 }
 
+// The tables of the unpacked store that hold a notebook's rows under no index
+// that leads with their notebook, each given one for the check (by a name the
+// copy does not use); the names given. Every reader looks for one notebook's
+// rows: without it, each of those reads goes through every notebook's rows,
+// and the check grows with the square of the notebooks. A schema that takes
+// no such index (a column's collation this build lacks, say) is read without
+// them, and judged as it would be.
+std::vector<std::string> index_notebooks(base::Connection& db) {
+  const base::Result<base::Found> tables = db.found(
+      "SELECT m.name FROM sqlite_master AS m WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%' "
+      "AND EXISTS(SELECT 1 FROM pragma_table_info(m.name,'main') WHERE name='notebook_id') "
+      "AND NOT EXISTS(SELECT 1 FROM pragma_index_list(m.name,'main') AS l "
+      "JOIN pragma_index_info(l.name,'main') AS c WHERE c.seqno=0 AND c.name='notebook_id') "
+      "AND NOT EXISTS(SELECT 1 FROM sqlite_master AS o WHERE o.name='copy_check_'||m.name COLLATE NOCASE) "
+      "ORDER BY m.name",
+      {});
+  if (!tables) return {};
+  std::vector<std::string> made;
+  std::string creating;
+  for (const auto& row : tables->rows) {
+    const auto* table = row.size() == 1 ? std::get_if<base::Value::Text>(&row[0].kind) : nullptr;
+    if (table == nullptr) return {};
+    made.push_back("copy_check_" + table->value);
+    creating += "CREATE INDEX " + store::forget::quoted_name(made.back()) + " ON " +
+                store::forget::quoted_name(table->value) + "(notebook_id);";
+  }
+  if (made.empty()) return {};
+  if (!db.execute_batch("BEGIN;" + creating + "COMMIT;")) {
+    (void)db.execute_batch("ROLLBACK;");
+    return {};
+  }
+  return made;
+}
+
+// The indexes `index_notebooks` made, dropped.
+app::Status drop_indexes(base::Connection& db, const std::vector<std::string>& made) {
+  if (made.empty()) return {};
+  std::string dropping;
+  for (const std::string& name : made) dropping += "DROP INDEX " + store::forget::quoted_name(name) + ";";
+  LUMARO_CHECK(db.execute_batch("BEGIN;" + dropping + "COMMIT;"));
+  return {};
+}
+
 // Every notebook of the opened copy read by the store's own readers, as the
 // commands read it once the live store holds it: a restore brings in only
 // what the learner can then open, and the syntax checks above cannot say all
 // that the readers require of a record.
-bool every_notebook_shows(store::Store& opened) { return store::copy::read_every_notebook(opened).has_value(); }
+//
+// The check is thousands of short reads, each its own transaction: through
+// the log, every one takes and gives back the log's read lock and looks at
+// the database file's size again (system calls, about a third of the check).
+// The unpacked store is read by this connection alone from here on (the
+// checks with connections of their own have run) and its file is made anew
+// at every unpacking, so it is read as a marking run's scratch store is
+// written: its locks taken once and kept until it closes, and its journal in
+// memory (the check's own writes, each taken back, still roll back). The
+// indexes made for the check are dropped once it has read every notebook:
+// the store restored is the copy's.
+app::Result<bool> every_notebook_shows(store::Store& opened) {
+  base::Connection& db = opened.connection();
+  LUMARO_CHECK(db.execute_batch("PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY;"));
+  const std::vector<std::string> made = index_notebooks(db);
+  const bool shows = store::copy::read_every_notebook(opened).has_value();
+  LUMARO_CHECK(drop_indexes(db, made));
+  return shows;
+}
 
 // The stores found whole by every check, each known by the SHA-256 of its
 // bytes as they were unpacked and the counts its copy's listing states: the
@@ -209,78 +275,114 @@ json::Value Refused::answer() const {
   return out;
 }
 
-std::expected<First, Refused> read(const fs::path& path, std::string_view account_id) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) return broken();
-  zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
-  if (!reader) return broken();
-  const std::expected<json::Value, Refused> parsed = head_of(*reader);
+namespace {
+
+// What the first entry says of the archive, checked against it: broken,
+// newer, or the copy's first entry.
+std::expected<First, Refused> listing_of(const zip::Reader& reader) {
+  const std::expected<json::Value, Refused> parsed = head_of(reader);
   if (!parsed) return std::unexpected(parsed.error());
   if (std::optional<Refused> format = judge_format(*parsed)) return std::unexpected(*format);
   std::optional<First> first = read_first(*parsed);
   if (!first) return broken();
   if (first->store > kStore) return refuse(Kind::Newer);
-  if (!listing_fits(*reader, *first)) return broken();
-  for (const Entry& listed : first->entries) {
-    const zip::Result<const zip::Entry*> entry = reader->find(listed.name);
-    if (!entry || (*entry)->size != listed.bytes) return broken();
+  if (!listing_fits(reader, *first)) return broken();
+  return std::move(*first);
+}
+
+// Every listed entry read whole against its length and digest, the store's
+// bytes handed to `store` as they are read (when given): the bytes unpacked
+// are the bytes proved. False when an entry is not what the listing says,
+// whatever `store` did; else the failure of `store` when it failed (the
+// entries are still read through, so that a broken copy is told as broken
+// on a full disk too).
+app::Result<bool> proved(const zip::Reader& reader, const First& first,
+                         const std::function<app::Status(std::string_view)>& store) {
+  std::optional<model::AppError> unkept;
+  for (const Entry& listed : first.entries) {
+    const zip::Result<const zip::Entry*> entry = reader.find(listed.name);
+    if (!entry || (*entry)->size != listed.bytes) return false;
+    const bool kept = store && listed.name == kStoreName;
     digest::Sha256 digest;
     std::uint64_t count = 0;
-    const zip::Result<void> done = reader->read(**entry, [&](std::string_view bytes) -> zip::Result<void> {
+    const zip::Result<void> done = reader.read(**entry, [&](std::string_view bytes) -> zip::Result<void> {
       digest.update(bytes);
       count += bytes.size();
+      if (kept && !unkept)
+        if (app::Status put = store(bytes); !put) unkept = std::move(put).error();
       return {};
     });
-    if (!done || count != listed.bytes || digest.hex() != listed.sha256) return broken();
+    if (!done || count != listed.bytes || digest.hex() != listed.sha256) return false;
   }
+  if (unkept) return std::unexpected(std::move(*unkept));
+  return true;
+}
+
+}  // namespace
+
+std::expected<First, Refused> read(const fs::path& path, std::string_view account_id) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) return broken();
+  zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
+  if (!reader) return broken();
+  std::expected<First, Refused> first = listing_of(*reader);
+  if (!first) return first;
+  const app::Result<bool> whole = proved(*reader, *first, nullptr);
+  if (!whole || !*whole) return broken();
   if (first->account.id != account_id) return refuse(Kind::OtherAccount, first->account.shown);
-  return std::move(*first);
+  return first;
 }
 
 app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::string_view account_id,
                                                  const fs::path& folder) {
+  using Outcome = std::expected<Opened, Refused>;
   // A received copy is on the disk before it is read as whole.
   {
     const Descriptor received(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (received.get() >= 0) ::fsync(received.get());
   }
-  std::expected<First, Refused> first = read(path, account_id);
-  if (!first) return std::expected<Opened, Refused>(std::unexpected(first.error()));
-  Work work = LUMARO_TRY(Work::create(folder));
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) return std::unexpected(errno_failure());
+  if (file.get() < 0) return Outcome(broken());
   zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
-  if (!reader) return std::unexpected(failure(reader.error().text));
-  const zip::Result<const zip::Entry*> entry = reader->find(kStoreName);
-  if (!entry) return std::unexpected(failure(entry.error().text));
+  if (!reader) return Outcome(broken());
+  std::expected<First, Refused> first = listing_of(*reader);
+  if (!first) return Outcome(std::unexpected(first.error()));
+  // A copy of another account is refused unpacked, as broken when it is
+  // broken; so is a broken copy when no work folder can be made.
+  if (first->account.id != account_id) {
+    const std::expected<First, Refused> refused = read(path, account_id);
+    return Outcome(std::unexpected(refused ? Refused{Kind::Broken, {}} : refused.error()));
+  }
+  app::Result<Work> made = Work::create(folder);
+  if (!made) {
+    if (std::expected<First, Refused> refused = read(path, account_id); !refused)
+      return Outcome(std::unexpected(refused.error()));
+    return std::unexpected(std::move(made).error());
+  }
+  Work work = std::move(*made);
   const fs::path database = work.path() / kOpenedStoreName;
-  // The bytes unpacked are proved again as they are written: the file may
-  // have changed since it was proved.
-  digest::Sha256 unpacked;
-  std::uint64_t unpacked_bytes = 0;
+  // The store is unpacked as it is proved, in one reading: what is checked
+  // below is the bytes whose digest the listing states.
   {
     const Descriptor out(::open(database.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) return std::unexpected(errno_failure());
-    const zip::Result<void> copied = reader->read(**entry, [&](std::string_view bytes) -> zip::Result<void> {
-      unpacked.update(bytes);
-      unpacked_bytes += bytes.size();
+    const bool whole = LUMARO_TRY(proved(*reader, *first, [&](std::string_view bytes) -> app::Status {
       while (!bytes.empty()) {
         const ssize_t put = ::write(out.get(), bytes.data(), bytes.size());
         if (put < 0) {
           if (errno == EINTR) continue;
-          return std::unexpected(zip::system_error(errno));
+          return std::unexpected(errno_failure());
         }
         bytes.remove_prefix(static_cast<std::size_t>(put));
       }
       return {};
-    });
-    if (!copied) return std::unexpected(failure(copied.error().text));
+    }));
+    if (!whole) return Outcome(broken());
   }
   const Entry* listed = nullptr;
   for (const Entry& e : first->entries)
     if (e.name == kStoreName) listed = &e;
-  if (listed == nullptr || unpacked_bytes != listed->bytes || unpacked.hex() != listed->sha256)
-    return std::expected<Opened, Refused>(std::unexpected(Refused{Kind::Broken, {}}));
+  if (listed == nullptr) return Outcome(broken());
   json::Value learning = LUMARO_TRY(document(*reader, kLearningName));
   json::Value readings = LUMARO_TRY(document(*reader, kReadingsName));
   const std::string proof =
@@ -300,7 +402,7 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
       g_checks.fetch_add(1, std::memory_order_relaxed);
       if (std::optional<Refused> settled = settle(database, *first))
         return std::expected<Opened, Refused>(std::unexpected(*settled));
-      if (!every_notebook_shows(*opened))
+      if (!LUMARO_TRY(every_notebook_shows(*opened)))
         return std::expected<Opened, Refused>(std::unexpected(Refused{Kind::Broken, {}}));
       checked().keep(proof);
     }

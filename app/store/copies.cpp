@@ -25,11 +25,13 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/base/text.hpp"
@@ -104,31 +106,52 @@ app::Result<bool> rows_read(base::Connection& connection) {
   };
   const Shape found = LUMARO_TRY(shape(connection, "main"));
   base::Statement declared = LUMARO_TRY(connection.prepare("SELECT name,type FROM pragma_table_info(?1)"));
+  // Each table read once whatever its columns (a few dozen at a time, within
+  // SQLite's bounds on an expression's depth and a row's width): a row's
+  // first cell says whether one of its cells is of another storage class
+  // than its column's, the others hold the bytes of its texts (null where a
+  // cell holds no text), each column's record texts parsed.
+  struct Column {
+    std::string cell;
+    std::string_view classes;
+    bool record = false;
+  };
+  constexpr std::size_t kColumnsRead = 64;
   for (const auto& [table, columns] : found.columns) {
     const std::string name = forget::quoted_name(table);
-    base::Rows listed = LUMARO_TRY(declared.query({table}));
-    while (const base::Row* row = listed.next()) {
-      const std::string column = LUMARO_TRY(row->get<std::string>(0));
-      const std::string_view classes = classes_of(LUMARO_TRY(row->get<std::string>(1)));
-      const std::string cell = forget::quoted_name(column);
-      if (!classes.empty()) {
-        const std::int64_t strays = LUMARO_TRY(count(
-            "SELECT count(*) FROM " + name + " WHERE typeof(" + cell + ") NOT IN (" + std::string(classes) + ")"));
-        if (strays != 0) return false;
+    std::vector<Column> listed;
+    {
+      base::Rows rows = LUMARO_TRY(declared.query({table}));
+      while (const base::Row* row = rows.next()) {
+        const std::string column = LUMARO_TRY(row->get<std::string>(0));
+        listed.push_back({forget::quoted_name(column), classes_of(LUMARO_TRY(row->get<std::string>(1))),
+                          std::find(std::begin(kRecordColumns), std::end(kRecordColumns), column) !=
+                              std::end(kRecordColumns)});
       }
-      // A text's own bytes, as SQLite keeps them: the connection's reading
-      // would put U+FFFD in place of bytes that do not decode.
-      const bool record =
-          std::find(std::begin(kRecordColumns), std::end(kRecordColumns), column) != std::end(kRecordColumns);
-      base::Statement texts = LUMARO_TRY(
-          connection.prepare("SELECT CAST(" + cell + " AS BLOB) FROM " + name + " WHERE typeof(" + cell + ")='text'"));
-      base::Rows cells = LUMARO_TRY(texts.query({}));
-      while (const base::Row* text = cells.next()) {
-        const auto* bytes = std::get_if<base::Value::Blob>(&text->values.at(0).kind);
-        const std::string_view view =
-            bytes == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(bytes->value.data()), bytes->value.size());
-        if (!base::is_utf8(view)) return false;
-        if (record && !json::parse(view, {.refuse_duplicates = true})) return false;
+    }
+    for (std::size_t from = 0; from < listed.size(); from += kColumnsRead) {
+      const std::span<const Column> part =
+          std::span<const Column>(listed).subspan(from, std::min(kColumnsRead, listed.size() - from));
+      std::string strays;
+      std::string texts;
+      for (const Column& column : part) {
+        if (!column.classes.empty())
+          strays += " OR typeof(" + column.cell + ") NOT IN (" + std::string(column.classes) + ")";
+        // A text's own bytes, as SQLite keeps them: the connection's reading
+        // would put U+FFFD in place of bytes that do not decode.
+        texts += ",CASE typeof(" + column.cell + ") WHEN 'text' THEN CAST(" + column.cell + " AS BLOB) END";
+      }
+      base::Statement scan = LUMARO_TRY(connection.prepare("SELECT 0" + strays + texts + " FROM " + name));
+      base::Rows rows = LUMARO_TRY(scan.query({}));
+      while (const base::Row* row = rows.next()) {
+        if (LUMARO_TRY(row->get<std::int64_t>(0)) != 0) return false;
+        for (std::size_t i = 0; i < part.size(); ++i) {
+          const auto* bytes = std::get_if<base::Value::Blob>(&row->values.at(i + 1).kind);
+          if (bytes == nullptr) continue;
+          const std::string_view view(reinterpret_cast<const char*>(bytes->value.data()), bytes->value.size());
+          if (!base::is_utf8(view)) return false;
+          if (part[i].record && !json::parse(view, {.refuse_duplicates = true})) return false;
+        }
       }
     }
   }

@@ -842,6 +842,39 @@ TEST(CopyCheck, AReceivedCopyIsCheckedOnceUntilItChanges) {
   EXPECT_EQ(stores_checked(), before + 2);
 }
 
+// The check reads the unpacked store through indexes it makes for itself and
+// drops once every notebook is read: the store a first opening leaves for the
+// restore holds the copy's schema, as an opening that checks nothing (the
+// same bytes, known whole) leaves it.
+TEST(CopyCheck, TheStoreAFirstOpeningLeavesHoldsTheCopysSchema) {
+  ServiceFixture source;
+  create_notebook(source, "Theirs");
+  create_notebook(source, "Others");
+  const fs::path made = ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>();
+  const app::Result<First> first = first_of(made);
+  ASSERT_TRUE(first) << first.error().message;
+  const auto schema = [](const Opened& opened) {
+    std::vector<std::string> out;
+    auto connection = base::Connection::open(opened.work.path() / kOpenedStoreName, base::Connection::Access::ReadOnly);
+    if (!connection) return out;
+    const auto found = connection->found("SELECT type||' '||name||' '||coalesce(sql,'') FROM sqlite_master ORDER BY 1", {});
+    if (!found) return out;
+    for (const auto& row : found->rows) out.push_back(std::get<base::Value::Text>(row.at(0).kind).value);
+    return out;
+  };
+  const testing::TempDir folder;
+  const std::uint64_t before = stores_checked();
+  const auto checked = open(made, first->account.id, folder.path());
+  ASSERT_TRUE(checked && *checked);
+  ASSERT_EQ(stores_checked(), before + 1);
+  const auto known = open(made, first->account.id, folder.path());
+  ASSERT_TRUE(known && *known);
+  ASSERT_EQ(stores_checked(), before + 1);
+  const std::vector<std::string> theirs = schema(**known);
+  EXPECT_GT(theirs.size(), 60u);
+  EXPECT_EQ(schema(**checked), theirs);
+}
+
 // A change raises a revision up to the last one and is refused only there:
 // a notebook restored near either end of that range and changed once is
 // still copied, read and restored, and the change after the last revision is
