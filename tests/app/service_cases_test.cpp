@@ -111,8 +111,9 @@
 // rows (see generated_damages), each on a copy of the notebooks it touches
 // alone, read as that copy undamaged is read; one of a kind "refused" names
 // must be refused. Each failure names its damage (table.column and member:
-// kind (row)); LUMARO_DAMAGES_LIST=1 prints them all, LUMARO_DAMAGES_FROM=I
-// and LUMARO_DAMAGES_COUNT=N run only N of them from the I-th.
+// kind (row)); LUMARO_DAMAGES_LIST=1 prints them all, LUMARO_DAMAGES_MATCHING=
+// TEXT keeps those whose names hold TEXT, and LUMARO_DAMAGES_FROM=I and
+// LUMARO_DAMAGES_COUNT=N run only N of them from the I-th.
 // LUMARO_CASES_ONLY=PREFIX runs only the cases whose names start with it.
 #include <gtest/gtest.h>
 
@@ -958,7 +959,10 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture,
 // The copy file at `path` with `sql` run on its store and its first entry's
 // lengths and digests made to fit again (with `recount`, its counts of
 // notebooks and photographs too); empty when it cannot be made.
-std::string altered_copy(const fs::path& path, const std::string& sql, const fs::path& work, bool recount = false) {
+// With `unmade`, SQL that fails (a generated damage that would break a
+// unique key) sets it and answers empty, not a failure.
+std::string altered_copy(const fs::path& path, const std::string& sql, const fs::path& work, bool recount = false,
+                         bool* unmade = nullptr) {
   std::vector<std::pair<std::string, std::string>> entries;
   {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -981,6 +985,10 @@ std::string altered_copy(const fs::path& path, const std::string& sql, const fs:
       auto connection = base::Connection::open(database);
       if (!connection) return {};
       const auto ran = connection->execute_batch(sql);
+      if (!ran && unmade != nullptr) {
+        *unmade = true;
+        return {};
+      }
       EXPECT_TRUE(ran.has_value()) << sql;
       if (recount) {
         const auto count = [&](const char* query) {
@@ -1695,11 +1703,13 @@ void run_case(const json::Value& c) {
         std::cout << '\n';
         if (std::getenv("LUMARO_DAMAGES_LIST") != nullptr)
           for (const Generated& damage : made) std::cout << "[ damage   ] " << damage.name << ": " << damage.sql.substr(0, 300) << '\n';
+        if (const char* only = std::getenv("LUMARO_DAMAGES_MATCHING"))
+          std::erase_if(made, [&](const Generated& damage) { return damage.name.find(only) == std::string::npos; });
         if (const char* from = std::getenv("LUMARO_DAMAGES_FROM")) made.erase(made.begin(), made.begin() + std::min<std::size_t>(made.size(), std::stoul(from)));
         if (const char* count = std::getenv("LUMARO_DAMAGES_COUNT")) made.resize(std::min<std::size_t>(made.size(), std::stoul(count)));
         damages.insert(damages.end(), made.begin(), made.end());
       }
-      int restored_count = 0, refused_count = 0;
+      int restored_count = 0, refused_count = 0, unmade_count = 0;
       const auto began = std::chrono::steady_clock::now();
       // A damage that names the notebooks it touches is made on a copy of
       // those notebooks alone, which restores and is read in a fraction of
@@ -1742,11 +1752,13 @@ void run_case(const json::Value& c) {
         ASSERT_TRUE(damage.notebooks.empty() || alone != nullptr) << what;
         ServiceFixture empty(environment);
         prepare(empty);
-        (void)empty.service();
-        const auto t01 = std::chrono::steady_clock::now();
-        if (std::getenv("LUMARO_CASE_TIMES") != nullptr)
-          std::cout << "[ time     ] opened " << std::chrono::duration_cast<std::chrono::milliseconds>(t01 - t0).count() << " ms\n";
-        const std::string bytes = altered_copy(alone != nullptr ? alone->path : fs::path(path), damage.sql, empty.dir().path());
+        bool unmade = false;
+        const std::string bytes = altered_copy(alone != nullptr ? alone->path : fs::path(path), damage.sql,
+                                               empty.dir().path(), false, alone != nullptr ? &unmade : nullptr);
+        if (unmade) {
+          ++unmade_count;
+          continue;
+        }
         ASSERT_FALSE(bytes.empty()) << what;
         const auto t1 = std::chrono::steady_clock::now();
         const json::Value answer = restored(empty, bytes);
@@ -1779,7 +1791,7 @@ void run_case(const json::Value& c) {
         }
       }
       std::cout << "[ damages  ] " << damages.size() << " restored into empty stores: " << refused_count << " refused, "
-                << restored_count << " restored and read, in "
+                << restored_count << " restored and read, " << unmade_count << " not made (a unique key), in "
                 << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count()
                 << " ms\n";
       return;
