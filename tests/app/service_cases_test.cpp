@@ -1092,9 +1092,10 @@ void members_of(const json::Value& value, const std::string& path, int depth,
 //     2^63 - 1;
 //   "text": a text of a record (or a column that is no identifier) 3 MB long.
 // Each member of a record's shape is damaged (the elements of an array
-// alike), a whole number and a column's type on one row of the table only;
-// with `per_column`, at most that many members of each column for a kind and
-// a row, spread over the record.
+// alike), its identifiers on each row chosen and its types, whole numbers and
+// texts on the first row that holds them; with `per_column`, at most that
+// many members of each column for a kind and a row (of each table, for a
+// type changed), spread over the record.
 std::vector<Generated> generated_damages(const fs::path& store, const std::set<std::string>& kinds,
                                          const std::set<std::string>& refused, std::size_t per_column) {
   std::vector<Generated> out;
@@ -1227,13 +1228,16 @@ std::vector<Generated> generated_damages(const fs::path& store, const std::set<s
           shape += "[*]";
           i = what.find(']', i);
         }
-        // A column's type or whole number is damaged on one row of the
-        // table only.
-        const bool once = kind.starts_with("integers") || (kind == "type" && what == column_of(what));
+        // A type, a whole number or a long text is damaged on one row of
+        // the table only; the identifiers on each row chosen.
+        const bool once = kind != "foreign" && kind != "none";
         if (!shaped.insert(table + "." + shape + ": " + kind + (once ? "" : which)).second) return;
         Generated made{table + "." + what + ": " + kind + " (" + which + " row)", sql, touched, refused.contains(kind)};
         made.notebooks.insert(also.begin(), also.end());
-        const std::string group = table + "." + column_of(what) + ": " + kind + " (" + which + ")";
+        // A type is changed in `per_column` members of each table, the
+        // other kinds in that many of each column.
+        const std::string group = table + (kind == "type" ? std::string() : "." + column_of(what)) + ": " + kind + " (" +
+                                  which + ")";
         if (!groups.contains(group)) order.push_back(group);
         groups[group].push_back(std::move(made));
       };
@@ -1331,6 +1335,10 @@ std::vector<Generated> generated_damages(const fs::path& store, const std::set<s
   // one), spread over the record.
   for (const std::string& group : order) {
     std::vector<Generated>& made = groups[group];
+    // A table's members of records before its columns: what its readers
+    // read most.
+    std::stable_partition(made.begin(), made.end(),
+                          [](const Generated& damage) { return damage.name.find(".\"") != std::string::npos; });
     const std::size_t taken = per_column == 0 ? made.size() : std::min(per_column, made.size());
     for (std::size_t i = 0; i < taken; ++i) out.push_back(std::move(made[i * made.size() / taken]));
   }
