@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,14 +15,15 @@
 #include "app/base/wide_cache.hpp"
 #include "app/digest/digest.hpp"
 #include "app/foundation/counting/investigation.hpp"
-#include "app/foundation/data/operation.hpp"
 #include "app/foundation/data/read.hpp"
 #include "app/foundation/geometry/operations/read.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/probability/investigation.hpp"
+#include "app/foundation/records/data/records.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/snapshot.hpp"
+#include "app/foundation/versions.hpp"
 #include "app/model/editing.hpp"
 #include "app/model/math.hpp"
 #include "app/model/view.hpp"
@@ -34,9 +34,7 @@
 #include "app/store/frame/notebook.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
-#include "core/budget/budget.hpp"
 #include "core/json/json.hpp"
-#include "core/support/clock.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store::copy {
@@ -263,29 +261,28 @@ app::Result<json::Value> read_item(Store& store, std::string_view notebook_id, s
 
 namespace {
 
-// A clock that stands still: the check's reading of a data item's rows is
-// bounded by its work, never by how busy the machine is.
-class Still final : public core::MonotonicClock {
- public:
-  Monotonic monotonic() const override { return {}; }
-};
-
-// Every item version read as read_math_item reads it; each data item's, as
-// read_data_rows reads its first row too (its context and its dataset
-// version, their profile, the rows its chunks hold).
+// Every item version read as read_math_item reads it; each data item's as
+// read_data_rows reads it too before it counts a row: its context, found in
+// this notebook and of the data profile, that context's dataset version and
+// the rows its chunks hold. (An item the engine read with a diagnostic is
+// kept so: no command reads its rows.)
 app::Status items(Store& store, const std::string& id) {
-  static const auto still = std::make_shared<const Still>();
+  namespace data = lumaro::foundation::data;
   for (const std::string& version :
        LUMARO_TRY(texts_of(store.connection(), "SELECT id FROM math_items WHERE notebook_id=?1 ORDER BY rowid", id))) {
     LUMARO_CHECK(read_item(store, id, version));
     const auto item = LUMARO_TRY(v3::object<lumaro::foundation::Item>(store.connection(), Table::MathItems, id, version));
-    const json::Value reference{{"itemId", item.item_id}, {"versionId", version}};
     const json::Value args{{"notebookId", id}, {"itemId", item.item_id}, {"versionId", version}};
     if (!LUMARO_TRY(store.is_data_item(args))) continue;
     const lumaro::foundation::Snapshot snapshot = LUMARO_TRY(store.data_snapshot(args));
-    algebra::Budget budget = algebra::Budget::default_(still);
-    LUMARO_CHECK(lumaro::foundation::data::operation(
-        snapshot, json::Value{{"notebookId", id}, {"item", reference}, {"operation", "data_rows"}, {"count", 1}}, budget));
+    const lumaro::foundation::Item* held = LUMARO_TRY(lumaro::foundation::item_for(
+        snapshot, json::Value{{"item", {{"itemId", item.item_id}, {"versionId", version}}}}));
+    if (held->interpretation_diagnostic) continue;
+    const data::DataContext* context = LUMARO_TRY(data::context(snapshot, *held));
+    LUMARO_CHECK(data::specification(*held));
+    if (!json::equal(context->profile, data::profile())) return fails();
+    LUMARO_CHECK(data::version(snapshot, *context));
+    LUMARO_CHECK(data::rows(snapshot, *context));
   }
   return {};
 }
@@ -611,7 +608,7 @@ constexpr std::string_view kWritten[] = {"probability_runs", "data_imports", "da
 constexpr Reader kReaders[] = {
     {"open_notebook and export_notebook", shown, kShown},
     {"list_math_items and list_working_steps of each document version, read_working_step of each step", documents, kDocuments},
-    {"read_math_item of each item version, read_data_rows of each data item's", items, kItems},
+    {"read_math_item of each item version, and what read_data_rows reads of each data item's", items, kItems},
     {"read_algebra_scope, read_algebra_system, read_logic_proof and read_geometry_construction of each version", versions,
      kVersions},
     {"undo_edit and redo_edit through the history", history, kHistory},
