@@ -1095,7 +1095,7 @@ void members_of(const json::Value& value, const std::string& path, int depth,
 // alike), its identifiers on each row chosen and its types, whole numbers and
 // texts on the first row that holds them; with `per_column`, at most that
 // many members of each column for a kind and a row (of each table, for a
-// type changed), spread over the record.
+// type changed or a long text), spread over the record.
 std::vector<Generated> generated_damages(const fs::path& store, const std::set<std::string>& kinds,
                                          const std::set<std::string>& refused, std::size_t per_column) {
   std::vector<Generated> out;
@@ -1234,10 +1234,10 @@ std::vector<Generated> generated_damages(const fs::path& store, const std::set<s
         if (!shaped.insert(table + "." + shape + ": " + kind + (once ? "" : which)).second) return;
         Generated made{table + "." + what + ": " + kind + " (" + which + " row)", sql, touched, refused.contains(kind)};
         made.notebooks.insert(also.begin(), also.end());
-        // A type is changed in `per_column` members of each table, the
-        // other kinds in that many of each column.
-        const std::string group = table + (kind == "type" ? std::string() : "." + column_of(what)) + ": " + kind + " (" +
-                                  which + ")";
+        // A type is changed, and a text made long, in `per_column` members
+        // of each table, the other kinds in that many of each column.
+        const bool tabled = kind == "type" || kind == "text";
+        const std::string group = table + (tabled ? std::string() : "." + column_of(what)) + ": " + kind + " (" + which + ")";
         if (!groups.contains(group)) order.push_back(group);
         groups[group].push_back(std::move(made));
       };
