@@ -20,8 +20,10 @@
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/probability/investigation.hpp"
+#include "app/foundation/records/data/records.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/snapshot.hpp"
+#include "app/foundation/versions.hpp"
 #include "app/model/editing.hpp"
 #include "app/model/math.hpp"
 #include "app/model/view.hpp"
@@ -160,9 +162,10 @@ app::Status documents(Store& store, const std::string& id) {
 }
 
 // Every version of an algebra group as read_algebra_scope reads it, of a
-// system as read_algebra_system reads it and of a logic proof as
-// read_logic_proof reads it (its premises, goal and context), the older ones
-// as well: undo and redo make them current again.
+// system as read_algebra_system reads it, of a logic proof as
+// read_logic_proof reads it (its premises, goal and context) and of a
+// construction as read_geometry_construction reads it, the older ones as
+// well: undo and redo make them current again.
 app::Status versions(Store& store, const std::string& id) {
   base::Connection& db = store.connection();
   struct Named {
@@ -198,6 +201,16 @@ app::Status versions(Store& store, const std::string& id) {
     LUMARO_CHECK(store.logic_read(
         "read_logic_proof",
         json::Value{{"notebookId", id}, {"proofRef", {{"proofId", proof.root}, {"versionId", proof.version}}}}));
+  // Each version of a construction as read_geometry_construction reads it:
+  // the record whole, its group and its members found in this notebook.
+  for (const Named& construction : LUMARO_TRY(named("SELECT coalesce(json_extract(data,'$.constructionId'),''),id,'' "
+                                                    "FROM geometry_constructions WHERE notebook_id=?1 ORDER BY rowid"))) {
+    const json::Value args{{"notebookId", id},
+                           {"item", nullptr},
+                           {"constructionRef", {{"constructionId", construction.root}, {"versionId", construction.version}}}};
+    const lumaro::foundation::Snapshot snapshot = LUMARO_TRY(store.geometry_snapshot(args));
+    LUMARO_CHECK(lumaro::foundation::geometry::operations::read(snapshot, args));
+  }
   return {};
 }
 
@@ -248,11 +261,29 @@ app::Result<json::Value> read_item(Store& store, std::string_view notebook_id, s
 
 namespace {
 
-// Every item version read as read_math_item reads it.
+// Every item version read as read_math_item reads it; each data item's as
+// read_data_rows reads it too before it counts a row: its context, found in
+// this notebook and of the data profile, that context's dataset version and
+// the rows its chunks hold. (An item the engine read with a diagnostic is
+// kept so: no command reads its rows.)
 app::Status items(Store& store, const std::string& id) {
+  namespace data = lumaro::foundation::data;
   for (const std::string& version :
-       LUMARO_TRY(texts_of(store.connection(), "SELECT id FROM math_items WHERE notebook_id=?1 ORDER BY rowid", id)))
+       LUMARO_TRY(texts_of(store.connection(), "SELECT id FROM math_items WHERE notebook_id=?1 ORDER BY rowid", id))) {
     LUMARO_CHECK(read_item(store, id, version));
+    const auto item = LUMARO_TRY(v3::object<lumaro::foundation::Item>(store.connection(), Table::MathItems, id, version));
+    const json::Value args{{"notebookId", id}, {"itemId", item.item_id}, {"versionId", version}};
+    if (!LUMARO_TRY(store.is_data_item(args))) continue;
+    const lumaro::foundation::Snapshot snapshot = LUMARO_TRY(store.data_snapshot(args));
+    const lumaro::foundation::Item* held = LUMARO_TRY(lumaro::foundation::item_for(
+        snapshot, json::Value{{"item", {{"itemId", item.item_id}, {"versionId", version}}}}));
+    if (held->interpretation_diagnostic) continue;
+    const data::DataContext* context = LUMARO_TRY(data::context(snapshot, *held));
+    LUMARO_CHECK(data::specification(*held));
+    if (!json::equal(context->profile, data::profile())) return fails();
+    LUMARO_CHECK(data::version(snapshot, *context));
+    LUMARO_CHECK(data::rows(snapshot, *context));
+  }
   return {};
 }
 
@@ -670,7 +701,8 @@ constexpr std::string_view kShown[] = {
     "source_pages", "page_markings", "page_marking_heads", "page_extraction_jobs", "page_extraction_attempts",
     "data_source_dependencies", "page_reading_heads"};
 constexpr std::string_view kDocuments[] = {"math_documents", "math_steps", "math_evidence"};
-constexpr std::string_view kVersions[] = {"algebra_scope_versions", "algebra_system_versions", "logic_proof_versions"};
+constexpr std::string_view kVersions[] = {"algebra_scope_versions", "algebra_system_versions", "logic_proof_versions",
+                                          "geometry_constructions"};
 constexpr std::string_view kItems[] = {"math_items", "math_contexts", "data_contexts", "data_versions", "data_chunks",
                                        "probability_contexts", "counting_contexts", "integer_contexts",
                                        "sequence_contexts", "geometry_constructions", "algebra_scope_versions",
@@ -695,8 +727,9 @@ constexpr std::string_view kColumns[] = {"sources", "candidates", "mathematics",
 constexpr Reader kReaders[] = {
     {"open_notebook and export_notebook", shown, kShown},
     {"list_math_items and list_working_steps of each document version, read_working_step of each step", documents, kDocuments},
-    {"read_math_item of each item version", items, kItems},
-    {"read_algebra_scope, read_algebra_system and read_logic_proof of each version", versions, kVersions},
+    {"read_math_item of each item version, and what read_data_rows reads of each data item's", items, kItems},
+    {"read_algebra_scope, read_algebra_system, read_logic_proof and read_geometry_construction of each version", versions,
+     kVersions},
     {"undo_edit and redo_edit through the history", history, kHistory},
     {"the topics' views", views, kViews},
     {"list_probability_runs and read_probability_run", runs, kRuns},

@@ -9,7 +9,8 @@
 //              "poisonStore": true,
 //              "images": {NAME: IMAGE}},
 //    "steps": [STEP...]}
-// (a case with "waitsFor": REASON is listed and not run; "publishingStandIn"
+// (a case with "waitsFor": REASON is listed and not run, one with "alone":
+// REASON is run only when LUMARO_CASES_ONLY names it; "publishingStandIn"
 // and "constructionStandIn" name the commands that publishing_stand_in
 // (tests/support/groups.hpp) and construction_stand_in below stand in for;
 // "guideContextStandIn" the guide command that guide_context_stand_in below
@@ -100,10 +101,19 @@
 // every table the copy check reads is named by one damage ("TABLE" or
 // "TABLE: ...").
 // {"restoredCopies": PATH, "sql": {NAME: SQL...}} restores the copy at PATH
-// into an empty store and runs every read of its notebooks, undo and redo
-// included; then each damage restored into an empty store of its own is
-// either refused as broken or read as whole: a read the undamaged copy
-// answers "ok" answers "ok" after the damage too.
+// into an empty store and runs every read of its notebooks, undo to the
+// start of each history and redo to its end included (see every_read);
+// then each damage restored into an empty store of its own is either
+// refused as broken or read as whole: a read the undamaged copy answers
+// "ok" answers "ok" after the damage too. With "generated": {"kinds":
+// [KIND...], "refused": [KIND...]} the damages of those kinds are made
+// besides from the copy's own schema and rows, over every table that holds
+// rows (see generated_damages), each on a copy of the notebooks it touches
+// alone, read as that copy undamaged is read; one of a kind "refused" names
+// must be refused. Each failure names its damage (table.column and member:
+// kind (row)); LUMARO_DAMAGES_LIST=1 prints them all, LUMARO_DAMAGES_MATCHING=
+// TEXT keeps those whose names hold TEXT, and LUMARO_DAMAGES_FROM=I and
+// LUMARO_DAMAGES_COUNT=N run only N of them from the I-th.
 // LUMARO_CASES_ONLY=PREFIX runs only the cases whose names start with it.
 #include <gtest/gtest.h>
 
@@ -120,11 +130,13 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "app/base/connection.hpp"
@@ -788,12 +800,19 @@ void items_read_as_checked(ServiceFixture& fixture) {
   }
 }
 
-// Every read of every notebook of the store through the command runner,
-// then undo and redo, each answer kept under the line sent (with the phase
-// it was sent in): "ok", or the error answered. The reads are those of the
-// reading commands that take a notebook, and those that take one of its
-// working steps, item versions, group, system and proof versions.
-std::map<std::string, std::string> every_read(ServiceFixture& fixture) {
+// Every read of every notebook of the store (or of those `only` names)
+// through the command runner, then undo repeated to the start of the
+// history and redo to its end, each move followed by the reads of what it
+// makes current; each answer kept under the command and its arguments (with
+// the phase it was sent in, and without the revision and command identifier
+// a move is sent with, which a damaged store may hold otherwise): "ok", or
+// the error answered. The reads are those of the reading commands that take
+// a notebook, and those that take one of its documents, working steps, item
+// versions, groups, systems, proofs, runs, data imports and originals, data
+// items, constructions, logic models, page markings, pages, page versions,
+// photographs, readings, guides and mathematics.
+std::map<std::string, std::string> every_read(ServiceFixture& fixture,
+                                              const std::optional<std::set<std::string>>& only = std::nullopt) {
   struct Named {
     std::string notebook;
     json::Value args;
@@ -812,6 +831,7 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture) {
     EXPECT_TRUE(listed.has_value());
     if (!listed) return {};
     for (const auto& row : listed->rows) {
+      if (only && !only->contains(text(row[0]))) continue;
       const auto* revision = std::get_if<base::Value::Integer>(&row[1].kind);
       notebooks.emplace_back(text(row[0]), revision != nullptr ? revision->value : 0);
     }
@@ -820,17 +840,18 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture) {
       EXPECT_TRUE(rows.has_value()) << sql;
       if (!rows) return;
       for (const auto& row : rows->rows) {
+        if (only && !only->contains(text(row[0]))) continue;
         json::Value made = args(row);
         made["notebookId"] = text(row[0]);
         reads.push_back({command, {text(row[0]), std::move(made)}});
       }
     };
-    each("list_math_items", "SELECT notebook_id,id FROM math_documents ORDER BY rowid",
-         [&](const auto& row) { return json::Value{{"documentId", text(row[1])}}; });
-    each("list_working_steps", "SELECT notebook_id,id FROM math_documents ORDER BY rowid",
-         [&](const auto& row) { return json::Value{{"documentId", text(row[1])}}; });
-    each("read_working_step", "SELECT notebook_id,id FROM math_steps ORDER BY rowid",
-         [&](const auto& row) { return json::Value{{"stepId", text(row[1])}}; });
+    const auto one = [&](const char* member) {
+      return [&text, member](const auto& row) { return json::Value{{member, text(row[1])}}; };
+    };
+    each("list_math_items", "SELECT notebook_id,id FROM math_documents ORDER BY rowid", one("documentId"));
+    each("list_working_steps", "SELECT notebook_id,id FROM math_documents ORDER BY rowid", one("documentId"));
+    each("read_working_step", "SELECT notebook_id,id FROM math_steps ORDER BY rowid", one("stepId"));
     each("read_math_item",
          "SELECT notebook_id,coalesce(json_extract(data,'$.itemId'),''),id FROM math_items ORDER BY rowid",
          [&](const auto& row) { return json::Value{{"itemId", text(row[1])}, {"versionId", text(row[2])}}; });
@@ -840,8 +861,8 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture) {
            return json::Value{{"scope", {{"scopeId", text(row[1])}, {"versionId", text(row[2])}}}};
          });
     each("read_algebra_system",
-         "SELECT notebook_id,coalesce(json_extract(data,'$.systemId'),''),id,coalesce(json_extract(data,'$.scope'),"
-         "'null') FROM algebra_system_versions ORDER BY rowid",
+         "SELECT notebook_id,coalesce(json_extract(data,'$.systemId'),''),id,CASE json_type(data,'$.scope') WHEN "
+         "'object' THEN json_extract(data,'$.scope') ELSE 'null' END FROM algebra_system_versions ORDER BY rowid",
          [&](const auto& row) {
            return json::Value{{"scope", json::Value::parse(text(row[3]))},
                               {"system", {{"systemId", text(row[1])}, {"versionId", text(row[2])}}}};
@@ -851,6 +872,34 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture) {
          [&](const auto& row) {
            return json::Value{{"proofRef", {{"proofId", text(row[1])}, {"versionId", text(row[2])}}}};
          });
+    each("read_probability_run", "SELECT notebook_id,id FROM probability_runs ORDER BY rowid", one("runId"));
+    each("read_data_import", "SELECT notebook_id,id FROM data_imports ORDER BY rowid", one("importId"));
+    each("read_data_original", "SELECT notebook_id,id FROM data_assets ORDER BY rowid",
+         [&](const auto& row) { return json::Value{{"assetId", text(row[1])}, {"offset", 0}}; });
+    each("read_data_rows",
+         "SELECT notebook_id,coalesce(json_extract(data,'$.itemId'),''),id FROM math_items WHERE "
+         "json_extract(data,'$.meaning.family.id')='data-investigation-v1' ORDER BY rowid",
+         [&](const auto& row) {
+           return json::Value{{"requestId", "rows-" + text(row[2])},
+                              {"item", {{"itemId", text(row[1])}, {"versionId", text(row[2])}}},
+                              {"count", 2}};
+         });
+    each("read_geometry_construction",
+         "SELECT notebook_id,coalesce(json_extract(data,'$.constructionId'),''),id FROM geometry_constructions ORDER BY "
+         "rowid",
+         [&](const auto& row) {
+           return json::Value{{"item", nullptr},
+                              {"constructionRef", {{"constructionId", text(row[1])}, {"versionId", text(row[2])}}}};
+         });
+    each("read_logic_model", "SELECT notebook_id,id FROM logic_models ORDER BY rowid", one("versionId"));
+    each("read_page_marking", "SELECT notebook_id,id FROM page_markings ORDER BY rowid", one("markingId"));
+    each("read_page_marking", "SELECT notebook_id,id FROM page_versions ORDER BY rowid", one("pageVersionId"));
+    each("read_page_reading", "SELECT notebook_id,id FROM page_versions ORDER BY rowid", one("pageVersionId"));
+    each("read_page_reading", "SELECT notebook_id,id FROM page_reading_versions ORDER BY rowid", one("readingId"));
+    each("list_page_versions", "SELECT DISTINCT notebook_id,page_id FROM page_versions ORDER BY 1,2", one("pageId"));
+    each("read_page_asset", "SELECT notebook_id,id FROM image_assets ORDER BY rowid", one("assetId"));
+    each("open_guide", "SELECT notebook_id,id FROM guide_attempts ORDER BY rowid", one("guideId"));
+    each("inspect_math_revision", "SELECT notebook_id,id FROM mathematics ORDER BY rowid", one("mathRevisionId"));
   }
   std::map<std::string, std::string> answers;
   const auto send = [&](const std::string& phase, const std::string& command, const json::Value& args) {
@@ -860,37 +909,60 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture) {
     if (!output) return false;
     const json::Value answer = json::Value::parse(*output);
     const bool ok = answer.contains("ok");
-    answers[phase + line] = ok ? "ok" : output->substr(0, 300);
+    json::Value kept = args;
+    kept.erase("expectedRevision");
+    kept.erase("commandId");
+    answers[phase + json::write(json::Value{{"command", command}, {"args", kept}})] = ok ? "ok" : output->substr(0, 300);
     return ok;
   };
   static constexpr const char* kOfNotebook[] = {
       "open_notebook",        "export_notebook",       "list_working_steps",    "list_math_items",
       "list_probability_runs", "list_page_imports",     "list_page_versions",    "list_page_markings",
       "list_page_extractions", "list_logic_models",     "list_draft_versions",   "read_counting_view",
-      "read_integer_view",    "read_sequence_view",    "read_probability_view", "read_data_view"};
+      "read_integer_view",    "read_sequence_view",    "read_probability_view", "read_data_view",
+      "read_page_marking"};
+  // What a move makes current: the notebook, its document, views and the
+  // logic models.
+  static constexpr const char* kAfterMove[] = {"open_notebook",      "list_working_steps", "list_math_items",
+                                               "export_notebook",    "read_counting_view", "read_integer_view",
+                                               "read_sequence_view", "read_probability_view", "read_data_view",
+                                               "list_logic_models",  "read_page_marking"};
+  // More moves than any notebook of a case's store has actions.
+  constexpr int kMoves = 200;
   for (const auto& [notebook, revision] : notebooks) {
     const json::Value of{{"notebookId", notebook}};
     for (const char* command : kOfNotebook) send("", command, of);
     for (const auto& [command, read] : reads)
       if (read.notebook == notebook) send("", command, read.args);
-    // What undo brings back, and redo after it, read again.
+    // Undo to the start of the history, then redo to its end, each move's
+    // answer kept and what it brings back read again.
     std::int64_t at = revision;
     for (const char* move : {"undo_edit", "redo_edit"}) {
-      const json::Value args{{"commandId", std::string(move) + "-" + notebook},
-                             {"notebookId", notebook},
-                             {"expectedRevision", at},
-                             {"payload", json::Value::object()}};
-      if (send("", move, args)) ++at;
-      for (const char* command : {"open_notebook", "list_working_steps", "list_math_items", "export_notebook"})
-        send(std::string("after ") + move + ": ", command, of);
+      for (int moved = 1; moved <= kMoves; ++moved) {
+        const std::string phase = std::string(move) + " " + std::to_string(moved) + ": ";
+        const json::Value args{{"commandId", phase + notebook},
+                               {"notebookId", notebook},
+                               {"expectedRevision", at},
+                               {"payload", json::Value::object()}};
+        if (!send(phase, move, args)) break;
+        ++at;
+        for (const char* command : kAfterMove) send("after " + phase, command, of);
+      }
+      // The reads of the notebook's own records at the start and at the end.
+      for (const auto& [command, read] : reads)
+        if (read.notebook == notebook) send(std::string("after every ") + move + ": ", command, read.args);
     }
   }
   return answers;
 }
 
 // The copy file at `path` with `sql` run on its store and its first entry's
-// lengths and digests made to fit again; empty when it cannot be made.
-std::string altered_copy(const fs::path& path, const std::string& sql, const fs::path& work) {
+// lengths and digests made to fit again (with `recount`, its counts of
+// notebooks and photographs too); empty when it cannot be made.
+// With `unmade`, SQL that fails (a generated damage that would break a
+// unique key) sets it and answers empty, not a failure.
+std::string altered_copy(const fs::path& path, const std::string& sql, const fs::path& work, bool recount = false,
+                         bool* unmade = nullptr) {
   std::vector<std::pair<std::string, std::string>> entries;
   {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -913,7 +985,18 @@ std::string altered_copy(const fs::path& path, const std::string& sql, const fs:
       auto connection = base::Connection::open(database);
       if (!connection) return {};
       const auto ran = connection->execute_batch(sql);
+      if (!ran && unmade != nullptr) {
+        *unmade = true;
+        return {};
+      }
       EXPECT_TRUE(ran.has_value()) << sql;
+      if (recount) {
+        const auto count = [&](const char* query) {
+          return connection->query_row(query, {}, [](const base::Row& row) { return row.get<std::int64_t>(0); }).value_or(-1);
+        };
+        first->pages = count("SELECT count(*) FROM notebooks");
+        first->photographs = count("SELECT count(*) FROM image_assets WHERE id NOT IN (SELECT asset_id FROM page_derivatives)");
+      }
     }
     std::ifstream in(database, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -938,6 +1021,363 @@ std::string altered_copy(const fs::path& path, const std::string& sql, const fs:
   if (!written) return {};
   std::ifstream in(out, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The store of the copy file at `path`, written to `into`; false when the
+// copy holds none.
+bool copy_store(const fs::path& path, const fs::path& into) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool found = false;
+  if (auto reader = zip::Reader::open(fd))
+    for (const zip::Entry& entry : reader->entries())
+      if (entry.name == copy::kStoreName) {
+        const std::string bytes = reader->read_whole(entry, std::uint64_t{1} << 32).value_or("");
+        std::ofstream(into, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        found = true;
+      }
+  ::close(fd);
+  return found;
+}
+
+// A damage made from the copy's own rows: its name (the table, the column
+// and member, the kind and the row), its SQL, the notebooks it touches
+// (empty: it cannot tell, every notebook is read) and whether it must be
+// refused.
+struct Generated {
+  std::string name;
+  std::string sql;
+  std::set<std::string> notebooks;
+  bool refused = false;
+};
+
+std::string sql_quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+// Each member of `value` at any depth, with the JSON path SQLite's json_set
+// reaches it by and its depth (1: a member of the record itself).
+void members_of(const json::Value& value, const std::string& path, int depth,
+                std::vector<std::tuple<std::string, const json::Value*, int>>& out) {
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) {
+      const std::string at = path + ".\"" + key + "\"";
+      out.emplace_back(at, &member, depth + 1);
+      members_of(member, at, depth + 1, out);
+    }
+  } else if (value.is_array()) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      const std::string at = path + "[" + std::to_string(i) + "]";
+      out.emplace_back(at, &value[i], depth + 1);
+      members_of(value[i], at, depth + 1, out);
+    }
+  }
+}
+
+// The damages of `kinds` over every table of the copy's store that holds
+// rows, each made on the table's oldest row, its newest and a row a head or
+// a current pointer names (an older version, the current one, a redo frame
+// in the head's row):
+//   "type": a member of a record (or a column) of another type;
+//   "idsOnly": a record left with its identifiers only;
+//   "foreign": an identifier inside a record, or a column, that names a row
+//     of some table pointed at a row of the same table of another notebook;
+//   "none": the same pointed at no row;
+//   "integers": each whole number, of a record or a column, 2^53, -1 and
+//     2^63 - 1;
+//   "text": a text of a record (or a column that is no identifier) 3 MB long.
+// Each member of a record's shape is damaged (the elements of an array
+// alike), its identifiers on each row chosen and its types, whole numbers and
+// texts on the first row that holds them; with `per_column`, at most that
+// many members of each column for a kind and a row (of each table, for a
+// type changed or a long text), spread over the record.
+std::vector<Generated> generated_damages(const fs::path& store, const std::set<std::string>& kinds,
+                                         const std::set<std::string>& refused, std::size_t per_column) {
+  std::vector<Generated> out;
+  auto db = base::Connection::open(store, base::Connection::Access::ReadOnly);
+  EXPECT_TRUE(db.has_value());
+  if (!db) return out;
+  const auto text = [](const base::Value& value) {
+    const auto* held = std::get_if<base::Value::Text>(&value.kind);
+    return held != nullptr ? held->value : std::string();
+  };
+  struct Column {
+    std::string name;
+    bool key = false;
+  };
+  std::vector<std::pair<std::string, std::vector<Column>>> tables;
+  {
+    const auto names = db->found(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name", {});
+    EXPECT_TRUE(names.has_value());
+    if (!names) return out;
+    for (const auto& row : names->rows) {
+      const std::string table = text(row[0]);
+      const auto columns = db->found("SELECT name,pk FROM pragma_table_info(?1)", {base::Value::Text{table}});
+      EXPECT_TRUE(columns.has_value()) << table;
+      if (!columns) continue;
+      std::vector<Column> listed;
+      for (const auto& column : columns->rows)
+        listed.push_back({text(column[0]), std::get<base::Value::Integer>(column[1].kind).value != 0});
+      tables.emplace_back(table, std::move(listed));
+    }
+  }
+  const auto has = [](const std::vector<Column>& columns, const std::string& name) {
+    return std::any_of(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
+  };
+  // Every row's own identifier: its table and notebook; and by table, the
+  // identifiers of each notebook's rows.
+  struct Owner {
+    std::string table, notebook;
+  };
+  std::map<std::string, std::vector<Owner>> owners;
+  std::map<std::string, std::map<std::string, std::string>> of_table;  // table, notebook: an id
+  for (const auto& [table, columns] : tables) {
+    if (!has(columns, "id")) continue;
+    const std::string notebook = table == "notebooks" ? "id" : has(columns, "notebook_id") ? "notebook_id" : "''";
+    const auto rows = db->found("SELECT id," + notebook + " FROM \"" + table + "\" ORDER BY rowid", {});
+    if (!rows) continue;
+    for (const auto& row : rows->rows) {
+      const std::string id = text(row[0]);
+      if (id.empty()) continue;
+      owners[id].push_back({table, text(row[1])});
+      of_table[table].emplace(text(row[1]), id);
+    }
+  }
+  // The rows a head or current pointer names.
+  std::set<std::pair<std::string, std::string>> heads;  // table, id
+  for (const auto& [table, columns] : tables) {
+    if (table.find("head") == std::string::npos && !table.starts_with("current_")) continue;
+    for (const Column& column : columns) {
+      if (column.name == "notebook_id") continue;
+      const auto rows = db->found("SELECT \"" + column.name + "\" FROM \"" + table + "\"", {});
+      if (!rows) continue;
+      for (const auto& row : rows->rows) {
+        const auto found = owners.find(text(row[0]));
+        if (found != owners.end())
+          for (const Owner& owner : found->second) heads.emplace(owner.table, text(row[0]));
+      }
+    }
+  }
+  const std::string huge = "replace(hex(zeroblob(1572864)),'0','a')";  // 3 MB of "a"
+  std::set<std::string> shaped;
+  // The damages by table, column, kind and row, in the order first made.
+  std::map<std::string, std::vector<Generated>> groups;
+  std::vector<std::string> order;
+  const auto column_of = [](const std::string& what) { return what.substr(0, what.find_first_of(".[")); };
+  const std::pair<const char*, const char*> whole[] = {
+      {"2^53", "9007199254740992"}, {"-1", "-1"}, {"2^63 - 1", "9223372036854775807"}};
+  for (const auto& [table, columns] : tables) {
+    const bool own = has(columns, "notebook_id");
+    const bool identified = has(columns, "id");
+    std::string select = "rowid";
+    for (const Column& column : columns) select += ",\"" + column.name + "\"";
+    const auto rows = db->found("SELECT " + select + " FROM \"" + table + "\" ORDER BY rowid", {});
+    EXPECT_TRUE(rows.has_value()) << table;
+    if (!rows || rows->rows.empty()) continue;
+    // The rows damaged: the oldest, the newest, and one a head names.
+    std::vector<std::pair<std::string, std::size_t>> chosen{{"oldest", 0}};
+    if (rows->rows.size() > 1) chosen.emplace_back("newest", rows->rows.size() - 1);
+    if (identified) {
+      const std::size_t id_at = 1 + static_cast<std::size_t>(
+                                        std::find_if(columns.begin(), columns.end(),
+                                                     [](const Column& c) { return c.name == "id"; }) -
+                                        columns.begin());
+      for (std::size_t i = 1; i + 1 < rows->rows.size(); ++i)
+        if (heads.contains({table, text(rows->rows[i][id_at])})) {
+          chosen.emplace_back("head", i);
+          break;
+        }
+    }
+    for (const auto& [which, index] : chosen) {
+      const std::vector<base::Value>& row = rows->rows[index];
+      const std::int64_t rowid = std::get<base::Value::Integer>(row[0].kind).value;
+      const std::string where = " WHERE rowid=" + std::to_string(rowid) + ";";
+      std::set<std::string> touched;
+      std::string own_id;
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].name == "notebook_id" || (table == "notebooks" && columns[c].name == "id"))
+          touched.insert(text(row[c + 1]));
+        if (columns[c].name == "id") own_id = text(row[c + 1]);
+      }
+      // A row without a notebook of its own belongs to that of the rows it
+      // names.
+      if (!own && table != "notebooks")
+        for (std::size_t c = 0; c < columns.size(); ++c)
+          if (const auto found = owners.find(text(row[c + 1])); found != owners.end())
+            for (const Owner& owner : found->second)
+              if (!owner.notebook.empty()) touched.insert(owner.notebook);
+      const std::string notebook = own ? text(row[1 + static_cast<std::size_t>(
+                                                          std::find_if(columns.begin(), columns.end(),
+                                                                       [](const Column& col) { return col.name == "notebook_id"; }) -
+                                                          columns.begin())])
+                                       : std::string();
+      const auto add = [&](const std::string& kind, const std::string& what, const std::string& sql,
+                           std::set<std::string> also = {}) {
+        std::string shape;
+        for (std::size_t i = 0; i < what.size(); ++i) {
+          if (what[i] != '[') {
+            shape += what[i];
+            continue;
+          }
+          shape += "[*]";
+          i = what.find(']', i);
+        }
+        // A type, a whole number or a long text is damaged on one row of
+        // the table only; the identifiers on each row chosen.
+        const bool once = kind != "foreign" && kind != "none";
+        if (!shaped.insert(table + "." + shape + ": " + kind + (once ? "" : which)).second) return;
+        Generated made{table + "." + what + ": " + kind + " (" + which + " row)", sql, touched, refused.contains(kind)};
+        made.notebooks.insert(also.begin(), also.end());
+        // A type is changed, and a text made long, in `per_column` members
+        // of each table, the other kinds in that many of each column.
+        const bool tabled = kind == "type" || kind == "text";
+        const std::string group = table + (tabled ? std::string() : "." + column_of(what)) + ": " + kind + " (" + which + ")";
+        if (!groups.contains(group)) order.push_back(group);
+        groups[group].push_back(std::move(made));
+      };
+      // Another notebook's row of the table that owns `id`; empty when no
+      // other notebook has one.
+      const auto foreign = [&](const std::string& id) -> std::pair<std::string, std::string> {
+        const auto found = owners.find(id);
+        if (found == owners.end()) return {};
+        for (const Owner& owner : found->second)
+          for (const auto& [other, other_id] : of_table[owner.table])
+            if (other != owner.notebook && other != notebook && other_id != id) return {other_id, other};
+        return {};
+      };
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const Column& column = columns[c];
+        const base::Value& cell = row[c + 1];
+        const std::string name = "\"" + column.name + "\"";
+        if (const auto* number = std::get_if<base::Value::Integer>(&cell.kind)) {
+          (void)number;
+          if (kinds.contains("type")) add("type", column.name, "UPDATE \"" + table + "\" SET " + name + "='seven'" + where);
+          if (kinds.contains("integers"))
+            for (const auto& [label, value] : whole)
+              add(std::string("integers ") + label, column.name,
+                  "UPDATE \"" + table + "\" SET " + name + "=" + value + where);
+          continue;
+        }
+        const auto* held = std::get_if<base::Value::Text>(&cell.kind);
+        if (held == nullptr) continue;
+        const json::Result<json::Value> parsed = json::parse(held->value);
+        const bool record = parsed && (parsed->is_object() || parsed->is_array());
+        if (!record) {
+          const bool names_row = owners.contains(held->value);
+          if (names_row && column.name != "notebook_id" && held->value != own_id) {
+            if (kinds.contains("foreign"))
+              if (const auto [other, other_notebook] = foreign(held->value); !other.empty())
+                add("foreign", column.name, "UPDATE \"" + table + "\" SET " + name + "=" + sql_quoted(other) + where,
+                    {other_notebook});
+            if (kinds.contains("none"))
+              add("none", column.name, "UPDATE \"" + table + "\" SET " + name + "='no-such-row'" + where);
+          }
+          if (kinds.contains("type")) add("type", column.name, "UPDATE \"" + table + "\" SET " + name + "=7" + where);
+          if (kinds.contains("text") && !names_row && !column.key)
+            add("text", column.name, "UPDATE \"" + table + "\" SET " + name + "=" + huge + where);
+          continue;
+        }
+        std::vector<std::tuple<std::string, const json::Value*, int>> members;
+        members_of(*parsed, "$", 0, members);
+        const auto set = [&](const std::string& path, const std::string& value) {
+          return "UPDATE \"" + table + "\" SET " + name + "=json_set(" + name + "," + sql_quoted(path) + "," + value +
+                 ")" + where;
+        };
+        bool long_text = false;
+        for (const auto& [path, member, depth] : members) {
+          const std::string what = column.name + path.substr(1);
+          if (member->is_string()) {
+            const std::string value = member->get<std::string>();
+            const bool names_row = owners.contains(value);
+            if (names_row && value != own_id) {
+              if (kinds.contains("foreign"))
+                if (const auto [other, other_notebook] = foreign(value); !other.empty())
+                  add("foreign", what, set(path, sql_quoted(other)), {other_notebook});
+              if (kinds.contains("none")) add("none", what, set(path, "'no-such-row'"));
+            }
+            if (kinds.contains("text") && !long_text && !names_row && !value.empty()) {
+              long_text = true;
+              add("text", what, set(path, huge));
+            }
+          }
+          if (member->is_number_integer() && kinds.contains("integers"))
+            for (const auto& [label, value] : whole) add(std::string("integers ") + label, what, set(path, value));
+          if (depth == 1 && kinds.contains("type")) {
+            const char* other = member->is_string()                      ? "7"
+                                : member->is_number() || member->is_null() ? "'7'"
+                                : member->is_object()                     ? "json('[]')"
+                                : member->is_array()                      ? "json('{}')"
+                                                                          : "'true'";
+            add("type", what, set(path, other));
+          }
+        }
+        if (kinds.contains("idsOnly") && parsed->is_object()) {
+          std::string kept = "json_object(";
+          bool first = true;
+          for (const auto& [key, member] : parsed->items()) {
+            if (key != "id" && !key.ends_with("Id") && !key.ends_with("Ids")) continue;
+            kept += std::string(first ? "" : ",") + sql_quoted(key) + ",json(" + name + "->" +
+                    sql_quoted("$.\"" + key + "\"") + ")";
+            first = false;
+          }
+          add("idsOnly", column.name, "UPDATE \"" + table + "\" SET " + name + "=" + kept + ")" + where);
+        }
+      }
+    }
+  }
+  // At most `per_column` members of a column for each kind and row (0: every
+  // one), spread over the record.
+  for (const std::string& group : order) {
+    std::vector<Generated>& made = groups[group];
+    // A table's members of records before its columns: what its readers
+    // read most.
+    std::stable_partition(made.begin(), made.end(),
+                          [](const Generated& damage) { return damage.name.find(".\"") != std::string::npos; });
+    const std::size_t taken = per_column == 0 ? made.size() : std::min(per_column, made.size());
+    for (std::size_t i = 0; i < taken; ++i) out.push_back(std::move(made[i * made.size() / taken]));
+  }
+  return out;
+}
+
+// The SQL that leaves in the copy's store at `store` only the notebooks of
+// `kept` and the rows that belong to them, the file made small again.
+std::string trimming(const fs::path& store, const std::set<std::string>& kept) {
+  auto db = base::Connection::open(store, base::Connection::Access::ReadOnly);
+  EXPECT_TRUE(db.has_value());
+  if (!db) return {};
+  std::string among;
+  for (const std::string& id : kept) among += (among.empty() ? "" : ",") + sql_quoted(id);
+  std::string sql = "DELETE FROM notebooks WHERE id NOT IN (" + among + ");\n";
+  std::string orphans;
+  const auto tables = db->found(
+      "SELECT m.name,EXISTS(SELECT 1 FROM pragma_table_info(m.name) WHERE name='notebook_id') FROM sqlite_master m "
+      "WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%' ORDER BY m.name",
+      {});
+  EXPECT_TRUE(tables.has_value());
+  if (!tables) return {};
+  for (const auto& row : tables->rows) {
+    const std::string table = std::get<base::Value::Text>(row[0].kind).value;
+    if (std::get<base::Value::Integer>(row[1].kind).value != 0) {
+      sql += "DELETE FROM \"" + table + "\" WHERE notebook_id NOT IN (" + among + ");\n";
+      continue;
+    }
+    // A row without a notebook of its own goes with the rows it names.
+    const auto keys = db->found("SELECT \"from\",\"table\",\"to\" FROM pragma_foreign_key_list(?1)", {base::Value::Text{table}});
+    if (!keys) continue;
+    for (const auto& key : keys->rows) {
+      const auto cell = [&](std::size_t i) { return std::get<base::Value::Text>(key[i].kind).value; };
+      orphans += "DELETE FROM \"" + table + "\" WHERE \"" + cell(0) + "\" IS NOT NULL AND \"" + cell(0) +
+                 "\" NOT IN (SELECT \"" + cell(2) + "\" FROM \"" + cell(1) + "\");\n";
+    }
+  }
+  // Rows that name rows without a notebook of their own, in turn.
+  return sql + orphans + orphans + "VACUUM;";
 }
 
 void run_case(const json::Value& c) {
@@ -1246,23 +1686,122 @@ void run_case(const json::Value& c) {
       const auto held = std::count_if(undamaged.begin(), undamaged.end(), [](const auto& read) { return read.second == "ok"; });
       EXPECT_GT(held, 0);
       const json::Value broken = {{"ok", {{"ok", false}, {"refused", "broken"}}}};
-      for (const auto& [what, sql] : step.at("sql").items()) {
-        SCOPED_TRACE(what);
+      std::vector<Generated> damages;
+      const json::Value written = step.value("sql", json::Value::object());
+      for (const auto& [what, sql] : written.items())
+        damages.push_back({what, sql.get<std::string>(), {}, false});
+      if (step.contains("generated")) {
+        // The damages of the kinds named, made over every table from the
+        // copy's own rows; those of "refused" must be refused.
+        const json::Value& generated = step["generated"];
+        std::set<std::string> kinds, refused;
+        for (const json::Value& kind : generated.at("kinds")) kinds.insert(kind.get<std::string>());
+        for (const json::Value& kind : generated.value("refused", json::Value::array())) refused.insert(kind.get<std::string>());
+        const fs::path store = current->dir().path() / "generated.sqlite3";
+        ASSERT_TRUE(copy_store(path, store)) << path;
+        // LUMARO_DAMAGES_EVERY=1: every member of every record, not only
+        // "perColumn" of each column.
+        const std::size_t per_column =
+            std::getenv("LUMARO_DAMAGES_EVERY") != nullptr ? 0 : generated.value("perColumn", std::size_t{0});
+        std::vector<Generated> made = generated_damages(store, kinds, refused, per_column);
+        std::map<std::string, int> counted;
+        for (const Generated& damage : made) ++counted[damage.name.substr(damage.name.find(": ") + 2, damage.name.find(" (") - damage.name.find(": ") - 2)];
+        std::cout << "[ damages  ] " << made.size() << " generated:";
+        for (const auto& [kind, count] : counted) std::cout << " " << kind << " " << count << ";";
+        std::cout << '\n';
+        if (std::getenv("LUMARO_DAMAGES_LIST") != nullptr)
+          for (const Generated& damage : made) std::cout << "[ damage   ] " << damage.name << ": " << damage.sql.substr(0, 300) << '\n';
+        if (const char* only = std::getenv("LUMARO_DAMAGES_MATCHING"))
+          std::erase_if(made, [&](const Generated& damage) { return damage.name.find(only) == std::string::npos; });
+        if (const char* from = std::getenv("LUMARO_DAMAGES_FROM")) made.erase(made.begin(), made.begin() + std::min<std::size_t>(made.size(), std::stoul(from)));
+        if (const char* count = std::getenv("LUMARO_DAMAGES_COUNT")) made.resize(std::min<std::size_t>(made.size(), std::stoul(count)));
+        damages.insert(damages.end(), made.begin(), made.end());
+      }
+      int restored_count = 0, refused_count = 0, unmade_count = 0;
+      const auto began = std::chrono::steady_clock::now();
+      // A damage that names the notebooks it touches is made on a copy of
+      // those notebooks alone, which restores and is read in a fraction of
+      // the time; the answers it is held to are the undamaged answers of
+      // that copy, which are those of the whole copy.
+      struct Trimmed {
+        fs::path path;
+        std::map<std::string, std::string> answers;
+      };
+      std::map<std::set<std::string>, Trimmed> trimmed;
+      const fs::path whole_store = current->dir().path() / "whole.sqlite3";
+      const auto trimmed_of = [&](const std::set<std::string>& kept) -> const Trimmed* {
+        const auto found = trimmed.find(kept);
+        if (found != trimmed.end()) return &found->second;
+        if (!fs::exists(whole_store) && !copy_store(path, whole_store)) return nullptr;
+        const fs::path work = current->dir().path() / ("trimmed-" + std::to_string(trimmed.size()));
+        fs::create_directories(work);
+        const std::string bytes = altered_copy(path, trimming(whole_store, kept), work, true);
+        if (bytes.empty()) return nullptr;
+        Trimmed made{work / "trimmed.lumaro", {}};
+        std::ofstream(made.path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         ServiceFixture empty(environment);
         prepare(empty);
-        const std::string bytes = altered_copy(path, sql.get<std::string>(), empty.dir().path());
-        ASSERT_FALSE(bytes.empty()) << what;
         const json::Value answer = restored(empty, bytes);
-        if (matches(broken, answer)) continue;
+        EXPECT_TRUE(matches(json::Value{{"ok", {{"...", true}, {"ok", true}}}}, answer)) << json::write(answer).substr(0, 300);
+        made.answers = every_read(empty);
+        for (const auto& [line, was] : made.answers) {
+          const auto whole_answer = undamaged.find(line);
+          EXPECT_TRUE(whole_answer == undamaged.end() || (whole_answer->second == "ok") == (was == "ok"))
+              << "the copy of some notebooks alone answers " << line.substr(0, 300) << " " << was << ", the whole copy "
+              << whole_answer->second;
+        }
+        return &trimmed.emplace(kept, std::move(made)).first->second;
+      };
+      for (const Generated& damage : damages) {
+        const std::string& what = damage.name;
+        SCOPED_TRACE(what);
+        const auto t0 = std::chrono::steady_clock::now();
+        const Trimmed* alone = damage.notebooks.empty() ? nullptr : trimmed_of(damage.notebooks);
+        ASSERT_TRUE(damage.notebooks.empty() || alone != nullptr) << what;
+        ServiceFixture empty(environment);
+        prepare(empty);
+        bool unmade = false;
+        const std::string bytes = altered_copy(alone != nullptr ? alone->path : fs::path(path), damage.sql,
+                                               empty.dir().path(), false, alone != nullptr ? &unmade : nullptr);
+        if (unmade) {
+          ++unmade_count;
+          continue;
+        }
+        ASSERT_FALSE(bytes.empty()) << what;
+        const auto t1 = std::chrono::steady_clock::now();
+        const json::Value answer = restored(empty, bytes);
+        const auto t2 = std::chrono::steady_clock::now();
+        if (std::getenv("LUMARO_CASE_TIMES") != nullptr)
+          std::cout << "[ time     ] altered " << std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count()
+                    << " ms, restored " << std::chrono::duration_cast<std::chrono::milliseconds>(t2 - t1).count() << " ms\n";
+        if (matches(broken, answer)) {
+          ++refused_count;
+          continue;
+        }
+        ++restored_count;
         ASSERT_TRUE(matches(json::Value{{"ok", {{"...", true}, {"ok", true}}}}, answer)) << json::write(answer).substr(0, 300);
+        if (damage.refused) ADD_FAILURE() << what << ": restored, though it must be refused";
         const std::map<std::string, std::string> read = every_read(empty);
-        for (const auto& [line, was] : undamaged) {
+        if (std::getenv("LUMARO_CASE_TIMES") != nullptr)
+          std::cout << "[ time     ] read " << read.size() << " in " << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t2).count()
+                    << " ms\n";
+        // One failure a damage, naming the first reads it fails.
+        std::vector<std::string> failed;
+        for (const auto& [line, was] : alone != nullptr ? alone->answers : undamaged) {
           if (was != "ok") continue;
           const auto found = read.find(line);
-          if (found != read.end() && found->second != "ok")
-            ADD_FAILURE() << what << ": restored, then " << line.substr(0, 300) << " answers " << found->second;
+          if (found != read.end() && found->second != "ok") failed.push_back(line.substr(0, 400) + " answers " + found->second);
+        }
+        if (!failed.empty()) {
+          std::string named;
+          for (std::size_t i = 0; i < failed.size() && i < 3; ++i) named += "\n  " + failed[i];
+          ADD_FAILURE() << what << ": restored, then " << failed.size() << " reads fail:" << named;
         }
       }
+      std::cout << "[ damages  ] " << damages.size() << " restored into empty stores: " << refused_count << " refused, "
+                << restored_count << " restored and read, " << unmade_count << " not made (a unique key), in "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count()
+                << " ms\n";
       return;
     }
     if (step.contains("tutorAsked")) {
@@ -1332,6 +1871,9 @@ TEST(ServiceCases, RunThroughTheCommandRunner) {
       if (const char* only = std::getenv("LUMARO_CASES_ONLY");
           only != nullptr && !c.at("name").get<std::string>().starts_with(only))
         continue;
+      // A case run alone is run only when LUMARO_CASES_ONLY names it (a test
+      // of its own names it so).
+      if (c.contains("alone") && std::getenv("LUMARO_CASES_ONLY") == nullptr) continue;
       if (c.contains("waitsFor")) {
         std::cout << "[ waiting  ] " << c.at("name").get<std::string>() << ": " << c["waitsFor"].get<std::string>()
                   << '\n';
