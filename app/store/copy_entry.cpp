@@ -15,6 +15,7 @@
 #include "app/base/wide_cache.hpp"
 #include "app/digest/digest.hpp"
 #include "app/foundation/counting/investigation.hpp"
+#include "app/foundation/data/capture.hpp"
 #include "app/foundation/data/read.hpp"
 #include "app/foundation/geometry/operations/read.hpp"
 #include "app/foundation/integers/investigation.hpp"
@@ -283,6 +284,12 @@ app::Status items(Store& store, const std::string& id) {
     if (!json::equal(context->profile, data::profile())) return fails();
     LUMARO_CHECK(data::version(snapshot, *context));
     LUMARO_CHECK(data::rows(snapshot, *context));
+    // Every answer of a data operation holds what it captured of the item,
+    // its context and its dataset: past the answer's bound, no window of
+    // rows can be read.
+    const json::Value captured = LUMARO_TRY(
+        data::capture(snapshot, json::Value{{"item", {{"itemId", item.item_id}, {"versionId", version}}}}));
+    if (json::write(captured).size() > data::kMaxRecordBytes) return fails();
   }
   return {};
 }
@@ -531,22 +538,44 @@ app::Status leaning(Store& store, const Among& among, const Shape& found) {
     return columns != found.columns.end() &&
            std::find(columns->second.begin(), columns->second.end(), column) != columns->second.end();
   };
+  // Only the tables that hold rows are looked into: found in one statement,
+  // where a statement a table would cost more to compile than to run.
+  std::string any;
+  for (const auto& [table, columns] : found.columns) {
+    std::string literal = "'";
+    for (const char c : table) literal += c == '\'' ? std::string("''") : std::string(1, c);
+    any += std::string(any.empty() ? "" : " UNION ALL ") + "SELECT " + literal + "' WHERE EXISTS(SELECT 1 FROM " +
+           forget::quoted_name(table) + ")";
+  }
+  std::vector<std::string> held;
+  if (!any.empty()) {
+    base::Statement statement = LUMARO_TRY(db.prepare(any));
+    held = LUMARO_TRY(base::collect(LUMARO_TRY(statement.query_map({}, text_cell))));
+  }
+  const auto holds_rows = [&](const std::string& table) {
+    return std::find(held.begin(), held.end(), table) != held.end();
+  };
   LUMARO_CHECK(db.execute_batch(
       "CREATE TEMP TABLE IF NOT EXISTS copy_owners(id TEXT PRIMARY KEY,notebook_id TEXT NOT NULL) WITHOUT ROWID;"
       "DELETE FROM temp.copy_owners;"));
   LUMARO_CHECK(db.execute("INSERT OR IGNORE INTO temp.copy_owners SELECT id,id FROM notebooks", {}));
-  // The columns of each table that key its rows alone, and those that hold
-  // blobs, which no identifier is.
+  // The columns of each table that key its rows alone.
   base::Statement keyed = LUMARO_TRY(db.prepare("SELECT name FROM pragma_table_info(?1) WHERE pk>0"));
   for (const auto& [table, columns] : found.columns) {
-    if (table == "notebooks" || !has(table, "id") || !has(table, "notebook_id")) continue;
+    if (table == "notebooks" || !holds_rows(table) || !has(table, "id") || !has(table, "notebook_id")) continue;
     const Texts keys = LUMARO_TRY(base::collect(LUMARO_TRY(keyed.query_map({table}, text_cell))));
     if (keys != Texts{"id"}) continue;
     LUMARO_CHECK(db.execute("INSERT OR IGNORE INTO temp.copy_owners SELECT id,notebook_id FROM " +
                                 forget::quoted_name(table) + " WHERE id IS NOT NULL AND notebook_id IS NOT NULL",
                             {}));
   }
+  // With the rows of one notebook at most, none can name another's.
+  const std::int64_t owners = LUMARO_TRY(
+      db.query_row("SELECT count(DISTINCT notebook_id) FROM temp.copy_owners", {},
+                   [](const base::Row& row) { return row.get<std::int64_t>(0); }));
+  if (owners < 2) return {};
   for (const auto& [table, columns] : found.columns) {
+    if (!holds_rows(table)) continue;
     const std::string name = forget::quoted_name(table);
     // The notebook of the row: its own column, else that of its first parent
     // that has one.
@@ -571,6 +600,9 @@ app::Status leaning(Store& store, const Among& among, const Shape& found) {
     }
     for (const std::string& column : columns) {
       if (column == "notebook_id" || (table == "notebooks" && column == "id")) continue;
+      // A stored answer is sent back as it was to a command sent again; it
+      // is no record the notebook's work is read from.
+      if (table == "commands" && column == "result") continue;
       const std::string cell = "t." + forget::quoted_name(column);
       std::string sql;
       if (column == "id" || column.ends_with("_id") || column.ends_with("_key")) {

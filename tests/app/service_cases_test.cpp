@@ -1217,8 +1217,11 @@ std::vector<Generated> generated_damages(const fs::path& store, const std::set<s
                                                                        [](const Column& col) { return col.name == "notebook_id"; }) -
                                                           columns.begin())])
                                        : std::string();
+      // `moves`: the damage moves the row to another notebook rather than
+      // making it name one (a key of a row without a notebook of its own,
+      // which it finds its notebook through), so it need not be refused.
       const auto add = [&](const std::string& kind, const std::string& what, const std::string& sql,
-                           std::set<std::string> also = {}) {
+                           std::set<std::string> also = {}, bool moves = false) {
         std::string shape;
         for (std::size_t i = 0; i < what.size(); ++i) {
           if (what[i] != '[') {
@@ -1232,7 +1235,8 @@ std::vector<Generated> generated_damages(const fs::path& store, const std::set<s
         // the table only; the identifiers on each row chosen.
         const bool once = kind != "foreign" && kind != "none";
         if (!shaped.insert(table + "." + shape + ": " + kind + (once ? "" : which)).second) return;
-        Generated made{table + "." + what + ": " + kind + " (" + which + " row)", sql, touched, refused.contains(kind)};
+        Generated made{table + "." + what + ": " + kind + " (" + which + " row)", sql, touched,
+                       refused.contains(kind) && !moves};
         made.notebooks.insert(also.begin(), also.end());
         // A type is changed, and a text made long, in `per_column` members
         // of each table, the other kinds in that many of each column.
@@ -1274,7 +1278,7 @@ std::vector<Generated> generated_damages(const fs::path& store, const std::set<s
             if (kinds.contains("foreign"))
               if (const auto [other, other_notebook] = foreign(held->value); !other.empty())
                 add("foreign", column.name, "UPDATE \"" + table + "\" SET " + name + "=" + sql_quoted(other) + where,
-                    {other_notebook});
+                    {other_notebook}, !own && table != "notebooks" && column.key);
             if (kinds.contains("none"))
               add("none", column.name, "UPDATE \"" + table + "\" SET " + name + "='no-such-row'" + where);
           }

@@ -33,6 +33,8 @@
 namespace lumaro::foundation::data {
 
 inline constexpr std::size_t kAssetChunkBytes = 65'536;
+// The most an operation's answer holds, its captured inputs among it.
+inline constexpr std::size_t kMaxRecordBytes = 262'144;
 
 app::Result<json::Value> capture(const Snapshot& snapshot, const json::Value& request);
 

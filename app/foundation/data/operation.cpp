@@ -19,7 +19,7 @@
 namespace lumaro::foundation::data {
 namespace {
 
-constexpr std::size_t kMaxRecord = 262'144;
+constexpr std::size_t kMaxRecord = kMaxRecordBytes;
 
 app::Status check_filter(const json::Value* recipe, const DataVersion& version) {
   if (recipe == nullptr) return {};
