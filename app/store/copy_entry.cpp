@@ -600,8 +600,9 @@ app::Status leaning(Store& store, const Among& among, const Shape& found) {
     }
     for (const std::string& column : columns) {
       if (column == "notebook_id" || (table == "notebooks" && column == "id")) continue;
-      // A stored answer is sent back as it was to a command sent again; it
-      // is no record the notebook's work is read from.
+      // A stored answer is only sent back, as it was, to the same command
+      // sent again: no read takes the notebook's work from it, and the check
+      // of its being an object is the stored answers' own.
       if (table == "commands" && column == "result") continue;
       const std::string cell = "t." + forget::quoted_name(column);
       std::string sql;

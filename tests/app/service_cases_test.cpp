@@ -1219,7 +1219,8 @@ std::vector<Generated> generated_damages(const fs::path& store, const std::set<s
                                        : std::string();
       // `moves`: the damage moves the row to another notebook rather than
       // making it name one (a key of a row without a notebook of its own,
-      // which it finds its notebook through), so it need not be refused.
+      // which it finds its notebook through), or names a row in a stored
+      // answer, which is only sent back as it was: it need not be refused.
       const auto add = [&](const std::string& kind, const std::string& what, const std::string& sql,
                            std::set<std::string> also = {}, bool moves = false) {
         std::string shape;
@@ -1302,7 +1303,7 @@ std::vector<Generated> generated_damages(const fs::path& store, const std::set<s
             if (names_row && value != own_id) {
               if (kinds.contains("foreign"))
                 if (const auto [other, other_notebook] = foreign(value); !other.empty())
-                  add("foreign", what, set(path, sql_quoted(other)), {other_notebook});
+                  add("foreign", what, set(path, sql_quoted(other)), {other_notebook}, table == "commands");
               if (kinds.contains("none")) add("none", what, set(path, "'no-such-row'"));
             }
             if (kinds.contains("text") && !long_text && !names_row && !value.empty()) {
