@@ -475,6 +475,13 @@ app::Result<std::int64_t> count_among(base::Connection& db, const std::string& s
   return LUMARO_TRY(db.query_row(sql, {}, read));
 }
 
+// Whether the table of the schema has the column.
+bool has_column(const Shape& found, const std::string& table, std::string_view column) {
+  const auto columns = found.columns.find(table);
+  return columns != found.columns.end() &&
+         std::find(columns->second.begin(), columns->second.end(), column) != columns->second.end();
+}
+
 // Every record as the store writes one, table by table from the schema: a
 // record kept by its identifier holds that identifier as its own "id" (the
 // page imports, whose record is their upload's, are only objects), any other
@@ -483,11 +490,7 @@ app::Result<std::int64_t> count_among(base::Connection& db, const std::string& s
 // one).
 app::Status records(Store& store, const Among& among, const Shape& found) {
   base::Connection& db = store.connection();
-  const auto has = [&](const std::string& table, std::string_view column) {
-    const auto columns = found.columns.find(table);
-    return columns != found.columns.end() &&
-           std::find(columns->second.begin(), columns->second.end(), column) != columns->second.end();
-  };
+  const auto has = [&](const std::string& table, std::string_view column) { return has_column(found, table, column); };
   for (const auto& [table, columns] : found.columns) {
     const std::string name = forget::quoted_name(table);
     const bool own = has(table, "notebook_id");
@@ -528,16 +531,13 @@ app::Status records(Store& store, const Among& among, const Shape& found) {
 
 // No identifier a row holds, in a column of its own or inside its record,
 // names a row of another notebook: a record that names one reads that
-// notebook's work as its own. The identifiers looked at are those that alone key their
-// table's rows, so the same text is never two rows' (a stroke's identifier
-// is its notebook's own, and two notebooks may both have a stroke "s1").
+// notebook's work as its own. The identifiers looked at are those that alone
+// key their table's rows, so the same text is never two rows' (a stroke's
+// identifier is its notebook's own, and two notebooks may both have a stroke
+// "s1").
 app::Status leaning(Store& store, const Among& among, const Shape& found) {
   base::Connection& db = store.connection();
-  const auto has = [&](const std::string& table, std::string_view column) {
-    const auto columns = found.columns.find(table);
-    return columns != found.columns.end() &&
-           std::find(columns->second.begin(), columns->second.end(), column) != columns->second.end();
-  };
+  const auto has = [&](const std::string& table, std::string_view column) { return has_column(found, table, column); };
   // Only the tables that hold rows are looked into: found in one statement,
   // where a statement a table would cost more to compile than to run.
   std::string any;
@@ -635,11 +635,7 @@ app::Status leaning(Store& store, const Among& among, const Shape& found) {
 // pieces at offsets from 0; a sheet no smaller than the first one and finite.
 app::Status columns(Store& store, const Among& among, const Shape& found) {
   base::Connection& db = store.connection();
-  const auto has = [&](const std::string& table, std::string_view column) {
-    const auto columns = found.columns.find(table);
-    return columns != found.columns.end() &&
-           std::find(columns->second.begin(), columns->second.end(), column) != columns->second.end();
-  };
+  const auto has = [&](const std::string& table, std::string_view column) { return has_column(found, table, column); };
   std::vector<std::string> checks;
   for (const auto& [table, columns] : found.columns) {
     if (!has(table, "ordinal") || !has(table, "notebook_id")) continue;
