@@ -34,18 +34,6 @@ async function startBridge(args) {
   return bridge.address;
 }
 
-async function openNotebook(address) {
-  const context = await browser.newContext({ viewport: SIZE, locale: "en-US", colorScheme: "light" });
-  context.setDefaultTimeout(limit(30_000));
-  await bridgeSetup.watchCommands(context);
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error));
-  await page.goto(address);
-  await page.getByRole("button", { name: "Start thinking" }).click();
-  return { context, page, errors };
-}
-
 // Words no learner should read: the notation's and the relations' own names,
 // a result field's path.
 const INTERNAL = [/polynomial-v1/i, /dataAnalysis/, /\bcomputes\b/, /\/mean\b/];
@@ -183,7 +171,7 @@ describe.skipIf(!present)("the learner's words where the program's own stood", {
     ["a data analysis beside an equation, claimed and kept", "dataBesideEquation"],
   ])("says %s in the learner's words", async (what, road) => {
     const address = await startBridge(["--languages", "en-US"]);
-    const { context, page, errors } = await openNotebook(address);
+    const { context, page, errors } = await bridgeSetup.openNotebook(browser, address, SIZE);
     const reached = await ROADS[road](page);
     expectWords(reached);
     expect.soft(await wordFaults(page, { learnerTexts: ["x + 1 = 3", "P -> Q", "p(x) = 2y + 1", "p(x) = x^2 - 1"] }), `words at ${road}`).toEqual([]);
