@@ -29,9 +29,12 @@ build_packages=(
 # front end's tests and PARI/GP, whose answers the integer engine's are
 # checked against, and the ZIP readers (libzip, unzip, Python's zipfile) that
 # read back every archive the tests make, and Google Benchmark, with which the
-# test build makes the benchmark programs that start a peer (the test
-# bench_broken_peers breaks each peer and expects its program to fail).
-test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium-headless-shell libpari-dev libzip-dev unzip python3 sqlite3 libbenchmark-dev)
+# test build makes the benchmark programs that start a peer, and those peers
+# themselves: SymPy with its number backend, the sqlite3 shell and zip (the
+# test bench_broken_peers bends each peer's answers and expects its program
+# to fail, so each must run unbent first; it checks that every package it
+# starts is in this list).
+test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium-headless-shell libpari-dev libzip-dev unzip python3 sqlite3 libbenchmark-dev python3-sympy python3-gmpy2 zip)
 # What the benchmarks need besides: Google Benchmark; the peers: SymPy with
 # its fast number backend, PARI, and the sqlite3 shell and zip of the copy
 # benchmark; the virtual display of the start-up and window benchmarks and the
@@ -130,6 +133,12 @@ needs_configure() {
   return 1
 }
 
+# Every build runs in one locale, whatever the learner's language: the
+# compiler cache keys on LANG and the LC_ variables (the compiler's messages
+# follow them), so a build started under another language would compile
+# everything again.
+build_locale=(env -u LANGUAGE -u LC_CTYPE -u LC_MESSAGES LANG=C.UTF-8 LC_ALL=C.UTF-8)
+
 build() {
   local preset=$1
   shift
@@ -144,9 +153,9 @@ build() {
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
   if needs_configure "$preset" "build/$preset"; then
     echo "lumaro: configuring build/$preset (preset \"$preset\")"
-    cmake --preset "$preset" >/dev/null
+    "${build_locale[@]}" cmake --preset "$preset" >/dev/null
   fi
-  cmake --build --preset "$preset" "$@"
+  "${build_locale[@]}" cmake --build --preset "$preset" "$@"
 }
 
 # Stops the rest of the build started beside the front end's tests, if it
@@ -187,7 +196,7 @@ main() {
       trap stop_rest_of_build EXIT
       trap 'stop_rest_of_build; exit 130' INT TERM
       set -m
-      chrt --idle 0 cmake --build --preset dev >"$rest_log" 2>&1 &
+      chrt --idle 0 "${build_locale[@]}" cmake --build --preset dev >"$rest_log" 2>&1 &
       rest_of_build=$!
       set +m
       (cd frontend && LUMARO_REQUIRE_BRIDGE=1 npm test) || status=$?

@@ -24,6 +24,17 @@ const bentPari = process.argv[4] ? path.resolve(process.argv[4]) : null;
 const work = mkdtempSync(path.join(tmpdir(), "lumaro-broken-peers-"));
 const faults = [];
 
+// The Debian packages of the peers this test starts. A peer must run as it
+// ships before it can be bent, so the test command installs every one of
+// them; a fresh machine has none.
+const peerPackages = ["python3", "python3-sympy", "python3-gmpy2", "libpari-dev", "sqlite3", "zip"];
+const installed = spawnSync("bash", ["-c", 'source ./lumaro.sh && packages_for test'], { cwd: root, encoding: "utf8" });
+const testPackages = new Set(installed.stdout.split(/\s+/).filter(Boolean));
+if (installed.status !== 0 || testPackages.size === 0) faults.push(`could not read what ./lumaro.sh test installs: ${installed.stderr}`);
+else
+  for (const name of peerPackages.filter((p) => !testPackages.has(p)))
+    faults.push(`./lumaro.sh test does not install ${name}, whose peer this test starts`);
+
 // A module that cannot be imported, standing before the real one.
 const fake = (folder, file, name) => {
   mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });

@@ -40,6 +40,31 @@ for p in libbenchmark-dev python3-sympy python3-gmpy2 libpari-dev sqlite3 zip xv
   [[ " $(packages_for bench) " == *" $p "* ]] || fail "bench does not install $p"
 done
 
+# ---- every build runs in one locale, whatever the learner's language ----
+# The compiler cache keys on the locale: a build under another language than
+# the last would miss it. A cmake on PATH that records the environment it
+# was given stands in for the real one.
+fake_cmake="$work/fake-cmake"
+mkdir -p "$fake_cmake"
+cat >"$fake_cmake/cmake" <<'FAKE'
+#!/bin/sh
+env | grep -E '^(LANG|LANGUAGE|LC_[A-Z]+)=' | sort >>"$LUMARO_CMAKE_ENV"
+FAKE
+chmod +x "$fake_cmake/cmake"
+build_environment() {
+  local record="$work/cmake-env-$1"
+  : >"$record"
+  (cd "$source_dir" && env -i PATH="$fake_cmake:$PATH" HOME="$HOME" LUMARO_CMAKE_ENV="$record" "${@:2}" \
+    bash -c 'source ./lumaro.sh; build app >/dev/null') || fail "build under $1 did not run"
+  sort -u "$record"
+}
+portuguese=$(build_environment pt LANG=pt_PT.UTF-8 LC_ALL=pt_PT.UTF-8 LC_MESSAGES=pt_PT.UTF-8 LANGUAGE=pt_PT:pt)
+english=$(build_environment en LANG=en_US.UTF-8 LC_CTYPE=en_US.UTF-8)
+plain=$(build_environment none)
+expect_eq "a build's locale under Portuguese" "$portuguese" $'LANG=C.UTF-8\nLC_ALL=C.UTF-8'
+expect_eq "a build's locale under English" "$english" "$portuguese"
+expect_eq "a build's locale without one" "$plain" "$portuguese"
+
 setting() { preset_settings "$1" | grep -m1 "^$2=" | cut -d= -f2-; }
 expect_eq "app build type" "$(setting app CMAKE_BUILD_TYPE)" Release
 for option in LUMARO_SANITIZE LUMARO_TESTS LUMARO_BENCH LUMARO_DEVELOPMENT_SERVER LUMARO_WERROR; do
