@@ -61,7 +61,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/marker/commands.hpp"
+#include "app/marking/commands.hpp"
 #include "app/marker/parts.hpp"
 #include "app/foundation/operations/operations.hpp"
 #include "app/marker/run.hpp"
@@ -142,7 +142,7 @@ struct Opened {
   explicit Opened(store::Durability durability = store::Durability::Kept) {
     auto opened = service::AppService::open_with_provider_file(
         folder.path(), std::nullopt, [](const json::Value&) {},
-        service::AppService::Base{.runtime = &runtime, .environment = no_environment, .arms = service::marker::commands(), .durability = durability});
+        service::AppService::Base{.runtime = &runtime, .environment = no_environment, .arms = service::marking::commands(), .durability = durability});
     if (!opened) std::abort();
     app = std::move(*opened);
   }

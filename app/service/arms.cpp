@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -54,6 +56,15 @@ constexpr std::pair<std::string_view, Arm> kReads[] = {
     {"read_sequence_view", {.sync = read_through}},
     {"read_working_step", {.sync = read_through}},
 };
+
+// read_arm finds a name by halving, which only works on a table in strictly
+// ascending name order: a line out of place (or twice) must not compile.
+constexpr bool in_name_order() {
+  for (std::size_t i = 1; i < std::size(kReads); ++i)
+    if (!(kReads[i - 1].first < kReads[i].first)) return false;
+  return true;
+}
+static_assert(in_name_order(), "kReads must stay in strictly ascending name order");
 
 Arm read_arm(std::string_view name) {
   const auto it = std::lower_bound(std::begin(kReads), std::end(kReads), name,

@@ -39,6 +39,10 @@ TEST(BridgeTable, HoldsEachNameOnceInItsGroup) {
       case CommandKind::Asynchronous: ++asynchronous; break;
       case CommandKind::Generic: ++generic; break;
     }
+    // The refusals below try names of 8 and 30 characters ("aaaaaaaa",
+    // "list_notebooks_list_notebooks_") as names the table cannot hold: a
+    // command of either length would let a lookup that compares lengths
+    // alone, or stops at a prefix, pass them unseen.
     EXPECT_NE(name.size(), 8u);
     EXPECT_NE(name.size(), 30u);
   }
