@@ -228,16 +228,18 @@ json::Value form_of(const geometry::ObjectResult& result) {
   return out;
 }
 
-// A figure in that form as the peer script writes it: its kind, then as many
-// numbers as that kind has.
+// A figure in that form as the peer script writes it: its kind, then numbers,
+// as many as a kind the engine knows has (another kind is an answer that
+// differs, not one out of form).
 bench::Shape figure_shape() {
   return bench::Shape("a figure", [](const json::Value& value) -> std::optional<bench::ShapeFault> {
     static const std::map<std::string, std::size_t, std::less<>> numbers{
         {"point", 2}, {"vector", 4}, {"segment", 4}, {"line", 4}, {"circle", 3}, {"none", 0}};
-    const auto known = value.is_array() && !value.empty() && value[0].is_string()
-                           ? numbers.find(value[0].get_ref<const std::string&>())
-                           : numbers.end();
-    bool fits = known != numbers.end() && value.size() == 1 + known->second;
+    bool fits = value.is_array() && !value.empty() && value[0].is_string();
+    if (fits) {
+      const auto known = numbers.find(value[0].get_ref<const std::string&>());
+      fits = known == numbers.end() || value.size() == 1 + known->second;
+    }
     for (std::size_t k = 1; fits && k < value.size(); ++k) fits = value[k].is_number();
     if (fits) return std::nullopt;
     std::string written = json::write(value);
