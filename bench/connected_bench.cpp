@@ -286,7 +286,7 @@ bool compare_with_sympy(int rounds) {
       if (!bench::answer_fits("SymPy", *asked, round_reply, item)) return false;
       const double seconds = (*asked)["seconds"].get<double>();
       value = (*asked)["value"].get<std::string>();
-      answers.check(std::string(use.item) + " round " + std::to_string(round + 1), (*asked)["same"] == true, ours,
+      answers.check(item, (*asked)["same"] == true, ours,
                     value + " (" + ((*asked)["same"] == true ? "equal" : "not equal") + ")");
       theirs.push_back(seconds > 0 ? 1.0 / seconds : 0.0);
       if (seconds <= 0) continue;
