@@ -37,6 +37,7 @@
 #include "bench/support/main.hpp"
 #include "bench/support/pari.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/algebra/form.hpp"
@@ -350,6 +351,17 @@ bool compare_with_peers() {
   const auto sympy = run_sympy();
   if (!sympy)
     return bench::sympy_failed();
+  namespace shape = bench::shape;
+  const bench::Shape solved =
+      shape::tuple({shape::either(shape::text(), shape::list(shape::number())), shape::number()});
+  const bench::Shape answer = shape::object({
+      {"ground", shape::text()},
+      {"polynomials", shape::cases(cases().polynomials.size(), "polynomial",
+                                   shape::tuple({shape::integer(), shape::or_null(shape::number()), shape::number()}))},
+      {"roots", shape::cases(cases().quadratics.size(), "quadratic", solved)},
+      {"solveset", shape::cases(cases().quadratics.size(), "quadratic", solved)},
+  });
+  if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   const bool roots = compare_real_roots(sympy);
   return compare_quadratics(sympy) && roots;
 }

@@ -30,6 +30,7 @@
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
@@ -285,6 +286,9 @@ bool compare_with_sympy() {
   const auto ground = sympy.ask(json::Value{{"pairs", std::move(list)}});
   if (!ground)
     return bench::sympy_failed();
+  namespace shape = bench::shape;
+  if (!bench::answer_fits("SymPy", *ground, shape::object({{"ground", shape::text()}}))) return false;
+  const bench::Shape pair_reply = shape::object({{"answer", shape::text()}, {"seconds", shape::number()}});
   int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
   bench::Comparison answers("SymPy");
   std::vector<double> ours, theirs, ratios, open_ours, open_theirs;
@@ -294,6 +298,7 @@ bool compare_with_sympy() {
     if (i % 2 == 0) our_time = best_of_runs(i);
     const auto asked = sympy.ask(json::Value{{"pair", i}});
     if (!asked) return bench::peer_failed("SymPy", "stopped answering at pair " + std::to_string(i) + ": " + bench::last_peer_failure());
+    if (!bench::answer_fits("SymPy", *asked, pair_reply, "pair " + std::to_string(i))) return false;
     if (i % 2 == 1) our_time = best_of_runs(i);
     const std::string other = (*asked)["answer"].get<std::string>();
     const double their_time = (*asked)["seconds"].get<double>();

@@ -31,6 +31,7 @@
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/algebra/form.hpp"
@@ -266,6 +267,10 @@ bool compare_with_sympy(int rounds) {
     const auto ground = sympy.ask(json::Value{{"depth", kDepth}, {"uses", use.uses}});
     // SymPy's first round pays for its warming up.
     if (!ground || !sympy.ask(json::Value{{"round", true}})) return bench::sympy_failed();
+    namespace shape = bench::shape;
+    if (!bench::answer_fits("SymPy", *ground, shape::object({{"ground", shape::text()}}), use.item)) return false;
+    const bench::Shape round_reply =
+        shape::object({{"seconds", shape::number()}, {"value", shape::text()}, {"same", shape::boolean()}});
     std::vector<double> resolver, inputs, operations, theirs, ratios, input_ratios, operation_ratios;
     std::string value;
     bench::Comparison answers("SymPy");
@@ -277,9 +282,11 @@ bool compare_with_sympy(int rounds) {
       if (!asked)
         return bench::peer_failed("SymPy", "stopped answering at round " + std::to_string(round) + ": " +
                                                bench::last_peer_failure());
+      const std::string item = std::string(use.item) + " round " + std::to_string(round + 1);
+      if (!bench::answer_fits("SymPy", *asked, round_reply, item)) return false;
       const double seconds = (*asked)["seconds"].get<double>();
       value = (*asked)["value"].get<std::string>();
-      answers.check(std::string(use.item) + " round " + std::to_string(round + 1), (*asked)["same"] == true, ours,
+      answers.check(item, (*asked)["same"] == true, ours,
                     value + " (" + ((*asked)["same"] == true ? "equal" : "not equal") + ")");
       theirs.push_back(seconds > 0 ? 1.0 / seconds : 0.0);
       if (seconds <= 0) continue;

@@ -21,6 +21,7 @@
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/counting/counts.hpp"
@@ -308,6 +309,17 @@ bool compare_with_sympy() {
                                                                        {"pages", pages},
                                                                        {"repeats", kRepeats}});
   if (!sympy) return bench::sympy_failed();
+  namespace shape = bench::shape;
+  const bench::Shape answer = shape::object({
+      {"ground", shape::text()},
+      {"counts", shape::cases(count_labels, shape::number())},
+      {"unranks", shape::cases(rank_labels, shape::number())},
+      {"pages", shape::cases(page_labels, shape::or_null(shape::number()))},
+      {"count_answers", shape::cases(count_labels, shape::text())},
+      {"unrank_answers", shape::cases(rank_labels, shape::list(shape::integer()))},
+      {"page_answers", shape::cases(page_labels, shape::or_null(shape::list(shape::list(shape::integer()))))},
+  });
+  if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   std::printf("SymPy number backend: %s\n", (*sympy)["ground"].get<std::string>().c_str());
 
   std::vector<double> ours;

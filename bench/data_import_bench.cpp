@@ -36,6 +36,7 @@
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/data/model/cell_value.hpp"
@@ -208,6 +209,13 @@ bool compare_with_python(int rounds) {
   std::printf("table: %zu bytes, %zu observations, %zu cells\n", text.size(), values.size() / 10, values.size());
   if (!loaded) return bench::python_failed();
   std::printf("load average before: %s\n", bench::load_average().c_str());
+  std::vector<std::string> columns;
+  for (std::size_t k = 0; k < ours.size(); ++k) columns.push_back("column " + std::to_string(k + 1) + " sum");
+  namespace shape = bench::shape;
+  const bench::Shape round_reply = shape::object({{"seconds", shape::number()},
+                                                  {"cpu", shape::number()},
+                                                  {"rows", shape::integer()},
+                                                  {"sums", shape::cases(std::move(columns), shape::text())}});
   std::vector<double> read_wall, read_cpu, type_wall, type_cpu, rows_wall, rows_cpu, peer_wall, peer_cpu;
   std::vector<double> ratio_wall, ratio_cpu;
   for (int i = 0; i < rounds; ++i) {
@@ -217,6 +225,7 @@ bool compare_with_python(int rounds) {
     const auto answer = python.ask(json::Value{{"round", true}});
     if (!answer)
       return bench::peer_failed("Python", "failed on round " + std::to_string(i) + ": " + bench::last_peer_failure());
+    if (!bench::answer_fits("Python", *answer, round_reply, "round " + std::to_string(i + 1))) return false;
     // Every timed answer is set beside the engine's, column by column.
     bench::Comparison answers("Python");
     const json::Value& theirs = (*answer)["sums"];

@@ -42,12 +42,14 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/support/instructions.hpp"
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -258,11 +260,32 @@ std::string text(const json::Value& number) {
 // The engine's answers on the table set beside Python's (`python` holds its
 // answer to each analysis, by name), each printed when it differs.
 bool agree(Kind kind, const std::string& name, const json::Value& python) {
+  const json::Value summary = calculate(kind, "data_summary");
+  const json::Value histogram = calculate(kind, "data_histogram");
+  const json::Value groups = calculate(kind, "data_group_summary");
+  namespace shape = bench::shape;
+  std::vector<std::pair<std::string, bench::Shape>> summary_keys{{"n", shape::integer()},
+                                                                 {"lowerFence", shape::text()},
+                                                                 {"outliers", shape::integer()}};
+  for (const char* member : {"sum", "mean", "varianceN", "varianceSample", "q1", "median", "q3", "minimum", "maximum"})
+    summary_keys.emplace_back(member, shape::text());
+  std::vector<std::pair<std::string, bench::Shape>> levels;
+  for (const json::Value& group : groups["groups"])
+    levels.emplace_back(group["value"]["value"].get<std::string>(), shape::text());
+  const bench::Shape expected = shape::object({
+      {"summary", shape::object(std::move(summary_keys))},
+      {"quantiles", shape::cases(3, name + " quantile", shape::text())},
+      {"frequency",
+       shape::object({{"totalBins", shape::integer()}, {"first", shape::text()}, {"firstCount", shape::integer()}})},
+      {"histogram", shape::object({{"counts", shape::cases(histogram["bins"].size(), name + " histogram bin",
+                                                           shape::integer())}})},
+      {"groups", shape::object(std::move(levels))},
+  });
+  if (!bench::answer_fits("Python", python, expected, name)) return false;
   bench::Comparison answers("Python");
   const auto same = [&](const std::string& what, const json::Value& ours, const json::Value& theirs) {
     answers.same_value(name + " " + what, ours, theirs);
   };
-  const json::Value summary = calculate(kind, "data_summary");
   const json::Value& theirs = python["summary"];
   same("summary n", summary["n"], theirs["n"]);
   for (const char* member : {"sum", "mean", "varianceN", "varianceSample", "q1", "median", "q3", "minimum", "maximum"})
@@ -275,10 +298,8 @@ bool agree(Kind kind, const std::string& name, const json::Value& python) {
   same("frequency totalBins", frequency["totalBins"], python["frequency"]["totalBins"]);
   same("frequency first", json::Value(text(frequency["bins"][0]["value"]["value"])), python["frequency"]["first"]);
   same("frequency firstCount", frequency["bins"][0]["count"], python["frequency"]["firstCount"]);
-  const json::Value histogram = calculate(kind, "data_histogram");
   for (std::size_t i = 0; i < histogram["bins"].size(); ++i)
     same("histogram bin " + std::to_string(i + 1), histogram["bins"][i]["count"], python["histogram"]["counts"][i]);
-  const json::Value groups = calculate(kind, "data_group_summary");
   for (const json::Value& group : groups["groups"]) {
     const std::string level = group["value"]["value"].get<std::string>();
     same("group " + level + " mean", json::Value(text(group["summary"]["mean"])), python["groups"][level]);
@@ -291,6 +312,11 @@ std::string label_of(const std::string& table, const Analysis& a) { return table
 // Answers false when Python could not measure.
 bool compare_with_python(int rounds) {
   bench::SympySession python("python_stats_peer.py", "--interleaved");
+  namespace shape = bench::shape;
+  const bench::Shape timed_reply = shape::object({{"seconds", shape::number()},
+                                                  {"cpu", shape::number()},
+                                                  {"instructions", shape::or_null(shape::number())},
+                                                  {"result", shape::any()}});
   std::printf("load average before: %s\n", bench::load_average().c_str());
   std::printf("each case: %d alternating pairs of one engine call and one Python call; medians\n", rounds);
   const bool counting = bench::instructions::counting();
@@ -312,6 +338,7 @@ bool compare_with_python(int rounds) {
     for (const Analysis& a : kAnalyses) {
       const auto answer = python.ask(json::Value{{"name", name}, {"analysis", a.name}});
       if (!answer) return bench::peer_failed("Python", "failed on " + label_of(name, a) + ": " + bench::last_peer_failure());
+      if (!bench::answer_fits("Python", *answer, timed_reply, label_of(name, a))) return false;
       answers[a.name] = (*answer)["result"];
     }
     if (!agree(kind, name, answers)) return false;
@@ -329,6 +356,8 @@ bool compare_with_python(int rounds) {
         const auto answer = python.ask(json::Value{{"name", name}, {"analysis", a.name}});
         if (!answer)
           return bench::peer_failed("Python", "failed on " + label_of(name, a) + ": " + bench::last_peer_failure());
+        if (!bench::answer_fits("Python", *answer, timed_reply, label_of(name, a) + " round " + std::to_string(i + 1)))
+          return false;
         // Every timed answer is the one set beside the engine's above.
         if (!json::equal((*answer)["result"], answers[a.name])) {
           bench::Comparison timed("Python");

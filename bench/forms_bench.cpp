@@ -28,6 +28,7 @@
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
@@ -252,6 +253,12 @@ bool compare_with_sympy() {
   for (const Step& s : steps()) list.push_back(sympy_step(s));
   const auto sympy = bench::run_sympy("sympy_forms.py", json::Value{{"steps", std::move(list)}});
   if (!sympy) return bench::sympy_failed();
+  namespace shape = bench::shape;
+  const bench::Shape answer = shape::object({
+      {"answers", shape::cases(steps().size(), "step", shape::text())},
+      {"each", shape::cases(steps().size(), "step", shape::number())},
+  });
+  if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   struct Row {
     int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
     std::vector<double> ours, theirs;

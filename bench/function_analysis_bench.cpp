@@ -25,6 +25,7 @@
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/functions/latex.hpp"
@@ -209,6 +210,21 @@ bool compare_with_sympy() {
     list.push_back(json::Value{{"body", c.body}, {"domain", c.domain}, {"level", c.level}, {"window", c.window}});
   const auto sympy = bench::run_sympy("sympy_function_analysis.py", json::Value{{"functions", list}, {"rounds", 3}});
   if (!sympy) return bench::sympy_failed();
+  std::vector<std::string> bodies;
+  for (const Case& c : corpus()) bodies.push_back(c.body);
+  namespace shape = bench::shape;
+  const bench::Shape end = shape::or_null(shape::number());
+  const bench::Shape answer = shape::object({
+      {"ground", shape::text()},
+      {"range_times", shape::cases(bodies, shape::number())},
+      {"roots_times", shape::cases(bodies, shape::number())},
+      {"ranges", shape::cases(bodies, shape::text())},
+      {"range_pieces",
+       shape::cases(bodies, shape::either(shape::text(), shape::list(shape::tuple(
+                                                             {end, end, shape::boolean(), shape::boolean()}))))},
+      {"roots", shape::cases(bodies, shape::either(shape::text(), shape::list(shape::number())))},
+  });
+  if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   // Each case cold on both sides, the median of three calls; the figure is the
   // median of the per-case ratios, so that one slow case (SymPy's solveset on
   // a shifted cosine takes seconds) does not decide it.

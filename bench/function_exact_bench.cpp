@@ -20,6 +20,7 @@
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/functions/compare.hpp"
@@ -158,6 +159,18 @@ bool compare_with_sympy() {
   for (const auto& [a, b] : pair_texts()) pairs.push_back(json::Value::array({a, b}));
   const auto sympy = bench::run_sympy("sympy_exact.py", json::Value{{"values", values}, {"pairs", pairs}, {"rounds", 5}});
   if (!sympy) return bench::sympy_failed();
+  std::vector<std::string> pair_names;
+  for (const auto& [a, b] : pair_texts()) pair_names.push_back(a + " against " + b);
+  namespace shape = bench::shape;
+  const bench::Shape answer = shape::object({
+      {"ground", shape::text()},
+      {"rounds", shape::number()},
+      {"evaluate_seconds", shape::number()},
+      {"sign_seconds", shape::number()},
+      {"eq_seconds", shape::number()},
+      {"signs", shape::cases(std::move(pair_names), shape::text())},
+  });
+  if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   const double evaluations = bench::per_second(evaluate_all);
   const auto built = built_pairs();
   const double comparisons = bench::per_second([&] { return compare_all(built); });

@@ -15,11 +15,13 @@
 #include <cstdio>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/failures/math_error.hpp"
@@ -78,6 +80,18 @@ void BM_ParseFunctionTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseFunctionTexts)->Unit(benchmark::kMicrosecond);
 
+// Whether `text` is a fraction "p/q" of decimal integers, q not zero.
+bool is_fraction(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return false;
+  const auto digits = [](std::string_view part) {
+    if (part.starts_with('-')) part.remove_prefix(1);
+    return !part.empty() && part.size() <= 15 && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const std::string_view below = text.substr(slash + 1);
+  return digits(text.substr(0, slash)) && digits(below) && below.find_first_not_of("-0") != std::string_view::npos;
+}
+
 // Answers false when SymPy could not measure, or its reading of a text is
 // worth something else than the engine's at one of the points.
 bool compare_with_sympy(double ours_per_second) {
@@ -85,6 +99,20 @@ bool compare_with_sympy(double ours_per_second) {
   for (const std::string& text : texts()) list.push_back(text);
   const auto sympy = bench::run_sympy("sympy_parse.py", json::Value{{"texts", list}, {"rounds", 20}});
   if (!sympy) return bench::sympy_failed();
+  namespace shape = bench::shape;
+  const bench::Shape head = shape::object({
+      {"ground", shape::text()},
+      {"seconds", shape::number()},
+      {"parsed", shape::number()},
+      {"failed", shape::list(shape::any())},
+      {"points", shape::list(shape::text_that("a fraction p/q", is_fraction))},
+  });
+  if (!bench::answer_fits("SymPy", *sympy, head)) return false;
+  std::vector<std::string> at;
+  for (const json::Value& point : (*sympy)["points"]) at.push_back("at x = " + point.get<std::string>());
+  const bench::Shape values =
+      shape::object({{"values", shape::cases(texts(), shape::cases(at, shape::or_null(shape::number())))}});
+  if (!bench::answer_fits("SymPy", *sympy, values)) return false;
   const double seconds = (*sympy)["seconds"].get<double>();
   const double parsed = (*sympy)["parsed"].get<double>();
   const double theirs = seconds > 0 ? parsed / seconds : 0;

@@ -17,7 +17,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
+#include <map>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -27,6 +30,7 @@
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/functions/numerical.hpp"
@@ -224,6 +228,26 @@ json::Value form_of(const geometry::ObjectResult& result) {
   return out;
 }
 
+// A figure in that form as the peer script writes it: its kind, then numbers,
+// as many as a kind the engine knows has (another kind is an answer that
+// differs, not one out of form).
+bench::Shape figure_shape() {
+  return bench::Shape("a figure", [](const json::Value& value) -> std::optional<bench::ShapeFault> {
+    static const std::map<std::string, std::size_t, std::less<>> numbers{
+        {"point", 2}, {"vector", 4}, {"segment", 4}, {"line", 4}, {"circle", 3}, {"none", 0}};
+    bool fits = value.is_array() && !value.empty() && value[0].is_string();
+    if (fits) {
+      const auto known = numbers.find(value[0].get_ref<const std::string&>());
+      fits = known == numbers.end() || value.size() == 1 + known->second;
+    }
+    for (std::size_t k = 1; fits && k < value.size(); ++k) fits = value[k].is_number();
+    if (fits) return std::nullopt;
+    std::string written = json::write(value);
+    if (written.size() > 60) written = written.substr(0, 60) + "...";
+    return bench::ShapeFault{{}, {}, written + " where a figure's kind and its numbers belong"};
+  });
+}
+
 // Whether two figures in that form are the same set of points: a segment's
 // ends in either order, a line through either pair of its points, a circle
 // of either sign of radius.
@@ -268,6 +292,14 @@ bool compare_with_sympy(double ours) {
   }
   const auto sympy = bench::run_sympy("sympy_geometry.py", json::Value{{"objects", list}, {"rounds", 3}});
   if (!sympy) return bench::sympy_failed();
+  namespace shape = bench::shape;
+  const bench::Shape answer = shape::object({
+      {"ground", shape::text()},
+      {"seconds", shape::number()},
+      {"constructions", shape::number()},
+      {"figures", shape::map(figure_shape())},
+  });
+  if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   const double seconds = (*sympy)["seconds"].get<double>();
   const double built = (*sympy)["constructions"].get<double>();
   const double theirs = seconds > 0 ? built / seconds : 0;

@@ -28,6 +28,7 @@
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "core/lines/lines.hpp"
 #include "core/json/json.hpp"
@@ -238,6 +239,13 @@ bool compare_with_sympy() {
   std::cout << "Running SymPy on the same pairs (this takes a while)...\n" << std::flush;
   const auto sympy = run_sympy();
   if (!sympy) return bench::sympy_failed();
+  namespace shape = bench::shape;
+  const bench::Shape answer = shape::object({
+      {"ground", shape::text()},
+      {"answers", shape::cases(pairs().size(), "pair", shape::text())},
+      {"each", shape::cases(pairs().size(), "pair", shape::number())},
+  });
+  if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   const auto& all = lines();
   int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
   std::map<std::string, int> witnesses;

@@ -40,6 +40,7 @@
 #include "bench/support/options.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -127,6 +128,11 @@ bool compare_with_sympy(int rounds, std::size_t models) {
   const std::vector<Prepared> prepared = prepare(cases);
   std::vector<std::vector<double>> ours_instructions(prepared.size()), theirs_instructions(prepared.size());
   bench::SympySession sympy("sympy_probability.py", "--interleaved");
+  namespace shape = bench::shape;
+  const bench::Shape refusal = shape::object({{"ground", shape::text()}});
+  const bench::Shape answer_shape = shape::object({{"ground", shape::text()},
+                                                  {"seconds", shape::number()},
+                                                  {"instructions", shape::or_null(shape::number())}});
   std::printf("load average before: %s\n", bench::load_average().c_str());
   const std::size_t count = prepared.size();
   std::vector<std::vector<double>> ours(count), theirs(count);
@@ -142,6 +148,8 @@ bool compare_with_sympy(int rounds, std::size_t models) {
         ours_instructions[m].push_back(static_cast<double>(*counted));
       const auto reply = sympy.ask(json::Value{{"case", p.source->description}});
       if (!reply) return bench::sympy_failed();
+      if (!bench::answer_fits("SymPy", *reply, reply->contains("error") ? refusal : answer_shape, p.source->name))
+        return false;
       ground = (*reply)["ground"].get<std::string>();
       if (reply->contains("error")) {
         if (!refused[m]) answers.known(p.source->name, "SymPy refused the model: " + json::write((*reply)["error"]));
@@ -153,6 +161,11 @@ bool compare_with_sympy(int rounds, std::size_t models) {
       if (round != 0) continue;
       asked += questions(p);
       const Answers a = answer(p);
+      const bench::Shape listed =
+          shape::object({{"events", shape::cases(a.events.size(), "event", shape::text())},
+                         {"means", shape::cases(a.means.size(), "mean", shape::text())},
+                         {"variances", shape::cases(a.variances.size(), "variance", shape::text())}});
+      if (!bench::answer_fits("SymPy", *reply, listed, p.source->name)) return false;
       const auto check = [&](const char* what, const std::vector<std::string>& engine, const json::Value& peer) {
         const std::string item = p.source->name + " " + what;
         if (!peer.is_array() || peer.size() != engine.size()) {

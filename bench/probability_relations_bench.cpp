@@ -21,6 +21,7 @@
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
@@ -108,6 +109,16 @@ bool compare_with_sympy() {
   const std::vector<Case> cases = probability::families::generate(150);
   const std::vector<Prepared> prepared = prepare(cases);
   bench::SympySession sympy("sympy_probability_relations.py", "--interleaved");
+  namespace shape = bench::shape;
+  const bench::Shape refusal = shape::object({{"ground", shape::text()}});
+  const auto answer_shape = [](const Prepared& p) {
+    return shape::object({{"ground", shape::text()},
+                          {"seconds", shape::number()},
+                          {"intersection", shape::text()},
+                          {"leftGivenRight", shape::or_null(shape::text())},
+                          {"independent", shape::boolean()},
+                          {"means", shape::cases(p.spec.variables.size(), "mean", shape::or_null(shape::text()))}});
+  };
   std::vector<double> ratios, ours, theirs;
   std::size_t answered = 0;
   bench::Comparison answers("SymPy");
@@ -116,6 +127,8 @@ bool compare_with_sympy() {
     const double mine = engine_seconds(p);
     const auto reply = sympy.ask(json::Value{{"case", p.source->description}});
     if (!reply) return bench::sympy_failed();
+    if (!bench::answer_fits("SymPy", *reply, reply->contains("error") ? refusal : answer_shape(p), p.source->name))
+      return false;
     ground = (*reply)["ground"].get<std::string>();
     if (reply->contains("error")) {
       answers.known(p.source->name, "SymPy refused the model: " + json::write((*reply)["error"]));

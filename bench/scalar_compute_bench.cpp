@@ -35,6 +35,7 @@
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "core/algebra/rewrite.hpp"
 #include "core/calculus/calculus.hpp"
@@ -329,11 +330,22 @@ bool compare_with_sympy() {
   std::cout << "Running SymPy on the same expressions (this takes a while)...\n" << std::flush;
   const auto sympy = run_sympy(input);
   if (!sympy) return bench::sympy_failed();
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < expressions().size(); ++i)
+    names.push_back("expression " + std::to_string(i) + " (" + input["cases"][i][0].get<std::string>() + ")");
+  namespace shape = bench::shape;
+  const bench::Shape answer = shape::object({
+      {"ground", shape::text()},
+      {"diff", shape::cases(names, shape::number())},
+      {"expand", shape::cases(names, shape::number())},
+      {"agree", shape::cases(names, shape::boolean())},
+  });
+  if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   int agree = 0;
   const json::Value& answers = (*sympy)["agree"];
   bench::Comparison compared("SymPy");
   std::vector<double> ours, diff, expand, refused_ours, refused_diff, refused_expand;
-  for (std::size_t i = 0; i < answers.size(); ++i) {
+  for (std::size_t i = 0; i < expressions().size(); ++i) {
     const Expr& e = expressions()[i];
     const bool answered = first_derivative(e).has_value();
     double mine = 1e300;

@@ -24,6 +24,7 @@
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/sequences/calculate.hpp"
@@ -209,6 +210,20 @@ bool compare_with_sympy() {
   const auto sympy = bench::run_sympy("sympy_sequences.py",
                                       json::Value{{"windows", windows}, {"rows", kRows}, {"proofs", proofs}, {"rounds", 3}});
   if (!sympy) return bench::sympy_failed();
+  std::vector<std::string> proof_names;
+  for (const Claim& c : claims()) proof_names.push_back(c.text);
+  namespace shape = bench::shape;
+  const bench::Shape answer = shape::object({
+      {"ground", shape::text()},
+      {"windows", shape::object({{"seconds", shape::number()},
+                                 {"done", shape::number()},
+                                 {"lastSums", shape::cases(window_definitions().size(), "window", shape::text())}})},
+      {"proofs", shape::object({{"seconds", shape::number()},
+                                {"done", shape::number()},
+                                {"proved", shape::integer()},
+                                {"each", shape::cases(std::move(proof_names), shape::boolean())}})},
+  });
+  if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   const double windows_ours = rate(window_once, sequences().size());
   const double proofs_ours = rate(prove_once, claims().size());
   const auto per_second = [](const json::Value& side) {

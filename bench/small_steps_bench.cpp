@@ -41,6 +41,7 @@
 #include "bench/support/main.hpp"
 #include "bench/support/node.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/peer_answer.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
 #include "core/notation/notation.hpp"
@@ -238,6 +239,18 @@ bool compare_with_mathsteps() {
   std::cout << "Running mathsteps on the same steps...\n" << std::flush;
   const auto peer = bench::run_node("mathsteps/steps.cjs",
                                     json::Value{{"steps", std::move(list)}, {"factor", std::move(factorisations)}});
+  std::vector<std::string> step_names, factor_names;
+  for (const Step& s : steps) step_names.push_back(std::string(s.kind) + ": " + s.from + " -> " + s.to);
+  for (const std::size_t i : factorised) factor_names.push_back("factor " + steps[i].from + " -> " + steps[i].to);
+  namespace shape = bench::shape;
+  const bench::Shape answer = shape::object({
+      {"version", shape::text()},
+      {"each", shape::cases(step_names, shape::number())},
+      {"explained", shape::cases(step_names, shape::or_null(shape::text()))},
+      {"factor_each", shape::cases(factor_names, shape::number())},
+      {"factored", shape::cases(factor_names, shape::or_null(shape::text()))},
+  });
+  if (peer && !bench::answer_fits("mathsteps", *peer, answer)) return false;
 
   std::map<std::string, std::pair<int, int>> by_kind;  // explained by us, by mathsteps
   std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> times;  // ours, theirs

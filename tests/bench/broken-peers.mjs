@@ -5,8 +5,10 @@
 // then while it answers wrong, every answer and every second one (a Python
 // `sitecustomize` that bends every JSON answer a peer script writes, a node
 // that does the same to mathsteps' answers, a PARI preloaded to answer
-// isprime and the real-root count wrong), and copy_bench with a `sqlite3` or
-// `zip` that does nothing and without `sqlite3`. Each run must exit non-zero
+// isprime and the real-root count wrong), then while its answer keeps its
+// values but not its form (every list cut to half, every number written as a
+// text), and copy_bench with a `sqlite3` or `zip` that does nothing and
+// without `sqlite3`. Each run must exit non-zero, not by a signal,
 // with one line on standard error naming the peer and why, leaving its
 // temporary folder empty. Every program whose source starts a peer script
 // must be in the tables.
@@ -130,6 +132,62 @@ mkdirSync(onlyZip);
 const zipAt = spawnSync("sh", ["-c", "command -v zip"], { encoding: "utf8" }).stdout.trim();
 if (zipAt) symlinkSync(zipAt, path.join(onlyZip, "zip"));
 
+// Peers whose answers keep their values but not their form: every list cut
+// to its first half (the JSON still whole, the script still exiting 0), every
+// list with its last member once more, or every number written as its
+// decimal text, as LUMARO_RESHAPED_PEER says.
+// A program reads a peer's answer as untrusted input: each run must name
+// where the answer left its form, and none may crash.
+const reshapedPython = path.join(work, "reshaped-python");
+mkdirSync(reshapedPython);
+writeFileSync(
+  path.join(reshapedPython, "sitecustomize.py"),
+  `import json, os
+_mode = os.environ.get("LUMARO_RESHAPED_PEER")
+def _reshape(value):
+    if isinstance(value, dict):
+        return {key: _reshape(item) for key, item in value.items()}
+    if isinstance(value, (list, tuple)):
+        kept = [_reshape(item) for item in value]
+        if _mode == "short":
+            return kept[: len(kept) // 2]
+        return kept + kept[-1:] if _mode == "long" else kept
+    if _mode == "strings" and isinstance(value, (int, float)) and not isinstance(value, bool):
+        return str(value)
+    return value
+_dump, _dumps = json.dump, json.dumps
+json.dump = lambda value, *rest, **named: _dump(_reshape(value), *rest, **named)
+json.dumps = lambda value, *rest, **named: _dumps(_reshape(value), *rest, **named)
+`,
+);
+const reshapedNode = path.join(work, "reshaped-node");
+mkdirSync(reshapedNode);
+writeFileSync(
+  path.join(reshapedNode, "reshape.cjs"),
+  `"use strict";
+const mode = process.env.LUMARO_RESHAPED_PEER;
+function reshape(value) {
+  if (Array.isArray(value)) {
+    const kept = value.map(reshape);
+    if (mode === "short") return kept.slice(0, Math.floor(kept.length / 2));
+    return mode === "long" ? kept.concat(kept.slice(-1)) : kept;
+  }
+  if (value !== null && typeof value === "object") return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, reshape(v)]));
+  if (mode === "strings" && typeof value === "number") return String(value);
+  return value;
+}
+const stringify = JSON.stringify;
+JSON.stringify = (value, ...rest) => stringify(reshape(value), ...rest);
+`,
+);
+writeFileSync(path.join(reshapedNode, "node"), `#!/bin/sh\nexec ${realNode} --require ${path.join(reshapedNode, "reshape.cjs")} "$@"\n`);
+chmodSync(path.join(reshapedNode, "node"), 0o755);
+const outOfForm = /answered out of form at /;
+const reshaped = (broken, mode) =>
+  broken === node
+    ? { peer: "mathsteps", env: { PATH: pathWith(reshapedNode), LUMARO_RESHAPED_PEER: mode }, why: outOfForm }
+    : { peer: broken.peer, env: { PYTHONPATH: reshapedPython, LUMARO_RESHAPED_PEER: mode }, why: outOfForm };
+
 // A peer whose answers differ is named with how many differ.
 const differ = /answers? differs? from the engine's/;
 const wrongPython = (peer, mode) => ({ peer, env: { PYTHONPATH: bentPython, LUMARO_BENT_PEER: mode }, why: differ });
@@ -183,6 +241,20 @@ const copy = (peer, env, why, label) => ["copy_bench", { peer, env: { LUMARO_COP
 cases.push(copy("sqlite3", { PATH: pathWith(noopSqlite) }, /without the store's rows|was not made|no database/, "sqlite3 doing nothing"));
 cases.push(copy("zip", { PATH: pathWith(noopZip) }, /made no archive|lists/, "zip doing nothing"));
 cases.push(copy("sqlite3", { PATH: onlyZip }, /sqlite3: not found/, "sqlite3 missing"));
+
+// The programs whose peer is a script, with its answers reshaped: lists cut
+// short, and numbers as texts; a list one too long for two of them, which
+// read it the same way. The peers of check_conclusion_bench and
+// connected_bench answer each case with an object holding no list.
+const answersWithoutLists = new Set(["check_conclusion_bench", "connected_bench"]);
+const answersTooLong = new Set(["function_exact_bench", "small_steps_bench"]);
+for (const [name, broken, extra] of cases.filter(([, b]) => b === sympy || b === python || b === node)) {
+  for (const mode of ["short", "long", "strings"]) {
+    if (mode === "short" && answersWithoutLists.has(name)) continue;
+    if (mode === "long" && !answersTooLong.has(name)) continue;
+    cases.push([name, { ...reshaped(broken, mode), label: `answering out of form (${mode})` }, extra]);
+  }
+}
 
 // Every program that starts a peer script is broken here.
 const starts = /\b(run_sympy|SympySession|run_node)\b/;
