@@ -175,12 +175,21 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await dialog.waitFor({ state: "detached" });
     await page.getByRole("tablist", { name: "Sequence views" }).waitFor();
     await page.getByText("Integer index").waitFor();
-    await page.getByLabel("Claim", { exact: true }).selectOption("prefixSum");
-    await page.getByLabel("Formula in m (number of terms)").fill("m^2");
+    // The engine's forms are shown as the learner writes them: the rule, the
+    // checked formula and the identity of its proof.
+    expect(await formulas(page.locator(".tp-workspace .tp-head"))).toEqual(["s_{n}=2n-1"]);
+    await page.getByLabel("Formula in n").fill("2n - 1");
     await page.getByRole("button", { name: "Check", exact: true }).click();
     const outcome = page.getByTestId("formula-outcome");
     await outcome.getByText("Established").waitFor();
+    expect(await formulas(outcome)).toEqual(["2n-1", "2n-1 = 2n-1"]);
+    await page.getByLabel("Claim", { exact: true }).selectOption("prefixSum");
+    await page.getByLabel("Formula in m (number of terms)").fill("m^2");
+    await page.getByRole("button", { name: "Check", exact: true }).click();
+    await outcome.getByText("Prefix formula").waitFor();
+    await outcome.getByText("Established").waitFor();
     await outcome.getByText("Induction step:").waitFor();
+    expect(await formulas(outcome)).toEqual(["m^{2}"]);
     await page.locator(".tp-card", { has: outcome }).getByRole("button", { name: "Keep result" }).click();
     await lensTab(page, "Working", { selected: true }).waitFor();
     await page.locator(".tp-kept").getByTestId("formula-outcome").getByText("Established").waitFor();
