@@ -12,7 +12,7 @@ import path from "node:path";
 
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { layoutFaults } from "./support/layout-faults.js";
+import { focusRingFaults, layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
 import { limit } from "./support/time.js";
@@ -132,6 +132,9 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
 
     // GCD, LCM and Euclid with the Bézout certificate 42 = (−1)·84 + 1·126.
     await page.getByRole("tablist", { name: "Numbers views" }).waitFor();
+    // A field's focus ring hides no word beside it ("Value of a") and is not cut off.
+    await page.getByLabel("Value of a").waitFor();
+    expect(await page.evaluate(focusRingFaults, ".tp-workspace")).toEqual([]);
     await page.getByRole("button", { name: "Calculate" }).click();
     const bezout = page.getByTestId("bezout");
     await expect.poll(() => formulas(bezout)).toEqual(["42 = (-1)\\cdot 84 + 1\\cdot 126"]);
