@@ -679,10 +679,15 @@ describe.skipIf(!present)("functions, constructions and connected groups against
       expect(await field("Right").getAttribute("aria-invalid")).toBe("true");
       expect(await field("Right").inputValue()).toBe(typed);
     }
+    // The other pair is kept meanwhile, and the refused field stays as it was.
+    await field("Top").fill("3");
+    await field("Top").press("Enter");
+    expect(await field("Right").inputValue()).toBe("2.5.1");
+    expect(await fault("Right").allTextContents()).toEqual(["Write this bound as a number."]);
     await expectDrawn(page, "function-bounds-refused-pt-BR");
     // Nothing refused was kept in its place.
     await reloaded();
-    await expect.poll(shown).toEqual(["-2,5", "6", "-4", "4"]);
+    await expect.poll(shown).toEqual(["-2,5", "6", "-4", "3"]);
     await field("Right").fill("4,5");
     await field("Top").fill("2,25");
     await field("Top").blur();

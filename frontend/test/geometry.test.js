@@ -3,7 +3,7 @@
 // 34 ms after the previous one, only the latest generation drawn.
 import { describe, expect, it } from "vitest";
 
-import { PREVIEW_GAP_MS, PreviewQueue, TOOL_KINDS, boundText, domainLatex, domainSource, dragValue, dragValues, exprSource, equalScale, fits, givenLines, objectRecord, panned, parameterLines, readBounds, rowFault, validBounds, zoomed } from "../src/notebook/topics/geometry.js";
+import { PREVIEW_GAP_MS, PreviewQueue, TOOL_KINDS, boundText, domainLatex, domainSource, dragValue, dragValues, exprSource, equalScale, fits, givenLines, keptBounds, objectRecord, panned, parameterLines, readBounds, rowFault, validBounds, zoomed } from "../src/notebook/topics/geometry.js";
 import { notationFor } from "../src/frame/notation.js";
 import { revisionStart } from "../src/notebook/topics/GeometryScreen.jsx";
 import { defaultTarget, givenPayload, offeredOperations, selectionKey, viewOperation } from "../src/notebook/topics/ConnectedScreen.jsx";
@@ -185,7 +185,14 @@ describe("bounds and values", () => {
     ["en", typed({ left: "" }), { faults: { left: "empty" } }],
     ["pt", typed({ bottom: "   " }), { faults: { bottom: "empty" } }],
   ])("reads the bounds typed in %s: %j", (notation, texts, read) => {
-    expect(readBounds(texts, notation === "pt" ? pt : en)).toEqual(read);
+    expect(readBounds(texts, notation === "pt" ? pt : en)).toMatchObject(read);
+  });
+
+  it("keeps the pair of bounds that can be used when the other pair cannot", () => {
+    const current = { left: -6, right: 6, bottom: -4, top: 4 };
+    expect(keptBounds(readBounds(typed({ left: "-3", right: "1e309", bottom: "-1", top: "1" }), en), current)).toEqual({ left: -6, right: 6, bottom: -1, top: 1 });
+    expect(keptBounds(readBounds(typed({ left: "-3", top: "-5" }), en), current)).toEqual({ left: -3, right: 6, bottom: -4, top: 4 });
+    expect(keptBounds(readBounds(typed({ left: "-3" }), en), current)).toEqual({ left: -3, right: 6, bottom: -4, top: 4 });
   });
 
   it("writes a bound back in the notebook's notation and keeps only bounds the graph can draw", () => {

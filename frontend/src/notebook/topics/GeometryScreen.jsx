@@ -11,7 +11,7 @@ import { errorText } from "../../errors.js";
 import { sourceExpression } from "../../frame/notation.js";
 import { words } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
-import { BOUND_KEYS, DEFAULT_BOUNDS, PreviewQueue, boundText, boundsArray, readBounds, domainLatex, domainSource, dragValues, exprLatex, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
+import { BOUND_KEYS, DEFAULT_BOUNDS, PreviewQueue, boundText, boundsArray, keptBounds, readBounds, domainLatex, domainSource, dragValues, exprLatex, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
 import { useWorkingSteps } from "./workingSteps.js";
 import { tidyLatex } from "../mathitems.js";
 
@@ -135,23 +135,32 @@ export function Plane({ bounds, onBounds, curves = [], figures = [], draggable =
   );
 }
 
-// The four bounds as typed. A bound the graph can use is kept (with the
-// others) once the field is left or Enter pressed; one it cannot use stays as
-// typed with the reason at its field, and the view keeps its last bounds.
+// The four bounds as typed, kept once a field is left or Enter pressed. A
+// bound the graph cannot use stays as typed with the reason at its field, and
+// its pair (Left and Right, Bottom and Top) keeps its last values.
 function BoundsFields({ bounds, onBounds }) {
   const shown = () => Object.fromEntries(BOUND_KEYS.map((k) => [k, boundText(bounds[k])]));
   const [texts, setTexts] = useState(shown);
   const [faults, setFaults] = useState({});
   // Bounds moved by a pan or a zoom replace what the fields show; a field
   // whose text already reads as its bound keeps the learner's writing.
+  const applied = useRef(null);
   useEffect(() => {
+    // Bounds the fields themselves set keep every field as typed, and the
+    // reasons of those that could not be used.
+    if (applied.current && BOUND_KEYS.every((k) => applied.current[k] === bounds[k])) return;
+    applied.current = null;
     setTexts((typed) => Object.fromEntries(BOUND_KEYS.map((k) => [k, readBounds({ ...bounds, [k]: typed[k] }).bounds?.[k] === bounds[k] ? typed[k] : boundText(bounds[k])])));
     setFaults({});
   }, [bounds.left, bounds.right, bounds.bottom, bounds.top]);
   const apply = () => {
     const read = readBounds(texts);
     setFaults(read.faults || {});
-    if (read.bounds && BOUND_KEYS.some((k) => read.bounds[k] !== bounds[k])) onBounds(read.bounds);
+    const next = keptBounds(read, bounds);
+    if (BOUND_KEYS.some((k) => next[k] !== bounds[k])) {
+      applied.current = next;
+      onBounds(next);
+    }
   };
   return (
     <fieldset className="tp-form gm-bounds">
@@ -712,7 +721,10 @@ export function GeometryScreen({ controller, view, item = null, construction: se
   const construction = selectedConstruction ?? linked.find((c) => c.ref?.constructionId === linkedId) ?? linked[0] ?? null;
   const [bounds, setBoundsState] = useState(() => (validBounds(saved.bounds) ? saved.bounds : DEFAULT_BOUNDS));
   const timer = useRef(0);
+  // A pan or zoom past what the graph can draw (beyond ±10¹²) leaves the
+  // view as it is.
   const setBounds = (next) => {
+    if (!validBounds(next)) return;
     setBoundsState(next);
     clearTimeout(timer.current);
     timer.current = setTimeout(() => controller.editView?.("geometry", null, { bounds: next }), 350);

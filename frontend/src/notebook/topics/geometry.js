@@ -174,7 +174,19 @@ export function readBounds(texts, row = notebookNotation()) {
   for (const [low, high] of [["left", "right"], ["bottom", "top"]]) {
     if (!faults[low] && !faults[high] && !(values[low] < values[high])) faults[high] = "order";
   }
-  return Object.keys(faults).length ? { faults } : { bounds: values };
+  return Object.keys(faults).length ? { faults, values } : { bounds: values };
+}
+
+// The bounds a reading leaves the view: all four when they can be used; else
+// each pair (Left and Right, Bottom and Top) that has no fault, the other
+// pair as it was.
+export function keptBounds(read, current) {
+  if (read.bounds) return read.bounds;
+  const next = { ...current };
+  for (const [low, high] of [["left", "right"], ["bottom", "top"]]) {
+    if (!read.faults[low] && !read.faults[high]) Object.assign(next, { [low]: read.values[low], [high]: read.values[high] });
+  }
+  return next;
 }
 
 // A bound as its field shows it, in the notebook's notation: the value with
