@@ -638,6 +638,66 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await context.close();
   });
 
+  it("reads the view bounds in the notebook's decimal comma, refuses at the field the ones the graph cannot use and keeps the others through a reload", async (test) => {
+    const address = await startBridge("pt-BR");
+    if (!(await editsGeometry(address))) test.skip("this service does not edit functions and constructions yet");
+    const { context, page, errors } = await open(address, { locale: "pt-BR" });
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await chooser(page).waitFor();
+    const dialog = await addTopic(page, "Add", "Function");
+    await dialog.getByRole("textbox", { name: "Expression", exact: true }).fill("x^2 - 4");
+    await dialog.getByRole("button", { name: "Review function" }).click();
+    await dialog.getByText("Range:").waitFor();
+    await dialog.getByLabel("Use these symbols and shared bindings").check();
+    await dialog.getByRole("button", { name: "Use this function" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.locator(".gm-workspace").waitFor();
+    const bounds = page.locator(".gm-bounds");
+    const field = (name) => bounds.getByRole("textbox", { name, exact: true });
+    const fault = (name) => bounds.locator(".gm-bound").filter({ has: page.getByRole("textbox", { name, exact: true }) }).getByRole("alert");
+    const shown = () => Promise.all(["Left", "Right", "Bottom", "Top"].map((name) => field(name).inputValue()));
+    const reloaded = async () => {
+      await bridgeSetup.settled(page);
+      await page.reload();
+      await page.getByRole("button", { name: "Continue" }).click();
+      await page.locator(".gm-workspace").waitFor();
+    };
+    const REFUSED = "Choose finite increasing graph bounds within ±10¹².";
+    // A bound in the notebook's notation is kept: −2.5, written "-2,5".
+    await field("Left").fill("-2,5");
+    await field("Left").press("Enter");
+    await reloaded();
+    await expect.poll(shown).toEqual(["-2,5", "6", "-4", "4"]);
+    // What the graph cannot use stays as typed, with the reason at its field.
+    for (const [typed, reason] of [["1e309", REFUSED], ["-3", REFUSED], ["", "Write a number for this bound."], ["2.5.1", "Write this bound as a number."]]) {
+      await field("Right").fill(typed);
+      await field("Right").press("Enter");
+      await expect.poll(() => fault("Right").allTextContents()).toEqual([reason]);
+      expect(await field("Right").getAttribute("aria-invalid")).toBe("true");
+      expect(await field("Right").inputValue()).toBe(typed);
+    }
+    // The other pair is kept meanwhile, and the refused field stays as it was.
+    await field("Top").fill("3");
+    await field("Top").press("Enter");
+    expect(await field("Right").inputValue()).toBe("2.5.1");
+    expect(await fault("Right").allTextContents()).toEqual(["Write this bound as a number."]);
+    await expectDrawn(page, "function-bounds-refused-pt-BR");
+    // Nothing refused was kept in its place.
+    await reloaded();
+    await expect.poll(shown).toEqual(["-2,5", "6", "-4", "3"]);
+    await field("Right").fill("4,5");
+    await field("Top").fill("2,25");
+    await field("Top").blur();
+    expect(await bounds.getByRole("alert").count()).toBe(0);
+    await reloaded();
+    await expect.poll(shown).toEqual(["-2,5", "4,5", "-4", "2,25"]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("shows the function review and the construction editor under a Portuguese locale, in English, in dark mode", async (test) => {
     const address = await startBridge("pt-BR");
     if (!(await editsGeometry(address))) test.skip("this service does not edit functions and constructions yet");

@@ -3,7 +3,8 @@
 // 34 ms after the previous one, only the latest generation drawn.
 import { describe, expect, it } from "vitest";
 
-import { PREVIEW_GAP_MS, PreviewQueue, TOOL_KINDS, domainLatex, domainSource, dragValue, dragValues, exprSource, equalScale, fits, givenLines, objectRecord, panned, parameterLines, rowFault, zoomed } from "../src/notebook/topics/geometry.js";
+import { PREVIEW_GAP_MS, PreviewQueue, TOOL_KINDS, boundText, domainLatex, domainSource, dragValue, dragValues, exprSource, equalScale, fits, givenLines, keptBounds, objectRecord, panned, parameterLines, readBounds, rowFault, validBounds, zoomed } from "../src/notebook/topics/geometry.js";
+import { notationFor } from "../src/frame/notation.js";
 import { revisionStart } from "../src/notebook/topics/GeometryScreen.jsx";
 import { defaultTarget, givenPayload, offeredOperations, selectionKey, viewOperation } from "../src/notebook/topics/ConnectedScreen.jsx";
 
@@ -164,6 +165,40 @@ describe("bounds and values", () => {
     expect(zoomed(b, 0.5)).toEqual({ left: -3, right: 3, bottom: -2, top: 2 });
     const equal = equalScale(b, 640, 360);
     expect((equal.right - equal.left) / 640).toBeCloseTo((equal.top - equal.bottom) / 360);
+  });
+
+  // Typed bounds in each notation: kept when the graph can use them, else
+  // the reason at the field that cannot be used.
+  const pt = notationFor("pt");
+  const en = notationFor("en");
+  const typed = (patch) => ({ left: "-6", right: "6", bottom: "-4", top: "4", ...patch });
+  it.each([
+    ["pt", typed({ left: "-2,5", top: "0,75" }), { bounds: { left: -2.5, right: 6, bottom: -4, top: 0.75 } }],
+    ["pt", typed({ right: "1 000" }), { bounds: { left: -6, right: 1000, bottom: -4, top: 4 } }],
+    ["en", typed({ left: "-2.5", right: "\u22121" }), { bounds: { left: -2.5, right: -1, bottom: -4, top: 4 } }],
+    ["en", typed({ left: "-2,5" }), { faults: { left: "number" } }],
+    ["pt", typed({ left: "abc", bottom: "2,5,1" }), { faults: { left: "number", bottom: "number" } }],
+    ["en", typed({ right: "1e309" }), { faults: { right: "limit" } }],
+    ["en", typed({ top: "2e12", bottom: "-1000000000000" }), { faults: { top: "limit" } }],
+    ["en", typed({ right: "-7" }), { faults: { right: "order" } }],
+    ["pt", typed({ top: "-4" }), { faults: { top: "order" } }],
+    ["en", typed({ left: "" }), { faults: { left: "empty" } }],
+    ["pt", typed({ bottom: "   " }), { faults: { bottom: "empty" } }],
+  ])("reads the bounds typed in %s: %j", (notation, texts, read) => {
+    expect(readBounds(texts, notation === "pt" ? pt : en)).toMatchObject(read);
+  });
+
+  it("keeps the pair of bounds that can be used when the other pair cannot", () => {
+    const current = { left: -6, right: 6, bottom: -4, top: 4 };
+    expect(keptBounds(readBounds(typed({ left: "-3", right: "1e309", bottom: "-1", top: "1" }), en), current)).toEqual({ left: -6, right: 6, bottom: -1, top: 1 });
+    expect(keptBounds(readBounds(typed({ left: "-3", top: "-5" }), en), current)).toEqual({ left: -3, right: 6, bottom: -4, top: 4 });
+    expect(keptBounds(readBounds(typed({ left: "-3" }), en), current)).toEqual({ left: -3, right: 6, bottom: -4, top: 4 });
+  });
+
+  it("writes a bound back in the notebook's notation and keeps only bounds the graph can draw", () => {
+    expect([boundText(-2.5, pt), boundText(-2.5, en), boundText(0.1 + 0.2, en), boundText(1e12, en)]).toEqual(["-2,5", "-2.5", "0.3", "1000000000000"]);
+    for (const shown of ["-2,5", "-0,3", "-12"]) expect(readBounds(typed({ left: boundText(readBounds(typed({ left: shown }), pt).bounds.left, pt) }), pt).bounds.left).toBe(readBounds(typed({ left: shown }), pt).bounds.left);
+    expect([validBounds({ left: -1e12, right: 1e12, bottom: -1, top: 1 }), validBounds({ left: 0, right: 2e12, bottom: -1, top: 1 }), validBounds({ left: 0, right: 1, bottom: 1, top: 1 })]).toEqual([true, false, false]);
   });
 
   it("moves a point's parameter when a coordinate is written as one, else its coordinates", () => {

@@ -13,7 +13,7 @@ import path from "node:path";
 
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { layoutFaults } from "./support/layout-faults.js";
+import { focusRingFaults, layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
 import { limit } from "./support/time.js";
@@ -157,6 +157,8 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     await reviewArgument(page, "P -> Q\nP\nQ");
     await writeLine(page, "P -> Q", "Premise", ["premise 1"]);
     await writeLine(page, "P", "Premise", ["premise 2"]);
+    // A field's focus ring hides no word beside it and is not cut off.
+    expect(await page.evaluate(focusRingFaults, ".lg-workspace")).toEqual([]);
     // The next checks are held until released, as on a slow machine.
     const checks = await bridgeSetup.hold(page, "check_logic_proof");
     const field = page.getByLabel("Proof line conclusion");
@@ -188,6 +190,7 @@ describe.skipIf(!present)("logic proof screens against the real service", () => 
     expect(await formulas(page.locator(".lg-premises"))).toEqual(["P \\to Q", "P"]);
     expect(await formulas(page.locator(".lg-goal"))).toContain("Q");
     await eventually(() => status(page).innerText()).toBe("Proof in progress");
+    expect(await page.evaluate(focusRingFaults, ".lg-workspace")).toEqual([]);
 
     // The first line by the keyboard alone: the conclusion, Tab to the rule
     // (chosen by typing its name), Tab to the citation (the first choice),

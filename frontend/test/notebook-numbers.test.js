@@ -161,7 +161,32 @@ describe("what the learner would write", () => {
   it("shows a formula of the engine without its internal brackets and signs", () => {
     expect(itemLabel("f(x) = \\frac{x + -\\left(1\\right)}{x + 2}")).toBe("f(x) = (x − 1)/(x + 2)");
     expect(tidyLatex("\\left(x - \\left(2\\right)\\right)\\left(x - \\left(3\\right)\\right)")).toBe("\\left(x - 2\\right)\\left(x - 3\\right)");
-    expect(tidyLatex("\\left(x - \\left(-i\\right)\\right)")).toBe("\\left(x - \\left(-i\\right)\\right)");
+    expect(tidyLatex("\\left(x - \\left(i\\right)\\right)\\left(x - \\left(-i\\right)\\right)")).toBe("\\left(x - i\\right)\\left(x - \\left(-i\\right)\\right)");
+  });
+
+  // The engine's forms as the sequence, function and item screens receive
+  // them, and what a learner would write for each.
+  it.each([
+    ["\\left(3\\cdot n+-\\left(2\\right)\\right)", "3n-2"],
+    ["-2+3\\,n^{1} = -2+3\\,n^{1}", "3n-2 = 3n-2"],
+    ["1\\,n^{2}+-1\\,n^{1}+\\frac{1}{2}", "n^{2}-n+\\frac{1}{2}"],
+    ["\\frac{1}{2}+\\frac{1}{2}\\,n^{1}+-\\frac{3}{2}\\,n^{2}", "-\\frac{3}{2}n^{2}+\\frac{1}{2}n+\\frac{1}{2}"],
+    ["a_{n}=\\left(3\\cdot n+-\\left(2\\right)\\right)", "a_{n}=3n-2"],
+    ["a_{0}=1\\\\a_{n}=\\left(2\\cdot a_{n-1}+1\\right)\\quad(n\\geq 1)", "a_{0}=1\\\\a_{n}=2a_{n-1}+1\\quad(n\\geq 1)"],
+    ["p(x) = x^{2} + -\\left(4 \\cdot x\\right) + c", "p(x) = x^{2} - 4x + c"],
+    ["f(x) = \\left(x + 1\\right) \\cdot x + -\\left(x + -\\left(1\\right)\\right)", "f(x) = \\left(x + 1\\right) \\cdot x - \\left(x - 1\\right)"],
+    ["2 \\cdot \\left(x + 1\\right)", "2\\left(x + 1\\right)"],
+    ["\\left(x\\right)^{2} + \\left(-x\\right)^{2} + \\left(x + 1\\right)^{-2}", "x^{2} + \\left(-x\\right)^{2} + \\left(x + 1\\right)^{-2}"],
+    ["-\\left(x^{2}\\right) + -\\left(-3\\right)", "-x^{2} - \\left(-3\\right)"],
+    ["\\sin\\left(x\\right) + \\operatorname{f}\\left(2 \\cdot x\\right)", "\\sin\\left(x\\right) + \\operatorname{f}\\left(2x\\right)"],
+    ["2 \\cdot -\\frac{1}{2} + 3 \\cdot 4", "2 \\cdot -\\frac{1}{2} + 3 \\cdot 4"],
+    ["x \\in \\left[0, 1\\right] \\cup \\left(2, 3\\right)", "x \\in \\left[0, 1\\right] \\cup \\left(2, 3\\right)"],
+    ["\\text{a + -b}", "\\text{a + -b}"],
+    ["x^2 - 4x + c", "x^2 - 4x + c"],
+  ])("writes the engine's %j as %j", (engine, shown) => {
+    expect(tidyLatex(engine)).toBe(shown);
+    // Written once, a formula is already as the learner writes it.
+    expect(tidyLatex(shown)).toBe(shown);
   });
 
   it.each([

@@ -122,6 +122,24 @@ describe.skipIf(!present)("the numbers and sequence check fields against the rea
     await dialog.getByRole("button", { name: "Review function" }).click();
     await dialog.getByRole("region", { name: "Reviewed function" }).waitFor();
     expect(await dialog.getByText("Unrecognised character").count()).toBe(0);
+    // Used, the function is the reading's place: the review of the draft
+    // says nothing changed, now or after a restart, and the function reads
+    // as it was written.
+    await dialog.getByLabel("Use these symbols and shared bindings").check();
+    await dialog.getByRole("button", { name: "Use this function" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.locator(".gm-workspace").waitFor();
+    await expect.poll(() => page.locator(".gm-workspace section[aria-label=Function] annotation").first().textContent()).toBe("p(x) = x^{2} - 4x + c");
+    const stale = async () => {
+      await page.getByRole("tablist", { name: "Mathematical family" }).getByRole("tab", { name: "Algebra", exact: true }).click();
+      await bridgeSetup.settled(page);
+      return page.getByText(STALE).count();
+    };
+    expect(await stale()).toBe(0);
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.locator(".gm-workspace").waitFor();
+    expect(await stale()).toBe(0);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -12,7 +12,7 @@ import path from "node:path";
 
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { layoutFaults } from "./support/layout-faults.js";
+import { focusRingFaults, layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
 import { limit } from "./support/time.js";
@@ -132,6 +132,9 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
 
     // GCD, LCM and Euclid with the Bézout certificate 42 = (−1)·84 + 1·126.
     await page.getByRole("tablist", { name: "Numbers views" }).waitFor();
+    // A field's focus ring hides no word beside it ("Value of a") and is not cut off.
+    await page.getByLabel("Value of a").waitFor();
+    expect(await page.evaluate(focusRingFaults, ".tp-workspace")).toEqual([]);
     await page.getByRole("button", { name: "Calculate" }).click();
     const bezout = page.getByTestId("bezout");
     await expect.poll(() => formulas(bezout)).toEqual(["42 = (-1)\\cdot 84 + 1\\cdot 126"]);
@@ -175,12 +178,21 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await dialog.waitFor({ state: "detached" });
     await page.getByRole("tablist", { name: "Sequence views" }).waitFor();
     await page.getByText("Integer index").waitFor();
-    await page.getByLabel("Claim", { exact: true }).selectOption("prefixSum");
-    await page.getByLabel("Formula in m (number of terms)").fill("m^2");
+    // The engine's forms are shown as the learner writes them: the rule, the
+    // checked formula and the identity of its proof.
+    expect(await formulas(page.locator(".tp-workspace .tp-head"))).toEqual(["s_{n}=2n-1"]);
+    await page.getByLabel("Formula in n").fill("2n - 1");
     await page.getByRole("button", { name: "Check", exact: true }).click();
     const outcome = page.getByTestId("formula-outcome");
     await outcome.getByText("Established").waitFor();
+    expect(await formulas(outcome)).toEqual(["2n-1", "2n-1 = 2n-1"]);
+    await page.getByLabel("Claim", { exact: true }).selectOption("prefixSum");
+    await page.getByLabel("Formula in m (number of terms)").fill("m^2");
+    await page.getByRole("button", { name: "Check", exact: true }).click();
+    await outcome.getByText("Prefix formula").waitFor();
+    await outcome.getByText("Established").waitFor();
     await outcome.getByText("Induction step:").waitFor();
+    expect(await formulas(outcome)).toEqual(["m^{2}"]);
     await page.locator(".tp-card", { has: outcome }).getByRole("button", { name: "Keep result" }).click();
     await lensTab(page, "Working", { selected: true }).waitFor();
     await page.locator(".tp-kept").getByTestId("formula-outcome").getByText("Established").waitFor();

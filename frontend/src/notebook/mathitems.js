@@ -333,17 +333,322 @@ export function solutionSetLatex(value, latexOf) {
 
 // ---- function notation as the learner reads it ------------------------------
 
-// The engine writes a subtracted term as an added negation ("x + -\left(1\right)");
-// shown, it reads as the subtraction it is ("x - 1").
-const ATOM = String.raw`(?:[A-Za-z0-9.]+|\\pi|\\frac\{[^{}]*\}\{[^{}]*\})`;
-export function tidyLatex(latex) {
-  let out = String(latex ?? "");
-  // A lone term subtracted needs no brackets of its own: "x - \left(2\right)"
-  // is "x - 2"; a term with a sign or a sum keeps them.
-  const simple = new RegExp(String.raw`-(\s*)\\left\((${ATOM})\\right\)`, "g");
-  out = out.replace(simple, "-$1$2");
-  out = out.replace(/\+\s*-\s*/g, "- ");
+// The engine's LaTeX keeps the shape of its trees: a subtracted term is an
+// added negation ("x + -\left(1\right)"), a sum or a product stands in its own
+// brackets ("\left(3\cdot n + -\left(2\right)\right)"), a polynomial's
+// monomials come lowest power first with every coefficient and exponent
+// ("-2+3\,n^{1}"). Shown, a formula reads as the learner writes it: "3n - 2",
+// "x^{2} - 4x + c". The engine's text is kept as it is; only its display is
+// written here, once, for every screen that shows one.
+const RELATIONS = new Set(["=", "<", ">", ",", ";", "&", ":", "\\\\", "\\le", "\\ge", "\\leq", "\\geq", "\\ne", "\\neq", "\\in", "\\notin", "\\quad", "\\qquad", "\\;", "\\colon", "\\coloneqq", "\\approx", "\\equiv", "\\to", "\\mapsto", "\\mid", "\\cup", "\\cap", "\\setminus", "\\pm", "\\mp", "\\lt", "\\gt", "\\iff", "\\implies", "\\Rightarrow", "\\Leftrightarrow", "\\subseteq", "\\times", "\\div", "\\ldots", "\\dots", "\\cdots"]);
+const VERBATIM = new Set(["\\text", "\\operatorname", "\\mathrm", "\\mathbb", "\\textrm", "\\mathit", "\\mathbf", "\\textbf"]);
+
+// Tokens of a LaTeX text, "\left( … \right)" and "{ … }" held as groups,
+// each marked with whether white space stood before it; null for a text whose
+// brackets do not pair.
+function latexTokens(text) {
+  let at = 0;
+  const level = (closer) => {
+    const out = [];
+    let space = false;
+    const push = (token) => {
+      out.push({ ...token, space });
+      space = false;
+    };
+    while (at < text.length) {
+      const c = text[at];
+      if (/\s/.test(c)) {
+        space = true;
+        at += 1;
+        continue;
+      }
+      if (c === "}") {
+        if (closer !== "}") return null;
+        at += 1;
+        return out;
+      }
+      if (c === "{" && VERBATIM.has(out[out.length - 1]?.text)) {
+        // A text or a name inside braces is written as it stands.
+        let depth = 0;
+        let end = at;
+        for (; end < text.length; end += 1) {
+          if (text[end] === "{") depth += 1;
+          else if (text[end] === "}" && --depth === 0) break;
+        }
+        if (end >= text.length) return null;
+        push({ kind: "brace", raw: text.slice(at + 1, end) });
+        at = end + 1;
+        continue;
+      }
+      if (c === "{") {
+        at += 1;
+        const before = space;
+        const inner = level("}");
+        if (!inner) return null;
+        space = before;
+        push({ kind: "brace", inner });
+        continue;
+      }
+      if (c === "\\") {
+        const name = /^\\([A-Za-z]+|.)/.exec(text.slice(at))?.[0] ?? "\\";
+        at += name.length;
+        if (name === "\\left" || name === "\\right") {
+          const bracket = text[at] === "\\" ? text.slice(at, at + 2) : text[at] ?? "";
+          at += bracket.length;
+          if (name === "\\right") {
+            if (closer !== "\\right") return null;
+            return { inner: out, close: bracket };
+          }
+          const before = space;
+          const inside = level("\\right");
+          if (!inside || Array.isArray(inside)) return null;
+          space = before;
+          push({ kind: "group", open: bracket, close: inside.close, inner: inside.inner });
+          continue;
+        }
+        push({ kind: "cmd", text: name });
+        continue;
+      }
+      const number = /^[0-9]+(?:\.[0-9]+)?/.exec(text.slice(at));
+      if (number) {
+        push({ kind: "number", text: number[0] });
+        at += number[0].length;
+        continue;
+      }
+      push({ kind: /[A-Za-z]/.test(c) ? "letter" : "char", text: c });
+      at += 1;
+    }
+    return closer ? null : out;
+  };
+  const tokens = level(null);
+  return Array.isArray(tokens) ? tokens : null;
+}
+
+const isSign = (t) => t?.kind === "char" && (t.text === "+" || t.text === "-");
+const isRelation = (t) => (t?.kind === "char" || t?.kind === "cmd") && RELATIONS.has(t.text);
+const isCdot = (t) => t?.kind === "cmd" && t.text === "\\cdot";
+const isThin = (t) => t?.kind === "cmd" && t.text === "\\,";
+const isParen = (t) => t?.kind === "group" && t.open === "(" && t.close === ")";
+const isOne = (tokens) => tokens.length === 1 && tokens[0].kind === "number" && tokens[0].text === "1";
+const spaced = (tokens, space) => (tokens.length ? [{ ...tokens[0], space }, ...tokens.slice(1)] : tokens);
+
+// The terms of a sum, each { negative, tokens, sign } (sign: the first sign
+// token written before it); null when a sign stands where no term follows.
+function termsOf(tokens) {
+  const terms = [];
+  let negative = false;
+  let sign = null;
+  let current = [];
+  for (let i = 0; i < tokens.length; i += 1) {
+    const t = tokens[i];
+    // A sign after a power's or a subscript's mark, or after "\cdot",
+    // belongs to what follows it.
+    const before = tokens[i - 1];
+    const attached = i > 0 && ((before.kind === "char" && (before.text === "^" || before.text === "_")) || isCdot(before));
+    if (isSign(t) && !attached) {
+      if (current.length) {
+        terms.push({ negative, tokens: current, sign });
+        current = [];
+        negative = false;
+        sign = null;
+      }
+      sign ??= t;
+      if (t.text === "-") negative = !negative;
+    } else current.push(t);
+  }
+  if (!current.length) return null;
+  terms.push({ negative, tokens: current, sign });
+  return terms;
+}
+
+// The factors of a term split at "\cdot", with the marks between them.
+function factorsOf(tokens) {
+  const factors = [[]];
+  const marks = [];
+  for (const t of tokens) {
+    if (isCdot(t)) {
+      factors.push([]);
+      marks.push(t);
+    } else factors[factors.length - 1].push(t);
+  }
+  return factors.some((f) => !f.length) ? null : { factors, marks };
+}
+
+// An atom: one number, one letter or one symbol such as \pi, unsigned.
+const isAtom = (terms) => terms?.length === 1 && !terms[0].negative && terms[0].tokens.length === 1 && ["number", "letter", "cmd"].includes(terms[0].tokens[0].kind) && !isRelation(terms[0].tokens[0]);
+
+const tidyInner = (t) => (t.kind === "brace" && t.raw === undefined ? { ...t, inner: tidySegments(t.inner) } : t.kind === "group" ? { ...t, inner: tidySegments(t.inner) } : t);
+
+// One factor's tokens tidied: what braces and brackets hold, the power 1 left
+// out, and a power's base bracketed only when it is more than one letter or
+// number. A call's arguments keep their brackets.
+function tidyFactor(factor) {
+  const out = [];
+  for (let i = 0; i < factor.length; i += 1) {
+    const t = factor[i];
+    const next = factor[i + 1];
+    const follows = factor[i - 1];
+    if (t.kind === "char" && t.text === "^" && next?.kind === "brace" && isOne(tidySegments(next.inner))) {
+      i += 1;
+      continue;
+    }
+    const tidied = tidyInner(t);
+    if (t.kind === "group") {
+      const called = follows && (follows.kind === "letter" || follows.kind === "brace" || (follows.kind === "cmd" && !isRelation(follows)) || follows.kind === "group");
+      const base = next?.kind === "char" && next.text === "^";
+      if (isParen(t) && base && !called && isAtom(termsOf(tidied.inner))) {
+        out.push(...spaced(tidied.inner, t.space));
+        continue;
+      }
+    }
+    out.push(tidied);
+  }
   return out;
+}
+
+// A monomial of the engine's polynomials: a coefficient, then "\," and a
+// variable with its power, as many as it has; its degree, or null.
+function monomialDegree(tokens) {
+  let i = 0;
+  if (tokens[i]?.kind === "number") i += 1;
+  else if (tokens[i]?.kind === "cmd" && tokens[i].text === "\\frac" && tokens[i + 1]?.kind === "brace" && tokens[i + 2]?.kind === "brace") i += 3;
+  else return null;
+  let degree = 0;
+  while (i < tokens.length) {
+    if (!isThin(tokens[i])) return null;
+    i += 1;
+    if (tokens[i]?.kind === "letter" && tokens[i + 1]?.kind === "char" && tokens[i + 1].text === "_" && tokens[i + 2]?.kind === "brace") i += 3;
+    else if (tokens[i]?.kind === "letter" || tokens[i]?.kind === "group") i += 1;
+    else return null;
+    // The power 1 is already left out.
+    if (tokens[i]?.kind !== "char" || tokens[i].text !== "^") {
+      degree += 1;
+      continue;
+    }
+    const power = tokens[i + 1]?.kind === "brace" ? tokens[i + 1].inner : [];
+    if (power.length !== 1 || power[0].kind !== "number") return null;
+    degree += Number(power[0].text);
+    i += 2;
+  }
+  return degree;
+}
+
+// One term written: its factors tidied, a number before a letter or a
+// bracket joined to it ("3n", "2(x + 1)"), a bracketed term standing as a
+// factor opened ("(4 \cdot x)" is 4x), and a bracketed sum or term that is
+// the whole term opened into the sum around it.
+function tidyTerm(term) {
+  const split = factorsOf(term.tokens);
+  if (!split) return [{ ...term, tokens: term.tokens.map(tidyInner) }];
+  const tidied = split.factors.map(tidyFactor);
+  if (tidied.length === 1 && tidied[0].length === 1 && isParen(tidied[0][0])) {
+    const inner = termsOf(tidied[0][0].inner);
+    const plain = inner && !inner.some((t) => t.tokens.some(isRelation));
+    // "+ (a + b)" is "+ a + b"; "- (b)" is "- b"; "- (a + b)" and "- (-b)" keep theirs.
+    if (plain && (!term.negative || (inner.length === 1 && !inner[0].negative))) {
+      return inner.map((t, k) => ({ negative: t.negative !== term.negative, tokens: k ? t.tokens : spaced(t.tokens, tidied[0][0].space), sign: k ? t.sign : (term.sign ?? t.sign) }));
+    }
+  }
+  const tokens = [];
+  tidied.forEach((factor, k) => {
+    let written = factor;
+    // A bracketed term that is a factor needs its brackets only for a sign
+    // or a sum.
+    if (factor.length === 1 && isParen(factor[0]) && k === 0) {
+      const inner = termsOf(factor[0].inner);
+      if (inner?.length === 1 && !inner[0].negative && !inner[0].tokens.some(isRelation)) written = spaced(inner[0].tokens, factor[0].space);
+    }
+    if (k > 0) {
+      const left = tidied[k - 1];
+      const last = left[left.length - 1];
+      const first = written[0];
+      const joins = left.length === 1 && last.kind === "number" && (first.kind === "letter" || isParen(first) || (first.kind === "cmd" && first.text !== "\\frac" && !isRelation(first)));
+      if (joins) written = spaced(written, false);
+      else tokens.push(split.marks[k - 1]);
+    }
+    tokens.push(...written);
+  });
+  return [{ ...term, tokens }];
+}
+
+// A sum between relations written as the learner would: its terms opened,
+// their signs folded, a polynomial's highest power first.
+function tidySum(tokens) {
+  if (!tokens.length) return tokens;
+  const terms = termsOf(tokens);
+  if (!terms) return tokens.map(tidyInner);
+  let written = terms.flatMap(tidyTerm);
+  const degrees = written.map((t) => monomialDegree(t.tokens));
+  if (written.length > 1 && degrees.every((d) => d !== null) && written.some((t) => t.tokens.some(isThin))) {
+    written = written.map((t, k) => ({ t, d: degrees[k], k })).sort((a, b) => b.d - a.d || a.k - b.k).map((e) => e.t);
+  }
+  // A coefficient and its variable: "3\,n" is 3n, "1\,n" is n. The mark
+  // between them is dropped only now, once the order has been read from it.
+  written = written.map((t) => {
+    const out = [];
+    for (const [i, token] of t.tokens.entries()) {
+      if (isThin(token) && (t.tokens[i - 1]?.kind === "number" || t.tokens[i - 1]?.kind === "brace")) {
+        if (i === 1 && t.tokens[0].kind === "number" && t.tokens[0].text === "1") out.pop();
+        continue;
+      }
+      out.push(token);
+    }
+    return { ...t, tokens: out.length ? out : t.tokens };
+  });
+  // The sign keeps the spacing written around the first sign it replaces.
+  const leading = isSign(tokens[0]) ? tokens[0] : null;
+  const anySpace = terms.some((t) => t.sign && t.sign !== leading && t.sign.space);
+  const out = [];
+  written.forEach((t, k) => {
+    if (k > 0 || t.negative) {
+      const space = k > 0 && (t.sign && t.sign !== leading ? t.sign.space : anySpace);
+      out.push({ kind: "char", text: t.negative ? "-" : "+", space: k > 0 ? space : (t.sign?.space ?? tokens[0].space) });
+      out.push(...spaced(t.tokens, k > 0 && space));
+    } else out.push(...spaced(t.tokens, tokens[0].space));
+  });
+  return out;
+}
+
+function tidySegments(tokens) {
+  const out = [];
+  let segment = [];
+  for (const t of tokens) {
+    if (isRelation(t)) {
+      out.push(...tidySum(segment), t);
+      segment = [];
+    } else segment.push(t);
+  }
+  out.push(...tidySum(segment));
+  return out;
+}
+
+function writeTokens(tokens) {
+  let out = "";
+  for (const t of tokens) {
+    let piece;
+    if (t.kind === "brace") piece = `{${t.raw ?? writeTokens(t.inner)}}`;
+    else if (t.kind === "group") piece = `\\left${t.open}${writeTokens(t.inner)}\\right${t.close}`;
+    else piece = t.text;
+    if (t.space && out) out += " ";
+    // A command's name ends where a letter or a digit would lengthen it.
+    else if (/\\[A-Za-z]+$/.test(out) && /^[A-Za-z0-9]/.test(piece)) out += " ";
+    out += piece;
+  }
+  return out;
+}
+
+// The first writing: a lone term subtracted loses its brackets, "+ -" is "-".
+const ATOM = String.raw`(?:[A-Za-z0-9.]+|\\pi|\\frac\{[^{}]*\}\{[^{}]*\})`;
+function signsTidied(latex) {
+  const simple = new RegExp(String.raw`-(\s*)\\left\((${ATOM})\\right\)`, "g");
+  return latex.replace(simple, "-$1$2").replace(/\+\s*-\s*/g, "- ");
+}
+
+export function tidyLatex(latex) {
+  const text = String(latex ?? "");
+  const tokens = latexTokens(text);
+  // A text the reader cannot pair is shown with only its signs mended.
+  return tokens ? writeTokens(tidySegments(tokens)) : signsTidied(text);
 }
 
 // The text inside the braces that open at `at` (at the "{"), and where it ends.

@@ -205,6 +205,12 @@ export default {
     right: "Right",
     bottom: "Bottom",
     top: "Top",
+    boundFaults: {
+      empty: "Write a number for this bound.",
+      number: "Write this bound as a number.",
+      limit: "Choose finite increasing graph bounds within ±10¹².",
+      order: "Choose finite increasing graph bounds within ±10¹².",
+    },
     zoomGraphIn: "Zoom function graph in",
     zoomGraphOut: "Zoom function graph out",
     zoomConstructionIn: "Zoom construction in",

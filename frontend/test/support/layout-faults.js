@@ -287,3 +287,51 @@ export function nestedScrollFaults({ least = 240, within = "body" } = {}) {
   }
   return [...new Set(faults)];
 }
+
+// Focus rings that hide words or run out of sight, run inside the page as
+// layoutFaults is: each text field, list box and text area shown inside
+// `within` is focused in turn, and its ring (its box grown by the outline's
+// offset and width) must neither cover words outside the field (a label set
+// beside it, the label of the next field) nor run past the sides of the box
+// that clips it (under a scroll bar). The focus goes back where it was.
+export function focusRingFaults(within = "body") {
+  const faults = [];
+  const root = document.querySelector(within);
+  if (!root) return [`nothing matches ${within}`];
+  const before = document.activeElement;
+  const fields = [...root.querySelectorAll("input, textarea, select")].filter(
+    (el) => !["checkbox", "radio", "range", "hidden", "file", "color"].includes(el.type) && !el.disabled && el.getClientRects().length,
+  );
+  const own = (label) => [...(label?.childNodes ?? [])].filter((n) => !n.matches?.("input, select, textarea")).map((n) => n.textContent).join("").trim();
+  const name = (el) => el.getAttribute("aria-label") || own(el.labels?.[0]) || el.placeholder || el.tagName.toLowerCase();
+  const words = [];
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!node.textContent.trim() || !node.parentElement || node.parentElement.closest("select, textarea, svg, .katex-mathml")) continue;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    for (const r of range.getClientRects()) if (r.width > 0 && r.height > 0) words.push({ r, node });
+  }
+  const overlaps = (a, b) => a.left < b.right - 0.5 && a.right > b.left + 0.5 && a.top < b.bottom - 0.5 && a.bottom > b.top + 0.5;
+  for (const el of fields) {
+    el.focus({ preventScroll: true });
+    if (document.activeElement !== el) continue;
+    const style = getComputedStyle(el);
+    const grow = style.outlineStyle === "none" ? 0 : parseFloat(style.outlineOffset) + parseFloat(style.outlineWidth);
+    if (!(grow > 0)) continue;
+    const box = el.getBoundingClientRect();
+    const ring = { left: box.left - grow, right: box.right + grow, top: box.top - grow, bottom: box.bottom + grow };
+    const covered = words.find(({ r, node }) => !el.contains(node) && overlaps(r, ring) && !overlaps(r, box));
+    if (covered) faults.push(`the focus ring of ${name(el)} covers "${covered.node.textContent.trim().slice(0, 40)}"`);
+    for (let up = el.parentElement; up && up !== document.body; up = up.parentElement) {
+      const s = getComputedStyle(up);
+      if (!/auto|scroll|hidden|clip/.test(`${s.overflowX} ${s.overflowY}`)) continue;
+      const edge = up.getBoundingClientRect().left + up.clientLeft;
+      if (ring.left < edge - 0.5 || ring.right > edge + up.clientWidth + 0.5) faults.push(`the focus ring of ${name(el)} runs past the box that holds it`);
+      break;
+    }
+  }
+  if (before && before !== document.activeElement) before.focus?.({ preventScroll: true });
+  else document.activeElement?.blur?.();
+  return faults;
+}

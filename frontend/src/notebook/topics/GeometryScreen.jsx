@@ -11,7 +11,7 @@ import { errorText } from "../../errors.js";
 import { sourceExpression } from "../../frame/notation.js";
 import { words } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
-import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprLatex, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
+import { BOUND_KEYS, DEFAULT_BOUNDS, PreviewQueue, boundText, boundsArray, keptBounds, readBounds, domainLatex, domainSource, dragValues, exprLatex, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
 import { useWorkingSteps } from "./workingSteps.js";
 import { tidyLatex } from "../mathitems.js";
 
@@ -135,22 +135,58 @@ export function Plane({ bounds, onBounds, curves = [], figures = [], draggable =
   );
 }
 
+// The four bounds as typed, kept once a field is left or Enter pressed. A
+// bound the graph cannot use stays as typed with the reason at its field, and
+// its pair (Left and Right, Bottom and Top) keeps its last values.
 function BoundsFields({ bounds, onBounds }) {
-  const [texts, setTexts] = useState(() => Object.fromEntries(Object.entries(bounds).map(([k, v]) => [k, String(Math.round(v * 1000) / 1000)])));
-  useEffect(() => setTexts(Object.fromEntries(Object.entries(bounds).map(([k, v]) => [k, String(Math.round(v * 1000) / 1000)]))), [bounds.left, bounds.right, bounds.bottom, bounds.top]);
+  const shown = () => Object.fromEntries(BOUND_KEYS.map((k) => [k, boundText(bounds[k])]));
+  const [texts, setTexts] = useState(shown);
+  const [faults, setFaults] = useState({});
+  // Bounds moved by a pan or a zoom replace what the fields show; a field
+  // whose text already reads as its bound keeps the learner's writing.
+  const applied = useRef(null);
+  useEffect(() => {
+    // Bounds the fields themselves set keep every field as typed, and the
+    // reasons of those that could not be used.
+    if (applied.current && BOUND_KEYS.every((k) => applied.current[k] === bounds[k])) return;
+    applied.current = null;
+    setTexts((typed) => Object.fromEntries(BOUND_KEYS.map((k) => [k, readBounds({ ...bounds, [k]: typed[k] }).bounds?.[k] === bounds[k] ? typed[k] : boundText(bounds[k])])));
+    setFaults({});
+  }, [bounds.left, bounds.right, bounds.bottom, bounds.top]);
   const apply = () => {
-    const next = Object.fromEntries(Object.entries(texts).map(([k, v]) => [k, Number(v)]));
-    if (validBounds(next)) onBounds(next);
+    const read = readBounds(texts);
+    setFaults(read.faults || {});
+    const next = keptBounds(read, bounds);
+    if (BOUND_KEYS.some((k) => next[k] !== bounds[k])) {
+      applied.current = next;
+      onBounds(next);
+    }
   };
   return (
     <fieldset className="tp-form gm-bounds">
       <legend>{pw.bounds}</legend>
       <div className="gm-bounds-grid">
-        {["left", "right", "bottom", "top"].map((k) => (
-          <label key={k} className="nb-field-label">
-            {pw[k]}
-            <input inputMode="decimal" value={texts[k]} onChange={(event) => setTexts({ ...texts, [k]: event.target.value })} onBlur={apply} onKeyDown={(event) => event.key === "Enter" && apply()} />
-          </label>
+        {BOUND_KEYS.map((k) => (
+          <div key={k} className="gm-bound">
+            <label className="nb-field-label">
+              {pw[k]}
+              <input
+                inputMode="decimal"
+                value={texts[k]}
+                aria-invalid={faults[k] ? true : undefined}
+                aria-describedby={faults[k] ? `gm-bound-${k}-fault` : undefined}
+                onChange={(event) => setTexts({ ...texts, [k]: event.target.value })}
+                onBlur={apply}
+                onKeyDown={(event) => event.key === "Enter" && apply()}
+              />
+            </label>
+            {/* The reason stands by the field, outside its label, which names it. */}
+            {faults[k] ? (
+              <span id={`gm-bound-${k}-fault`} className="nb-draft-error" role="alert">
+                {pw.boundFaults[faults[k]]}
+              </span>
+            ) : null}
+          </div>
         ))}
       </div>
     </fieldset>
@@ -685,7 +721,10 @@ export function GeometryScreen({ controller, view, item = null, construction: se
   const construction = selectedConstruction ?? linked.find((c) => c.ref?.constructionId === linkedId) ?? linked[0] ?? null;
   const [bounds, setBoundsState] = useState(() => (validBounds(saved.bounds) ? saved.bounds : DEFAULT_BOUNDS));
   const timer = useRef(0);
+  // A pan or zoom past what the graph can draw (beyond ±10¹²) leaves the
+  // view as it is.
   const setBounds = (next) => {
+    if (!validBounds(next)) return;
     setBoundsState(next);
     clearTimeout(timer.current);
     timer.current = setTimeout(() => controller.editView?.("geometry", null, { bounds: next }), 350);

@@ -3,6 +3,7 @@
 // records sent for them, the view bounds with pan and zoom, and the queue of
 // drag previews. Pure apart from the queue's timers.
 
+import { decimalText, notebookNotation, sourceNumber } from "../../frame/notation.js";
 import { parseRational, rationalText } from "../rational.js";
 
 export const DEFAULT_BOUNDS = { left: -6, right: 6, bottom: -4, top: 4 };
@@ -141,8 +142,57 @@ export function rowFault(row) {
 
 // ---- view bounds -------------------------------------------------------
 
+// The graph's sampling takes finite bounds within ±10¹², each pair increasing.
+export const BOUND_LIMIT = 1e12;
+export const BOUND_KEYS = ["left", "right", "bottom", "top"];
+
 export function validBounds(b) {
-  return b && [b.left, b.right, b.bottom, b.top].every(Number.isFinite) && b.left < b.right && b.bottom < b.top;
+  return Boolean(b) && BOUND_KEYS.every((k) => Number.isFinite(b[k]) && Math.abs(b[k]) <= BOUND_LIMIT) && b.left < b.right && b.bottom < b.top;
+}
+
+const DECIMAL = /^[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:e[+-]?[0-9]+)?$/i;
+
+// The four bounds as typed, read in the notebook's notation ("-2,5" is −2.5
+// where the decimal mark is a comma): { bounds } when the graph can use them,
+// else { faults } naming, per field, why not: "empty", "number" (not a number
+// in this notation), "limit" (not finite or beyond ±10¹²) or "order" (Right
+// not above Left, Top not above Bottom; the upper field carries it).
+export function readBounds(texts, row = notebookNotation()) {
+  const faults = {};
+  const values = {};
+  for (const k of BOUND_KEYS) {
+    const typed = String(texts?.[k] ?? "").trim().replace(/\u2212/g, "-");
+    if (!typed) {
+      faults[k] = "empty";
+      continue;
+    }
+    const source = sourceNumber(typed, row);
+    if (!DECIMAL.test(source)) faults[k] = "number";
+    else if (!(Math.abs(Number(source)) <= BOUND_LIMIT)) faults[k] = "limit";
+    else values[k] = Number(source);
+  }
+  for (const [low, high] of [["left", "right"], ["bottom", "top"]]) {
+    if (!faults[low] && !faults[high] && !(values[low] < values[high])) faults[high] = "order";
+  }
+  return Object.keys(faults).length ? { faults, values } : { bounds: values };
+}
+
+// The bounds a reading leaves the view: all four when they can be used; else
+// each pair (Left and Right, Bottom and Top) that has no fault, the other
+// pair as it was.
+export function keptBounds(read, current) {
+  if (read.bounds) return read.bounds;
+  const next = { ...current };
+  for (const [low, high] of [["left", "right"], ["bottom", "top"]]) {
+    if (!read.faults[low] && !read.faults[high]) Object.assign(next, { [low]: read.values[low], [high]: read.values[high] });
+  }
+  return next;
+}
+
+// A bound as its field shows it, in the notebook's notation: the value with
+// no float residue ("0.30000000000000004" is 0.3).
+export function boundText(value, row = notebookNotation()) {
+  return decimalText(String(Number(Number(value).toPrecision(9))), row);
 }
 
 export const boundsArray = (b) => [b.left, b.right, b.bottom, b.top];
