@@ -64,8 +64,9 @@ void note(const fs::path& temporary) {
 
 // Removes the files noted by hand-overs that ended without taking their note
 // back (killed midway), wherever they are, unless a running one holds them;
-// then their notes. A note whose name now names another kind of file, or
-// another user's, only goes.
+// then their notes. A note whose name now names another kind of file (a link
+// among them, which is never followed), or another user's, or that is not the
+// note of the file it names, only goes.
 void sweep_noted() {
   std::error_code error;
   std::vector<fs::path> notes;
@@ -76,7 +77,8 @@ void sweep_noted() {
     const fs::path temporary = fs::read_symlink(noted, unread);
     if (unread) continue;
     struct stat entry {};
-    if (!handing_temporary(temporary.filename().string()) || !temporary.is_absolute()) {
+    if (!handing_temporary(temporary.filename().string()) || !temporary.is_absolute() ||
+        note_of(temporary) != noted) {
       (void)::unlink(noted.c_str());
       continue;
     }
@@ -97,6 +99,8 @@ void sweep_noted() {
 }
 
 }  // namespace
+
+void sweep_hand_overs() { sweep_noted(); }
 
 app::Result<Handed> hand_over(const fs::path& source, const fs::path& target) {
   const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -174,10 +178,17 @@ void copy_opened_by_system(AppState& state, const std::string& location) {
   const std::optional<fs::path> path = local_path(*url);
   if (!path || path->extension() != ".lumaro") return;
   app::Result<std::pair<std::string, std::string>> received = copy::receive_from(*path);
-  if (!received) return;
   json::Value record = json::Value::object();
-  record["id"] = received->first;
-  record["name"] = received->second;
+  if (received) {
+    record["id"] = received->first;
+    record["name"] = received->second;
+  } else {
+    // The learner opened a copy and waits for it: one that could not be taken
+    // in (a full disk, say) is told to the page, which says why, rather than
+    // nothing happening at all.
+    record["name"] = copy::shown_name(*path);
+    record["error"] = model::rejection(received.error());
+  }
   if (auto queue = state.opened_copies.lock()) (*queue)->push_back(record);
   (void)state.shell.emit("lumaro-copy-opened", record);
 }

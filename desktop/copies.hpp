@@ -21,7 +21,10 @@ struct Reply;
 std::vector<std::string> opened_copy_locations(const std::vector<std::string>& arguments);
 
 // Receives a copy opened with the application: a "file:" location with the
-// extension "lumaro". Failures are silent.
+// extension "lumaro". It is queued for `copy_opened` and announced with
+// "lumaro-copy-opened" as {"id", "name"}; one that could not be received as
+// {"name", "error"} (the failure as a rejected command carries it), so that
+// the page says why. Any other location is ignored.
 void copy_opened_by_system(AppState& state, const std::string& location);
 
 // A copy handed over: it is in place under the chosen name; `synced` is false
@@ -37,6 +40,12 @@ struct Handed {
 // What earlier hand-overs killed midway left goes first, wherever they wrote;
 // only files a hand-over noted as its own are removed.
 app::Result<Handed> hand_over(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Removes what hand-overs killed midway left (the files their notes name,
+// in the folders the learner chose, and those notes), as the next hand-over
+// does: run at start-up, so that a copy-sized hidden file does not wait in
+// the learner's folder for a hand-over that may never come.
+void sweep_hand_overs();
 
 // The blocking part of `copy_hand` once the save dialog answered `chosen` (a
 // file URL, none when it was closed): {"kept": false}, or the copy handed over

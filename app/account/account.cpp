@@ -1,9 +1,9 @@
 #include "app/account/account.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
-#include <sstream>
+#include <optional>
+#include <string>
 
 #include "app/account/accounts.hpp"
 #include "app/account/voice_clips.hpp"
@@ -164,12 +164,9 @@ const json::Record& Kept::json_record() {
 }
 
 std::optional<Kept> read_kept(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  auto kept = json::from_text<Kept>(text.str());
+  const std::optional<std::string> text = accounts::read_own(file);
+  if (!text) return std::nullopt;
+  auto kept = json::from_text<Kept>(*text);
   if (!kept) return std::nullopt;
   return std::move(*kept);
 }

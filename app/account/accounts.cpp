@@ -10,9 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -135,8 +134,10 @@ Put put(const fs::path& parent, const fs::path& target, std::string_view bytes) 
 }  // namespace
 
 Before before_write(const fs::path& target) {
-  const Fd file{::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  const Fd file{::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) return errno == ENOENT ? Before{.known = true} : Before{};
+  struct stat entry {};
+  if (::fstat(file.fd, &entry) != 0 || !S_ISREG(entry.st_mode)) return {};
   std::string bytes;
   char piece[1 << 14];
   for (;;) {
@@ -148,6 +149,8 @@ Before before_write(const fs::path& target) {
   }
   return {.bytes = std::move(bytes), .known = true};
 }
+
+std::optional<std::string> read_own(const fs::path& file) { return before_write(file).bytes; }
 
 app::Status put_back(const fs::path& target, const Before& before) {
   if (!before.known) return std::unexpected(file_failure(EIO));
@@ -245,12 +248,9 @@ std::optional<fs::path> folder_of(const fs::path& data_folder, std::string_view 
 }
 
 Known read_known(const fs::path& data_folder) {
-  std::ifstream in(data_folder / "accounts" / "known.json", std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return {};
-  auto known = json::from_text<Known>(text.str());
+  const std::optional<std::string> text = read_own(data_folder / "accounts" / "known.json");
+  if (!text) return {};
+  auto known = json::from_text<Known>(*text);
   if (!known) return {};
   return std::move(*known);
 }
@@ -264,12 +264,9 @@ std::mutex REGISTER;
 std::mutex LINKING;
 
 std::map<std::int64_t, std::string> readings_read(const fs::path& folder) {
-  std::ifstream in(folder / std::string(kReadingsFile), std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return {};
-  const json::Result<json::Value> parsed = json::parse(text.str());
+  const std::optional<std::string> text = read_own(folder / std::string(kReadingsFile));
+  if (!text) return {};
+  const json::Result<json::Value> parsed = json::parse(*text);
   if (!parsed || !parsed->is_object()) return {};
   std::map<std::int64_t, std::string> links;
   for (const auto& [key, value] : parsed->items()) {
@@ -288,11 +285,8 @@ app::Status readings_link_many(const fs::path& folder, const std::vector<std::pa
   // A file that is there but does not read is kept aside rather than written
   // over with only the links of this call.
   if (kept.empty()) {
-    std::ifstream in(folder / std::string(kReadingsFile), std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (in && !in.bad()) {
-      const json::Result<json::Value> parsed = json::parse(text.str());
+    if (const std::optional<std::string> text = read_own(folder / std::string(kReadingsFile))) {
+      const json::Result<json::Value> parsed = json::parse(*text);
       if (!parsed || !parsed->is_object() || !parsed->empty()) set_damaged_aside(folder / std::string(kReadingsFile));
     }
   }

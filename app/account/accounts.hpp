@@ -53,13 +53,20 @@ struct Known {
 app::Status write_private(const std::filesystem::path& target, std::string_view bytes);
 
 // A kept file as it was before a change: its bytes, or nothing when there was
-// no file; `known` is false when it could not be read (a link in its place,
-// say), and then it cannot be put back.
+// no file; `known` is false when it could not be read (a link, a folder or a
+// pipe in its place, say), and then it cannot be put back. The file is opened
+// without following a link and without waiting, and only a regular file is
+// read: a pipe in its place never holds the command that reads it.
 struct Before {
   std::optional<std::string> bytes;
   bool known = false;
 };
 Before before_write(const std::filesystem::path& target);
+
+// The bytes of one of the program's own records (a file write_private
+// writes), read as before_write reads it: none when there is no regular file
+// of that name that reads whole.
+std::optional<std::string> read_own(const std::filesystem::path& file);
 
 // Puts the file back as it was (write_private's way, or removed when there
 // was none), for a change of several files that failed after this one was

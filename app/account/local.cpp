@@ -6,8 +6,8 @@
 // the file never grows past 64 keys or 4 MiB through this path.
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "app/account/accounts.hpp"
@@ -29,12 +29,9 @@ model::AppError invalid_local(std::string message) { return model::AppError("inv
 // The object "local.json" holds; the empty object when it is absent,
 // unreadable, no JSON or no object.
 json::Value read_values(const fs::path& folder) {
-  std::ifstream in(folder / std::string(kLocalFile), std::ios::binary);
-  if (!in) return json::Value::object();
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return json::Value::object();
-  json::Result<json::Value> parsed = json::parse(text.str());
+  const std::optional<std::string> text = accounts::read_own(folder / std::string(kLocalFile));
+  if (!text) return json::Value::object();
+  json::Result<json::Value> parsed = json::parse(*text);
   if (!parsed || !parsed->is_object()) return json::Value::object();
   return std::move(*parsed);
 }

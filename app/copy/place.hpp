@@ -25,9 +25,10 @@ void set_folder(std::filesystem::path folder);
 std::filesystem::path folder();
 
 // Makes the folder (with any missing parent) owner-only and proves it this
-// user's own, a folder and not a link: "copy_error" otherwise. A folder made
-// here is flushed into its parent. Every folder a copy is written into goes
-// through it.
+// user's own, a folder and not a link: "copy_error" otherwise, and a failure
+// of the file system as every copy's file failures are answered (failure: a
+// full disk is the want of room). A folder made here is flushed into its
+// parent. Every folder a copy is written into goes through it.
 app::Status private_folder(const std::filesystem::path& folder);
 
 }  // namespace lumaro::copy

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -227,6 +228,27 @@ void sweep_leftovers(const fs::path& place) {
   sweep_made(place / "lumaro-copias");
 }
 
+std::string shown_name(const fs::path& path) {
+  std::string name = path.filename().string();
+  if (name.empty()) name = "Lumaro-copy.lumaro";
+  // Bytes that are not UTF-8 are shown as the replacement character.
+  std::string shown;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool valid = length > 0 && i + length <= name.size();
+    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(name[i + k]) >> 6) == 0x2;
+    if (valid) {
+      shown.append(name, i, length);
+      i += length;
+    } else {
+      shown += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return shown;
+}
+
 app::Result<std::pair<std::string, std::string>> receive_from_in(const fs::path& place, const fs::path& path,
                                                                  std::uint64_t limit) {
   const std::string id = digest::uuid_v4();
@@ -234,7 +256,9 @@ app::Result<std::pair<std::string, std::string>> receive_from_in(const fs::path&
   sweep_received(place);
   const fs::path target = LUMARO_TRY(received_in(place, id));
   {
-    const Descriptor source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting: a file opened with the application may be a
+    // pipe or a device, which is refused below and never holds start-up.
+    const Descriptor source(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (source.get() < 0) return std::unexpected(errno_failure());
     struct stat info {};
     if (::fstat(source.get(), &info) != 0) return std::unexpected(errno_failure());
@@ -262,30 +286,12 @@ app::Result<std::pair<std::string, std::string>> receive_from_in(const fs::path&
         return std::unexpected(written.error());
       }
     }
-    if (::fsync(out.get()) != 0) {
-      const model::AppError failed = errno_failure();
+    if (const std::error_code flushed = base::sync_file(out.get(), target)) {
       forget_received(target);
-      return std::unexpected(failed);
+      return std::unexpected(failure(flushed));
     }
   }
-  std::string name = path.filename().string();
-  if (name.empty()) name = "Lumaro-copy.lumaro";
-  // Bytes that are not UTF-8 are shown as the replacement character.
-  std::string shown;
-  for (std::size_t i = 0; i < name.size();) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool valid = length > 0 && i + length <= name.size();
-    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(name[i + k]) >> 6) == 0x2;
-    if (valid) {
-      shown.append(name, i, length);
-      i += length;
-    } else {
-      shown += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return std::pair{id, shown};
+  return std::pair{id, shown_name(path)};
 }
 
 app::Result<std::pair<std::string, std::string>> receive_from(const fs::path& path) {

@@ -69,6 +69,11 @@ app::Result<std::pair<std::string, std::string>> receive_from_in(const std::file
                                                                  std::uint64_t limit = kReceivedLimit);
 app::Result<std::pair<std::string, std::string>> receive_from(const std::filesystem::path& path);
 
+// The name of a file opened with the application, for showing: its last
+// component with bytes that are not UTF-8 as the replacement character, or
+// "Lumaro-copy.lumaro" when it has none.
+std::string shown_name(const std::filesystem::path& path);
+
 struct Written {
   std::uint64_t length;
 };

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -63,10 +64,9 @@ json::Value member_or_null(const json::Value& object, std::string_view key) {
 }
 
 std::optional<json::Value> read_mark(const fs::path& folder) {
-  std::ifstream in(named(folder, "carried.json"), std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  json::Result<json::Value> mark = json::parse(text);
+  const std::optional<std::string> text = accounts::read_own(named(folder, "carried.json"));
+  if (!text) return std::nullopt;
+  json::Result<json::Value> mark = json::parse(*text);
   if (!mark) return std::nullopt;
   return std::move(*mark);
 }

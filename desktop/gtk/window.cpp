@@ -648,6 +648,9 @@ void set_up(Program& program, const std::vector<std::string>& arguments, const f
   // Copies are made and received in the application's cache folder.
   copy::set_folder(cache);
   for (const std::string& location : opened_copy_locations(arguments)) copy_opened_by_system(program.state, location);
+  // What a hand-over killed midway left in a folder the learner chose goes
+  // now, off the main thread: the folder may be slow to reach.
+  program.tasks.blocking([] { sweep_hand_overs(); });
   // The production bundle updates itself; every other build has no updater.
   // It restarts as the program alone: copies named at start-up were taken.
   program.state.updater = production_updater(

@@ -8,7 +8,7 @@
 // notices on a narrow window. Screenshots go to build/artifacts/.
 import { generateKeyPairSync, randomBytes, randomUUID } from "node:crypto";
 import { createServer } from "node:http";
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { copyFile, mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -361,5 +361,67 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
         }
       }
     }
+  });
+});
+
+// A copy file opened from the file manager is received as the window's
+// set-up receives it (the bridge's "_open"); the disk may refuse its flush.
+describe.skipIf(!present)("a copy opened with the application", () => {
+  let own;
+  beforeAll(async () => {
+    own = { data: await mkdtemp(path.join(tmpdir(), "lumaro-data-")), temporary: await mkdtemp(path.join(tmpdir(), "lumaro-tmp-")) };
+    own.accounts = await startFakeAccounts();
+    // The copies place follows TMPDIR: this bridge's own.
+    own.bridge = await startBridge(["--data", own.data, "--page", pageFolder(), "--languages", "pt-BR,en-US", "--interface", "corrector", "--notebooks", "here"], {
+      env: { ...process.env, LUMARO_SERVICE_URL: own.accounts.url, TMPDIR: own.temporary },
+    });
+    own.browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  });
+
+  afterAll(async () => {
+    await own?.browser?.close();
+    await own?.bridge?.stop();
+    await own?.accounts?.stop();
+    for (const folder of [own?.data, own?.temporary]) if (folder) await rm(folder, { recursive: true, force: true });
+  });
+
+  it("says why a copy the disk could not take did not open, and opens one it could", async () => {
+    const address = own.bridge.address;
+    const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale: "pt-BR" });
+    await page.getByRole("heading", { name: "Entrar ou criar conta" }).waitFor();
+    await signIn(page, "rui@escola.pt");
+    await page.getByRole("heading", { name: "Tens uma cópia das tuas páginas?" }).waitFor({ timeout: limit(15_000) });
+    await page.getByRole("button", { name: "Começar sem ela" }).click();
+    await page.getByRole("heading", { name: "Hoje" }).waitFor({ timeout: limit(15_000) });
+    await invoke(address, "create_notebook", { commandId: randomUUID(), title: "Álgebra", notation: "pt" });
+    const made = await invoke(address, "copy_make", { day: "2026-12-31", id: randomUUID() });
+    const file = path.join(own.temporary, "A cópia do Rui.lumaro");
+    await copyFile(made.path, file);
+
+    for (const [fails, heading] of [
+      ["ENOSPC", "Não há espaço para a cópia."],
+      ["EDQUOT", "Não há espaço para a cópia."],
+      ["EIO", null],
+    ]) {
+      expect(await invoke(address, "_open", { path: file, flushFails: fails })).toBe("opened");
+      const alert = page.getByRole("alert");
+      if (heading) {
+        await alert.getByRole("heading", { name: heading }).waitFor({ timeout: limit(15_000) });
+        await alert.getByText("Liberta algum espaço neste computador e abre outra vez o ficheiro da cópia.", { exact: false }).waitFor();
+        await shot(page, `opened-no-room-${fails}`);
+      } else {
+        await alert.getByText("Não consegui repor a cópia. Nada foi mudado. Tenta outra vez.").waitFor({ timeout: limit(15_000) });
+      }
+      expect.soft(await wordFaults(page), `words of the refused copy, ${fails}`).toEqual([]);
+      await page.getByRole("button", { name: "Voltar a Eu" }).click();
+      await alert.waitFor({ state: "detached" });
+    }
+
+    // With the disk well, the same file opens.
+    expect(await invoke(address, "_open", { path: file })).toBe("opened");
+    await page.getByText(/^Todas as páginas desta cópia já estão/).waitFor({ timeout: limit(15_000) });
+    await page.getByText("Páginas na cópia").waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
   });
 });

@@ -291,6 +291,60 @@ TEST_F(CopyDownload, AFullDiskIsTheSameAnswerForACopyMadeHereAndAFetchedOne) {
   }
 }
 
+// The copies' own folders are where every copy road writes first: a full
+// disk met as the copies place, or the made-copies folder inside it, is made
+// and flushed into the folder above is the same answer as one met a folder
+// deeper, for a copy made here, a copy the page sends and a fetched one; any
+// other failure keeps the disk's own words.
+TEST_F(CopyDownload, AFullDiskWhereTheCopiesFoldersAreMadeIsTheSameAnswerAsDeeper) {
+  struct Case {
+    std::string road;
+    std::string where;  // the folder whose flush fails
+    int error;
+    std::string code;
+    std::string message;
+  };
+  const std::string room = "There is no room for the copy.";
+  std::vector<Case> cases;
+  for (const std::string road : {"made here", "received", "fetched"}) {
+    for (const std::string where : {"place", "made copies", "one copy's"}) {
+      if (road == "received" && where != "place") continue;
+      cases.push_back({road, where, ENOSPC, "storage_unwritable", room});
+      cases.push_back({road, where, EDQUOT, "storage_unwritable", room});
+    }
+    cases.push_back({road, "place", EIO, "copy_error", "Input/output error"});
+  }
+  ServiceFixture here;
+  ASSERT_TRUE(here.run("create_notebook", {{"commandId", "create-1"}, {"title", "Álgebra"}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road + ", " + c.where + ": " + c.message);
+    const fs::path copies = c.road == "fetched" ? place() : here.dir().path() / "copies";
+    // Made afresh by this command, and flushed into its parent as it is.
+    fs::remove_all(copies);
+    const fs::path flushed = c.where == "place"         ? copies.parent_path()
+                             : c.where == "made copies" ? copies
+                                                        : copies / "lumaro-copias";
+    service::Answer answer;
+    {
+      testing::FolderFlushes flushes;
+      flushes.fail(flushed, c.error);
+      if (c.road == "made here")
+        answer = here.run("copy_make", {{"day", "2025-03-14 10:20"}, {"id", "full"}});
+      else if (c.road == "received")
+        answer = here.run("copy_receive", {{"offset", 0}, {"bytes", "AAAA"}});
+      else
+        answer = make();
+    }
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().code, c.code);
+    EXPECT_EQ(answer.error().message, c.message);
+    std::error_code ignored;
+    if (fs::exists(copies, ignored)) {
+      for (const auto& entry : fs::recursive_directory_iterator(copies)) EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+    }
+  }
+}
+
 TEST_F(CopyDownload, ACallOffStopsTheDownloadAndLeavesNoFile) {
   serving_.hold = true;
   std::optional<service::Answer> made;

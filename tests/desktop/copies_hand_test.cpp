@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "app/base/folders.hpp"
+#include "app/copy/place.hpp"
+#include "app/digest/digest.hpp"
 #include "desktop/copies.hpp"
 #include "core/json/json.hpp"
 #include "desktop/shell.hpp"
@@ -61,6 +63,14 @@ TEST(CopyHandKill, Child) {
   const char* target = std::getenv("LUMARO_HAND_TARGET");
   if (source == nullptr || target == nullptr) GTEST_SKIP() << "run by the kill test only";
   if (const char* mark = std::getenv("LUMARO_HAND_MARK")) ::lumaro::testing::stop_at_first_held(mark);
+  // Stopped for good as its temporary is flushed, once whole.
+  if (const char* mark = std::getenv("LUMARO_HAND_FLUSH_MARK"))
+    base::watch_file_syncs([mark = fs::path(mark)](const fs::path& file) -> std::error_code {
+      const fs::path partial = mark.string() + ".partial";
+      std::ofstream(partial) << file.string();
+      fs::rename(partial, mark);
+      for (;;) ::pause();
+    });
   ASSERT_TRUE(hand_over(source, target));
 }
 
@@ -170,6 +180,69 @@ TEST(CopyHandKill, WhatAKilledHandOverLeftGoesWithTheNextOneAndARunningOnesStays
   expected.erase(writing->filename().string());
   EXPECT_EQ(names_of(kept), expected);
   EXPECT_EQ(slurp(kept / "C.lumaro"), fresh);
+}
+
+// A hand-over killed as its temporary is flushed leaves that hidden file, as
+// large as the copy, in the folder the learner chose, and its note; the next
+// start removes the file its note names, and nothing else: not the learner's
+// own file of a like name, not one a note made by no hand-over names, nor
+// what a noted name that is now a link points to.
+TEST(CopyHandKill, WhatAHandOverKilledAtItsFlushLeftGoesWithTheNextStart) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path temporary_folder = dir / "tmp";
+  fs::create_directories(temporary_folder);
+  // This test's own copies place (and so its notes), for it and its child.
+  struct Place {
+    std::optional<std::string> earlier;
+    explicit Place(const fs::path& folder) {
+      if (const char* was = std::getenv("TMPDIR")) earlier = was;
+      ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~Place() {
+      if (earlier) ::setenv("TMPDIR", earlier->c_str(), 1);
+      else ::unsetenv("TMPDIR");
+    }
+  } const place(temporary_folder);
+  std::string fresh(1u << 20, '\0');
+  std::mt19937 random(7);
+  for (char& c : fresh) c = static_cast<char>(random());
+  spill(dir / "made.lumaro", fresh);
+  const fs::path kept = dir / "kept";
+  const fs::path elsewhere = dir / "elsewhere";
+  fs::create_directories(kept);
+  fs::create_directories(elsewhere);
+  spill(kept / ".Lumaro-copy.lumaro.partial-Ab12Cd", "the learner's");
+  spill(dir / "precious", "the learner's");
+
+  ::lumaro::testing::HeldChild child(::lumaro::testing::spawn_self(
+      "CopyHandKill.Child", {"LUMARO_HAND_SOURCE=" + (dir / "made.lumaro").string(),
+                             "LUMARO_HAND_TARGET=" + (kept / "Lumaro-copy.lumaro").string(),
+                             "LUMARO_HAND_FLUSH_MARK=" + (dir / "flush.mark").string(),
+                             "TMPDIR=" + temporary_folder.string()}));
+  const std::optional<fs::path> left = child.held(dir / "flush.mark");
+  ASSERT_TRUE(left);
+  child.kill();
+  EXPECT_EQ(left->parent_path(), kept);
+  EXPECT_TRUE(left->filename().string().starts_with(".Lumaro-copy.lumaro.partial-")) << *left;
+  ASSERT_EQ(fs::file_size(*left), fresh.size());
+  const fs::path notes = copy::folder() / "lumaro-entregas";
+  ASSERT_EQ(names_of(notes).size(), 1u);
+
+  // A note no hand-over made, naming a file of the learner's named as a
+  // hand-over names its files; and the true note of a name that is a link.
+  fs::create_symlink(elsewhere / ".B.lumaro.partial-Zz99Yy", notes / "0123456789abcdef0123456789abcdef");
+  spill(elsewhere / ".B.lumaro.partial-Zz99Yy", "the learner's");
+  const fs::path linked = kept / ".C.lumaro.partial-Qq11Ww";
+  fs::create_symlink(dir / "precious", linked);
+  fs::create_symlink(linked, notes / digest::sha256_hex(linked.string()).substr(0, 32));
+
+  sweep_hand_overs();
+  EXPECT_FALSE(fs::exists(*left));
+  EXPECT_EQ(names_of(kept), (std::set<std::string>{".Lumaro-copy.lumaro.partial-Ab12Cd", ".C.lumaro.partial-Qq11Ww"}));
+  EXPECT_EQ(slurp(elsewhere / ".B.lumaro.partial-Zz99Yy"), "the learner's");
+  EXPECT_EQ(slurp(dir / "precious"), "the learner's");
+  EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_TRUE(names_of(notes).empty());
 }
 
 // A hand-over whose folder cannot be flushed after the copy took its name

@@ -18,6 +18,11 @@
 //                           -> {"next": M, "events": [{"event": NAME, "payload": P}, ...]}
 //                              waiting up to 10 s for an event numbered N or later
 //   GET  /__lumaro/events?now  -> {"next": M, "events": []} at once
+//   POST /__lumaro/invoke   {"command": "_open", "payload": {"args": {"path": P,
+//                           "flushFails": "ENOSPC"|"EDQUOT"|"EIO"?}}}
+//                           -> the file P opened with the application, as
+//                              from the file manager (--interface corrector),
+//                              its received copy's flush failing so if asked
 //   POST /__lumaro/close-request
 //                           -> raises "lumaro-close-requested" as the window's
 //                              close button does
@@ -63,6 +68,7 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -79,6 +85,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -91,6 +98,7 @@
 #include "app/service/service.hpp"
 #include "core/support/clock.hpp"
 #include "desktop/bridge.hpp"
+#include "desktop/copies.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/state.hpp"
 #include "desktop/updater.hpp"
@@ -200,6 +208,30 @@ json::Value reply(bool ok, json::Value value) {
   return answer;
 }
 
+// "_open" {path, flushFails?}: the file at `path` opened with the
+// application, as the window's set-up hands on a copy named on its command
+// line; with "flushFails" ("ENOSPC", "EDQUOT" or "EIO") the disk refuses the
+// flush of the copy as it is received, as a full disk (or a spent quota, or a
+// failing disk) does. Answers "opened"; the page hears of it by the event.
+json::Value open_copy(desktop::AppState& state, const json::Value& args) {
+  const std::string path = args.is_object() && args.contains("path") && args["path"].is_string()
+                               ? args["path"].get<std::string>()
+                               : std::string();
+  const std::string fails = args.is_object() && args.contains("flushFails") && args["flushFails"].is_string()
+                                ? args["flushFails"].get<std::string>()
+                                : std::string();
+  const int error = fails == "ENOSPC" ? ENOSPC : fails == "EDQUOT" ? EDQUOT : fails == "EIO" ? EIO : 0;
+  const base::FileSyncWatch earlier = base::watch_file_syncs([error](const fs::path& file) -> std::error_code {
+    if (error != 0 && file.filename().string().starts_with("lumaro-copia-recebida-"))
+      return {error, std::generic_category()};
+    return {};
+  });
+  for (const std::string& location : desktop::opened_copy_locations({"lumaro", path}))
+    desktop::copy_opened_by_system(state, location);
+  base::watch_file_syncs(earlier);
+  return "opened";
+}
+
 json::Value invoke(Bridge& bridge, const std::string& body) {
   auto parsed = json::parse(body);
   if (!parsed || !parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string())
@@ -209,10 +241,11 @@ json::Value invoke(Bridge& bridge, const std::string& body) {
   if (const auto payload = parsed->find("payload"); payload != parsed->end() && payload->is_object()) {
     if (const auto found = payload->find("args"); found != payload->end() && !found->is_null()) args = *found;
   }
+  if (name == "_open" && bridge.shell_state) return reply(true, open_copy(*bridge.shell_state, args));
   if (!desktop::command_kind(name)) return reply(false, desktop::unknown_command(name).value);
   if (name == "startup_status" || name == "retry_open_store") return reply(true, status(bridge));
   if (name == "finish_close") return reply(true, nullptr);
-  if (bridge.shell_state && name.starts_with("update_")) {
+  if (bridge.shell_state && (name.starts_with("update_") || name == "copy_opened")) {
     std::promise<desktop::Reply> answered;
     auto future = answered.get_future();
     desktop::handle_command(*bridge.shell_state, name, (*parsed).value("payload", json::Value::object()),

@@ -8,7 +8,7 @@ import { isComputer } from "../device.js";
 import { words } from "../strings.js";
 import { dayAndMonth, timeOfDay } from "../words/format.js";
 import { invoke, pageList } from "../common/shared.js";
-import { copyPlace, joinLearnt, localDay, sendCopy } from "./copies.js";
+import { copyPlace, joinLearnt, localDay, sendCopy, unreceivedWhy } from "./copies.js";
 
 // A hidden file chooser behind a button.
 export function FileButton({ label, onFile, variant = "secondary" }) {
@@ -38,6 +38,7 @@ export function FileButton({ label, onFile, variant = "secondary" }) {
 export function restoreFile(nav, file, replace = false) {
   copyPlace.file = file;
   copyPlace.receivedId = null;
+  copyPlace.unreceived = null;
   nav.go({ screen: "restore" }, replace);
 }
 
@@ -183,11 +184,18 @@ const REFUSED = new Set(["newer", "account"]);
 // "restore": sends the chosen file, shows what the copy holds, restores it.
 export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
   const c = words.copiesWords;
-  const [stage, setStage] = useState(copyPlace.file || copyPlace.receivedId ? "reading" : "choose");
+  // A copy opened with the application that could not be taken in opens the
+  // screen on why.
+  const [unreceived] = useState(() => {
+    const failure = copyPlace.unreceived;
+    copyPlace.unreceived = null;
+    return failure;
+  });
+  const [stage, setStage] = useState(unreceived ? "refused" : copyPlace.file || copyPlace.receivedId ? "reading" : "choose");
   const [percent, setPercent] = useState(0);
   const [read, setRead] = useState(null);
   const [result, setResult] = useState(null);
-  const [refused, setRefused] = useState(null);
+  const [refused, setRefused] = useState(unreceived ? { why: unreceivedWhy(unreceived), shown: "" } : null);
   const started = useRef(false);
 
   const begin = async () => {
@@ -211,7 +219,8 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
       setRead(answer);
       setStage("read");
     } catch (error) {
-      setRefused({ why: error?.refused === "unreadable" || error?.refused === "gone" ? error.refused : error?.refused ? "broken" : "failed", shown: "" });
+      const why = error?.refused === "unreadable" || error?.refused === "gone" ? error.refused : error?.refused ? "broken" : unreceivedWhy(error);
+      setRefused({ why, shown: "" });
       setStage("refused");
     }
   };
@@ -225,6 +234,7 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
   const choose = (file) => {
     copyPlace.file = file;
     copyPlace.receivedId = null;
+    copyPlace.unreceived = null;
     begin();
   };
 
@@ -324,6 +334,11 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
           <>
             <h2>{c.broken}</h2>
             <p>{c.brokenNote}</p>
+          </>
+        ) : why === "room" ? (
+          <>
+            <h2>{c.noRoom}</h2>
+            <p>{c.noRoomNote()}</p>
           </>
         ) : why === "unreadable" || why === "gone" ? (
           <>

@@ -8,7 +8,17 @@ export const PIECE_BYTES = 1_048_576;
 const SLICE_BYTES = 32_768;
 
 // What passes between the copy screens (kept for the page's life only).
-export const copyPlace = { made: null, file: null, receivedId: null };
+// `unreceived` is the failure of a copy opened with the application that
+// could not be taken in (the command's rejection: code and message);
+// `opened` counts the copies opened with the application, each of which opens
+// the restore screen afresh.
+export const copyPlace = { made: null, file: null, receivedId: null, unreceived: null, opened: 0 };
+
+// Why a copy could not be taken in, as the restore screen tells it: "room"
+// when the disk is full, else "failed".
+export function unreceivedWhy(error) {
+  return error?.code === "storage_unwritable" ? "room" : "failed";
+}
 
 // Base64 of bytes, built slice by slice so no call gets a huge argument list.
 export function base64Of(bytes) {

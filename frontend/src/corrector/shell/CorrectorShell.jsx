@@ -4,7 +4,7 @@
 // screen gets its route and the navigation operations.
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 
-import { listenProgress } from "../../frame/client.js";
+import { listenCopyOpened, listenProgress } from "../../frame/client.js";
 import { loadable, ModuleBoundary } from "../../frame/loadable.jsx";
 import { currentLocale, isKnownLocale, offeredLocales, storeLocale } from "../../frame/locale.js";
 import { useAppearanceApplier } from "../common/appearance.js";
@@ -200,6 +200,15 @@ function useCopyOffer(account, nav) {
           if (live && typeof answer?.id === "string" && answer.id) {
             copyPlace.file = null;
             copyPlace.receivedId = answer.id;
+            copyPlace.unreceived = null;
+            copyPlace.opened += 1;
+            nav.go({ screen: "restore" });
+          } else if (live && answer?.error && typeof answer.error === "object") {
+            // Opened but not taken in: the restore screen says why.
+            copyPlace.file = null;
+            copyPlace.receivedId = null;
+            copyPlace.unreceived = answer.error;
+            copyPlace.opened += 1;
             nav.go({ screen: "restore" });
           }
         },
@@ -207,9 +216,17 @@ function useCopyOffer(account, nav) {
       );
     opened();
     window.addEventListener("lumaro-copy-opened", opened);
+    // The shell announces a copy opened with the application while the page
+    // is open; the record waits in its queue for `copy_opened`.
+    let stop = null;
+    listenCopyOpened(() => opened()).then(
+      (unlisten) => (live ? (stop = unlisten) : unlisten()),
+      () => {},
+    );
     return () => {
       live = false;
       window.removeEventListener("lumaro-copy-opened", opened);
+      stop?.();
     };
   }, [id, nav]);
   const answered = () => {
@@ -619,7 +636,7 @@ export function CorrectorShell() {
       body = <CopiedScreen nav={nav} />;
       break;
     case "restore":
-      body = <RestoreScreen nav={nav} onSwitchAccount={signOut} onUpdate={openUpdate} />;
+      body = <RestoreScreen key={copyPlace.opened} nav={nav} onSwitchAccount={signOut} onUpdate={openUpdate} />;
       break;
     default:
       body = <NotHere nav={nav} />;

@@ -162,6 +162,8 @@ export default {
     goneNote: "It may have been moved or deleted since you chose it. Choose the copy's file again.",
     unreadableNote: "The file is there, but it could not be read: it may be closed to Lumaro, or it changed after you chose it. Choose it again once you can open it.",
     failed: "I couldn't restore the copy. Nothing was changed. Try again.",
+    noRoom: "There is no room for the copy.",
+    noRoomNote: () => `Make some room on this ${device()}, then open the copy's file again. Nothing was changed.`,
     another: "Choose another file",
     nothing: "Choose the file of a copy to restore it.",
     offerTitle: "Do you have a copy of your pages?",

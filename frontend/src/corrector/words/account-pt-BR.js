@@ -162,6 +162,8 @@ export default {
     goneNote: "Pode ter sido mudado de sítio ou apagado depois de o escolheres. Escolhe outra vez o ficheiro da cópia.",
     unreadableNote: "O ficheiro está lá, mas não o consegui ler: pode estar fechado à Lumaro, ou ter mudado depois de o escolheres. Escolhe-o outra vez quando o conseguires abrir.",
     failed: "Não consegui repor a cópia. Nada foi mudado. Tenta outra vez.",
+    noRoom: "Não há espaço para a cópia.",
+    noRoomNote: () => `Liberta algum espaço neste ${device()} e abre outra vez o ficheiro da cópia. Nada foi mudado.`,
     another: "Escolher outro ficheiro",
     nothing: "Escolhe o ficheiro de uma cópia para a repores.",
     offerTitle: "Tens uma cópia das tuas páginas?",
