@@ -38,9 +38,9 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -150,14 +150,67 @@ void remove_peer_products(const Fixture& f) {
   fs::remove(f.root / "peer.zip");
 }
 
-// Seconds of one run of the peer; negative when it failed.
-double peer_copy(const Fixture& f) {
-  const std::string command = peer_command(f);
-  const auto start = std::chrono::steady_clock::now();
-  const bool ran = std::system(command.c_str()) == 0;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  remove_peer_products(f);
-  return ran ? seconds : -1;
+// Why a peer's product is not what it was run for, naming the peer ("zip",
+// "sqlite3 (.restore)"); `why` empty when it is.
+struct Fault {
+  std::string peer;
+  std::string why;
+};
+
+// Whether a Google Benchmark case met a peer that could not measure (named
+// on standard error already): the program then fails, as a side-by-side
+// part that could not measure does.
+bool case_peer_failed = false;
+
+void fail_case(benchmark::State& state, const Fault& fault) {
+  bench::peer_failed(fault.peer, fault.why);
+  case_peer_failed = true;
+  state.SkipWithError((fault.peer + " could not measure").c_str());
+}
+
+// The entries of the archive at `path` with their lengths, by name; the
+// failure in words when there is none or it does not read as one.
+std::expected<std::map<std::string, std::uint64_t>, std::string> entries_of(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected("made no archive");
+  std::map<std::string, std::uint64_t> listed;
+  const auto archive = zip::Reader::open(fd);
+  if (archive)
+    for (const zip::Entry& entry : archive->entries()) listed[entry.name] = entry.size;
+  ::close(fd);
+  if (!archive) return std::unexpected("made no archive that reads: " + archive.error().text);
+  return listed;
+}
+
+// The names and lengths, as a fault names them: " a.json 2 b.json 0", or
+// " nothing".
+std::string listing(const std::map<std::string, std::uint64_t>& entries) {
+  std::string out;
+  for (const auto& [name, bytes] : entries) out += " " + name + " " + std::to_string(bytes);
+  return out.empty() ? " nothing" : out;
+}
+
+// Whether what one run of the peer made is what it is timed for, checked
+// cheaply after each run (the sizes, not the bytes): a snapshot of the size
+// the checked one had (`snapshot_bytes`), and an archive that lists it and
+// the three documents, each at its length. A peer that works on its first
+// call only, or writes empty entries under the right names, would otherwise
+// give a ratio against nothing.
+Fault product_fault(const Fixture& f, std::uintmax_t snapshot_bytes) {
+  std::error_code error;
+  const std::uintmax_t made = fs::file_size(f.root / "paginas.sqlite3", error);
+  if (error) return {"sqlite3", "VACUUM INTO made no paginas.sqlite3"};
+  if (made != snapshot_bytes)
+    return {"sqlite3", "VACUUM INTO made a paginas.sqlite3 of " + std::to_string(made) + " bytes, not " +
+                           std::to_string(snapshot_bytes)};
+  const auto listed = entries_of(f.root / "peer.zip");
+  if (!listed) return {"zip", listed.error()};
+  std::map<std::string, std::uint64_t> wanted = {{"paginas.sqlite3", snapshot_bytes}};
+  for (const char* name : {"a.json", "b.json", "c.json"}) wanted[name] = fs::file_size(f.root / name);
+  if (*listed != wanted)
+    return {"zip", "its archive lists" + listing(*listed) + ", not the snapshot and the three documents at their "
+                   "lengths (" + listing(wanted).substr(1) + ")"};
+  return {};
 }
 
 // Runs `command` with its standard error kept; "" when it exited 0, else why
@@ -197,12 +250,23 @@ std::expected<std::map<std::string, std::int64_t>, std::string> rows_of(const fs
   return rows;
 }
 
-// Whether the peer makes what it is timed for, checked once before it is
-// timed: the snapshot opens and holds every row of the store, and the archive
-// lists the snapshot and the three documents. False, after naming the peer
-// and why, when it does not (a peer that is missing or does nothing would
-// give a ratio against nothing).
-bool peer_makes_the_copy(const Fixture& f) {
+// The rows by table, as a fault names them: " image_assets 200/0 notebooks 20/20"
+// (wanted/found).
+std::string counts(const std::map<std::string, std::int64_t>& wanted,
+                   const std::map<std::string, std::int64_t>& found) {
+  std::string out;
+  for (const auto& [table, rows] : wanted)
+    out += " " + table + " " + std::to_string(rows) + "/" + std::to_string(found.contains(table) ? found.at(table) : 0);
+  return out;
+}
+
+// Whether the peer makes what it is timed for, checked whole once before it
+// is timed: the snapshot opens and holds every row of the store, and the
+// archive lists the snapshot and the three documents at their lengths; the
+// snapshot's size is kept in `snapshot_bytes` for the check of every timed
+// run. False, after naming the peer and why, when it does not (a peer that
+// is missing or does nothing would give a ratio against nothing).
+bool peer_makes_the_copy(const Fixture& f, std::uintmax_t& snapshot_bytes) {
   const auto done = [&](bool measured) {
     remove_peer_products(f);
     return measured;
@@ -213,32 +277,46 @@ bool peer_makes_the_copy(const Fixture& f) {
   if (!theirs) return done(bench::peer_failed("sqlite3", "VACUUM INTO made no database that opens: " + theirs.error()));
   const auto ours = rows_of(f.database);
   if (!ours) return done(bench::peer_failed("sqlite3", "the store could not be read: " + ours.error()));
-  if (*theirs != *ours) {
-    std::string counts;
-    for (const auto& [table, rows] : *ours)
-      counts += " " + table + " " + std::to_string(rows) + "/" +
-                std::to_string(theirs->contains(table) ? theirs->at(table) : 0);
+  if (*theirs != *ours)
     return done(bench::peer_failed("sqlite3", "VACUUM INTO made a database without the store's rows (rows in the "
-                                              "store/in its database:" + counts + ")"));
-  }
+                                              "store/in its database:" + counts(*ours, *theirs) + ")"));
+  snapshot_bytes = fs::file_size(f.root / "paginas.sqlite3");
   if (const std::string failed = failure_of(f, archive_command(f)); !failed.empty())
     return done(bench::peer_failed("zip", failed + " (Info-ZIP's zip is needed)"));
-  const int fd = ::open((f.root / "peer.zip").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return done(bench::peer_failed("zip", "made no archive"));
-  std::set<std::string> listed;
-  const auto archive = zip::Reader::open(fd);
-  if (archive)
-    for (const zip::Entry& entry : archive->entries()) listed.insert(entry.name);
-  ::close(fd);
-  if (!archive) return done(bench::peer_failed("zip", "made no archive that reads: " + archive.error().text));
-  const std::set<std::string> wanted = {"paginas.sqlite3", "a.json", "b.json", "c.json"};
-  if (listed != wanted) {
-    std::string names;
-    for (const std::string& name : listed) names += " " + name;
-    return done(bench::peer_failed("zip", "its archive lists" + (names.empty() ? std::string(" nothing") : names) +
-                                              ", not the snapshot and the three documents"));
-  }
+  if (const Fault fault = product_fault(f, snapshot_bytes); !fault.why.empty())
+    return done(bench::peer_failed(fault.peer, fault.why));
   return done(true);
+}
+
+// peer_makes_the_copy() once for the program: its outcome, and the
+// snapshot's size the timed runs are held to.
+struct Checked {
+  bool measured = false;
+  std::uintmax_t snapshot_bytes = 0;
+};
+
+const Checked& peer_checked(const Fixture& f) {
+  static const Checked once = [&] {
+    Checked made;
+    made.measured = peer_makes_the_copy(f, made.snapshot_bytes);
+    return made;
+  }();
+  return once;
+}
+
+// Seconds of one run of the peer, timed alone, then what it made checked;
+// the fault when it failed or made something else.
+std::expected<double, Fault> peer_copy(const Fixture& f, std::uintmax_t snapshot_bytes) {
+  const std::string command = peer_command(f);
+  const auto start = std::chrono::steady_clock::now();
+  const bool ran = std::system(command.c_str()) == 0;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // A run that failed is named by what it did not make, where that shows.
+  Fault fault = product_fault(f, snapshot_bytes);
+  if (!ran && fault.why.empty()) fault = {"sqlite3 and zip", "failed"};
+  remove_peer_products(f);
+  if (!fault.why.empty()) return std::unexpected(std::move(fault));
+  return seconds;
 }
 
 void MakeCopy(benchmark::State& state) {
@@ -250,8 +328,17 @@ BENCHMARK(MakeCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()
 
 void SqliteShellAndZip(benchmark::State& state) {
   Fixture& f = fixture();
-  for (auto _ : state)
-    if (peer_copy(f) < 0) state.SkipWithError("the peer failed");
+  const Checked& checked = peer_checked(f);
+  if (!checked.measured) {
+    case_peer_failed = true;
+    return state.SkipWithError("the peer could not measure");
+  }
+  int run = 0;
+  for (auto _ : state) {
+    ++run;
+    const auto made = peer_copy(f, checked.snapshot_bytes);
+    if (!made) return fail_case(state, {made.error().peer, made.error().why + " in run " + std::to_string(run)});
+  }
 }
 BENCHMARK(SqliteShellAndZip)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -331,16 +418,51 @@ void OpenReceivedCopyAgain(benchmark::State& state) {
 BENCHMARK(OpenReceivedCopyAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The peer of opening a received copy: Info-ZIP's unzip of the copy and the
-// sqlite3 shell's .restore of its store into a new database, with no check
-// of any row.
+// sqlite3 shell's .restore of its store into a new database. What each run
+// made is checked after it, untimed (cheaply: every entry of the copy
+// unpacked at its length, and the restored database's rows counted against
+// the store's), so that an unzip or a .restore that did nothing gives no
+// figure.
+Fault restore_fault(const fs::path& into, const std::map<std::string, std::uint64_t>& entries,
+                    const std::map<std::string, std::int64_t>& rows) {
+  for (const auto& [name, bytes] : entries) {
+    std::error_code error;
+    const std::uintmax_t made = fs::file_size(into / name, error);
+    if (error) return {"unzip", "unpacked no " + name + " from the copy"};
+    if (made != bytes)
+      return {"unzip", "unpacked " + name + " at " + std::to_string(made) + " bytes, not " + std::to_string(bytes)};
+  }
+  const auto restored = rows_of(into / "restored.sqlite3");
+  if (!restored) return {"sqlite3 (.restore)", "restored no database that opens: " + restored.error()};
+  if (*restored != rows)
+    return {"sqlite3 (.restore)",
+            "restored a database without the copy's rows (rows in the store/restored:" + counts(rows, *restored) + ")"};
+  return {};
+}
+
 void UnzipAndRestorePeer(benchmark::State& state) {
   const fs::path path = notebooks().fresh_copy();
   const fs::path into = notebooks().root / "peer-restore";
   const std::string command = "rm -rf '" + into.string() + "' && unzip -q '" + path.string() + "' -d '" +
                               into.string() + "' && sqlite3 '" + (into / "restored.sqlite3").string() +
                               "' \".restore '" + (into / "paginas.sqlite3").string() + "'\"";
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError("the peer failed");
+  const auto entries = entries_of(path);
+  const auto rows = rows_of(notebooks().store->path());
+  if (!entries || !rows) return state.SkipWithError("the copy could not be read");
+  int run = 0;
+  for (auto _ : state) {
+    ++run;
+    const bool ran = std::system(command.c_str()) == 0;
+    state.PauseTiming();
+    // A run that failed is named by what it did not make, where that shows.
+    Fault fault = restore_fault(into, *entries, *rows);
+    if (!ran && fault.why.empty()) fault = {"unzip and sqlite3 (.restore)", "failed"};
+    state.ResumeTiming();
+    if (!fault.why.empty()) {
+      fail_case(state, {fault.peer, fault.why + " in run " + std::to_string(run)});
+      break;
+    }
+  }
   std::error_code ignored;
   fs::remove_all(into, ignored);
 }
@@ -351,18 +473,19 @@ BENCHMARK(UnzipAndRestorePeer)->Unit(benchmark::kMillisecond)->Iterations(5)->Us
 // no figure, and the program fails.
 bool alternate(int rounds) {
   Fixture& f = fixture();
-  if (!peer_makes_the_copy(f)) return false;
+  const Checked& checked = peer_checked(f);
+  if (!checked.measured) return false;
   std::printf("load average before: %s\n", bench::load_average().c_str());
   std::vector<double> ours, theirs, ratios;
   for (int i = 0; i < rounds; ++i) {
     const double a = make_copy(f);
-    const double b = peer_copy(f);
+    const auto b = peer_copy(f, checked.snapshot_bytes);
     if (a < 0) {
       std::fprintf(stderr, "the engine's copy failed in round %d: no figures\n", i + 1);
       return false;
     }
-    if (b < 0) return bench::peer_failed("sqlite3 and zip", "failed in round " + std::to_string(i + 1));
-    ours.push_back(a), theirs.push_back(b), ratios.push_back(b / a);
+    if (!b) return bench::peer_failed(b.error().peer, b.error().why + " in round " + std::to_string(i + 1));
+    ours.push_back(a), theirs.push_back(*b), ratios.push_back(*b / a);
   }
   std::printf("%d alternating rounds: engine median %.0f ms, sqlite3 VACUUM INTO + zip -0 median %.0f ms; peer / "
               "engine median %.2f, worst round %.2f (goal at least 0.5)\n",
@@ -376,8 +499,10 @@ bool alternate(int rounds) {
 }  // namespace lumaro
 
 // --peer-only leaves out the Google Benchmark cases; --rounds=N sets the
-// alternating rounds (5 unless told).
+// alternating rounds (5 unless told). A case whose peer could not measure
+// fails the program too.
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 5,
-                            [](const lumaro::bench::Options& given) { return lumaro::alternate(given.rounds); });
+  const int status = lumaro::bench::run(
+      argc, argv, 5, [](const lumaro::bench::Options& given) { return lumaro::alternate(given.rounds); });
+  return lumaro::case_peer_failed ? 1 : status;
 }

@@ -15,7 +15,8 @@
 // The peer copies a file of the same number of bytes into a new file of that
 // folder (`std::filesystem::copy_file`, which the kernel does without reading
 // the bytes into the process) and flushes it with fsync. Every side is timed
-// alike. The Google Benchmark cases time each side at each size on its own;
+// alike, and what each run of the copy made is checked (its length, untimed).
+// The Google Benchmark cases time each side at each size on its own;
 // after them the three sides alternate run by run (--rounds=N, 5 by default;
 // --engine-only leaves it out): each round runs every size's three sides once, in an
 // order that turns from round to round, so that all three meet the same state
@@ -32,6 +33,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +44,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/base/connection.hpp"
@@ -49,6 +52,7 @@
 #include "app/store/archive.hpp"
 #include "app/store/store.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/peer.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
 #include "desktop/export.hpp"
@@ -164,24 +168,57 @@ std::string publication(Fixture& f, const Notebook& notebook) {
 
 std::string plain_copy(Fixture& f, int mib) {
   const fs::path out = f.root / "copy.bin";
-  fs::copy_file(f.root / ("plain-" + std::to_string(mib)), out, fs::copy_options::overwrite_existing);
+  std::error_code error;
+  fs::copy_file(f.root / ("plain-" + std::to_string(mib)), out, fs::copy_options::overwrite_existing, error);
+  if (error) return "the plain copy failed: " + error.message();
   flush(out);
   return {};
 }
+
+// Whether the plain copy made what it is timed for, checked after each run
+// (untimed, cheaply: its length): "" when it holds every byte of its
+// source, else what it holds. A copy that wrote nothing would give a ratio
+// against nothing.
+std::string copy_fault(Fixture& f, int mib) {
+  std::error_code error;
+  const std::uintmax_t made = fs::file_size(f.root / "copy.bin", error);
+  const std::uintmax_t wanted = static_cast<std::uintmax_t>(f.notebooks.at(mib).bytes);
+  if (error) return "it made no copy of the " + std::to_string(mib) + " MiB";
+  if (made != wanted)
+    return "its copy of the " + std::to_string(mib) + " MiB holds " + std::to_string(made) + " of its " +
+           std::to_string(wanted) + " bytes";
+  return {};
+}
+
+// Whether a Google Benchmark case met a plain copy that could not measure
+// (named on standard error already): the program then fails, as the
+// side-by-side part does.
+bool case_peer_failed = false;
 
 void clear(Fixture& f) {
   for (const char* name : {"export.zip", "published.lumaro", "copy.bin"}) fs::remove(f.root / name);
 }
 
-void timed_side(benchmark::State& state, const std::function<std::string(Fixture&, int)>& side) {
+// `checked`, when given, is the product's check, made after each run
+// (untimed) and failing the program.
+void timed_side(benchmark::State& state, const std::function<std::string(Fixture&, int)>& side,
+                const std::function<std::string(Fixture&, int)>& checked = {}) {
   Fixture& f = fixture();
   const int mib = static_cast<int>(state.range(0));
+  int run = 0;
   for (auto _ : state) {
+    ++run;
     const std::string failed = side(f, mib);
     state.PauseTiming();
+    const std::string fault = failed.empty() && checked ? checked(f, mib) : std::string();
     clear(f);
     state.ResumeTiming();
     if (!failed.empty()) return state.SkipWithError(failed.c_str());
+    if (!fault.empty()) {
+      bench::peer_failed("plain copy", fault + " in run " + std::to_string(run));
+      case_peer_failed = true;
+      return state.SkipWithError("the plain copy could not measure");
+    }
   }
   report(state, f.notebooks.at(mib).bytes);
 }
@@ -192,7 +229,7 @@ void Export(benchmark::State& state) {
 void Publication(benchmark::State& state) {
   timed_side(state, [](Fixture& f, int mib) { return publication(f, f.notebooks.at(mib)); });
 }
-void PlainCopy(benchmark::State& state) { timed_side(state, plain_copy); }
+void PlainCopy(benchmark::State& state) { timed_side(state, plain_copy, copy_fault); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(20)->Arg(80)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -220,11 +257,14 @@ bool compare(int rounds) {
             side == 0 ? archive(f, notebook) : side == 1 ? publication(f, notebook) : plain_copy(f, mib);
         took[mib][static_cast<std::size_t>(side)].push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const std::string fault = failed.empty() && side == 2 ? copy_fault(f, mib) : std::string();
         clear(f);
         if (!failed.empty()) {
+          if (side == 2) return bench::peer_failed("plain copy", failed);
           std::fprintf(stderr, "export_bench: %s\n", failed.c_str());
           return false;
         }
+        if (!fault.empty()) return bench::peer_failed("plain copy", fault + " in round " + std::to_string(round + 1));
       }
   std::printf("%8s %12s %15s %9s %10s %14s %16s %14s\n", "MiB", "archive ms", "publication ms", "copy ms",
               "archive x", "publication x", "publication's ms", "pub. ms/MiB");
@@ -241,7 +281,10 @@ bool compare(int rounds) {
 }  // namespace
 }  // namespace lumaro
 
+// A Google Benchmark case whose plain copy could not measure fails the
+// program too.
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 5,
-                            [](const lumaro::bench::Options& given) { return lumaro::compare(given.rounds); });
+  const int status = lumaro::bench::run(
+      argc, argv, 5, [](const lumaro::bench::Options& given) { return lumaro::compare(given.rounds); });
+  return lumaro::case_peer_failed ? 1 : status;
 }

@@ -32,16 +32,21 @@
 // answers): once with a write to the notebook before each call of either
 // side, once with the write made to another notebook of the folder instead,
 // once with nothing written. Each operation's medians and ratio are printed,
-// with the median and the worst ratio over the seven and the load.
+// with the median and the worst ratio over the seven and the load. The
+// service's answer of every round is set beside the direct call's (the
+// envelope's result, or the exact values in it, against the engine's answer
+// written as JSON): any that differs fails the program, naming the case.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/base/connection.hpp"
@@ -60,6 +65,7 @@
 #include "core/functions/properties.hpp"
 #include "core/functions/sampling.hpp"
 #include "core/json/record.hpp"
+#include "bench/support/compare.hpp"
 #include "bench/support/kept.hpp"
 #include "bench/support/main.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -191,48 +197,117 @@ void forget_answers(Notebook& book) {
   if (auto kept = book.app->result_cache()->lock()) (*kept)->clear();
 }
 
-// Each operation once: its request and the engine calls it stands for.
+// Each operation once: its request, the engine calls it stands for, and how
+// the two answers are set beside each other: `written`, the last direct
+// call's answer as JSON, against `served`, the part of the service's
+// envelope that answer stands for (its "result", or the exact values in it).
 struct Operation {
   const char* name;
   std::string item;
   json::Value arguments;
   void (*direct)(const fg::ResolvedFunction& function, algebra::Budget& budget);
+  json::Value (*written)();
+  json::Value (*served)(const json::Value& envelope);
 };
 
-template <class T>
+// The last answer of operation N's direct call, kept for the comparison with
+// the service's: assigning it costs the call what dropping it did.
+template <int N, class T>
+std::optional<T>& last() {
+  static std::optional<T>& kept = bench::keep(std::make_unique<std::optional<T>>());
+  return kept;
+}
+
+template <int N, class T>
 void kept(core::Result<T> result) {
   if (!result) std::abort();
-  benchmark::DoNotOptimize(result);
+  last<N, T>() = std::move(*result);
 }
+
+template <int N, class T>
+json::Value written() {
+  return last<N, T>() ? json::to_value(*last<N, T>()) : json::Value();
+}
+
+json::Value result_of(const json::Value& envelope) {
+  return envelope.is_object() ? envelope.value("result", json::Value()) : json::Value();
+}
+
+// The exact value of a value record ({"status", "value": {"exact", ...}}).
+json::Value exact_of(const json::Value& record) {
+  if (!record.is_object() || !record.contains("value") || !record["value"].is_object()) return json::Value();
+  return record["value"].value("exact", json::Value());
+}
+
+const std::vector<Expr>& table_rows() {
+  static const std::vector<Expr>& rows = bench::keep(std::make_unique<std::vector<Expr>>(std::vector<Expr>{
+      read("0", ""), read("1", ""), read("2", ""), read("3", ""), read("1/2", ""), read("-3", "")}));
+  return rows;
+}
+
+// The table's rows, each kept as its own slot.
+using TableValues = std::vector<std::optional<Expr>>;
+TableValues& table_values() {
+  static TableValues& kept = bench::keep(std::make_unique<TableValues>(table_rows().size()));
+  return kept;
+}
+
+using functions::properties::FunctionAnalysis;
+using functions::sampling::Plot;
 
 const std::vector<Operation>& operations() {
   static const std::vector<Operation> table = {
       {"plot", "f", json::Value::object(),
        [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
-         kept(functions::sampling::sample(f.specification, f.environment, {-6, 6, -4, 4}, budget));
-       }},
+         kept<0>(functions::sampling::sample(f.specification, f.environment, {-6, 6, -4, 4}, budget));
+       },
+       written<0, Plot>, result_of},
       {"table", "f", {{"rows", {"0", "1", "2", "3", "1/2", "-3"}}},
        [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
-         static const std::vector<Expr> rows = {read("0", ""), read("1", ""), read("2", ""),
-                                                read("3", ""), read("1/2", ""), read("-3", "")};
-         for (const Expr& row : rows) kept(f.specification.value(row, f.environment, budget));
+         const std::vector<Expr>& rows = table_rows();
+         for (std::size_t i = 0; i < rows.size(); ++i) {
+           core::Result<Expr> value = f.specification.value(rows[i], f.environment, budget);
+           if (!value) std::abort();
+           table_values()[i] = std::move(*value);
+         }
+       },
+       [] {
+         json::Value out = json::Value::array();
+         for (const std::optional<Expr>& value : table_values())
+           out.push_back(value ? json::to_value(*value) : json::Value());
+         return out;
+       },
+       [](const json::Value& envelope) {
+         const json::Value result = result_of(envelope);
+         json::Value out = json::Value::array();
+         if (result.is_object() && result.contains("rows") && result["rows"].is_array())
+           for (const json::Value& row : result["rows"]) out.push_back(exact_of(row));
+         return out;
        }},
       {"range", "f", json::Value::object(),
        [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
-         kept(functions::properties::analyse(f.specification, f.environment, budget));
-       }},
+         kept<2>(functions::properties::analyse(f.specification, f.environment, budget));
+       },
+       written<2, FunctionAnalysis>, result_of},
       {"analyse", "h", json::Value::object(),
        [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
-         kept(functions::properties::analyse(f.specification, f.environment, budget));
-       }},
+         kept<3>(functions::properties::analyse(f.specification, f.environment, budget));
+       },
+       written<3, FunctionAnalysis>, result_of},
       {"evaluate", "f", {{"input", "3"}},
        [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
          static const Expr input = read("3", "");
-         kept(f.specification.value(input, f.environment, budget));
-       }},
+         kept<4>(f.specification.value(input, f.environment, budget));
+       },
+       written<4, Expr>, [](const json::Value& envelope) { return exact_of(result_of(envelope)); }},
       {"inverse", "h", {{"ontoDeclaredCodomain", true}},
        [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
-         kept(functions::properties::inverse(f.specification, f.environment, true, budget));
+         kept<5>(functions::properties::inverse(f.specification, f.environment, true, budget));
+       },
+       written<5, FunctionSpec>,
+       [](const json::Value& envelope) {
+         const json::Value result = result_of(envelope);
+         return result.is_object() ? result.value("specification", json::Value()) : json::Value();
        }},
       {"levelRoots", "f", {{"level", "2"}, {"window", "[-5, 5]"}},
        [](const fg::ResolvedFunction& f, algebra::Budget& budget) {
@@ -241,7 +316,14 @@ const std::vector<Operation>& operations() {
            algebra::Budget parse = algebra::Budget::default_();
            return *functions::domain::RealDomain::parse("[-5, 5]", parse);
          }();
-         kept(functions::properties::level_roots(f.specification, f.environment, level, window, budget));
+         kept<6>(functions::properties::level_roots(f.specification, f.environment, level, window, budget));
+       },
+       [] { return last<6, json::Value>() ? *last<6, json::Value>() : json::Value(); },
+       // The service adds the values' display records beside the roots.
+       [](const json::Value& envelope) {
+         json::Value result = result_of(envelope);
+         if (result.is_object()) result.erase("formattedValues");
+         return result;
        }},
   };
   return table;
@@ -440,31 +522,41 @@ BENCHMARK(BM_Snapshot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OnSnapshot)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Capture)->Unit(benchmark::kMicrosecond);
 
-// Each operation through the service against its direct call, timed alike.
-void compare(int rounds) {
+// Each operation through the service against its direct call, timed alike,
+// the two answers of every round set beside each other (untimed). False,
+// after naming the first that differs, when any does.
+bool compare(int rounds) {
   Notebook& book = notebook();
+  bench::Comparison answers("direct call");
   // What is written before each call: this notebook, another one, nothing.
   enum class Written { kHere, kElsewhere, kNothing };
   for (const Written written : {Written::kHere, Written::kElsewhere, Written::kNothing}) {
     std::vector<bench::Paired> cases;
+    const std::string part = written == Written::kHere        ? " (after a write)"
+                             : written == Written::kElsewhere ? " (after a write to another notebook)"
+                                                              : " (nothing written)";
     for (const Operation& operation : operations()) {
       const auto args = std::make_shared<const json::Value>(book.request(operation.item, operation.name, operation.arguments));
       const fg::ResolvedFunction* function = &book.resolved.at(operation.item);
       const auto direct = operation.direct;
+      const auto served = std::make_shared<json::Value>();
       cases.push_back({operation.name,
                        [&book, written] {
                          forget_answers(book);
                          if (written == Written::kHere) touch(book);
                          if (written == Written::kElsewhere) touch(book, book.other);
                        },
-                       [&book, args] {
+                       [&book, args, served] {
                          service::Answer answer = book.app->run("run_math_operation", *args);
                          if (!answer) std::abort();
-                         benchmark::DoNotOptimize(answer);
+                         *served = std::move(*answer);
                        },
                        [function, direct] {
                          algebra::Budget budget = algebra::Budget::default_();
                          direct(*function, budget);
+                       },
+                       [&answers, &operation, served, item = operation.name + part] {
+                         answers.same_value(item, operation.served(*served), operation.written());
                        }});
     }
     bench::print_paired(written == Written::kHere ? "Each operation through the service, after a write, against its direct call"
@@ -473,16 +565,15 @@ void compare(int rounds) {
                             : "Each operation through the service, nothing written, against its direct call",
                         "service", "direct", cases, rounds);
   }
+  return answers.verdict();
 }
 
 }  // namespace
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  const int status = lumaro::bench::run(argc, argv, 300, [](const lumaro::bench::Options& given) {
-    lumaro::compare(given.rounds);
-    return true;
-  });
+  const int status = lumaro::bench::run(
+      argc, argv, 300, [](const lumaro::bench::Options& given) { return lumaro::compare(given.rounds); });
   lumaro::bench::release_kept();
   return status;
 }

@@ -16,7 +16,8 @@
 // keeps nothing). The two alternate model by model, so both see the same
 // load, over a few rounds (--rounds=N, 3 unless told); each side's median per
 // model gives the model's ratio, and the median and lowest of those ratios
-// are printed with the load beside them. The answers are compared.
+// are printed with the load beside them. The answers are compared; SymPy
+// answers every model, and a model it refuses fails the run.
 // --models=N compares N of the 150 models, spread evenly over them. Run by
 // bench/instructions.sh (under callgrind), each model's instructions on
 // either side are counted too, and the ratios of the counts printed: the
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -151,8 +153,9 @@ bool compare_with_sympy(int rounds, std::size_t models) {
       if (!bench::answer_fits("SymPy", *reply, reply->contains("error") ? refusal : answer_shape, p.source->name))
         return false;
       ground = (*reply)["ground"].get<std::string>();
+      // SymPy answers every one of these models: a refusal fails the run.
       if (reply->contains("error")) {
-        if (!refused[m]) answers.known(p.source->name, "SymPy refused the model: " + json::write((*reply)["error"]));
+        if (!refused[m]) answers.declined(p.source->name, json::write((*reply)["error"]), std::nullopt);
         refused[m] = true;
         continue;
       }

@@ -10,12 +10,17 @@
 // (bench/sympy_probability_relations.py), timed on its first call for the
 // model after clearing its cache. Both are timed model by model, interleaved;
 // the figure is the median of the per-model ratios, with the answers compared.
+// A model SymPy refuses fails the run unless it is one of those it is known
+// to refuse (kRefused), each listed with the reason.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/compare.hpp"
@@ -104,6 +109,24 @@ double engine_seconds(const Prepared& p) {
   return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(runs);
 }
 
+// The models SymPy is known to refuse, and why; a refusal of any other fails
+// the run, so that no ratio is taken over the models a broken peer chose to
+// answer. On each of these E(X, A) answers the Boolean true or false where
+// the expectation is 1 or 0, which is no number the script can write.
+constexpr std::string_view kBooleanMean =
+    "SymPy's E(X, A) answers a Boolean (true or false) for an expectation of 1 or 0 on this model";
+constexpr std::array<std::string_view, 21> kRefused = {
+    "urn without replacement 9", "urn with replacement 10", "dice 11", "urn without replacement 16",
+    "urn without replacement 23", "coins 29", "urn without replacement 30", "urn without replacement 37",
+    "urn without replacement 44", "coins 50", "urn without replacement 72", "urn with replacement 80",
+    "urn without replacement 86", "urn with replacement 87", "urn without replacement 93", "dice 95",
+    "urn with replacement 101", "coins 106", "urn without replacement 107", "urn with replacement 108", "coins 134"};
+
+std::optional<std::string_view> known_refusal(std::string_view model) {
+  if (std::find(kRefused.begin(), kRefused.end(), model) == kRefused.end()) return std::nullopt;
+  return kBooleanMean;
+}
+
 // Answers false when SymPy could not measure.
 bool compare_with_sympy() {
   const std::vector<Case> cases = probability::families::generate(150);
@@ -131,7 +154,7 @@ bool compare_with_sympy() {
       return false;
     ground = (*reply)["ground"].get<std::string>();
     if (reply->contains("error")) {
-      answers.known(p.source->name, "SymPy refused the model: " + json::write((*reply)["error"]));
+      answers.declined(p.source->name, json::write((*reply)["error"]), known_refusal(p.source->name));
       continue;
     }
     ++answered;

@@ -36,7 +36,9 @@
 // by case (the same untimed forgetting and write before each call of either
 // side, the two sides alternating, --rounds=N rounds, 300 by default): each
 // case's medians, their ratio, the median ratio and the worst, with the load;
-// and the same with the write made to the folder's other notebook.
+// and the same with the write made to the folder's other notebook. The
+// service's answer of every round is set beside the direct call's: any that
+// differs fails the program, naming the case.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,6 +59,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/compare.hpp"
 #include "bench/support/kept.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/timing.hpp"
@@ -394,8 +397,11 @@ BENCHMARK(BM_Snapshot)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Unit(benchmark
 BENCHMARK(BM_SnapshotInked)->Args({2, 0})->Unit(benchmark::kMicrosecond);
 
 // Every operation through the service against its direct call, and against
-// the notebook's read with the direct call, timed alike after a write.
-void compare(int rounds) {
+// the notebook's read with the direct call, timed alike after a write; the
+// two answers of every round set beside each other (untimed). False, after
+// naming the first that differs, when any does.
+bool compare(int rounds) {
+  bench::Comparison answers("direct call");
   std::vector<bench::Paired> direct;
   std::vector<bench::Paired> read_and_direct;
   std::vector<bench::Paired> other_written;
@@ -418,30 +424,41 @@ void compare(int rounds) {
         book->forget_answers();
         touch(*book);
       };
-      const auto service = [book, asked] {
+      // The last answer of either side, kept for the comparison: assigning it
+      // costs the call what dropping it did.
+      const auto served = std::make_shared<json::Value>();
+      const auto computed = std::make_shared<json::Value>();
+      const auto service = [book, asked, served] {
         service::Answer answer = book->app->run("run_math_operation", *asked);
         if (!answer) std::abort();
-        benchmark::DoNotOptimize(answer);
+        *served = std::move(*answer);
       };
-      const auto call = [operation, asked](const foundation::Snapshot& on) {
+      const auto call = [operation, asked, computed](const foundation::Snapshot& on) {
         algebra::Budget budget = algebra::Budget::default_();
         auto answer = operation(on, *asked, budget);
         if (!answer) std::abort();
-        benchmark::DoNotOptimize(answer);
+        *computed = std::move(*answer);
       };
-      direct.push_back({name, before, service, [call, snapshot] { call(*snapshot); }});
+      const auto compared = [&answers, served, computed](std::string item) {
+        return [&answers, served, computed, item = std::move(item)] { answers.same_value(item, *served, *computed); };
+      };
+      direct.push_back(
+          {name, before, service, [call, snapshot] { call(*snapshot); }, compared(name + " (after a write)")});
       const auto before_other = [book] {
         book->forget_answers();
         touch(*book, book->other);
       };
-      other_written.push_back({name, before_other, service, [call, snapshot] { call(*snapshot); }});
-      read_and_direct.push_back({name, before, service, [call, book, asked] {
+      other_written.push_back({name, before_other, service, [call, snapshot] { call(*snapshot); },
+                               compared(name + " (after a write to another notebook)")});
+      read_and_direct.push_back({name, before, service,
+                                 [call, book, asked] {
                                    auto guard = book->app->store();
                                    if (!guard) std::abort();
                                    auto read = (*guard)->read_foundation_snapshot(*asked, nullptr);
                                    if (!read) std::abort();
                                    call(*read);
-                                 }});
+                                 },
+                                 compared(name + " (read and direct call)")});
     }
   bench::print_paired("Through the service, after a write, against the direct call on a snapshot read beforehand",
                       "service", "direct", direct, rounds);
@@ -449,16 +466,15 @@ void compare(int rounds) {
                       "read+direct", read_and_direct, rounds);
   bench::print_paired("Through the service, after a write to another notebook, against the direct call", "service",
                       "direct", other_written, rounds);
+  return answers.verdict();
 }
 
 }  // namespace
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  const int status = lumaro::bench::run(argc, argv, 300, [](const lumaro::bench::Options& given) {
-    lumaro::compare(given.rounds);
-    return true;
-  });
+  const int status = lumaro::bench::run(
+      argc, argv, 300, [](const lumaro::bench::Options& given) { return lumaro::compare(given.rounds); });
   lumaro::bench::release_kept();
   return status;
 }

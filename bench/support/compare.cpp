@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "bench/support/peer.hpp"
@@ -33,6 +35,13 @@ bool Comparison::same_value(std::string_view item, const json::Value& ours, cons
 
 void Comparison::known(std::string_view item, std::string_view why) { known_.emplace_back(item, why); }
 
+void Comparison::declined(std::string_view item, std::string_view said, std::optional<std::string_view> why) {
+  if (why) return known(item, std::string(*why) + " (" + peer_ + " said: " + std::string(said) + ")");
+  std::printf("  refused by %s: %.*s: %.*s\n", peer_.c_str(), static_cast<int>(item.size()), item.data(),
+              static_cast<int>(said.size()), said.data());
+  if (refused_++ == 0) first_refused_ = std::string(item) + ": " + std::string(said);
+}
+
 bool Comparison::verdict() const {
   std::printf("answers compared with %s: %zu, equal: %zu\n", peer_.c_str(), compared_, agreed());
   if (!known_.empty()) {
@@ -40,6 +49,9 @@ bool Comparison::verdict() const {
     for (const auto& [item, why] : known_) std::printf("  %s: %s\n", item.c_str(), why.c_str());
   }
   std::fflush(stdout);
+  if (refused_ > 0)
+    return peer_failed(peer_, "it refused " + std::to_string(refused_) + " case" + (refused_ == 1 ? "" : "s") +
+                                  " it is not known to refuse (the first: " + first_refused_ + ")");
   if (compared_ == 0) return peer_failed(peer_, "none of its answers could be compared with the engine's");
   if (differing_ == 0) return true;
   return peer_failed(peer_, std::to_string(differing_) + " of its " + std::to_string(compared_) +

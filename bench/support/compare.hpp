@@ -3,10 +3,12 @@
 // disagreement is printed with its case at once; a difference that is known
 // and right (a case the peer cannot decide, a form it does not write) is
 // listed with its reason; the verdict fails the program when any answer
-// differs, or when nothing was compared at all.
+// differs, when the peer declined a case it was not known to decline, or
+// when nothing was compared at all.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,14 +36,21 @@ class Comparison {
   // A case whose answers are not compared, and why (listed by the verdict).
   void known(std::string_view item, std::string_view why);
 
+  // A case the peer declined to answer, saying `said`: known() with `why`
+  // when it is one of the cases the peer is known to decline (`why` its
+  // reason), else a refusal, which fails the verdict. A peer that refuses
+  // what it answers elsewhere gives a ratio over the cases it chose to keep.
+  void declined(std::string_view item, std::string_view said, std::optional<std::string_view> why);
+
   std::size_t compared() const { return compared_; }
   std::size_t agreed() const { return compared_ - differing_; }
   std::size_t differing() const { return differing_; }
+  std::size_t refused() const { return refused_; }
 
   // Prints "answers compared with PEER: N, equal: A" and the known
   // differences by case; answers true when every compared answer agrees,
   // else (and when none was compared) peer_failed() naming the count and the
-  // first case that differs.
+  // first case that differs, or the first it refused.
   bool verdict() const;
 
  private:
@@ -49,6 +58,8 @@ class Comparison {
   std::size_t compared_ = 0;
   std::size_t differing_ = 0;
   std::string first_;
+  std::size_t refused_ = 0;
+  std::string first_refused_;
   std::vector<std::pair<std::string, std::string>> known_;
 };
 

@@ -56,6 +56,7 @@ std::vector<double> print_paired(std::string_view title, std::string_view ours, 
         if (c.before) c.before();
         (is_ours ? mine : peer)[at].push_back(timed(is_ours ? c.ours : c.theirs));
       }
+      if (c.after) c.after();
     }
   std::printf("%-28s %12s %12s %8s\n", "case", (std::string(ours) + " us").c_str(), (std::string(theirs) + " us").c_str(),
               "ratio");

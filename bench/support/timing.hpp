@@ -23,12 +23,15 @@ std::string load_average();
 double per_second(const std::function<std::size_t()>& work, std::chrono::milliseconds span = std::chrono::seconds(1));
 
 // One case timed on two sides alike: `before` (untimed) ahead of each call of
-// either side, then the side's call, timed alone.
+// either side, then the side's call, timed alone; `after` (untimed, when
+// given) once both sides of a round were called: where the answers the two
+// sides kept are set beside each other.
 struct Paired {
   std::string name;
   std::function<void()> before;
   std::function<void()> ours;
   std::function<void()> theirs;
+  std::function<void()> after = {};
 };
 
 // Times `rounds` rounds; each round calls every case's two sides once each,

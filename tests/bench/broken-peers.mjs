@@ -13,8 +13,16 @@
 // temporary folder empty. Every program whose source starts a peer script
 // must be in the tables.
 //
+// Last, peers that refuse half the models (an "error" member added to every
+// second reply of a SymPy script) and peers whose product is made only once
+// or is not what it is timed for: a `zip`, `sqlite3`, `unzip` or `sqlite3`
+// `.restore` that works on its first call only, a `zip` that writes empty
+// entries of the right names, an `unzip` or `.restore` that does nothing,
+// and a plain copy (preloaded, as PARI is) that writes nothing, every time
+// or after its first.
+//
 //   node broken-peers.mjs <source folder> <folder of the built benchmarks> [<bent PARI library>]
-//                                                   exit 1 on any fault
+//                         [<bent copy library>]      exit 1 on any fault
 import { spawn, spawnSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { availableParallelism, tmpdir } from "node:os";
@@ -23,6 +31,7 @@ import path from "node:path";
 const root = path.resolve(process.argv[2] ?? ".");
 const built = path.resolve(process.argv[3] ?? path.join(root, "build/dev/bench"));
 const bentPari = process.argv[4] ? path.resolve(process.argv[4]) : null;
+const bentCopy = process.argv[5] ? path.resolve(process.argv[5]) : null;
 const work = mkdtempSync(path.join(tmpdir(), "lumaro-broken-peers-"));
 const faults = [];
 
@@ -256,6 +265,9 @@ for (const [name, broken, extra] of cases.filter(([, b]) => b === sympy || b ===
   }
 }
 
+// Peers that refuse, and products made only once (see refusingAndOnce).
+cases.push(...refusingAndOnce());
+
 // Every program that starts a peer script is broken here.
 const starts = /\b(run_sympy|SympySession|run_node)\b/;
 const listed = new Set(cases.map(([name]) => name));
@@ -263,6 +275,99 @@ for (const file of readdirSync(path.join(root, "bench")).filter((f) => f.endsWit
   const name = file.replace(/\.cpp$/, "");
   if (starts.test(readFileSync(path.join(root, "bench", file), "utf8")) && !listed.has(name))
     faults.push(`${name} starts a peer script and is not broken by this test`);
+}
+
+// Peers that refuse, and peers whose product is made only once or is not
+// what it is timed for.
+function refusingAndOnce() {
+  // A SymPy script's reply (a JSON object written by json.dump or
+  // json.dumps) carries an "error" member, as a refusal does, on every second
+  // reply: the n-th (from 0) when n has an odd number of ones in binary.
+  const refusingPython = path.join(work, "refusing-python");
+  mkdirSync(refusingPython);
+  writeFileSync(
+    path.join(refusingPython, "sitecustomize.py"),
+    `import json
+_replies = [0]
+def _refuse(value):
+    if isinstance(value, dict):
+        _replies[0] += 1
+        if bin(_replies[0] - 1).count("1") % 2 == 1:
+            return dict(value, error="refused for the test")
+    return value
+_dump, _dumps = json.dump, json.dumps
+json.dump = lambda value, *rest, **named: _dump(_refuse(value), *rest, **named)
+json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named)
+`,
+  );
+  const refusing = {
+    peer: "SymPy",
+    env: { PYTHONPATH: refusingPython },
+    why: /refused \d+ cases? it is not known to refuse/,
+  };
+
+  // A program placed first on PATH that runs the real one, after `bent` (a
+  // shell text that may end the call first), in a folder of its own.
+  const real = (name) => spawnSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).stdout.trim();
+  let made = 0;
+  const wrapped = (name, bent) => {
+    const folder = path.join(work, `bent-${made++}-${name}`);
+    mkdirSync(folder);
+    writeFileSync(path.join(folder, name), `#!/bin/sh\n${bent}\nexec ${real(name)} "$@"\n`);
+    chmodSync(path.join(folder, name), 0o755);
+    return pathWith(folder);
+  };
+  // After its first call, each call exits 0 and does nothing.
+  const once = 'if [ -e "$0.called" ]; then exit 0; fi\n: > "$0.called"';
+  const onRestore = (bent) => `case "$*" in *".restore "*)\n${bent}\n;; esac`;
+  // `zip -0 -q ARCHIVE NAMES...` with every name an empty file.
+  const emptyEntries = [
+    'archive=$3; shift 3; folder="$0.entries"',
+    'rm -rf "$folder" && mkdir "$folder" || exit 1',
+    'for name in "$@"; do : > "$folder/$name"; done',
+    `(cd "$folder" && ${real("zip")} -0 -q "$archive" "$@"); status=$?`,
+    'rm -rf "$folder"; exit $status',
+  ].join("\n");
+
+  const copy = (peer, env, why, label, extra = ["--rounds=1"], withCases = false) => [
+    "copy_bench",
+    { peer, env: { LUMARO_COPY_BENCH_MB: "1", ...env }, why, label, withCases },
+    extra,
+  ];
+  // The opening's peer is timed in a Google Benchmark case alone.
+  const opening = ["--benchmark_filter=UnzipAndRestorePeer", "--rounds=1"];
+  const plainCopy = (mode) => [
+    "export_bench",
+    {
+      peer: "plain copy",
+      env: {
+        LD_PRELOAD: bentCopy,
+        LUMARO_BENT_PEER: mode,
+        // The sanitizers' runtime is not the first library of a preloaded run.
+        ASAN_OPTIONS: [process.env.ASAN_OPTIONS, "verify_asan_link_order=0"].filter(Boolean).join(":"),
+      },
+      why: /holds 0 of its \d+ bytes/,
+      label: `plain copy writing nothing (${mode})`,
+      copy: true,
+    },
+    ["--rounds=1"],
+  ];
+  return [
+    ["probability_bench", { ...refusing, label: "SymPy refusing half" }, ["--rounds=1", "--models=4"]],
+    ["probability_relations_bench", { ...refusing, label: "SymPy refusing half" }],
+    copy("zip", { PATH: wrapped("zip", once) }, /made no archive/, "zip working once"),
+    copy("sqlite3", { PATH: wrapped("sqlite3", once) }, /made no paginas\.sqlite3/, "sqlite3 working once"),
+    copy("zip", { PATH: wrapped("zip", emptyEntries) }, /its archive lists .*paginas\.sqlite3 0/,
+      "zip writing empty entries"),
+    copy("unzip", { PATH: wrapped("unzip", "exit 0") }, /unpacked no /, "unzip doing nothing", opening, true),
+    copy("unzip", { PATH: wrapped("unzip", once) }, /unpacked no .* in run 2/, "unzip working once", opening, true),
+    copy("sqlite3", { PATH: wrapped("sqlite3", onRestore("exit 0")) }, /restored no database/,
+      ".restore doing nothing", opening, true),
+    copy("sqlite3", { PATH: wrapped("sqlite3", onRestore(once)) }, /restored .* in run 2/,
+      ".restore working once", opening, true),
+    plainCopy("all"),
+    plainCopy("once"),
+  ];
 }
 
 // One run, its standard error and how it ended.
@@ -296,9 +401,15 @@ const check = async ([name, broken, extra = []]) => {
     faults.push(`${name}: no bent PARI library given for "${label}"`);
     return;
   }
+  if (broken.copy && !bentCopy) {
+    faults.push(`${name}: no bent copy library given for "${label}"`);
+    return;
+  }
   const temporary = path.join(work, `tmp-${index++}-${name}`);
   mkdirSync(temporary);
-  const run = await runOne(program, ["--peer-only", ...extra], { ...process.env, ...broken.env, TMPDIR: temporary });
+  // A peer timed in the Google Benchmark cases is run with them.
+  const args = broken.withCases ? extra : ["--peer-only", ...extra];
+  const run = await runOne(program, args, { ...process.env, ...broken.env, TMPDIR: temporary });
   const said = run.said;
   const what = `${name} (${label})`;
   if (run.error) faults.push(`${what}: ${run.error.message}`);
@@ -325,4 +436,4 @@ rmSync(work, { recursive: true, force: true });
 
 for (const fault of faults) console.error(`broken-peers: ${fault}`);
 if (faults.length > 0) process.exit(1);
-console.log(`broken-peers: all ${cases.length} runs fail, naming the peer and why, when it cannot run, answers wrong or makes nothing`);
+console.log(`broken-peers: all ${cases.length} runs fail, naming the peer and why, when it cannot run, answers wrong, refuses or makes nothing`);
