@@ -38,7 +38,7 @@ const faults = [];
 // The Debian packages of the peers this test starts. A peer must run as it
 // ships before it can be bent, so the test command installs every one of
 // them; a fresh machine has none.
-const peerPackages = ["python3", "python3-sympy", "python3-gmpy2", "libpari-dev", "sqlite3", "zip"];
+const peerPackages = ["python3", "python3-sympy", "python3-gmpy2", "libpari-dev", "sqlite3", "zip", "unzip"];
 const installed = spawnSync("bash", ["-c", 'source ./lumaro.sh && packages_for test'], { cwd: root, encoding: "utf8" });
 const testPackages = new Set(installed.stdout.split(/\s+/).filter(Boolean));
 if (installed.status !== 0 || testPackages.size === 0) faults.push(`could not read what ./lumaro.sh test installs: ${installed.stderr}`);
