@@ -5,7 +5,8 @@ import { describe, expect, it } from "vitest";
 
 import { notationFor } from "../src/frame/notation.js";
 import { ANGLE_SLIPS, TRIG_SLIPS, keySets, signBar, withBarSigns } from "../src/corrector/screens/keys.js";
-import { applyKey, applyKeyRecord, functionNameAtEnd, inputKeys, pendingName, previewLines, rowsOf, writesKey } from "../src/corrector/pages/write.js";
+import { LIVE_NOTES, applyKey, applyKeyRecord, functionNameAtEnd, inputKeys, liveNote, pendingName, previewLines, rowsOf, writesKey } from "../src/corrector/pages/write.js";
+import { lineStatus } from "../src/corrector/pages/marking.js";
 import { toLatex } from "../src/corrector/notation.js";
 import { writePage } from "../src/corrector/screens/usePageWriter.js";
 import ptWords from "../src/corrector/words/screens-pt-BR.js";
@@ -244,5 +245,35 @@ describe("keeping a written page", () => {
     const kept = { current: null };
     await expect(writePage("n1", { lines: ["a"] }, kept, failing)).rejects.toMatchObject({ code: "storage_full" });
     expect(kept.current).toBeNull();
+  });
+});
+
+// The note under the line being written says what the kept mark will say:
+// the same status (and so the same tone) for every verdict a mark can give,
+// in words of each language.
+describe("the live note", () => {
+  const named = (mark) => (mark?.slip?.kind === "moved-keeps-sign" ? "A term moved keeps its sign" : null);
+  const cases = [
+    ["a right line", { verdict: "ok" }, false, "right", "It's right.", "Está certa."],
+    ["a right line that follows a mistake", { verdict: "ok", carried: true }, false, "carried", "It's right, but it follows the mistake.", "Está certa, mas vem do erro."],
+    ["a wrong line with a named slip", { verdict: "wrong", slip: { kind: "moved-keeps-sign" } }, false, "wrong", "A term moved keeps its sign", "A term moved keeps its sign"],
+    ["a wrong line with no named slip", { verdict: "wrong", slip: null }, false, "wrong", "This line is not right.", "Esta linha não está certa."],
+    ["a line not checked", { verdict: "unjudged" }, false, "open", "I can't check this line yet.", "Ainda não consigo conferir esta linha."],
+    ["a given line", { verdict: "given" }, false, "given", "It stays as the starting point for the lines below.", "Fica como ponto de partida para as linhas de baixo."],
+    ["a proof that does not confirm", { verdict: "ok", proof: { confirms: false } }, false, "given", "It stays as the starting point for the lines below.", "Fica como ponto de partida para as linhas de baixo."],
+    ["the first line of a free page", { verdict: "given" }, true, "given", "It stays as the starting point for the lines below.", "Fica como ponto de partida para as linhas de baixo."],
+  ];
+  it.each(cases)("%s", (_, mark, first, status, english, portuguese) => {
+    if (!first) expect(lineStatus(mark)).toBe(status);
+    expect(liveNote(mark, first, enWords.writeWords, named)).toEqual({ status, text: english });
+    expect(liveNote(mark, first, ptWords.writeWords, named)).toEqual({ status, text: portuguese });
+  });
+
+  it("has words for every status a kept mark is named by, in both languages", () => {
+    for (const words of [enWords, ptWords]) {
+      expect(Object.keys(LIVE_NOTES).sort()).toEqual(Object.keys(words.stateWords.marks).sort());
+      for (const key of Object.values(LIVE_NOTES)) expect(words.writeWords[key], key).toMatch(/\S/);
+    }
+    expect(liveNote(null, false, enWords.writeWords, named)).toBeNull();
   });
 });

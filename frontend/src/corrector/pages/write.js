@@ -1,6 +1,7 @@
 // The logic of writing a page by keyboard: which keys edit the line being
 // written and how, the rows a kept marking gives back, and the lines sent to
 // the live marker.
+import { lineStatus } from "./marking.js";
 
 // The function names of a notation, as plain lower-case words.
 export function functionNames(notation) {
@@ -174,11 +175,17 @@ export function liveMarking(lines, notation, practice) {
   return practice ? { lines, notation: notation.key, practice } : { lines, notation: notation.key };
 }
 
-// The words under the line being written for its live mark.
+// The live note's words for each status a kept mark can have (the one
+// classification the kept marks use too), so that the line being written is
+// noted as it will be marked once kept.
+export const LIVE_NOTES = { right: "right", wrong: "wrong", carried: "carried", open: "open", given: "starting" };
+
+// The live note under the line being written, {status, text}: its status is
+// the kept mark's, and so is its tone; a first line of a free page is where
+// the working starts; a wrong line says its slip when the slip has a name.
 export function liveNote(mark, isFirst, words, slipTitle) {
   if (!mark) return null;
-  if (isFirst || mark.verdict === "given") return words.starting;
-  if (mark.verdict === "wrong") return slipTitle(mark) ?? words.wrong;
-  if (mark.verdict === "unjudged") return words.open;
-  return words.right;
+  const status = isFirst ? "given" : lineStatus(mark);
+  const text = status === "wrong" ? slipTitle(mark) ?? words.wrong : words[LIVE_NOTES[status]];
+  return { status, text };
 }
