@@ -96,6 +96,9 @@ describe("the physical keys and the text that reach the line", () => {
     ["a dead key", key("Dead"), false],
     ["a key an input method is composing with", key("a", { isComposing: true }), false],
     ["a key an input method took", key("Process", { keyCode: 229 }), false],
+    ["a dead key sent as the key U+0000", key("\u0000"), false],
+    ["another control character as a key", key("\u001b"), false],
+    ["a C1 control as a key", key("\u009b"), false],
   ])("%s", (_, event, writes) => {
     expect(writesKey(event)).toBe(writes);
   });
@@ -108,8 +111,16 @@ describe("the physical keys and the text that reach the line", () => {
     ["a line break", "insertLineBreak", null, ["Enter"]],
     ["an erase sent as text editing", "deleteContentBackward", null, ["⌫"]],
     ["anything else", "formatBold", null, []],
+    ["a paste with control characters, a tab as a space", "insertFromPaste", "x\u0000=\t4\u0007", ["x", "=", " ", "4"]],
+    ["a committed text of a control character alone", "insertText", "\u0000", []],
   ])("%s", (_, inputType, data, keys) => {
     expect(inputKeys(inputType, data)).toEqual(keys);
+  });
+
+  it("writes no control character into the line, whatever brings it", () => {
+    expect(typed(["x", "=", "4", "\u0000"], pt)).toBe("x=4");
+    expect(typed(["x", "\u001f", "=", "\u007f", "4"], en)).toBe("x=4");
+    expect(applyKeyRecord("x=", { writes: "4\u0000" }, pt)).toBe("x=4");
   });
 });
 

@@ -16,6 +16,12 @@ const trailingLetters = (text) => /[a-z]*$/.exec(text)[0];
 // it, and goes whole when erased.
 const OR = " ∨ ";
 
+// Whether a key or a sign of a text writes into the line: one character
+// that is no control character. Some systems send a dead key as a key event
+// whose key is U+0000, and a pasted text may hold a tab or a stray control;
+// the line holds signs only.
+export const printable = (sign) => typeof sign === "string" && [...sign].length === 1 && !/\p{Cc}/u.test(sign);
+
 // A key typed on the physical or the on-screen keyboard, applied to the line
 // being written. "*" is a times sign and "." the decimal sign of the
 // notation; "/" and "^" stay as typed and are drawn as a fraction and a power.
@@ -36,7 +42,7 @@ export function applyKey(text, key, notation) {
   if (key === "÷") return `${text}:`;
   if (key === "∨") return `${text.replace(/ +$/, "")}${OR}`;
   if (key === " " && text.endsWith(OR)) return text;
-  if ([...key].length !== 1) return text;
+  if (!printable(key)) return text;
   if (/^[a-z]$/.test(key)) return typeLetter(text, key, functionNames(notation));
   return text + key;
 }
@@ -106,7 +112,7 @@ export function writesKey(event) {
   if (event.isComposing || event.keyCode === 229) return false;
   const held = event.ctrlKey || event.metaKey || event.altKey;
   if (event.key === "Backspace" || event.key === "Enter") return !held;
-  if ([...event.key].length !== 1) return false;
+  if (!printable(event.key)) return false;
   if (event.metaKey || (event.ctrlKey && !event.altKey)) return false;
   return !event.altKey || !/^[a-z0-9]$/i.test(event.key);
 }
@@ -120,9 +126,12 @@ export function typedElsewhere(target) {
 
 // The keys that text reaching the line as text stands for (an input method's
 // committed composition, a compose or dead key, an on-screen keyboard, a
-// paste), sign by sign: a line break is the next-line key.
+// paste), sign by sign: a line break is the next-line key, a tab a space,
+// and any other control character writes nothing.
 export function keysOfText(text) {
-  return [...String(text ?? "").replace(/\r\n?/g, "\n")].map((sign) => (sign === "\n" ? "Enter" : sign));
+  return [...String(text ?? "").replace(/\r\n?/g, "\n")]
+    .map((sign) => (sign === "\n" ? "Enter" : sign === "\t" ? " " : sign))
+    .filter((sign) => sign === "Enter" || printable(sign));
 }
 
 // What an input event on the line's input does: "compose" (the input method
