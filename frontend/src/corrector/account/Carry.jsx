@@ -12,9 +12,8 @@ const CARRIED_MS = 6000;
 
 // The pages are read again once the carry has ended: until then they were
 // the device's own, or none when a reading came before the switch to the
-// account's.
-// The pages are the account's from then on (also when the learner declined
-// to carry this device's pages: those are set aside).
+// account's. From then on they are the account's (also when the learner
+// declined to carry this device's pages, which are set aside).
 export function reloadWhenCarried(list) {
   return (payload) => {
     if (payload && typeof payload === "object" && payload.kind === "carried") {
