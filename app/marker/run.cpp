@@ -1,12 +1,14 @@
 #include "app/marker/run.hpp"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "app/marker/answers.hpp"
 #include "app/marker/said.hpp"
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
+#include "core/reading/characters.hpp"
 
 namespace lumaro::service::marker {
 namespace {
@@ -76,7 +78,8 @@ std::optional<std::vector<LineIn>> lines_of(const json::Value& args) {
     const json::Value& text = at_ref(line, {"text"});
     if (!text.is_string()) return std::nullopt;
     LineIn in;
-    in.text = text.get<std::string>();
+    // Control characters are no part of a line, as on a written page.
+    in.text = lumaro::marking::without_controls(text.get_ref<const std::string&>());
     in.joined = is_true(at_ref(line, {"joined"}));
     in.drawn = is_true(at_ref(line, {"drawn"}));
     read.push_back(std::move(in));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "core/reading/characters.hpp"
@@ -38,11 +39,12 @@ std::unexpected<model::AppError> refuse(std::string_view message) {
   return std::unexpected(model::AppError("invalid_request", std::string(message)));
 }
 
-// The value trimmed of Unicode white space when it is a text of 1 to `most`
-// characters after trimming.
+// The value, without its control characters and trimmed of Unicode white
+// space, when it is a text of 1 to `most` characters after that.
 std::optional<std::string> trimmed_text(const json::Value& value, std::size_t most) {
   if (!value.is_string()) return std::nullopt;
-  const std::string_view text = lumaro::marking::trim(value.get_ref<const std::string&>());
+  const std::string plain = lumaro::marking::without_controls(value.get_ref<const std::string&>());
+  const std::string_view text = lumaro::marking::trim(plain);
   const std::size_t count = lumaro::marking::character_count(text);
   if (count == 0 || count > most) return std::nullopt;
   return std::string(text);

@@ -76,6 +76,19 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+std::string without_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const Character c = character_at(text, at);
+    const bool control = c.code < 0x20 || (c.code >= 0x7F && c.code <= 0x9F);
+    if (!control) out.append(text.substr(at, c.size));
+    else if (is_white_space(c.code)) out.push_back(' ');
+    at += c.size;
+  }
+  return out;
+}
+
 void append_character(std::string& out, char32_t c) { scalar::text::append(out, c); }
 
 }  // namespace lumaro::marking

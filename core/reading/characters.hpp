@@ -35,6 +35,13 @@ int digit_value(char32_t c);  // c must be a decimal digit
 // The text without Unicode White_Space at either end.
 std::string_view trim(std::string_view text);
 
+// The text without control characters (the general category Cc): those
+// that are white space (a tab, a line break, U+0085) become a plain space,
+// the others go. A line of written work holds signs and spaces, and a
+// control character that a keyboard or a reader let into it is neither.
+// Every other byte is kept as it is.
+std::string without_controls(std::string_view text);
+
 // How many characters the text holds (a byte that begins no well-formed
 // sequence counts as one).
 std::size_t character_count(std::string_view text);

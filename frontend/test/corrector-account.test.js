@@ -9,6 +9,7 @@ import { PIECE_BYTES, base64Of, joinLearnt, localDay, sendCopy } from "../src/co
 import { recentSlips } from "../src/corrector/account/Me.jsx";
 import { copySize } from "../src/corrector/words/format.js";
 import { createPageList } from "../src/corrector/pages/list.js";
+import { onPagesInAccount, pagesAreInAccount, pagesInAccount, setPagesInAccount } from "../src/corrector/pages.js";
 
 function memoryStorage(initial = {}) {
   const map = new Map(Object.entries(initial));
@@ -184,5 +185,54 @@ describe("the carry banner", () => {
     take({ kind: "carried", notebooks: 0 });
     await expect.poll(() => list.get().pages?.map((page) => page.notebookId)).toEqual(["online-1"]);
     expect(loads).toBe(2);
+  });
+});
+
+// Where the pages are, as the shell learns it from the account's status and
+// this device's list of accounts (`account_list`), and from the carry.
+describe("where the pages are", () => {
+  const signedIn = { service: true, signedIn: true, account: "acct-1" };
+  const entry = (id, current, carried) => ({ id, current, carried, initial: "A", pages: 3, shown: "a•••@escola.pt" });
+  it.each([
+    ["signed out", { service: true, signedIn: false, account: "" }, { ok: true, accounts: [entry("acct-1", false, true)] }, false],
+    ["without a service", { service: false, signedIn: false, account: undefined }, null, false],
+    ["signed in, the store carried up", signedIn, { ok: true, accounts: [entry("acct-2", false, false), entry("acct-1", true, true)] }, true],
+    ["signed in, before the carry (or kept on this device)", signedIn, { ok: true, accounts: [entry("acct-1", true, false)] }, false],
+    ["signed in, another account's store carried up", signedIn, { ok: true, accounts: [entry("acct-1", true, false), entry("acct-2", false, true)] }, false],
+    ["signed in, the list unread", signedIn, null, null],
+  ])("%s", (_, status, list, where) => {
+    expect(pagesAreInAccount(status, list)).toBe(where);
+  });
+
+  it("forgets the pages of the account signed out, and does not take a load that was on its way", async () => {
+    const answers = [];
+    const list = createPageList(() => new Promise((resolve) => answers.push(resolve)));
+    const loading = list.reload();
+    await expect.poll(() => answers.length).toBe(1);
+    list.forget();
+    expect(list.get()).toEqual({ pages: null, loading: false });
+    answers[0]([{ notebookId: "device-1" }]);
+    await loading;
+    expect(list.get().pages).toBeNull();
+    list.ensure();
+    await expect.poll(() => answers.length).toBe(2);
+    answers[1]([{ notebookId: "account-1" }]);
+    await expect.poll(() => list.get().pages?.map((page) => page.notebookId)).toEqual(["account-1"]);
+  });
+
+  it("is the account's once a carry has ended, and tells the screens that follow it", () => {
+    setPagesInAccount(false);
+    let told = 0;
+    const stop = onPagesInAccount(() => (told += 1));
+    const take = reloadWhenCarried(createPageList(async () => []));
+    take({ kind: "carry", stage: "ask" });
+    expect([pagesInAccount(), told]).toEqual([false, 0]);
+    take({ kind: "carried", notebooks: 0 });
+    expect([pagesInAccount(), told]).toEqual([true, 1]);
+    setPagesInAccount(true);
+    expect(told).toBe(1);
+    stop();
+    setPagesInAccount(false);
+    expect(told).toBe(1);
   });
 });

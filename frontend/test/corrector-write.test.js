@@ -5,7 +5,8 @@ import { describe, expect, it } from "vitest";
 
 import { notationFor } from "../src/frame/notation.js";
 import { ANGLE_SLIPS, TRIG_SLIPS, keySets, signBar, withBarSigns } from "../src/corrector/screens/keys.js";
-import { applyKey, applyKeyRecord, functionNameAtEnd, inputKeys, pendingName, previewLines, rowsOf, writesKey } from "../src/corrector/pages/write.js";
+import { LIVE_NOTES, applyKey, applyKeyRecord, functionNameAtEnd, inputKeys, liveNote, pendingName, previewLines, rowsOf, writesKey } from "../src/corrector/pages/write.js";
+import { lineStatus } from "../src/corrector/pages/marking.js";
 import { toLatex } from "../src/corrector/notation.js";
 import { writePage } from "../src/corrector/screens/usePageWriter.js";
 import ptWords from "../src/corrector/words/screens-pt-BR.js";
@@ -95,6 +96,9 @@ describe("the physical keys and the text that reach the line", () => {
     ["a dead key", key("Dead"), false],
     ["a key an input method is composing with", key("a", { isComposing: true }), false],
     ["a key an input method took", key("Process", { keyCode: 229 }), false],
+    ["a dead key sent as the key U+0000", key("\u0000"), false],
+    ["another control character as a key", key("\u001b"), false],
+    ["a C1 control as a key", key("\u009b"), false],
   ])("%s", (_, event, writes) => {
     expect(writesKey(event)).toBe(writes);
   });
@@ -107,8 +111,16 @@ describe("the physical keys and the text that reach the line", () => {
     ["a line break", "insertLineBreak", null, ["Enter"]],
     ["an erase sent as text editing", "deleteContentBackward", null, ["⌫"]],
     ["anything else", "formatBold", null, []],
+    ["a paste with control characters, a tab as a space", "insertFromPaste", "x\u0000=\t4\u0007", ["x", "=", " ", "4"]],
+    ["a committed text of a control character alone", "insertText", "\u0000", []],
   ])("%s", (_, inputType, data, keys) => {
     expect(inputKeys(inputType, data)).toEqual(keys);
+  });
+
+  it("writes no control character into the line, whatever brings it", () => {
+    expect(typed(["x", "=", "4", "\u0000"], pt)).toBe("x=4");
+    expect(typed(["x", "\u001f", "=", "\u007f", "4"], en)).toBe("x=4");
+    expect(applyKeyRecord("x=", { writes: "4\u0000" }, pt)).toBe("x=4");
   });
 });
 
@@ -244,5 +256,35 @@ describe("keeping a written page", () => {
     const kept = { current: null };
     await expect(writePage("n1", { lines: ["a"] }, kept, failing)).rejects.toMatchObject({ code: "storage_full" });
     expect(kept.current).toBeNull();
+  });
+});
+
+// The note under the line being written says what the kept mark will say:
+// the same status (and so the same tone) for every verdict a mark can give,
+// in words of each language.
+describe("the live note", () => {
+  const named = (mark) => (mark?.slip?.kind === "moved-keeps-sign" ? "A term moved keeps its sign" : null);
+  const cases = [
+    ["a right line", { verdict: "ok" }, false, "right", "It's right.", "Está certa."],
+    ["a right line that follows a mistake", { verdict: "ok", carried: true }, false, "carried", "It's right, but it follows the mistake.", "Está certa, mas vem do erro."],
+    ["a wrong line with a named slip", { verdict: "wrong", slip: { kind: "moved-keeps-sign" } }, false, "wrong", "A term moved keeps its sign", "A term moved keeps its sign"],
+    ["a wrong line with no named slip", { verdict: "wrong", slip: null }, false, "wrong", "This line is not right.", "Esta linha não está certa."],
+    ["a line not checked", { verdict: "unjudged" }, false, "open", "I can't check this line yet.", "Ainda não consigo conferir esta linha."],
+    ["a given line", { verdict: "given" }, false, "given", "It stays as the starting point for the lines below.", "Fica como ponto de partida para as linhas de baixo."],
+    ["a proof that does not confirm", { verdict: "ok", proof: { confirms: false } }, false, "given", "It stays as the starting point for the lines below.", "Fica como ponto de partida para as linhas de baixo."],
+    ["the first line of a free page", { verdict: "given" }, true, "given", "It stays as the starting point for the lines below.", "Fica como ponto de partida para as linhas de baixo."],
+  ];
+  it.each(cases)("%s", (_, mark, first, status, english, portuguese) => {
+    if (!first) expect(lineStatus(mark)).toBe(status);
+    expect(liveNote(mark, first, enWords.writeWords, named)).toEqual({ status, text: english });
+    expect(liveNote(mark, first, ptWords.writeWords, named)).toEqual({ status, text: portuguese });
+  });
+
+  it("has words for every status a kept mark is named by, in both languages", () => {
+    for (const words of [enWords, ptWords]) {
+      expect(Object.keys(LIVE_NOTES).sort()).toEqual(Object.keys(words.stateWords.marks).sort());
+      for (const key of Object.values(LIVE_NOTES)) expect(words.writeWords[key], key).toMatch(/\S/);
+    }
+    expect(liveNote(null, false, enWords.writeWords, named)).toBeNull();
   });
 });

@@ -10,7 +10,9 @@
 // is pressed after typing, and still closes on a backdrop press when
 // nothing was typed. A press inside a dialog on none of its controls (its
 // heading, its edge) leaves the focus in the field typed into, on a small
-// computer and at the window's least width, and Escape still closes it.
+// computer and at the window's least width, and Escape still closes it. A
+// pressed button that goes away (Study numbers' "Edit named inputs" and "Use
+// a reading") hands the focus to what takes its place.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -154,6 +156,39 @@ describe.skipIf(!present)("typed text in a notebook dialog", { timeout: limit(24
         await page.keyboard.press("Escape");
         await dialog.waitFor({ state: "detached" });
       }
+      expect(errors).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it.each([
+    ["pt-BR", 1280, 832],
+    ["pt-BR", 420, 640],
+    ["en-US", 1280, 832],
+    ["en-US", 420, 640],
+  ])("hands the focus to what takes a pressed button's place in Study numbers, and Escape still closes it, in %s at %i px", async (locale, width, height) => {
+    const { context, page, errors } = await begin(locale);
+    try {
+      await page.setViewportSize({ width, height });
+      const dialog = await addTopic(page, "Numbers");
+      const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.tagName ?? null);
+      // The named inputs take the reading's place: the first of them takes
+      // the keys.
+      await dialog.getByRole("button", { name: "Edit named inputs" }).click();
+      await dialog.getByRole("group", { name: "Named inputs" }).waitFor();
+      await expect.poll(focused).toBe("Input name 1");
+      await page.keyboard.press("End");
+      await page.keyboard.type("x");
+      expect(await dialog.getByLabel("Input name 1").inputValue()).toMatch(/x$/);
+      // And the reading takes theirs again.
+      await dialog.getByRole("button", { name: "Use a reading" }).click();
+      const reading = dialog.getByLabel("Mathematical reading");
+      await expect.poll(() => reading.evaluate((element) => element === document.activeElement)).toBe(true);
+      await page.keyboard.type("a = 84");
+      expect(await reading.inputValue()).toContain("a = 84");
+      await page.keyboard.press("Escape");
+      await dialog.waitFor({ state: "detached" });
       expect(errors).toEqual([]);
     } finally {
       await context.close();

@@ -197,6 +197,57 @@ describe.skipIf(!present)("practice against the real service", () => {
     }
   });
 
+  it("notes a line that follows a mistake as its kept mark will, before Enter, on free and practice pages and on the sheet", async () => {
+    // Each page: the lines kept first (the last of them wrong), then a line
+    // right in itself that follows the mistake.
+    const pages = [
+      ["pt-BR", null, ["2x + 3 = 7", "2x = 10"], "x = 5"],
+      ["en", null, ["2x + 3 = 7", "2x = 10"], "x = 5"],
+      ["pt-BR", { slip: "term-not-multiplied", exercise: "P15a" }, ["3x + 2 = 18"], "3x = 16"],
+      ["en", { slip: "term-not-multiplied", exercise: "P15b" }, ["2x - 3 = 8"], "2x = 11"],
+    ];
+    for (const [locale, practice, before, follows] of pages) {
+      const pt = locale === "pt-BR";
+      const { context, page, errors } = await open({ locale });
+      await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
+      if (practice) await goTo(page, { screen: "write", practice, depth: 2 });
+      else await page.getByRole("button", { name: pt ? "Teclado" : "Keyboard", exact: true }).first().click();
+      await page.getByRole("heading", { name: pt ? "Confiro enquanto escreves" : "I check as you write" }).waitFor();
+      await typeLines(page, before);
+      await expect.poll(() => page.locator(".cx-line-mark").last().innerText()).toBe(pt ? "Errado" : "Wrong");
+      await page.keyboard.type(follows);
+      const note = page.locator(".cx-writing .cx-live-note");
+      await expect.poll(() => note.getAttribute("class")).toContain("cx-tone-carried");
+      expect(await note.innerText()).toBe(pt ? "Está certa, mas vem do erro." : "It's right, but it follows the mistake.");
+      await page.keyboard.press("Enter");
+      await expect.poll(() => page.locator(".cx-line-mark").allTextContents()).toHaveLength(before.length + 1);
+      expect(await page.locator(".cx-line-mark").last().innerText()).toBe(pt ? "Certo, mas vem do erro" : "Right, but follows the mistake");
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+
+    // A row typed into a band of the wide sheet, under a wrong row.
+    const notebookId = await writtenPage(["2x + 3 = 7", "2x = 10"]);
+    const { context, page, errors } = await open({ width: 1280, height: 832 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await goTo(page, { screen: "page", notebookId, depth: 1 });
+    const sheet = page.getByTestId("lined-sheet");
+    await sheet.waitFor();
+    const margin = page.getByRole("list", { name: "A margem da Lumaro" });
+    await expect.poll(() => margin.locator(".cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Errado"]);
+    await page.getByRole("toolbar", { name: "Ferramentas da folha" }).getByRole("button", { name: "Teclado", exact: true }).click();
+    const box = await sheet.boundingBox();
+    await page.mouse.click(box.x + 100, box.y + 2 * 88 + 40);
+    await page.keyboard.type("x = 5");
+    const live = page.getByTestId("sheet-typed-mark");
+    await expect.poll(() => live.getAttribute("class")).toContain("cx-tone-carried");
+    expect(await live.innerText()).toBe("Está certa, mas vem do erro.");
+    await page.keyboard.press("Enter");
+    await expect.poll(() => margin.locator(".cx-line-mark").allTextContents()).toEqual(["Início de um cálculo", "Errado", "Certo, mas vem do erro"]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("opens the axes at once for an exercise that asks for a point, narrow and wide", async () => {
     for (const [width, selector] of [
       [390, "[data-testid='axes-pad']"],

@@ -12,6 +12,11 @@
 // a press beside a dialog kept open sends them there too, even when the
 // focus had gone from that field to one of the dialog's buttons.
 //
+// A control that goes away while it holds the focus (a button that the
+// press on it replaces with what it opens) hands the focus on to what takes
+// its place, or to the dialog's first field, never to the page behind: the
+// next key still reaches the dialog, and Escape still closes it.
+//
 // And the dialog does not move under the pointer as what it shows changes:
 // its box (standing at the top of the window, by its style sheet) never
 // shrinks while it is open. It keeps the tallest height it has reached in
@@ -23,6 +28,31 @@ import { useCallback, useLayoutEffect, useRef } from "react";
 const TYPED = ["input:not([type])", "input[type=text]", "input[type=search]", "input[type=number]", "input[type=email]", "input[type=url]", "input[type=tel]", "input[type=password]", "textarea", "[contenteditable]:not([contenteditable=false])"].join(", ");
 
 const valueOf = (field) => (field.isContentEditable ? field.textContent : field.value);
+
+// What can take the focus handed on, and the fields first among them.
+const FOCUSABLE = "input:not([disabled]):not([type=hidden]), textarea:not([disabled]), select:not([disabled]), button:not([disabled]), [href], [tabindex]:not([tabindex='-1'])";
+const FIELDS = "input:not([disabled]):not([type=hidden]), textarea:not([disabled]), select:not([disabled])";
+
+const focusableIn = (node) => {
+  if (!(node instanceof Element) || !node.isConnected) return null;
+  return node.matches(FOCUSABLE) ? node : node.querySelector(FOCUSABLE);
+};
+
+// Where the focus goes when `gone`, the element that held it, has left the
+// box: the first control of what was put where it was (into the element it
+// was taken from, by the same change), else the box's first field, else its
+// first control, else the box itself.
+export function focusAfterRemoval(box, gone, records) {
+  const places = records.filter((record) => [...record.removedNodes].some((node) => node === gone || node.contains?.(gone))).map((record) => record.target);
+  for (const record of records) {
+    if (!places.includes(record.target)) continue;
+    for (const node of record.addedNodes) {
+      const found = focusableIn(node);
+      if (found) return found;
+    }
+  }
+  return box.querySelector(FIELDS) ?? box.querySelector(FOCUSABLE) ?? box;
+}
 
 // Answers `holdsTyping()`, true while a field of the dialog in `box` holds
 // text the learner typed there, and `keepTyping(event)`, for the press beside
@@ -38,8 +68,10 @@ export function useDialogFrame(box) {
   useLayoutEffect(() => {
     const element = box.current;
     if (!element) return undefined;
+    let focused = null;
     const remember = (event) => {
       const field = event.target;
+      if (field instanceof Element) focused = field;
       if (!(field instanceof Element) || !field.matches(TYPED)) return;
       if (!found.current.has(field)) found.current.set(field, valueOf(field));
       last.current = field;
@@ -81,7 +113,20 @@ export function useDialogFrame(box) {
     };
     const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(hold);
     observer?.observe(element);
+    // The focused control gone with the change that removed it: the focus is
+    // handed on only when it fell to the page (not when it was moved on).
+    const removed = (records) => {
+      if (!focused || focused.isConnected || focused === element) return;
+      const gone = focused;
+      focused = null;
+      const now = document.activeElement;
+      if (now && now !== document.body && now !== document.documentElement) return;
+      focusAfterRemoval(element, gone, records).focus({ preventScroll: true });
+    };
+    const watcher = typeof MutationObserver === "undefined" ? null : new MutationObserver(removed);
+    watcher?.observe(element, { childList: true, subtree: true });
     return () => {
+      watcher?.disconnect();
       element.removeEventListener("focusin", remember);
       element.removeEventListener("pointerdown", pressed, true);
       element.removeEventListener("pointerup", released, true);

@@ -8,7 +8,11 @@
 // WebSocket: every audio frame is counted, the first answered with interim
 // words, and {"type":"done"} with the final words (or, with
 // `state.live.listenFails`, the connection is dropped at the second frame,
-// after the interim words).
+// after the interim words). The online notebook, when `notebooks` names
+// a loopback test bridge (standing for the service's store of the accounts'
+// notebooks), answers every notebook command forwarded to it with that
+// bridge's answer; `hold(command)` keeps the answers to one command until the
+// test releases them, as a slow service would. Events are not streamed.
 import { createHash, randomBytes } from "node:crypto";
 import { mkdir, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
@@ -118,8 +122,50 @@ function frameOf(opcode, payload) {
   return Buffer.concat([head, body]);
 }
 
-export function startFakeAccounts() {
+// The online notebook's answer to one forwarded command, from the bridge at
+// `address`, in the service's form.
+async function notebookAnswer(address, command, args) {
+  const sent = await fetch(`${address}__lumaro/invoke`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ command, payload: { args } }),
+  });
+  const answer = await sent.json();
+  return answer.ok ? { ok: true, value: answer.value } : { ok: false, error: answer.value };
+}
+
+export function startFakeAccounts({ notebooks = null } = {}) {
   const state = { accounts: [], sessions: new Map(), codes: new Map(), sent: [] };
+  const held = new Map();
+  state.notebook = {
+    commands: [],
+    // Holds the answers to `command` until released: {count(), release()}.
+    hold(command) {
+      const waiting = [];
+      held.set(command, waiting);
+      return {
+        count: () => waiting.length,
+        release: () => {
+          if (held.get(command) === waiting) held.delete(command);
+          for (const go of waiting.splice(0)) go();
+        },
+      };
+    },
+  };
+  const notebook = (response, path, body) => {
+    if (!notebooks || path === "/v1/notebook/events" || path.startsWith("/v1/notebook/upload/")) return answer(response, 404, { error: "not_found" });
+    const command = path.slice("/v1/notebook/".length);
+    state.notebook.commands.push(command);
+    const go = () =>
+      notebookAnswer(notebooks, command, body).then(
+        (value) => answer(response, 200, value),
+        () => answer(response, 502),
+      );
+    const waiting = held.get(command);
+    if (waiting) waiting.push(go);
+    else go();
+    return true;
+  };
   state.live = { desk: null, desks: [], sessions: new Map(), turns: [], voices: [], heard: [], frames: 0, listens: 0, tickets: new Set(), listenFails: false, reply: defaultReply };
   const answer = (response, status, body) => {
     if (body === undefined) {
@@ -247,6 +293,7 @@ export function startFakeAccounts() {
         const done = live(request, response, path, body, raw);
         if (done !== null) return done;
       }
+      if (path.startsWith("/v1/notebook/")) return notebook(response, path, body);
       if (route === "GET /v1/account") return answer(response, 200, view(account));
       if (route === "PUT /v1/account/locale") {
         account.locale = body.locale ?? account.locale;

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <future>
 #include <set>
+#include <string>
 
 #include "app/marker/commands.hpp"
 #include "app/marker/engine.hpp"
@@ -330,6 +331,22 @@ TEST(MarkingRun, LeavesTheLearnersStoreAsItWasAndOpensNoConnection) {
   EXPECT_EQ(content_of(database), before);
   EXPECT_TRUE(fixture.events().empty());
   EXPECT_FALSE(fs::exists(marking_folder(fixture)));
+}
+
+// A control character that a keyboard let into a line (a dead key gives
+// U+0000) is no part of it: the line is marked as it reads without it, a tab
+// as a space.
+TEST(MarkingRun, MarksALineAsItReadsWithoutItsControlCharacters) {
+  ServiceFixture fixture;
+  const Answer plain = fixture.run("mark_lines", lines({"2x + 3 = 11", "x = 4"}));
+  ASSERT_TRUE(plain.has_value()) << plain.error().code;
+  EXPECT_EQ((*plain)["lines"][1]["verdict"], "ok");
+  for (const std::string& with : {std::string("x = 4") + '\0', std::string("x =\x07 4"), std::string("x\t= 4\x7f"),
+                                   std::string("\x1bx = 4\xc2\x85")}) {
+    const Answer marked = fixture.run("mark_lines", lines({"2x + 3 = 11", with}));
+    ASSERT_TRUE(marked.has_value()) << marked.error().code;
+    EXPECT_EQ((*marked)["lines"][1], (*plain)["lines"][1]) << json::write(json::Value(with));
+  }
 }
 
 // ---- a run that is killed ----------------------------------------------------------

@@ -78,6 +78,12 @@ TEST(RowsIn, TypedRowsAreTrimmedAndCountedInCharacters) {
       {"trimmed", " \t x = 2\n ", "x = 2"},
       {"Unicode white space trimmed", "\u00a0\u3000x=2\u2003", "x=2"},
       {"inner spaces kept", "a  b", "a  b"},
+      // A control character is no sign of the line: a dead key's U+0000
+      // goes, and so do the others; a tab reads as a space.
+      {"a NUL a keyboard let through", std::string("x=4") + '\0', "x=4"},
+      {"control characters inside", "x\x07=\x1b" "4\x7f\xc2\x9b", "x=4"},
+      {"a tab inside", "2x\t+ 3", "2x + 3"},
+      {"control characters only", std::string("\x01\x02") + '\0', std::nullopt},
       {"empty", "", std::nullopt},
       {"white space only", " \t\u00a0\u2028 ", std::nullopt},
       {"240 characters", "  " + full + "  ", full},
@@ -125,6 +131,11 @@ TEST(RowsIn, HandRowsNeedTheirReadingAndTheirInk) {
   const auto rows = rows_in(page(json::Value::array({hand_item(" " + full + " ")})));
   ASSERT_TRUE(rows);
   EXPECT_EQ(std::get<row::Hand>(rows->front()).text, full);
+  // A reading keeps no control character either.
+  const auto read = rows_in(page(json::Value::array({hand_item(std::string("x=4") + '\0')})));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::get<row::Hand>(read->front()).text, "x=4");
+  EXPECT_EQ(refusal(rows_in(page(json::Value::array({hand_item("\x01\x7f")})))), kRowsMissing);
 }
 
 TEST(RowsIn, HandRowsKeepTheirConfidenceOnlyWhenItIsAProbability) {

@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { listenProgress } from "../../frame/client.js";
+import { setPagesInAccount } from "../pages.js";
 import { words } from "../strings.js";
 import { invoke, pageList } from "../common/shared.js";
 
@@ -11,10 +12,14 @@ const CARRIED_MS = 6000;
 
 // The pages are read again once the carry has ended: until then they were
 // the device's own, or none when a reading came before the switch to the
-// account's.
+// account's. From then on they are the account's (also when the learner
+// declined to carry this device's pages, which are set aside).
 export function reloadWhenCarried(list) {
   return (payload) => {
-    if (payload && typeof payload === "object" && payload.kind === "carried") list.reload();
+    if (payload && typeof payload === "object" && payload.kind === "carried") {
+      setPagesInAccount(true);
+      list.reload();
+    }
   };
 }
 

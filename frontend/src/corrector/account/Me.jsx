@@ -1,12 +1,12 @@
 // The "me" screen: what the corrector knows of the learner, the notices, the
 // copy card, the slips of the last two weeks and the settings, with deleting
 // everything at its foot.
-import { useEffect, useState } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { useAppearanceSetting } from "../common/appearance.js";
 import { changedAt, usePageList } from "../pages/list.js";
-import { pagesInAccount } from "../pages.js";
+import { onPagesInAccount, pagesInAccount } from "../pages.js";
 import { isOffered } from "../practice/table.js";
 import { learningHelpOn, keepLearningHelp } from "../screens/learningHelp.js";
 import { words } from "../strings.js";
@@ -73,6 +73,7 @@ function Notices({ notices, onAct, onReadAll }) {
 
 function CopyCard({ nav, pages, opened }) {
   const c = words.copiesWords;
+  const inAccount = useSyncExternalStore(onPagesInAccount, pagesInAccount);
   const [sizes, setSizes] = useState(null);
   const [sheet, setSheet] = useState(Boolean(opened));
   useEffect(() => {
@@ -91,7 +92,7 @@ function CopyCard({ nav, pages, opened }) {
   return (
     <section className="cx-card" aria-label={c.card}>
       <h2>{c.card}</h2>
-      <p>{pagesInAccount() ? c.inAccount(count) : c.onDevice(count)}</p>
+      <p>{inAccount ? c.inAccount(count) : c.onDevice(count)}</p>
       <dl className="cx-copy-facts">
         <dt>{c.last}</dt>
         <dd>{last === null ? c.none : dayAndMonth(last)}</dd>
@@ -240,6 +241,7 @@ export function followNotice(notice, { nav, onUpdate }) {
 export function MeScreen({ route, nav, account, onSignOut, onNotices, onUpdate }) {
   const m = words.meWords;
   const { pages } = usePageList(pageList);
+  const inAccount = useSyncExternalStore(onPagesInAccount, pagesInAccount);
   const [notices, setNotices] = useState(() => readNotices());
   const [help, setHelp] = useState(() => learningHelpOn());
   const [voice, setVoice] = useState(() => (readKey(VOICE_KEY) === "rex" ? "rex" : "eve"));
@@ -265,7 +267,8 @@ export function MeScreen({ route, nav, account, onSignOut, onNotices, onUpdate }
         ) : null}
       </header>
       <h2>{m.knowTitle}</h2>
-      <p className="cx-quiet">{account?.signedIn ? m.knowNote : m.knowNoteHere}</p>
+      {/* What is known of the learner is kept where the pages are. */}
+      <p className="cx-quiet">{inAccount ? m.knowNote : m.knowNoteHere}</p>
       <Notices
         notices={notices}
         onAct={act}

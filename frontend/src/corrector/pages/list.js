@@ -58,6 +58,13 @@ export function createPageList(load) {
       if (state.pages === null && !state.loading) reload();
     },
     reload,
+    // The pages of another account (or of none) go at once, and a load on
+    // its way is not taken: the list is loaded afresh on its next use.
+    forget() {
+      number += 1;
+      set({ pages: null, loading: false });
+      if (listeners.size > 0) reload();
+    },
     // A deleted page leaves the list at once.
     remove(notebookId) {
       if (state.pages) set({ ...state, pages: state.pages.filter((entry) => entry.notebookId !== notebookId) });

@@ -1,6 +1,7 @@
 // The logic of writing a page by keyboard: which keys edit the line being
 // written and how, the rows a kept marking gives back, and the lines sent to
 // the live marker.
+import { lineStatus } from "./marking.js";
 
 // The function names of a notation, as plain lower-case words.
 export function functionNames(notation) {
@@ -14,6 +15,12 @@ const trailingLetters = (text) => /[a-z]*$/.exec(text)[0];
 // sign is written so, whichever key brings it, with no blank doubled after
 // it, and goes whole when erased.
 const OR = " ∨ ";
+
+// Whether a key or a sign of a text writes into the line: one character
+// that is no control character. Some systems send a dead key as a key event
+// whose key is U+0000, and a pasted text may hold a tab or a stray control;
+// the line holds signs only.
+export const printable = (sign) => typeof sign === "string" && [...sign].length === 1 && !/\p{Cc}/u.test(sign);
 
 // A key typed on the physical or the on-screen keyboard, applied to the line
 // being written. "*" is a times sign and "." the decimal sign of the
@@ -35,7 +42,7 @@ export function applyKey(text, key, notation) {
   if (key === "÷") return `${text}:`;
   if (key === "∨") return `${text.replace(/ +$/, "")}${OR}`;
   if (key === " " && text.endsWith(OR)) return text;
-  if ([...key].length !== 1) return text;
+  if (!printable(key)) return text;
   if (/^[a-z]$/.test(key)) return typeLetter(text, key, functionNames(notation));
   return text + key;
 }
@@ -105,7 +112,7 @@ export function writesKey(event) {
   if (event.isComposing || event.keyCode === 229) return false;
   const held = event.ctrlKey || event.metaKey || event.altKey;
   if (event.key === "Backspace" || event.key === "Enter") return !held;
-  if ([...event.key].length !== 1) return false;
+  if (!printable(event.key)) return false;
   if (event.metaKey || (event.ctrlKey && !event.altKey)) return false;
   return !event.altKey || !/^[a-z0-9]$/i.test(event.key);
 }
@@ -119,9 +126,12 @@ export function typedElsewhere(target) {
 
 // The keys that text reaching the line as text stands for (an input method's
 // committed composition, a compose or dead key, an on-screen keyboard, a
-// paste), sign by sign: a line break is the next-line key.
+// paste), sign by sign: a line break is the next-line key, a tab a space,
+// and any other control character writes nothing.
 export function keysOfText(text) {
-  return [...String(text ?? "").replace(/\r\n?/g, "\n")].map((sign) => (sign === "\n" ? "Enter" : sign));
+  return [...String(text ?? "").replace(/\r\n?/g, "\n")]
+    .map((sign) => (sign === "\n" ? "Enter" : sign === "\t" ? " " : sign))
+    .filter((sign) => sign === "Enter" || printable(sign));
 }
 
 // What an input event on the line's input does: "compose" (the input method
@@ -174,11 +184,17 @@ export function liveMarking(lines, notation, practice) {
   return practice ? { lines, notation: notation.key, practice } : { lines, notation: notation.key };
 }
 
-// The words under the line being written for its live mark.
+// The live note's words for each status a kept mark can have (the one
+// classification the kept marks use too), so that the line being written is
+// noted as it will be marked once kept.
+export const LIVE_NOTES = { right: "right", wrong: "wrong", carried: "carried", open: "open", given: "starting" };
+
+// The live note under the line being written, {status, text}: its status is
+// the kept mark's, and so is its tone; a first line of a free page is where
+// the working starts; a wrong line says its slip when the slip has a name.
 export function liveNote(mark, isFirst, words, slipTitle) {
   if (!mark) return null;
-  if (isFirst || mark.verdict === "given") return words.starting;
-  if (mark.verdict === "wrong") return slipTitle(mark) ?? words.wrong;
-  if (mark.verdict === "unjudged") return words.open;
-  return words.right;
+  const status = isFirst ? "given" : lineStatus(mark);
+  const text = status === "wrong" ? slipTitle(mark) ?? words.wrong : words[LIVE_NOTES[status]];
+  return { status, text };
 }

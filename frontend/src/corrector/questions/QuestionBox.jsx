@@ -71,6 +71,10 @@ export function QuestionBox({ earlier = [], onAsk, prepared = [], ready = [], he
   const [text, setText] = useState("");
   const [asking, setAsking] = useState(false);
   const [note, setNote] = useState(null); // {text, alert}
+  // After an answer the field takes the keys again (it was closed while the
+  // question went): a refused question stays there to be sent again, and
+  // what is typed next goes on into it.
+  const [answered, setAnswered] = useState(null);
   const field = useRef(null);
   const list = useRef(null);
   const dictation = useDictation(invoke, (heard) => {
@@ -89,6 +93,12 @@ export function QuestionBox({ earlier = [], onAsk, prepared = [], ready = [], he
   useEffect(() => {
     list.current?.lastElementChild?.scrollIntoView?.({ block: "nearest" });
   }, [count]);
+  useEffect(() => {
+    if (!answered) return;
+    const now = document.activeElement;
+    const lost = !now || now === document.body || now.disabled;
+    if (answered.refused || lost) field.current?.focus({ preventScroll: true });
+  }, [answered]);
 
   async function send(question) {
     const sent = questionText(question);
@@ -97,6 +107,7 @@ export function QuestionBox({ earlier = [], onAsk, prepared = [], ready = [], he
     setNote(null);
     const answer = await onAsk(sent);
     setAsking(false);
+    setAnswered({ refused: !answer.ok });
     if (answer.ok) {
       if (sent === questionText(text)) setText("");
     } else {

@@ -59,8 +59,27 @@ export function Home({ nav, wide, unread, openedIn, notice = null, onNotice }) {
   );
   const first = readerMissing ? keyboard("default") : <PhotoButtons key="photo" route={{ screen: "home" }} />;
   const others = readerMissing ? [byHand, <PhotoButtons key="photo" route={{ screen: "home" }} variant="secondary" />] : [keyboard("secondary"), byHand];
-  const fault = pages ? lastFaultPage(pages) : null;
-  const faults = pages ? pages.filter((entry) => FAULT_CODES.includes(entry?.verdict?.code)).length : 0;
+  // Until the first list of pages comes, Today says it is opening them
+  // rather than standing as an empty desk (after a first sign-in the
+  // account's pages come from the service, which takes a moment).
+  if (pages === null) {
+    return (
+      <main className="cx-screen cx-home">
+        <header className="cx-head">
+          <div>
+            <div className="cx-eyebrow">{dayOf(Date.now() / 1000)}</div>
+            <h1>{w.title}</h1>
+          </div>
+        </header>
+        <div className="cx-center cx-home-opening" role="status" aria-busy="true">
+          <div className="cx-spinner" aria-hidden="true" />
+          <p>{words.shellWords.opening}</p>
+        </div>
+      </main>
+    );
+  }
+  const fault = lastFaultPage(pages);
+  const faults = pages.filter((entry) => FAULT_CODES.includes(entry?.verdict?.code)).length;
   return (
     <main className="cx-screen cx-home">
       <header className="cx-head">
@@ -102,7 +121,7 @@ export function Home({ nav, wide, unread, openedIn, notice = null, onNotice }) {
       {notice && onNotice ? <NoticeCard notice={notice} onNotice={onNotice} /> : null}
 
       {/* Wide, the drop zone already says what Lumaro does with a page. */}
-      {pages && pages.length === 0 && !wide ? <p className="cx-lead">{w.noPages()}</p> : null}
+      {pages.length === 0 && !wide ? <p className="cx-lead">{w.noPages()}</p> : null}
 
       {fault ? (
         <section className="cx-card" aria-labelledby="cx-left-to-fix">

@@ -709,8 +709,8 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
               const said = liveNote(typedMark.mark, typedMark.first, w, slipTitle);
               if (said) {
                 entries.push(
-                  <span key="typed" className={`cx-live-note cx-tone-${typedMark.mark.verdict === "wrong" ? "wrong" : "right"}`} data-testid="sheet-typed-mark">
-                    {said}
+                  <span key="typed" className={`cx-live-note cx-tone-${said.status}`} data-testid="sheet-typed-mark">
+                    {said.text}
                   </span>,
                 );
               }

@@ -362,9 +362,7 @@ export function Write({ route, nav, wide = false }) {
               {busy ? <p className="cx-quiet">{w.keeping}</p> : null}
               {trouble ? <p role="alert" className="cx-trouble">{trouble}</p> : null}
               {!draft && number === 1 ? <p className="cx-hint">{triangle ? w.firstHintTriangle : w.firstHint}</p> : null}
-              {draft && note ? (
-                <p className={`cx-live-note cx-tone-${preview.mark.verdict === "wrong" ? "wrong" : "right"}`}>{note}</p>
-              ) : null}
+              {draft && note ? <p className={`cx-live-note cx-tone-${note.status}`}>{note.text}</p> : null}
               {draft ? <p className="cx-quiet">{w.stillYours}</p> : null}
             </div>
           )}

@@ -10,6 +10,7 @@ import { currentLocale, isKnownLocale, offeredLocales, storeLocale } from "../..
 import { useAppearanceApplier } from "../common/appearance.js";
 import { words } from "../strings.js";
 import { usePageList } from "../pages/list.js";
+import { pagesAreInAccount, setPagesInAccount } from "../pages.js";
 import { FirstLine, StateLine } from "../common/PagePieces.jsx";
 import { Home } from "../screens/Home.jsx";
 import { Notebook, PagesBeside } from "../screens/Notebook.jsx";
@@ -109,8 +110,21 @@ function followAccountLocale(locale) {
   if (LOCALE_KEY_READ() === locale) globalThis.location.reload();
 }
 
+// Where the pages are, from this device's list of accounts when one is
+// signed in; a list that cannot be read leaves what was known.
+async function learnWherePages(status) {
+  if (!status.signedIn) {
+    setPagesInAccount(false);
+    return;
+  }
+  const list = await invoke("account_list", {}).catch(() => null);
+  const where = pagesAreInAccount(status, list);
+  if (where !== null) setPagesInAccount(where);
+}
+
 function useAccount(started, mirror, historyRef) {
   const [account, setAccount] = useState(null);
+  const known = useRef(null);
   const ask = useCallback(async () => {
     let answer = null;
     try {
@@ -119,6 +133,10 @@ function useAccount(started, mirror, historyRef) {
       answer = null;
     }
     const status = accountOf(answer);
+    await learnWherePages(status);
+    // Another account signed in (or none now): the pages shown were not its.
+    if (known.current !== null && known.current.account !== status.account) pageList.forget();
+    known.current = status;
     setAccount(status);
     if (status.signedIn) followAccountLocale(status.locale);
     const outcome = await mirror.accountIs(status.account);

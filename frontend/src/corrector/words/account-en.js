@@ -61,7 +61,9 @@ export default {
     switchAccount: "Switch account",
     knowTitle: "What I know of you",
     knowNote: "Only what your pages show. It stays in your account, in view, and you can delete it.",
-    knowNoteHere: "Only what your pages show. It stays on this computer, in view, and you can delete it.",
+    get knowNoteHere() {
+      return `Only what your pages show. It stays on this ${device()}, in view, and you can delete it.`;
+    },
     notices: "Notices",
     noNotices: "No notices.",
     readAll: "Mark all as read",

@@ -61,7 +61,9 @@ export default {
     switchAccount: "Trocar de conta",
     knowTitle: "O que sei de ti",
     knowNote: "Só o que as tuas páginas mostram. Fica na tua conta, à vista, e podes apagá-lo.",
-    knowNoteHere: "Só o que as tuas páginas mostram. Fica neste computador, à vista, e podes apagá-lo.",
+    get knowNoteHere() {
+      return `Só o que as tuas páginas mostram. Fica neste ${device()}, à vista, e podes apagá-lo.`;
+    },
     notices: "Avisos",
     noNotices: "Não há avisos.",
     readAll: "Marcar tudo como lido",

@@ -92,6 +92,7 @@ export default {
     firstHint: "Write the first line: the statement.",
     firstHintTriangle: "Write the first line, starting from the triangle.",
     right: "It's right.",
+    carried: "It's right, but it follows the mistake.",
     starting: "It stays as the starting point for the lines below.",
     wrong: "This line is not right.",
     open: "I can't check this line yet.",

@@ -92,6 +92,7 @@ export default {
     firstHint: "Escreve a primeira linha: o enunciado.",
     firstHintTriangle: "Escreve a primeira linha, a partir do triângulo.",
     right: "Está certa.",
+    carried: "Está certa, mas vem do erro.",
     starting: "Fica como ponto de partida para as linhas de baixo.",
     wrong: "Esta linha não está certa.",
     open: "Ainda não consigo conferir esta linha.",
