@@ -19,6 +19,7 @@
 #include "core/logic/syntax/display.hpp"
 #include "core/logic/syntax/parser.hpp"
 #include "core/logic/syntax/validate.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::logic::syntax {
 namespace {
@@ -34,12 +35,6 @@ const Signature& signature() {
       {"free", "Free_variable_of_the_argument", Role::FreeVariable, 0},
   };
   return s;
-}
-
-std::size_t characters(const std::string& text) {
-  std::size_t n = 0;
-  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
 }
 
 // Quantified blocks joined by conjunctions and disjunctions, padded with
@@ -62,11 +57,11 @@ std::string formula_text(bool latex) {
     text += block == 0 ? part : (block == 1 ? land : lor) + part;
   }
   text += land + "Free_variable_of_the_argument = Distinguished_origin_constant";
-  if (characters(text) > 1'024) {
-    std::fprintf(stderr, "the benchmark formula has %zu characters\n", characters(text));
+  if (core::utf8_scalar_count(text) > 1'024) {
+    std::fprintf(stderr, "the benchmark formula has %zu characters\n", core::utf8_scalar_count(text));
     std::abort();
   }
-  text.append(1'024 - characters(text), ' ');
+  text.append(1'024 - core::utf8_scalar_count(text), ' ');
   return text;
 }
 
@@ -88,7 +83,7 @@ void parse_and_validate(benchmark::State& state, bool latex) {
     auto valid = validate_formula(*f, signature(), none);
     benchmark::DoNotOptimize(valid);
   }
-  state.counters["characters"] = static_cast<double>(characters(text));
+  state.counters["characters"] = static_cast<double>(core::utf8_scalar_count(text));
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 

@@ -52,6 +52,9 @@ std::size_t prefix_bytes(std::string_view text, std::size_t count) {
   return static_cast<std::size_t>(at);
 }
 
+// Counted in the steps prefix_bytes cuts by, not by core::utf8_scalar_count
+// (which counts the bytes that begin characters): on a damaged contact the
+// two would differ, and the count decides where the cut falls.
 std::size_t characters(std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto length = static_cast<std::int32_t>(text.size());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/base/text.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::guides {
 namespace {
@@ -35,13 +36,13 @@ bool is_identity(std::string_view id) {
 // Not blank once Unicode white space is trimmed, and at most 120 characters
 // counted on the text as written.
 bool is_title(std::string_view title) {
-  return !base::trim_white_space(title).empty() && characters(title) <= kMaxTitleChars;
+  return !base::trim_white_space(title).empty() && core::utf8_scalar_count(title) <= kMaxTitleChars;
 }
 
 bool step_is_valid(const StepProposal& step, const std::set<std::string, std::less<>>& cases,
                    std::set<std::string, std::less<>>& steps) {
   if (!is_identity(step.id) || !steps.insert(step.id).second) return false;
-  if (!is_title(step.title) || characters(step.explanation) > kMaxExplanationChars) return false;
+  if (!is_title(step.title) || core::utf8_scalar_count(step.explanation) > kMaxExplanationChars) return false;
   const Operation& operation = step.operation;
   if (!is_identity(operation.rule_id) || !operation.arguments.is_object()) return false;
   const std::vector<std::string>& ids = operation.case_ids;
@@ -59,22 +60,15 @@ bool step_is_valid(const StepProposal& step, const std::set<std::string, std::le
 // than it takes to tell: an answer of megabytes is refused after the first
 // 64,000 characters or so.
 bool longer_than(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return false;  // never more characters than bytes
+  // Never more characters than bytes: counted in pieces of `limit` + 1 bytes,
+  // the count passes `limit` within the piece where the text does.
   std::size_t count = 0;
-  for (const char c : text) {
-    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (count > limit) return true;
-  }
-  return false;
+  for (std::size_t at = 0; at < text.size() && count <= limit; at += limit + 1)
+    count += core::utf8_scalar_count(text.substr(at, limit + 1));
+  return count > limit;
 }
 
 }  // namespace
-
-std::size_t characters(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
 
 app::Status validate_envelope(const GuidePlan& plan) {
   if (plan.version != 1 || !is_title(plan.title) || plan.cases.size() > kMaxCases || plan.steps.empty() ||

@@ -47,7 +47,4 @@ app::Result<GuidePlan> decode(std::string_view answer, const GuideAnchor& anchor
 // The envelope checks alone; reads nothing but the plan.
 app::Status validate_envelope(const GuidePlan& plan);
 
-// The number of Unicode scalar values of a UTF-8 text.
-std::size_t characters(std::string_view text);
-
 }  // namespace lumaro::guides

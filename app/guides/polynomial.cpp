@@ -18,6 +18,7 @@
 #include "app/model/error.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 #include "core/workbench/compiled.hpp"
 
 namespace lumaro::guides {
@@ -66,7 +67,7 @@ app::Status check_arguments(const json::Value& rule, const Operation& operation)
   for (const auto& [key, value] : given.items()) {  // objects hold their keys in ascending order
     if (!value.is_string()) return std::unexpected(invalid("Procedure arguments must be mathematical source strings."));
     const std::string& text = value.get_ref<const std::string&>();
-    if (characters(text) > 1024) return std::unexpected(invalid("A mathematical argument exceeds 1024 characters."));
+    if (core::utf8_scalar_count(text) > 1024) return std::unexpected(invalid("A mathematical argument exceeds 1024 characters."));
     if (key == "form" && text != "expanded" && text != "factored" && text != "completedSquare")
       return std::unexpected(invalid("Choose an available polynomial form."));
   }

@@ -4,6 +4,7 @@
 
 #include "app/base/text.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::input {
 namespace {
@@ -41,13 +42,6 @@ std::string_view trim_start(std::string_view text) {
   const std::string_view trimmed = base::trim_white_space(text);
   if (trimmed.empty()) return text.substr(text.size());
   return text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
-}
-
-// Unicode scalar values of valid UTF-8: every byte that does not continue a sequence.
-std::size_t characters(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
 }
 
 // Takes a leading sign ("-", "−" U+2212, "–" U+2013 or "+") off `text`;
@@ -276,7 +270,7 @@ std::string decimal_points(std::string_view text) {
 }
 
 app::Result<ParsedInput> parse_input(std::string_view text) {
-  if (characters(text) > kMaxCharacters) return refuse(kTooLong);
+  if (core::utf8_scalar_count(text) > kMaxCharacters) return refuse(kTooLong);
   const Shape shape = LUMARO_TRY(shape_of(trim(text)));
   const std::vector<std::string_view> pieces = LUMARO_TRY(pieces_of(shape.body));
 

@@ -33,6 +33,9 @@ std::unexpected<model::AppError> refused(std::string_view message) {
   return std::unexpected(model::AppError("invalid_request", std::string(message)));
 }
 
+// Counted in the characters the written-work reader steps through (each
+// damaged byte one), as the rest of this file reads a line; on well-formed
+// text the same as core::utf8_scalar_count.
 std::size_t characters(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t at = 0; at < text.size(); at += written::character_at(text, at).size) ++count;

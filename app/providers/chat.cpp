@@ -5,6 +5,7 @@
 
 #include "app/base/text.hpp"
 #include "app/providers/providers.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::providers {
 namespace {
@@ -145,7 +146,7 @@ class ChatStream : public Receiver {
     if (content == delta->end() || content->is_null()) return Flow::More;
     if (!content->is_string()) return fail(invalid_provider_response());
     const std::string& piece = content->get_ref<const std::string&>();
-    chars_ = saturating_add(chars_, scalar_length(piece));
+    chars_ = saturating_add(chars_, core::utf8_scalar_count(piece));
     if (chars_ > kMaxAnswerChars) return fail(tutor_limit());
     if (piece.empty()) return Flow::More;
     if (finished_before) return fail(invalid_provider_response());
@@ -201,15 +202,9 @@ std::string_view name(TutorTerminalReason reason) {
   return "protocol_incomplete";
 }
 
-std::size_t scalar_length(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
 std::expected<json::Value, ProviderError> chat_body(std::string_view model, const json::Value& context,
                                                     const std::vector<ChatTurn>& turns, std::string_view question) {
-  const std::size_t question_length = scalar_length(question);
+  const std::size_t question_length = core::utf8_scalar_count(question);
   if (base::trim_white_space(question).empty() || question_length > kMaxQuestionChars)
     return std::unexpected(provider_error("invalid_question", "Enter a question of up to 8192 characters."));
   std::string context_text;
@@ -218,7 +213,7 @@ std::expected<json::Value, ProviderError> chat_body(std::string_view model, cons
   } catch (...) {
     return std::unexpected(invalid_context("The mathematical context could not be prepared."));
   }
-  if (scalar_length(context_text) > kMaxContextChars)
+  if (core::utf8_scalar_count(context_text) > kMaxContextChars)
     return std::unexpected(provider_error("context_limit", "The mathematical context exceeds the supported size."));
 
   json::Value messages = json::Value::array();
@@ -241,12 +236,12 @@ std::expected<json::Value, ProviderError> chat_body(std::string_view model, cons
         return std::unexpected(invalid_context("The saved conversation context is invalid."));
       note = "[Saved mathematical revision: " + revision + "; response status: " + status + "]\n";
     }
-    const std::size_t note_length = scalar_length(note);
-    if (note_length >= budget || scalar_length(turn->content) > budget - note_length) break;
+    const std::size_t note_length = core::utf8_scalar_count(note);
+    if (note_length >= budget || core::utf8_scalar_count(turn->content) > budget - note_length) break;
     json::Value message = json::Value::object();
     message["role"] = turn->role;
     std::string content = note + turn->content;
-    budget -= scalar_length(content);
+    budget -= core::utf8_scalar_count(content);
     message["content"] = std::move(content);
     selected.push_back(std::move(message));
   }

@@ -81,7 +81,4 @@ class SseDecoder {
   std::size_t data_bytes_ = 0;
 };
 
-// The number of Unicode scalar values of a UTF-8 text.
-std::size_t scalar_length(std::string_view text);
-
 }  // namespace lumaro::providers

@@ -7,6 +7,7 @@
 #include "app/pages/base64.hpp"
 #include "app/providers/providers.hpp"
 #include "core/json/record.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::providers {
 namespace pages {
@@ -170,7 +171,7 @@ std::expected<PageRecognition, ProviderError> parse_page_response(const json::Va
   reading.text = text->get<std::string>();
   const json::Value* lines = member(answer, "line_data");
   reading.lines = lines == nullptr ? json::Value::array() : *lines;
-  if (scalar_length(reading.text) > kMaxPageText || !reading.lines.is_array() || reading.lines.size() > kMaxLineData)
+  if (core::utf8_scalar_count(reading.text) > kMaxPageText || !reading.lines.is_array() || reading.lines.size() > kMaxLineData)
     return std::unexpected(page_too_long());
   reading.confidence = confidence_of(answer);
   if (const json::Value* id = member(answer, "request_id"); id != nullptr && id->is_string())
@@ -189,7 +190,7 @@ std::expected<HandRecognition, ProviderError> parse_strokes_response(const json:
   if (latex == nullptr || !latex->is_string()) return std::unexpected(invalid_provider_response());
   const std::string_view trimmed = base::trim_white_space(latex->get_ref<const std::string&>());
   if (trimmed.empty()) return std::unexpected(row_unreadable());
-  if (scalar_length(trimmed) > kMaxRowLatex) return std::unexpected(row_too_long());
+  if (core::utf8_scalar_count(trimmed) > kMaxRowLatex) return std::unexpected(row_too_long());
   return HandRecognition{std::string(trimmed), confidence_of(answer)};
 }
 

@@ -10,6 +10,7 @@
 #include "app/base/text.hpp"
 #include "app/providers/providers.hpp"
 #include "core/json/json.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::providers {
 namespace {
@@ -189,7 +190,7 @@ std::expected<RecognitionResult, ProviderError> Providers::recognize(const std::
   if (latex.empty())
     return std::unexpected(provider_error("empty_recognition",
                                           "No expression was recognised. You can add more writing or type a correction."));
-  if (scalar_length(latex) > kMaxLatexChars)
+  if (core::utf8_scalar_count(latex) > kMaxLatexChars)
     return std::unexpected(provider_error("recognition_limit",
                                           "The recognised expression exceeds 1024 characters. Interpret a smaller expression."));
   return RecognitionResult{std::string(latex), request_id, elapsed_ms(start)};

@@ -54,6 +54,7 @@
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::service::arms {
 namespace {
@@ -700,7 +701,7 @@ Task<Answer> start_guide(AppService& service, std::string name, json::Value args
   task->anchor = std::move(*anchor);
   if (auto chosen = service.guide_profiles().choose(task->anchor.profile); !chosen)
     co_return std::unexpected(std::move(chosen.error()));
-  if (store::scalar_count(json::write(*context)) > kMaxGuideContext)
+  if (core::utf8_scalar_count(json::write(*context)) > kMaxGuideContext)
     co_return std::unexpected(
         model::AppError("context_limit", "The mathematical context is too large for this guide."));
   if (task->anchor.profile.id == "finite-data-v1") {

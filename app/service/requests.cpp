@@ -29,6 +29,7 @@
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::service::arms {
 namespace {
@@ -46,7 +47,7 @@ std::int64_t elapsed_ms(const AppService& service, Clock::Monotonic started) {
   return elapsed < 0 ? 0 : elapsed;
 }
 
-std::size_t text_length(const json::Value& value) { return providers::scalar_length(json::write(value)); }
+std::size_t text_length(const json::Value& value) { return core::utf8_scalar_count(json::write(value)); }
 
 json::Value optional_json(const std::optional<std::string>& text) {
   return text ? json::Value(*text) : json::Value(nullptr);

@@ -7,40 +7,15 @@
 
 #include "app/window/window.hpp"
 #include "core/json/members.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::window {
 namespace {
 
-// The stream's own decoder, not core's readers: those read a whole text, while
-// a chunk of the stream may end inside a character whose last bytes come with
-// the next chunk, so the decoder must tell a sequence cut short by the chunk
-// (kept for the next feed) from one that is broken (replaced now). What it
-// replaces follows the same well-formedness rules as core::utf8_strict.
-
+// A chunk of the stream may end inside a character whose last bytes come with
+// the next chunk: such a tail is kept for the next feed; any other broken
+// sequence is replaced now, one U+FFFD for each maximal subpart.
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the character that starts with `lead`, 0 for a byte no
-// character starts with.
-std::size_t length_of(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// Whether the second byte may follow the lead (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-bool second_fits(unsigned char lead, unsigned char second) {
-  if (!continuation(second)) return false;
-  if (lead == 0xE0) return second >= 0xA0;
-  if (lead == 0xED) return second <= 0x9F;
-  if (lead == 0xF0) return second >= 0x90;
-  if (lead == 0xF4) return second <= 0x8F;
-  return true;
-}
 
 }  // namespace
 
@@ -65,40 +40,13 @@ void EventText::feed(std::string_view bytes, std::string& buffer) {
     }
   };
   while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = length_of(lead);
-    if (length == 0) {
-      put(kReplacement);
-      ++i;
-      continue;
-    }
-    if (length == 1) {
-      put(text.substr(i, 1));
-      ++i;
-      continue;
-    }
-    // How much of the character is here, and whether what is here fits.
-    std::size_t have = 1;
-    bool fits = true;
-    while (have < length && i + have < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + have]);
-      if (have == 1 ? !second_fits(lead, next) : !continuation(next)) {
-        fits = false;
-        break;
-      }
-      ++have;
-    }
-    if (!fits) {
-      put(kReplacement);
-      i += have;
-      continue;
-    }
-    if (have < length) {
+    const core::CodePoint c = core::utf8_replacing(text, i);
+    if (c.code == 0xFFFD && core::utf8_cut_short(text, i)) {
       pending_ = text.substr(i);  // the rest comes with the next piece
       return;
     }
-    put(text.substr(i, length));
-    i += length;
+    put(c.code == 0xFFFD ? kReplacement : std::string_view(text).substr(i, c.size));
+    i += c.size;
   }
 }
 

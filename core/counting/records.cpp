@@ -6,50 +6,46 @@ namespace lumaro::counting {
 
 using json::field;
 using json::Presence;
-using json::Unknown;
 
 // Each record: its members in declaration order, unknown keys refused.
-#define LUMARO_COUNTING_RECORD(Type, Name, ...) \
-  LUMARO_JSON_RECORD(Type::json_record, Type, Name, Unknown::Refuse, true, __VA_ARGS__)
-
-LUMARO_COUNTING_RECORD(SizeLiteral, "SizeRef::Literal", field<&SizeLiteral::value>("value"))
-LUMARO_COUNTING_RECORD(SizeParameter, "SizeRef::Parameter", field<&SizeParameter::parameterId>("parameterId"))
-LUMARO_COUNTING_RECORD(Parameter, "Parameter", field<&Parameter::id>("id"), field<&Parameter::name>("name"))
-LUMARO_COUNTING_RECORD(Member, "Member", field<&Member::id>("id"), field<&Member::label>("label"))
-LUMARO_COUNTING_RECORD(PoolNamed, "Pool::Named", field<&PoolNamed::id>("id"), field<&PoolNamed::name>("name"),
-                       field<&PoolNamed::members>("members"))
-LUMARO_COUNTING_RECORD(PoolIndexed, "Pool::Indexed", field<&PoolIndexed::id>("id"),
-                       field<&PoolIndexed::name>("name"), field<&PoolIndexed::size>("size"))
-LUMARO_COUNTING_RECORD(PredicateOccurrences, "Predicate::Occurrences", field<&PredicateOccurrences::member>("member"),
-                       field<&PredicateOccurrences::comparison>("comparison"),
-                       field<&PredicateOccurrences::bound>("bound"))
-LUMARO_COUNTING_RECORD(PredicatePositionIs, "Predicate::PositionIs",
-                       field<&PredicatePositionIs::position>("position"),
-                       field<&PredicatePositionIs::member>("member"))
-LUMARO_COUNTING_RECORD(PredicateAll, "Predicate::All", field<&PredicateAll::terms>("terms"))
-LUMARO_COUNTING_RECORD(PredicateAny, "Predicate::Any", field<&PredicateAny::terms>("terms"))
-LUMARO_COUNTING_RECORD(PredicateNot, "Predicate::Not", field<&PredicateNot::term>("term"))
-LUMARO_COUNTING_RECORD(Inventory, "Inventory", field<&Inventory::id>("id"), field<&Inventory::label>("label"),
-                       field<&Inventory::multiplicity>("multiplicity"))
-LUMARO_COUNTING_RECORD(ChoiceDraw, "Choice::Draw", field<&ChoiceDraw::id>("id"),
-                       field<&ChoiceDraw::poolId>("poolId"), field<&ChoiceDraw::length>("length"),
-                       field<&ChoiceDraw::order>("order"), field<&ChoiceDraw::repetition>("repetition"),
-                       field<&ChoiceDraw::slotLabels>("slotLabels", Presence::OmitWhenAbsent))
-LUMARO_COUNTING_RECORD(ChoiceMultisetArrangement, "Choice::MultisetArrangement",
-                       field<&ChoiceMultisetArrangement::id>("id"), field<&ChoiceMultisetArrangement::types>("types"))
-LUMARO_COUNTING_RECORD(ChoiceProduct, "Choice::Product", field<&ChoiceProduct::id>("id"),
-                       field<&ChoiceProduct::parts>("parts"))
-LUMARO_COUNTING_RECORD(ChoiceTaggedUnion, "Choice::TaggedUnion", field<&ChoiceTaggedUnion::id>("id"),
-                       field<&ChoiceTaggedUnion::alternatives>("alternatives"))
-LUMARO_COUNTING_RECORD(ChoiceConstrained, "Choice::Constrained", field<&ChoiceConstrained::id>("id"),
-                       field<&ChoiceConstrained::base>("base"), field<&ChoiceConstrained::predicate>("predicate"))
-LUMARO_COUNTING_RECORD(Part, "Part", field<&Part::id>("id"), field<&Part::label>("label"),
-                       field<&Part::choice>("choice"))
-LUMARO_COUNTING_RECORD(Specification, "Specification", field<&Specification::kind>("kind"),
-                       field<&Specification::name>("name"), field<&Specification::parameters>("parameters"),
-                       field<&Specification::pools>("pools"), field<&Specification::root>("root"))
-
-#undef LUMARO_COUNTING_RECORD
+LUMARO_JSON_STRICT_RECORD(SizeLiteral, "SizeRef::Literal", field<&SizeLiteral::value>("value"))
+LUMARO_JSON_STRICT_RECORD(SizeParameter, "SizeRef::Parameter", field<&SizeParameter::parameterId>("parameterId"))
+LUMARO_JSON_STRICT_RECORD(Parameter, "Parameter", field<&Parameter::id>("id"), field<&Parameter::name>("name"))
+LUMARO_JSON_STRICT_RECORD(Member, "Member", field<&Member::id>("id"), field<&Member::label>("label"))
+LUMARO_JSON_STRICT_RECORD(PoolNamed, "Pool::Named", field<&PoolNamed::id>("id"), field<&PoolNamed::name>("name"),
+                          field<&PoolNamed::members>("members"))
+LUMARO_JSON_STRICT_RECORD(PoolIndexed, "Pool::Indexed", field<&PoolIndexed::id>("id"),
+                          field<&PoolIndexed::name>("name"), field<&PoolIndexed::size>("size"))
+LUMARO_JSON_STRICT_RECORD(PredicateOccurrences, "Predicate::Occurrences",
+                          field<&PredicateOccurrences::member>("member"),
+                          field<&PredicateOccurrences::comparison>("comparison"),
+                          field<&PredicateOccurrences::bound>("bound"))
+LUMARO_JSON_STRICT_RECORD(PredicatePositionIs, "Predicate::PositionIs",
+                          field<&PredicatePositionIs::position>("position"),
+                          field<&PredicatePositionIs::member>("member"))
+LUMARO_JSON_STRICT_RECORD(PredicateAll, "Predicate::All", field<&PredicateAll::terms>("terms"))
+LUMARO_JSON_STRICT_RECORD(PredicateAny, "Predicate::Any", field<&PredicateAny::terms>("terms"))
+LUMARO_JSON_STRICT_RECORD(PredicateNot, "Predicate::Not", field<&PredicateNot::term>("term"))
+LUMARO_JSON_STRICT_RECORD(Inventory, "Inventory", field<&Inventory::id>("id"), field<&Inventory::label>("label"),
+                          field<&Inventory::multiplicity>("multiplicity"))
+LUMARO_JSON_STRICT_RECORD(ChoiceDraw, "Choice::Draw", field<&ChoiceDraw::id>("id"),
+                          field<&ChoiceDraw::poolId>("poolId"), field<&ChoiceDraw::length>("length"),
+                          field<&ChoiceDraw::order>("order"), field<&ChoiceDraw::repetition>("repetition"),
+                          field<&ChoiceDraw::slotLabels>("slotLabels", Presence::OmitWhenAbsent))
+LUMARO_JSON_STRICT_RECORD(ChoiceMultisetArrangement, "Choice::MultisetArrangement",
+                          field<&ChoiceMultisetArrangement::id>("id"),
+                          field<&ChoiceMultisetArrangement::types>("types"))
+LUMARO_JSON_STRICT_RECORD(ChoiceProduct, "Choice::Product", field<&ChoiceProduct::id>("id"),
+                          field<&ChoiceProduct::parts>("parts"))
+LUMARO_JSON_STRICT_RECORD(ChoiceTaggedUnion, "Choice::TaggedUnion", field<&ChoiceTaggedUnion::id>("id"),
+                          field<&ChoiceTaggedUnion::alternatives>("alternatives"))
+LUMARO_JSON_STRICT_RECORD(ChoiceConstrained, "Choice::Constrained", field<&ChoiceConstrained::id>("id"),
+                          field<&ChoiceConstrained::base>("base"), field<&ChoiceConstrained::predicate>("predicate"))
+LUMARO_JSON_STRICT_RECORD(Part, "Part", field<&Part::id>("id"), field<&Part::label>("label"),
+                          field<&Part::choice>("choice"))
+LUMARO_JSON_STRICT_RECORD(Specification, "Specification", field<&Specification::kind>("kind"),
+                          field<&Specification::name>("name"), field<&Specification::parameters>("parameters"),
+                          field<&Specification::pools>("pools"), field<&Specification::root>("root"))
 
 const json::Variant& SizeRef::json_variant() {
   static const json::Alternative alternatives[] = {{"literal", &SizeLiteral::json_record()},

@@ -379,6 +379,11 @@ Result<T> from_text(std::string_view text) {
     return record;                                                                   \
   }
 
+// The usual case: `Type::json_record()`, unknown keys refused, the positional
+// form read too.
+#define LUMARO_JSON_STRICT_RECORD(Type, Name, ...) \
+  LUMARO_JSON_RECORD(Type::json_record, Type, Name, ::lumaro::json::Unknown::Refuse, true, __VA_ARGS__)
+
 // ---- declaring members ----------------------------------------------------
 
 namespace detail {

@@ -9,66 +9,62 @@ namespace lumaro::probability::model {
 using json::field;
 using json::Unknown;
 
-#define LUMARO_PROBABILITY_RECORD(Type, Name, ...) \
-  LUMARO_JSON_RECORD(Type::json_record, Type, Name, Unknown::Refuse, true, __VA_ARGS__)
-
 #define LUMARO_PROBABILITY_EMPTY_RECORD(Type, Name)                             \
   const json::Record& Type::json_record() {                                     \
     static const json::Record record{Name, std::span<const json::Field>{}, Unknown::Skip}; \
     return record;                                                              \
   }
 
-LUMARO_PROBABILITY_RECORD(PathProductPart, "PathStep::ProductPart", field<&PathProductPart::partId>("partId"))
-LUMARO_PROBABILITY_RECORD(PathAlternative, "PathStep::Alternative",
+LUMARO_JSON_STRICT_RECORD(PathProductPart, "PathStep::ProductPart", field<&PathProductPart::partId>("partId"))
+LUMARO_JSON_STRICT_RECORD(PathAlternative, "PathStep::Alternative",
                           field<&PathAlternative::alternativeId>("alternativeId"))
-LUMARO_PROBABILITY_RECORD(ScalarLiteral, "ScalarRef::Literal", field<&ScalarLiteral::value>("value"))
-LUMARO_PROBABILITY_RECORD(ScalarParameter, "ScalarRef::Parameter",
+LUMARO_JSON_STRICT_RECORD(ScalarLiteral, "ScalarRef::Literal", field<&ScalarLiteral::value>("value"))
+LUMARO_JSON_STRICT_RECORD(ScalarParameter, "ScalarRef::Parameter",
                           field<&ScalarParameter::parameterId>("parameterId"))
 
 LUMARO_PROBABILITY_EMPTY_RECORD(EventEmpty, "EventExpr::Empty")
 LUMARO_PROBABILITY_EMPTY_RECORD(EventWhole, "EventExpr::Whole")
-LUMARO_PROBABILITY_RECORD(EventOutcomes, "EventExpr::Outcomes", field<&EventOutcomes::keys>("keys"))
-LUMARO_PROBABILITY_RECORD(EventPrimitive, "EventExpr::Primitive", field<&EventPrimitive::path>("path"),
+LUMARO_JSON_STRICT_RECORD(EventOutcomes, "EventExpr::Outcomes", field<&EventOutcomes::keys>("keys"))
+LUMARO_JSON_STRICT_RECORD(EventPrimitive, "EventExpr::Primitive", field<&EventPrimitive::path>("path"),
                           field<&EventPrimitive::predicate>("predicate"))
-LUMARO_PROBABILITY_RECORD(EventTagIs, "EventExpr::TagIs", field<&EventTagIs::path>("path"),
+LUMARO_JSON_STRICT_RECORD(EventTagIs, "EventExpr::TagIs", field<&EventTagIs::path>("path"),
                           field<&EventTagIs::alternativeId>("alternativeId"))
-LUMARO_PROBABILITY_RECORD(EventRef, "EventExpr::Ref", field<&EventRef::eventId>("eventId"))
-LUMARO_PROBABILITY_RECORD(EventNot, "EventExpr::Not", field<&EventNot::term>("term"))
-LUMARO_PROBABILITY_RECORD(EventAll, "EventExpr::All", field<&EventAll::terms>("terms"))
-LUMARO_PROBABILITY_RECORD(EventAny, "EventExpr::Any", field<&EventAny::terms>("terms"))
-LUMARO_PROBABILITY_RECORD(EventValueCompare, "EventExpr::ValueCompare",
+LUMARO_JSON_STRICT_RECORD(EventRef, "EventExpr::Ref", field<&EventRef::eventId>("eventId"))
+LUMARO_JSON_STRICT_RECORD(EventNot, "EventExpr::Not", field<&EventNot::term>("term"))
+LUMARO_JSON_STRICT_RECORD(EventAll, "EventExpr::All", field<&EventAll::terms>("terms"))
+LUMARO_JSON_STRICT_RECORD(EventAny, "EventExpr::Any", field<&EventAny::terms>("terms"))
+LUMARO_JSON_STRICT_RECORD(EventValueCompare, "EventExpr::ValueCompare",
                           field<&EventValueCompare::variableId>("variableId"),
                           field<&EventValueCompare::comparison>("comparison"),
                           field<&EventValueCompare::value>("value"))
-LUMARO_PROBABILITY_RECORD(Event, "Event", field<&Event::id>("id"), field<&Event::name>("name"),
+LUMARO_JSON_STRICT_RECORD(Event, "Event", field<&Event::id>("id"), field<&Event::name>("name"),
                           field<&Event::expression>("expression"))
 
-LUMARO_PROBABILITY_RECORD(Entry, "Entry", field<&Entry::outcome>("outcome"), field<&Entry::inputId>("inputId"))
-LUMARO_PROBABILITY_RECORD(MemberValue, "MemberValue", field<&MemberValue::member>("member"),
+LUMARO_JSON_STRICT_RECORD(Entry, "Entry", field<&Entry::outcome>("outcome"), field<&Entry::inputId>("inputId"))
+LUMARO_JSON_STRICT_RECORD(MemberValue, "MemberValue", field<&MemberValue::member>("member"),
                           field<&MemberValue::inputId>("inputId"))
-LUMARO_PROBABILITY_RECORD(VariableValueTable, "VariableExpr::ValueTable",
+LUMARO_JSON_STRICT_RECORD(VariableValueTable, "VariableExpr::ValueTable",
                           field<&VariableValueTable::entries>("entries"))
-LUMARO_PROBABILITY_RECORD(VariableIndicator, "VariableExpr::Indicator", field<&VariableIndicator::eventId>("eventId"))
-LUMARO_PROBABILITY_RECORD(VariableOccurrences, "VariableExpr::Occurrences", field<&VariableOccurrences::path>("path"),
+LUMARO_JSON_STRICT_RECORD(VariableIndicator, "VariableExpr::Indicator", field<&VariableIndicator::eventId>("eventId"))
+LUMARO_JSON_STRICT_RECORD(VariableOccurrences, "VariableExpr::Occurrences", field<&VariableOccurrences::path>("path"),
                           field<&VariableOccurrences::member>("member"))
-LUMARO_PROBABILITY_RECORD(VariableMemberSum, "VariableExpr::MemberSum", field<&VariableMemberSum::path>("path"),
+LUMARO_JSON_STRICT_RECORD(VariableMemberSum, "VariableExpr::MemberSum", field<&VariableMemberSum::path>("path"),
                           field<&VariableMemberSum::values>("values"))
-LUMARO_PROBABILITY_RECORD(Variable, "Variable", field<&Variable::id>("id"), field<&Variable::name>("name"),
+LUMARO_JSON_STRICT_RECORD(Variable, "Variable", field<&Variable::id>("id"), field<&Variable::name>("name"),
                           field<&Variable::definition>("definition"))
 
-LUMARO_PROBABILITY_RECORD(SpaceAtoms, "Space::Atoms", field<&SpaceAtoms::outcomes>("outcomes"))
-LUMARO_PROBABILITY_RECORD(SpaceCounting, "Space::Counting", field<&SpaceCounting::specification>("specification"))
+LUMARO_JSON_STRICT_RECORD(SpaceAtoms, "Space::Atoms", field<&SpaceAtoms::outcomes>("outcomes"))
+LUMARO_JSON_STRICT_RECORD(SpaceCounting, "Space::Counting", field<&SpaceCounting::specification>("specification"))
 LUMARO_PROBABILITY_EMPTY_RECORD(LawUniform, "Law::Uniform")
-LUMARO_PROBABILITY_RECORD(LawProbabilities, "Law::Probabilities", field<&LawProbabilities::entries>("entries"))
-LUMARO_PROBABILITY_RECORD(LawRelativeWeights, "Law::RelativeWeights", field<&LawRelativeWeights::entries>("entries"))
+LUMARO_JSON_STRICT_RECORD(LawProbabilities, "Law::Probabilities", field<&LawProbabilities::entries>("entries"))
+LUMARO_JSON_STRICT_RECORD(LawRelativeWeights, "Law::RelativeWeights", field<&LawRelativeWeights::entries>("entries"))
 
-LUMARO_PROBABILITY_RECORD(Specification, "Specification", field<&Specification::kind>("kind"),
+LUMARO_JSON_STRICT_RECORD(Specification, "Specification", field<&Specification::kind>("kind"),
                           field<&Specification::name>("name"), field<&Specification::experiment>("experiment"),
                           field<&Specification::parameters>("parameters"), field<&Specification::space>("space"),
                           field<&Specification::law>("law"), field<&Specification::events>("events"),
                           field<&Specification::variables>("variables"))
 
-#undef LUMARO_PROBABILITY_RECORD
 #undef LUMARO_PROBABILITY_EMPTY_RECORD
 
 const json::Variant& PathStep::json_variant() {

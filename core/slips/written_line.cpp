@@ -1,5 +1,6 @@
 #include "core/slips/written_line.hpp"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "core/slips/common.hpp"
 #include "core/slips/plane.hpp"
 #include "core/slips/prealgebra.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::slips {
 
@@ -36,14 +38,9 @@ void trig_names(const Expr& e, std::set<std::string>& out) {
 
 // The first word of a text, split at white space.
 std::string_view first_word(std::string_view text) {
-  static constexpr std::string_view kSpaces[] = {" ", "\t", "\n", "\v", "\f", "\r", "\u0085", "\u00A0", "\u1680",
-                                                 "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-                                                 "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F",
-                                                 "\u205F", "\u3000"};
   auto space_at = [&](std::size_t i) -> std::size_t {
-    for (std::string_view s : kSpaces)
-      if (text.substr(i, s.size()) == s) return s.size();
-    return 0;
+    const std::optional<core::CodePoint> c = core::utf8_strict(text, i);
+    return c && core::is_white_space(c->code) ? c->size : 0;
   };
   std::size_t start = 0;
   while (start < text.size()) {

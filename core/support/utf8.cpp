@@ -11,6 +11,7 @@ struct Read {
   // The whole sequence when it is valid, else the maximal subpart.
   std::size_t size;
   bool valid;
+  bool cut_short = false;  // the text ended before the sequence did
 };
 
 Read read(std::string_view text, std::size_t at) {
@@ -41,7 +42,7 @@ Read read(std::string_view text, std::size_t at) {
   std::size_t taken = 1;
   for (std::size_t k = 0; k < need; ++k) {
     const std::size_t i = at + taken;
-    if (i >= text.size()) return {0xFFFD, taken, false};
+    if (i >= text.size()) return {0xFFFD, taken, false, true};
     const std::uint8_t b = byte(i);
     if (b < (k == 0 ? low : 0x80) || b > (k == 0 ? high : 0xBF)) return {0xFFFD, taken, false};
     value = (value << 6) | (b & 0x3F);
@@ -82,6 +83,24 @@ std::string utf8_lossy_per_byte(std::string_view text) {
 CodePoint utf8_replacing(std::string_view text, std::size_t at) {
   const Read got = read(text, at);
   return {got.code, got.size};
+}
+
+bool utf8_cut_short(std::string_view text, std::size_t at) { return read(text, at).cut_short; }
+
+std::size_t utf8_scalar_count(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) count += (static_cast<std::uint8_t>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+std::string_view utf8_scalar_prefix(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if ((static_cast<std::uint8_t>(text[at]) & 0xC0) == 0x80) continue;
+    if (seen == count) return text.substr(0, at);
+    ++seen;
+  }
+  return text;
 }
 
 bool is_utf8(std::string_view text) {

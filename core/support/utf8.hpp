@@ -37,6 +37,20 @@ std::string utf8_lossy_per_byte(std::string_view text);
 // that begins there when it is broken.
 CodePoint utf8_replacing(std::string_view text, std::size_t at);
 
+// Whether the text ends inside a sequence that begins at `at` (before the end)
+// and is well formed as far as it goes: its last bytes may still come, as
+// with a stream read in chunks.
+bool utf8_cut_short(std::string_view text, std::size_t at);
+
+// The number of Unicode scalar values of well-formed UTF-8: each byte that
+// does not continue a sequence begins one. (Of other text, the bytes that are
+// not continuation bytes.)
+std::size_t utf8_scalar_count(std::string_view text);
+
+// The first `count` scalar values of the text, counted so, never cut inside a
+// character (the whole text when it holds no more).
+std::string_view utf8_scalar_prefix(std::string_view text, std::size_t count);
+
 // Whether the whole text is well-formed UTF-8.
 bool is_utf8(std::string_view text);
 

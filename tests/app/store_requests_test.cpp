@@ -11,6 +11,7 @@
 #include "app/store/frame/notebook.hpp"
 #include "app/store/requests/guide_reads.hpp"
 #include "app/store/requests/requests.hpp"
+#include "core/support/utf8.hpp"
 #include "tests/app/page_extraction_fixture.hpp"
 #include "tests/app/store_commands_fixture.hpp"
 
@@ -455,7 +456,7 @@ TEST_F(SourceReadingFacts, TheReadingMayHoldThirtyTwoThousandCharacters) {
     auto answer = facts(c.passages);
     if (c.fits) {
       ASSERT_TRUE(answer.has_value()) << answer.error().code;
-      EXPECT_EQ(store::scalar_count((**answer)["fact"]["reading"].get<std::string>()), 32000U);
+      EXPECT_EQ(core::utf8_scalar_count((**answer)["fact"]["reading"].get<std::string>()), 32000U);
     } else {
       ASSERT_FALSE(answer.has_value());
       EXPECT_EQ(answer.error().code, "context_limit");

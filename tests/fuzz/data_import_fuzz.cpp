@@ -22,6 +22,7 @@
 #include "core/data/parsing/delimited.hpp"
 #include "core/data/parsing/number_text.hpp"
 #include "core/json/record.hpp"
+#include "core/support/utf8.hpp"
 
 namespace {
 
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Specification specification = parsing::suggest(*parsed);
   bool mendable = false;
   for (const std::string& name : parsed->headers)
-    mendable = mendable || model::characters(name) > 128 || (!name.empty() && model::trim(name).empty());
+    mendable = mendable || core::utf8_scalar_count(name) > 128 || (!name.empty() && model::trim(name).empty());
   const auto valid = Specification::validate(specification);
   check(valid.has_value() || mendable);
   if (!valid) return 0;

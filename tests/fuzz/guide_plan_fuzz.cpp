@@ -14,6 +14,7 @@
 
 #include "app/guides/decode.hpp"
 #include "app/guides/resolve.hpp"
+#include "core/support/utf8.hpp"
 
 namespace {
 
@@ -69,7 +70,7 @@ const ProfileTable kTable{kEntries};
 
 void check_plan(const GuidePlan& plan) {
   check(plan.version == 1 && plan.profile == (ProfileId{"finite-data-v1", 1}));
-  check(characters(plan.title) <= kMaxTitleChars && plan.cases.size() <= kMaxCases);
+  check(core::utf8_scalar_count(plan.title) <= kMaxTitleChars && plan.cases.size() <= kMaxCases);
   check(!plan.steps.empty() && plan.steps.size() <= kMaxSteps);
   std::set<std::string> cases{std::string(kCurrentCase)};
   for (const CaseProposal& c : plan.cases) check(cases.insert(c.id).second && c.values.is_object());

@@ -15,6 +15,7 @@
 #include "app/foundation/step.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/budget/budget.hpp"
+#include "core/data/model/text.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
@@ -32,26 +33,6 @@ bool is_true(const json::Value* value) { return value != nullptr && value->is_bo
 
 bool text_is(const json::Value* value, std::string_view text) {
   return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == text;
-}
-
-// Unicode White_Space, as UTF-8 sequences beyond ASCII.
-constexpr std::string_view kWideSpaces[] = {
-    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-    "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
-
-bool blank(std::string_view text) {
-  while (!text.empty()) {
-    const char c = text.front();
-    if (c == ' ' || (c >= '\t' && c <= '\r')) {
-      text.remove_prefix(1);
-      continue;
-    }
-    const auto* wide = std::find_if(std::begin(kWideSpaces), std::end(kWideSpaces),
-                                    [&](std::string_view space) { return text.starts_with(space); });
-    if (wide == std::end(kWideSpaces)) return false;
-    text.remove_prefix(wide->size());
-  }
-  return true;
 }
 
 // What an edit works on once its item is found.
@@ -127,7 +108,7 @@ app::Result<Prepared> accept(Edit& edit) {
   if (!is_true(member(payload, "mappingConfirmed")))
     return std::unexpected(invalid_request("Confirm the column meanings and observation unit."));
   Candidate table = LUMARO_TRY(candidate(snapshot, payload, never));
-  if (blank(table.specification.observationUnit))
+  if (lumaro::data::model::trim(table.specification.observationUnit).empty())
     return std::unexpected(invalid_request("State what one row represents."));
   if (is_true(member(payload, "fromDraft"))) {
     if (!text_is(member(payload, "baseDraftId"), snapshot.draft.id))

@@ -7,14 +7,10 @@
 #include "core/json/members.hpp"
 #include "core/logic/syntax/parser.hpp"
 #include "core/notation/notation.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::foundation::logic {
 namespace {
-
-std::size_t scalar_values(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 model::AppError unavailable_formula() {
   return model::AppError("not_found", "This formula version is unavailable in the notebook.");
@@ -86,7 +82,7 @@ app::Result<Item> new_formula(const Snapshot& snapshot, const LogicContext& cont
       prepared.drafts.push_back(std::move(draft));
     }
   }
-  if (scalar_values(text) > kMaxFormulaCharacters)
+  if (core::utf8_scalar_count(text) > kMaxFormulaCharacters)
     return std::unexpected(invalid_request("A logical line holds at most 1,024 characters."));
 
   Item made;

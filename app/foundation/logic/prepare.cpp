@@ -12,6 +12,7 @@
 #include "app/foundation/versions.hpp"
 #include "core/json/members.hpp"
 #include "core/logic/kernel/structure.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::foundation::logic {
 namespace {
@@ -19,17 +20,6 @@ namespace {
 json::Value at(const json::Value& object, std::string_view key) {
   const json::Value* found = json::member(object, key);
   return found != nullptr ? *found : json::Value();
-}
-
-// The first `limit` Unicode scalar values of a text.
-std::string first_characters(const std::string& text, std::size_t limit) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (count == limit) return text.substr(0, i);
-    ++count;
-  }
-  return text;
 }
 
 struct Row {
@@ -124,7 +114,8 @@ app::Result<Prepared> make_argument(std::string_view command, const Snapshot& sn
   proof.notebook_id = snapshot.notebook_id;
   proof.proof_id = foundation::id();
   const std::string* title = json::text_member(payload, "title");
-  proof.title = first_characters(title != nullptr ? *title : std::string("An argument"), kMaxTitleCharacters);
+  const std::string_view given_title = title != nullptr ? std::string_view(*title) : "An argument";
+  proof.title = std::string(core::utf8_scalar_prefix(given_title, kMaxTitleCharacters));
   proof.context_version_id = made_context.id;
   proof.root.id = foundation::id();
 

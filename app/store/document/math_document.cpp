@@ -24,6 +24,7 @@
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::store::foundation {
 namespace {
@@ -184,13 +185,6 @@ class StoreTarget final : public lumaro::foundation::CommitTarget {
 
 // ---- the math view ----
 
-std::size_t characters(const std::string& text) {
-  std::size_t count = 0;
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++count;
-  return count;
-}
-
 bool text_among(const json::Value& value, std::initializer_list<std::string_view> names) {
   if (!value.is_string()) return false;
   const std::string& text = value.get_ref<const std::string&>();
@@ -209,7 +203,7 @@ app::Status checked_line_value(base::Connection& connection, std::string_view no
                       value.get<double>() <= 10'000'000.0;
     if (!fits) return std::unexpected(invalid_request("Invalid scroll position."));
   } else if (key == "workingDraft" || key == "workingTerm") {
-    if (!value.is_string() || characters(value.get_ref<const std::string&>()) > 1024)
+    if (!value.is_string() || core::utf8_scalar_count(value.get_ref<const std::string&>()) > 1024)
       return std::unexpected(invalid_request(key == "workingDraft" ? "A working draft holds at most 1024 characters."
                                                                    : "A rule argument holds at most 1024 characters."));
   } else if (key == "workingRelation") {

@@ -12,6 +12,7 @@
 #include "app/store/records.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::store::foundation {
 namespace {
@@ -20,19 +21,9 @@ using json::member;
 
 }  // namespace
 
-std::string first_characters(const std::string& text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if ((static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) continue;
-    if (seen == count) return text.substr(0, at);
-    ++seen;
-  }
-  return text;
-}
-
 json::Value item_summary(const lumaro::foundation::Item& item) {
   json::Value out = json::Value::object();
-  out["authoredText"] = first_characters(item.authored_text, kSummaryCharacters);
+  out["authoredText"] = std::string(core::utf8_scalar_prefix(item.authored_text, kSummaryCharacters));
   out["contextVersionId"] = item.context_version_id ? json::Value(*item.context_version_id) : json::Value(nullptr);
   out["family"] = nullptr;
   out["functionDomain"] = nullptr;

@@ -29,9 +29,6 @@ namespace lumaro::store::foundation {
 // How many characters (Unicode scalar values) of a line's text a summary keeps.
 inline constexpr std::size_t kSummaryCharacters = 160;
 
-// The first `count` characters of a UTF-8 text, never cut inside a character.
-std::string first_characters(const std::string& text, std::size_t count);
-
 // The summary of one item version: {"authoredText" (its first 160
 // characters), "contextVersionId", "family", "functionDomain", "itemId",
 // "kind", "scopeId", "versionId"}. "kind" is the meaning's payload "kind" when

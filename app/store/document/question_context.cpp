@@ -27,6 +27,7 @@
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::store::foundation {
 namespace {
@@ -82,7 +83,7 @@ app::Result<json::Value> source_reading(base::Connection& db, std::string_view n
     if (i > 0) reading += "\n\n";
     reading += texts[i];
   }
-  if (scalar_count(reading) > kMaxSourceReading)
+  if (core::utf8_scalar_count(reading) > kMaxSourceReading)
     return std::unexpected(model::AppError("context_limit", "Select a shorter passage for this question."));
   json::Value passages = json::Value::array();
   for (const ::lumaro::pages::PagePassage& passage : asked.passages) passages.push_back(json::to_value(passage));

@@ -6,6 +6,7 @@
 #include "app/base/text.hpp"
 #include "app/store/schema.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::store {
 namespace {
@@ -40,15 +41,9 @@ app::Result<model::Notebook> notebook(base::Connection& connection, std::string_
   return std::move(*found);
 }
 
-std::size_t scalar_count(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
 app::Result<std::string> title(std::string_view raw) {
   const std::string_view trimmed = base::trim_white_space(raw);
-  const std::size_t length = scalar_count(trimmed);
+  const std::size_t length = core::utf8_scalar_count(trimmed);
   if (length == 0 || length > kMaxTitle)
     return std::unexpected(model::AppError("invalid_request", "Use a notebook name between 1 and 200 characters."));
   return std::string(trimmed);

@@ -39,8 +39,4 @@ base::Result<model::Notebook> header_row(const base::Row& row);
 // and 200 characters.".
 app::Result<std::string> title(std::string_view raw);
 
-// The number of Unicode scalar values of UTF-8 text (every byte that does not
-// continue a sequence starts one).
-std::size_t scalar_count(std::string_view text);
-
 }  // namespace lumaro::store

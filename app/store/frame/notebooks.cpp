@@ -24,6 +24,7 @@
 #include "app/store/view.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::store::notebooks {
 namespace {
@@ -187,7 +188,7 @@ app::Result<Intent> intent_of(const json::Value& payload) {
 // text and the origin before the intent are known.
 app::Status save_draft(Application& app, const model::DraftVersion& current, const std::string& text,
                        model::InputOrigin origin) {
-  if (scalar_count(text) > kMaxExpression)
+  if (core::utf8_scalar_count(text) > kMaxExpression)
     return std::unexpected(refusal("Keep this expression within 1024 characters."));
   const json::Value& payload = app.mutation.payload;
   const Intent intent = LUMARO_TRY(intent_of(payload));
@@ -328,7 +329,7 @@ app::Status save_question_draft(Application& app) {
   const model::QuestionDraftVersion current = LUMARO_TRY(v3::question(app.connection, app.mutation.notebook_id));
   LUMARO_CHECK(v3::check_base(payload, current.id));
   const std::string text(LUMARO_TRY(store::text(payload, "text")));
-  if (scalar_count(text) > kMaxQuestion) return std::unexpected(refusal("Keep the question within 6000 characters."));
+  if (core::utf8_scalar_count(text) > kMaxQuestion) return std::unexpected(refusal("Keep the question within 6000 characters."));
   lumaro::guides::QuestionContext context = current.context;
   if (const json::Value* given = optional_member(payload, "context"))
     context = LUMARO_TRY(decode<lumaro::guides::QuestionContext>(*given));

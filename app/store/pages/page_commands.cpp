@@ -17,6 +17,7 @@
 #include "app/store/records.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::store::pages {
 namespace {
@@ -202,7 +203,7 @@ app::Result<Change> prepare_draft(base::Connection& db, std::string_view noteboo
     if (i > 0) joined += '\n';
     joined += texts[i];
   }
-  if (scalar_count(joined) > kMaxDraftBlock)
+  if (core::utf8_scalar_count(joined) > kMaxDraftBlock)
     return std::unexpected(AppError(
         "mathematical_input_limit",
         "Select a mathematical block of at most 1024 characters. The full page readings remain saved."));
@@ -244,7 +245,7 @@ app::Result<Change> save_reading(base::Connection& db, std::string_view kind, st
     if (current) extraction = current->extraction_id;
     new_text = std::string(LUMARO_TRY(text(payload, "text")));
   }
-  if (scalar_count(new_text) > kMaxReading)
+  if (core::utf8_scalar_count(new_text) > kMaxReading)
     return std::unexpected(AppError("reading_limit", "Keep this page reading within 128,000 characters."));
   if (current && current->text == new_text) return Change{false, std::nullopt};
   LUMARO_CHECK(new_reading(db, notebook_id, version_id, new_text, extraction, corrected, ordinal));
@@ -436,7 +437,7 @@ app::Result<std::vector<std::string>> validate_passages(base::Connection& db, st
     const PageReading reading =
         LUMARO_TRY(v3::object<PageReading>(db, Table::PageReadingVersions, notebook_id, passage.reading_version_id));
     if (reading.page_version_id != passage.page_version_id || passage.end <= passage.start ||
-        passage.end > scalar_count(reading.text))
+        passage.end > core::utf8_scalar_count(reading.text))
       return std::unexpected(request("The passage does not match its saved reading."));
     if (active_only && std::none_of(collection.entries.begin(), collection.entries.end(), [&](const PageEntry& e) {
           return e.page_version_id == passage.page_version_id;

@@ -11,6 +11,7 @@
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::store::guides {
 namespace {
@@ -86,7 +87,7 @@ app::Result<json::Value> read(base::Connection& connection, std::string_view not
 }
 
 app::Status append(base::Connection& connection, std::string_view request_id, std::string_view raw_response) {
-  if (scalar_count(raw_response) > kMaxGuideResponse)
+  if (core::utf8_scalar_count(raw_response) > kMaxGuideResponse)
     return std::unexpected(model::AppError("response_limit", "The guide response exceeds its size limit."));
   const std::optional<std::string> status =
       LUMARO_TRY(optional_row(connection.query_row_kept(kStatus, std::string(request_id), text_cell)));

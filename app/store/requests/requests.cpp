@@ -25,6 +25,7 @@
 #include "app/store/store.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::store::requests {
 namespace {
@@ -122,7 +123,7 @@ app::Status refuse_pending_tutor(base::Connection& db) {
   return {};
 }
 
-std::size_t context_length(const json::Value& context) { return scalar_count(json::write(context)); }
+std::size_t context_length(const json::Value& context) { return core::utf8_scalar_count(json::write(context)); }
 
 // The rows of an admitted tutor request: the request, its context and the
 // question with its pending answer.
@@ -144,10 +145,10 @@ app::Status admit_tutor(Application& app, std::string_view request_id, const std
                         const std::optional<GuideAdmission>& guide = std::nullopt) {
   base::Connection& db = app.connection;
   const std::string_view trimmed = base::trim_white_space(question);
-  const std::size_t length = scalar_count(trimmed);
+  const std::size_t length = core::utf8_scalar_count(trimmed);
   if (length == 0 || length > kMaxQuestion) return std::unexpected(refusal("Ask a question between 1 and 6000 characters."));
   const std::string context_text = json::write(context);
-  if (scalar_count(context_text) > kMaxContext)
+  if (core::utf8_scalar_count(context_text) > kMaxContext)
     return std::unexpected(model::AppError("context_limit", "This question needs a smaller mathematical context."));
   const std::string& notebook_id = app.mutation.notebook_id;
   std::string source_id;

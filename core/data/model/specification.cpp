@@ -6,6 +6,7 @@
 
 #include "core/data/model/text.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::data::model {
 namespace {
@@ -42,14 +43,14 @@ core::Result<void> validate_column(const Column& column, std::span<const Column>
   bool repeated = false;
   for (const Column& other : earlier) repeated = repeated || other.id == column.id;
   const Interpretation& rules = column.interpretation;
-  if (!identity(column.id) || repeated || trim(column.name).empty() || characters(column.name) > kMaxLabel ||
-      characters(column.unitLabel) > kMaxLabel || column.categoryLevels.size() > kMaxEntries ||
+  if (!identity(column.id) || repeated || trim(column.name).empty() || core::utf8_scalar_count(column.name) > kMaxLabel ||
+      core::utf8_scalar_count(column.unitLabel) > kMaxLabel || column.categoryLevels.size() > kMaxEntries ||
       (rules.decimalMark != "." && rules.decimalMark != ","))
     return broken("Supply unique column identities, bounded labels and an explicit decimal mark.");
 
   std::set<std::string_view> levels;
   for (const Level& level : column.categoryLevels) {
-    if (!identity(level.id) || characters(level.label) > kMaxLabel || !levels.insert(level.id).second)
+    if (!identity(level.id) || core::utf8_scalar_count(level.label) > kMaxLabel || !levels.insert(level.id).second)
       return broken("Category identities must be distinct.");
   }
 

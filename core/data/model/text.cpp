@@ -1,4 +1,4 @@
-// Counting and trimming UTF-8 text.
+// Trimming UTF-8 text.
 #include "core/data/model/text.hpp"
 
 #include <cstdint>
@@ -17,13 +17,6 @@ std::size_t white_at(std::string_view text, std::size_t at) {
 }
 
 }  // namespace
-
-std::size_t characters(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  return count;
-}
 
 std::string_view trim(std::string_view text) {
   std::size_t begin = 0;

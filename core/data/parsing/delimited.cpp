@@ -51,6 +51,12 @@ bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 // On the way it notes where each character that is due for a check begins:
 // the byte offsets of the 4,096th, 8,192nd ... character.
+// Not core::is_utf8, which answers only yes or no: the check offsets would
+// then take a second pass, and core's check reads ASCII eight bytes at a time
+// where this one reads sixty-four. On the 8 MiB table of data_import_bench
+// (optimised build), core's check and a counting pass took the read from
+// 4.1-4.4 ms to 6.8-7.8 ms. The two must agree on what is UTF-8: the reader's
+// tests take core::is_utf8 as their model.
 bool valid_utf8(std::string_view text, std::vector<std::size_t>& checks) {
   const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
   const auto* p = begin;

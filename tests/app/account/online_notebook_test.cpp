@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@
 #include "app/pages/base64.hpp"
 #include "app/store/store.hpp"
 #include "app/window/window.hpp"
+#include "core/support/text.hpp"
+#include "core/support/utf8.hpp"
 #include "tests/support/fake_live.hpp"
 #include "tests/support/fake_notebook.hpp"
 #include "tests/support/folder_flushes.hpp"
@@ -221,6 +224,33 @@ TEST(WindowEvents, CharactersSplitAcrossPiecesAndCrLfFraming) {
   EventText bad;
   bad.feed("data: \"a\xff\xc3\"\n\n", buffer);
   EXPECT_EQ(events_in(buffer), std::vector<json::Value>{json::Value("a\xEF\xBF\xBD\xEF\xBF\xBD")});
+}
+
+// However the stream is cut into pieces, the text is the whole stream read as
+// core reads a whole text (each maximal subpart of a broken sequence one
+// U+FFFD), with CR LF and lone CR made line feeds.
+TEST(WindowEvents, AnyCutOfTheStreamReadsAsTheWholeText) {
+  const char bytes[] = {'a', '\r', '\n', '\x80', '\x8F', '\x90', '\x9F', '\xA0', '\xBD', '\xBF', '\xC0', '\xC2',
+                        '\xDF', '\xE0', '\xE2', '\xED', '\xEF', '\xF0', '\xF4', '\xF5', '\xFF'};
+  for (const unsigned seed : {1U, 2U, 3U}) {
+    std::mt19937 random(seed);
+    for (int round = 0; round < 20'000; ++round) {
+      std::string stream;
+      for (std::size_t n = random() % 24; n > 0; --n) stream.push_back(bytes[random() % std::size(bytes)]);
+      stream.push_back('a');  // so that nothing is left waiting for a next piece
+      std::string expected = core::utf8_lossy(stream);
+      core::replace_all<char>(expected, "\r\n", "\n");
+      core::replace_all<char>(expected, "\r", "\n");
+      EventText text;
+      std::string buffer;
+      for (std::size_t at = 0; at < stream.size();) {
+        const std::size_t length = 1 + random() % 6;
+        text.feed(std::string_view(stream).substr(at, length), buffer);
+        at += length;
+      }
+      ASSERT_EQ(buffer, expected) << "seed " << seed << ", round " << round;
+    }
+  }
 }
 
 TEST(WindowEvents, OnlyTheServicesOwnKindsPass) {

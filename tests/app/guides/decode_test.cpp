@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/support/utf8.hpp"
 #include "tests/app/guides/scripted_profile.hpp"
 
 namespace lumaro::guides {
@@ -73,7 +74,7 @@ TEST(GuideDecode, AnswerLengthIsCountedInCharactersBeforeReading) {
   for (int i = 0; i < 1600; ++i) explanation += "é";
   accented["steps"][0]["explanation"] = explanation;
   std::string accented_text = text_of(accented);
-  accented_text += std::string(kMaxAnswerChars - characters(accented_text), ' ');
+  accented_text += std::string(kMaxAnswerChars - core::utf8_scalar_count(accented_text), ' ');
   EXPECT_GT(accented_text.size(), kMaxAnswerChars);
   EXPECT_EQ(outcome(decode(accented_text, anchor_for("finite-counting-v1"), kTable)), "accepted");
   EXPECT_EQ(outcome(decode(accented_text + "é", anchor_for("finite-counting-v1"), kTable)), refusal(kTooLong));

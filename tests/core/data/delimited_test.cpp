@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/data/parsing/delimited.hpp"
+#include "core/support/utf8.hpp"
 #include "tests/core/data/support.hpp"
 
 namespace lumaro::data::delimited_tests {
@@ -341,37 +342,13 @@ Outcome refused(std::string_view code, std::string_view message, std::size_t cal
   return Outcome{{}, std::string(code), std::string(message), calls};
 }
 
-bool valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    std::uint32_t code = lead;
-    if (lead >= 0x80) {
-      if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F;
-      else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F;
-      else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07;
-      else return false;
-      if (i + length > text.size()) return false;
-      for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return false;
-        code = code << 6 | (next & 0x3F);
-      }
-      const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-      if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 // The reader written plainly, one character at a time, without headers: the
 // model the fast reader must match in every record, refusal and check.
 Outcome plain_reading(std::string_view input, char32_t delimiter, const std::function<bool()>& cancel) {
   std::size_t calls = 1;
   if (cancel()) return refused("canceled", "Table review was canceled.", calls);
   if (input.size() > parsing::kMaxImportBytes) return refused("import_limit", kInput, calls);
-  if (!valid_utf8(input)) return refused("invalid_utf8", "The original is not UTF-8.", calls);
+  if (!core::is_utf8(input)) return refused("invalid_utf8", "The original is not UTF-8.", calls);
   if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
   const char d = static_cast<char>(delimiter);
   std::vector<Record> records;
@@ -481,10 +458,15 @@ void expect_same_reading(std::string_view input, char32_t delimiter, const std::
 // Characters of two to four bytes and broken sequences, alone or two close
 // together, at every offset of the first blocks of an ASCII text and around
 // its first check point: the same validity and the same checks as the plain
-// reading.
+// reading, whose UTF-8 check is core's (the reader keeps one of its own).
 TEST(DataDelimited, EncodingIsCheckedWhereverItFallsInTheBlocks) {
-  const char* const pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x99\x82", "\xC0\x80", "\xED\xA0\x80",
-                                "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xC3(", "\xFF"};
+  const char* const pieces[] = {
+      // well formed, the least and the greatest of each length and around the surrogates
+      "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x99\x82", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF",
+      "\xEE\x80\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",
+      // broken: overlong, surrogate, past U+10FFFF, cut short, a lone continuation, no lead at all
+      "\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80", "\xE2\x82", "\xF0\x9F\x99", "\x80", "\xC3(", "\xE2\x28\xA1", "\xFF", "\xF8"};
   std::vector<std::size_t> offsets;
   for (std::size_t at = 0; at <= 130; ++at) offsets.push_back(at);
   for (std::size_t at = 4030; at <= 4100; ++at) offsets.push_back(at);

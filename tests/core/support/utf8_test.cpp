@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumaro::core {
@@ -57,6 +58,67 @@ TEST(Utf8, ReplacingTakesTheMaximalSubpart) {
   EXPECT_TRUE(is_utf8("plain é € \xF0\x9F\x98\x80 and more ascii"));
   EXPECT_FALSE(is_utf8("eight ascii bytes then \xC0\xAF"));
   EXPECT_EQ(utf8_lossy("a\xE2\x82" "b\xED\xA0\x80"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// Whether a whole text is UTF-8, each case alone and after eight ASCII bytes
+// (which the check passes over a word at a time).
+TEST(Utf8, WholeTextsAreWellFormedOrNot) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"", true},
+      {"\xC2\x80", true},
+      {"\xDF\xBF", true},
+      {"\xE0\xA0\x80", true},
+      {"\xED\x9F\xBF", true},  // just below the surrogates
+      {"\xEE\x80\x80", true},  // just above them
+      {"\xEF\xBF\xBF", true},
+      {"\xF0\x90\x80\x80", true},
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xC1\xBF", false},          // overlong
+      {"\xE0\x9F\xBF", false},      // overlong
+      {"\xF0\x8F\xBF\xBF", false},  // overlong
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"\xF0\x9F\x99", false},  // cut short
+      {"\xE2\x28\xA1", false},  // no continuation
+      {"\x80", false},
+      {"\xF8", false},
+  };
+  for (const auto& [text, valid] : cases) {
+    EXPECT_EQ(is_utf8(text), valid) << text;
+    EXPECT_EQ(is_utf8("eight by" + text + "tail"), valid) << text;
+  }
+}
+
+// Only a well-formed start that the text's end cuts off is cut short: what
+// a stream read in pieces keeps for its next piece.
+TEST(Utf8, CutShortOnlyWhereTheTextEndsInsideAWellFormedStart) {
+  struct Case {
+    std::string text;
+    std::size_t at;
+    bool cut;
+  };
+  const std::vector<Case> cases = {
+      {"\xC2", 0, true},          {"\xE2\x82", 0, true},     {"\xF0\x9F\x98", 0, true}, {"\xF0", 0, true},
+      {"a\xE2", 1, true},         {"\xE2\x82", 1, false},    {"\xE2\x82\xAC", 0, false}, {"\xE2\x82x", 0, false},
+      {"\xE0\x80", 0, false},     {"\xED\xA0", 0, false},    {"\xF4\x90", 0, false},     {"\xC0", 0, false},
+      {"\xF5", 0, false},         {"\xFF", 0, false},        {"a", 0, false},            {"\x80", 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_cut_short(c.text, c.at), c.cut) << c.text << " at " << c.at;
+}
+
+TEST(Utf8, ScalarValuesAreCountedByTheBytesThatBeginThem) {
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"", 0}, {"abc", 3}, {"a\xC3\xA7\xC3\xA3o \xE2\x82\xAC", 6}, {"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", 2},
+      // Of ill-formed text, the bytes that are not continuation bytes.
+      {"\xE2\x82", 1}, {"\x80\xBF", 0}, {"\xFF\xC0", 2}};
+  for (const auto& [text, count] : cases) EXPECT_EQ(utf8_scalar_count(text), count) << text;
+
+  // A prefix of so many of them ends before the byte that would begin the next.
+  const std::string text = "a\xC3\xA7\xE2\x82\xAC\xF0\x9F\x98\x80";
+  const std::vector<std::pair<std::size_t, std::string>> prefixes = {
+      {0, ""}, {1, "a"}, {2, "a\xC3\xA7"}, {3, "a\xC3\xA7\xE2\x82\xAC"}, {4, text}, {9, text}};
+  for (const auto& [count, prefix] : prefixes) EXPECT_EQ(utf8_scalar_prefix(text, count), prefix) << count;
 }
 
 // Where the replacing reading takes a maximal subpart as one character, the

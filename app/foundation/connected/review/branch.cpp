@@ -17,6 +17,7 @@
 #include "core/algebra/rewrite.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::foundation::connected::review {
 namespace {
@@ -176,7 +177,7 @@ app::Result<std::string> branch_title(const json::Value& payload) {
   const json::Value& given = member_or_null(payload, "title");
   const std::string_view raw = given.is_string() ? std::string_view(given.get_ref<const std::string&>()) : kBranchTitle;
   const std::string_view trimmed = base::trim_white_space(raw);
-  const std::size_t length = scalar_count(trimmed);
+  const std::size_t length = core::utf8_scalar_count(trimmed);
   if (length == 0 || length > kMaxBranchTitle) return invalid_request("Give the branch a title of 1–120 characters.");
   return std::string(trimmed);
 }

@@ -10,6 +10,7 @@
 #include "core/json/record.hpp"
 #include "core/numbers/rational.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::foundation::connected::review {
 namespace {
@@ -47,12 +48,6 @@ app::Status apply_givens(Context& context, const json::Value& given) {
 }
 
 }  // namespace
-
-std::size_t scalar_count(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
 
 app::Result<const Scope*> active_scope(const Snapshot& snapshot, const json::Value& payload) {
   const Scope* scope = LUMARO_TRY(scope_for(snapshot, payload));

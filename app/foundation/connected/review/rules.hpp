@@ -16,9 +16,6 @@ namespace lumaro::foundation::connected::review {
 inline constexpr std::size_t kMaxGivenValues = 16;
 inline constexpr std::size_t kMaxAssumptions = 16;
 
-// The number of Unicode scalar values of UTF-8 text.
-std::size_t scalar_count(std::string_view text);
-
 // The group version the payload's "scope" (or "system") names, which must be
 // the one the current document lists ("stale_scope" otherwise).
 app::Result<const Scope*> active_scope(const Snapshot& snapshot, const json::Value& payload);

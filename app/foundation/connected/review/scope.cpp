@@ -21,6 +21,7 @@
 #include "core/notation/notation.hpp"
 #include "core/scalar/polynomial.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::foundation::connected::review {
 namespace {
@@ -267,7 +268,7 @@ app::Result<ScopeProposal> prepare_scope(const Snapshot& snapshot, const json::V
 
   if (const std::string* title = text_of(payload, "title")) {
     const std::string_view trimmed = base::trim_white_space(*title);
-    if (trimmed.empty() || scalar_count(*title) > kMaxGroupTitle)
+    if (trimmed.empty() || core::utf8_scalar_count(*title) > kMaxGroupTitle)
       return invalid_request("Give the group a title of 1–120 characters.");
     scope.title = std::string(trimmed);
   }

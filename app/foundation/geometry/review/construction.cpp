@@ -31,6 +31,7 @@
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::foundation::geometry::review {
 namespace {
@@ -55,7 +56,7 @@ app::Status apply_title(const json::Value& payload, Construction& working) {
   const std::string* title = json::text_member(payload, "title");
   if (title == nullptr) return {};
   const std::string_view trimmed = base::trim_white_space(*title);
-  if (trimmed.empty() || connected::review::scalar_count(*title) > kMaxTitleLength)
+  if (trimmed.empty() || core::utf8_scalar_count(*title) > kMaxTitleLength)
     return invalid_request("Give the construction a title of 1–120 characters.");
   working.title = std::string(trimmed);
   return {};
