@@ -33,6 +33,7 @@
 #include "core/reading/pattern.hpp"
 #include "core/reading/points.hpp"
 #include "core/reading/reading.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::service::marker {
 namespace {
@@ -290,6 +291,16 @@ void right_division_lines(std::vector<Mark>& marks) {
   }
 }
 
+// A slip names its place as the learner reads it, in the notebook's notation.
+void places_in_notation(std::vector<Mark>& marks, const notation::Notation& row) {
+  for (Mark& mark : marks) {
+    if (!mark.slip.is_object() || !mark.slip.contains("values") || !mark.slip["values"].is_object()) continue;
+    json::Value& values = mark.slip["values"];
+    if (values.contains("place") && values["place"].is_string())
+      values["place"] = slips::in_notation(values["place"].get_ref<const std::string&>(), row);
+  }
+}
+
 }  // namespace
 
 Task<app::Result<Said>> mark_said(std::shared_ptr<AppService> scratch, std::vector<LineIn> lines,
@@ -400,6 +411,7 @@ Task<app::Result<Said>> said_as_read(Send send, std::vector<LineIn> lines, std::
   }
   carry_from_wrong_start(run.marks);
   right_division_lines(run.marks);
+  places_in_notation(run.marks, *row);
   co_return Said{Marked{kMarker, engine.questions, std::move(run.marks)}, engine.notebook()};
 }
 
