@@ -29,9 +29,11 @@
 #include "core/json/record.hpp"
 #include "core/reading/characters.hpp"
 #include "core/reading/forms.hpp"
+#include "core/reading/keyboard.hpp"
 #include "core/reading/pattern.hpp"
 #include "core/reading/points.hpp"
 #include "core/reading/reading.hpp"
+#include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::service::marker {
 namespace {
@@ -289,6 +291,16 @@ void right_division_lines(std::vector<Mark>& marks) {
   }
 }
 
+// A slip names its place as the learner reads it, in the notebook's notation.
+void places_in_notation(std::vector<Mark>& marks, const notation::Notation& row) {
+  for (Mark& mark : marks) {
+    if (!mark.slip.is_object() || !mark.slip.contains("values") || !mark.slip["values"].is_object()) continue;
+    json::Value& values = mark.slip["values"];
+    if (values.contains("place") && values["place"].is_string())
+      values["place"] = slips::in_notation(values["place"].get_ref<const std::string&>(), row);
+  }
+}
+
 }  // namespace
 
 Task<app::Result<Said>> mark_said(std::shared_ptr<AppService> scratch, std::vector<LineIn> lines,
@@ -357,10 +369,12 @@ Task<app::Result<Marked>> marked_in(std::shared_ptr<AppService> scratch, std::ve
   co_return *kept;
 }
 
-Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::optional<std::string> problem,
-                                  std::vector<std::string> facts,
-                                  std::vector<std::pair<std::size_t, std::string>> sentences,
-                                  const notation::Notation* row) {
+namespace {
+
+Task<app::Result<Said>> said_as_read(Send send, std::vector<LineIn> lines, std::optional<std::string> problem,
+                                     std::vector<std::string> facts,
+                                     std::vector<std::pair<std::size_t, std::string>> sentences,
+                                     const notation::Notation* row) {
   Task<app::Result<Engine>> opening = Engine::open(std::move(send), row);
   app::Result<Engine> opened = co_await opening;
   if (!opened) co_return std::unexpected(std::move(opened.error()));
@@ -397,7 +411,57 @@ Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::opt
   }
   carry_from_wrong_start(run.marks);
   right_division_lines(run.marks);
+  places_in_notation(run.marks, *row);
   co_return Said{Marked{kMarker, engine.questions, std::move(run.marks)}, engine.notebook()};
+}
+
+// The lines with their keyboard signs read one way.
+std::vector<LineIn> read_as(std::vector<LineIn> lines, marking::keyboard::Doubtful doubtful) {
+  for (LineIn& line : lines) line.text = marking::keyboard::signs_read(line.text, doubtful);
+  return lines;
+}
+
+// A line marked differently when its keyboard signs are read as written is
+// not marked on either reading: it cannot be checked.
+void unchecked_in_doubt(std::vector<Mark>& marks, const std::vector<Mark>& as_written) {
+  for (std::size_t p = 0; p < marks.size() && p < as_written.size(); ++p)
+    if (marks[p].verdict != as_written[p].verdict || marks[p].carried != as_written[p].carried)
+      marks[p] = Mark::blank("interpretation_needed");
+}
+
+}  // namespace
+
+Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::optional<std::string> problem,
+                                  std::vector<std::string> facts,
+                                  std::vector<std::pair<std::size_t, std::string>> sentences,
+                                  const notation::Notation* row) {
+  using marking::keyboard::Doubtful;
+  const bool doubt = std::ranges::any_of(lines, [](const LineIn& line) { return marking::keyboard::in_doubt(line.text); });
+  std::vector<LineIn> signs = read_as(lines, Doubtful::AsSigns);
+  std::optional<Said> as_written;
+  if (doubt) {
+    Task<app::Result<Said>> marking =
+        said_as_read(send, read_as(lines, Doubtful::AsWritten), problem, facts, sentences, row);
+    app::Result<Said> said = co_await marking;
+    if (!said) co_return std::unexpected(std::move(said.error()));
+    as_written = std::move(*said);
+  }
+  Task<app::Result<Said>> marking =
+      said_as_read(std::move(send), signs, std::move(problem), std::move(facts), std::move(sentences), row);
+  app::Result<Said> said = co_await marking;
+  if (!said) co_return std::unexpected(std::move(said.error()));
+  std::vector<Mark>& marks = said->marked.lines;
+  if (as_written) {
+    unchecked_in_doubt(marks, as_written->marked.lines);
+    said->marked.questions += as_written->marked.questions;
+  }
+  // A line whose keyboard signs could be read only one way says how it was
+  // read.
+  for (std::size_t p = 0; p < marks.size() && p < lines.size(); ++p)
+    if (signs[p].text != lines[p].text && !marks[p].reading && marks[p].code != "interpretation_needed" &&
+        !marking::keyboard::in_doubt(lines[p].text))
+      marks[p].reading = signs[p].text;
+  co_return std::move(*said);
 }
 
 }  // namespace lumaro::service::marker

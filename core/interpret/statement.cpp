@@ -15,11 +15,24 @@ namespace lumaro::algebra {
 
 using scalar::Expr;
 
+std::string not_equal_typed(std::string_view text, bool (*literal)(std::string_view before)) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t at = text.find("!="); at != std::string_view::npos; at = text.find("!=", from)) {
+    out.append(text, from, at - from);
+    out += literal != nullptr && literal(text.substr(0, at)) ? "!=" : "≠";
+    from = at + 2;
+  }
+  out.append(text, from);
+  return out;
+}
+
 core::Result<Meaning> parse(std::string_view text, std::string_view prefix, std::string_view bound_prefix,
                             bool definition) {
   std::string line(text);
   core::replace_all(line, "\\coloneqq", ":=");
-  core::replace_all(line, "!=", "≠");
+  line = not_equal_typed(line);
   const bool explicit_definition = line.find(":=") != std::string::npos;
   core::replace_all(line, ":=", "=");
   scalar::Interpretation reading = LUMARO_TRY(scalar::interpret(line, prefix));

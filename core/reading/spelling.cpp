@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/reading/characters.hpp"
+#include "core/reading/keyboard.hpp"
 #include "core/reading/pattern.hpp"
 #include "core/support/text.hpp"
 
@@ -120,12 +121,21 @@ void superscripts(std::string& text) {
   text = std::move(out);
 }
 
+// Spaces go, but for one between "!" and "=" or "+" and "-": run together they
+// would be the keyboard's "≠" and "±" (keyboard.hpp), which the learner who
+// parted them did not write. The text never grows.
 void remove_spaces(std::string& text) {
   std::size_t kept = 0;
+  bool spaced = false;
   for (std::size_t at = 0; at < text.size();) {
     const Character c = character_at(text, at);
-    if (!is_space(c.code)) {
+    if (is_space(c.code)) {
+      spaced = true;
+    } else {
+      const char before = kept > 0 ? text[kept - 1] : '\0';
+      if (spaced && ((before == '!' && c.code == U'=') || (before == '+' && c.code == U'-'))) text[kept++] = ' ';
       for (std::size_t i = 0; i < c.size; ++i) text[kept++] = text[at + i];
+      spaced = false;
     }
     at += c.size;
   }
@@ -361,6 +371,7 @@ BeforeBraces before_braces(std::string_view written) {
     if (find == "\\ ") made.takes_a_space = made.text.ends_with('\\');
     core::replace_all(made.text, find, put);
   }
+  made.text = keyboard::signs_read(made.text, keyboard::Doubtful::AsWritten);
   superscripts(made.text);
   remove_spaces(made.text);
   return made;

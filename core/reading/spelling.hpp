@@ -5,9 +5,11 @@
 // `spell` rewrites all of them into one plain form, so that every pattern of
 // the marker has a single spelling to recognise: no delimiters, sizing or
 // spacing commands, "·" for every product sign, "-" for every minus, ≤ ≥ ≠ ∨ ∧
-// as characters, superscript digits as "^", \frac{a}{b} as "a/b" (bracketed
-// unless plain), \sqrt{…} as "√(…)", ^{…} and _{…} without braces, no space of
-// any kind, and no ".", "," or ";" at either end.
+// as characters (and the keyboard's "+-", "+/-" and "!=" as ± and ≠ where
+// they can be nothing else, keyboard.hpp), superscript digits as "^",
+// \frac{a}{b} as "a/b" (bracketed unless plain), \sqrt{…} as "√(…)", ^{…} and
+// _{…} without braces, no space of any kind but one that parts "! =" or "+ -",
+// and no ".", "," or ";" at either end.
 //
 // Everything here is a pure function of its text: nothing fails, nothing is
 // kept between calls.

@@ -85,6 +85,10 @@ std::vector<Token> all_tokens(const Statement& statement) {
 struct Piece {
   std::string text;
   std::vector<Token> tokens;
+  // The piece ends with a factorial that the learner set apart from the "="
+  // after it: joined again, they stay apart, or "4! = 24" would read as the
+  // keyboard's "4 != 24" (keyboard.hpp).
+  bool parted = false;
 };
 
 struct Cut {
@@ -122,7 +126,8 @@ std::vector<Piece> pieces_at_equals(const Statement& statement) {
   Piece open;
   const auto close = [&] {
     std::string spelled = spell(open.text);
-    if (!spelled.empty()) pieces.push_back({std::move(spelled), std::move(open.tokens)});
+    const bool parted = spelled.ends_with('!') && !open.text.ends_with('!');
+    if (!spelled.empty()) pieces.push_back({std::move(spelled), std::move(open.tokens), parted});
     open = Piece{};
   };
   for (const Token& token : statement.tokens) {
@@ -174,7 +179,7 @@ Cut lines_of(const Statement& statement, std::string_view before) {
 
   std::string chain;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0) chain += '=';
+    if (i > 0) chain += pieces[i - 1].parted ? " =" : "=";
     chain += pieces[i].text;
   }
   if (forms::check_of(chain)) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/reading/characters.hpp"
+#include "core/reading/keyboard.hpp"
 #include "core/reading/pattern.hpp"
 #include "core/reading/spelling.hpp"
 #include "core/support/text.hpp"
@@ -20,9 +21,11 @@ using spelling::strip;
 bool trimmed_mark(char c) { return c == '.' || c == ',' || c == ';'; }
 
 // The mathematics between two cuts: alignment marks become spaces, empty
-// sizing commands go, and punctuation at either end is trimmed.
+// sizing commands go, and punctuation at either end is trimmed. The
+// keyboard's signs are read first, while the spaces still tell them apart:
+// the statements are cut at each "=", which "!=" holds.
 std::string between_cuts(std::string_view piece) {
-  std::string text(piece);
+  std::string text = keyboard::signs_read(piece, keyboard::Doubtful::AsWritten);
   for (char& c : text)
     if (c == '&') c = ' ';
   core::replace_all(text, "\\left.", "");

@@ -1,7 +1,10 @@
 #include "core/slip_kinds/spell.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/scalar/values.hpp"
 
@@ -211,6 +214,86 @@ bool written_with_formula(std::string_view line) {
 Named with_place(Named values, const Expr& place) {
   values.emplace_back("place", spell(place, 0));
   return values;
+}
+
+namespace {
+
+bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether the bracket that opens at `open` holds ", " outside any bracket of
+// its own: the two arguments of a count, which a call never has.
+bool holds_two_arguments(std::string_view text, std::size_t open) {
+  int depth = 0;
+  for (std::size_t at = open; at < text.size(); ++at) {
+    if (text[at] == '(') ++depth;
+    if (text[at] == ')' && --depth == 0) return false;
+    if (depth == 1 && text.substr(at).starts_with(", ")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string in_notation(std::string_view spelled, const notation::Notation& row) {
+  using notation::FunctionKind;
+  constexpr std::string_view kOf = "% de ";
+  std::string out;
+  out.reserve(spelled.size() + 8);
+  // For each open bracket, whether its arguments are separated by "," (an
+  // mmc or mdc), by ", " (a count) or not at all.
+  enum class Arguments : unsigned char { None, Comma, CommaSpace };
+  std::vector<Arguments> open;
+  for (std::size_t at = 0; at < spelled.size();) {
+    const char c = spelled[at];
+    if (ascii_letter(c) && (at == 0 || !ascii_letter(spelled[at - 1]))) {
+      std::size_t end = at;
+      while (end < spelled.size() && ascii_letter(spelled[end])) ++end;
+      const std::string_view word = spelled.substr(at, end - at);
+      const bool primed = end < spelled.size() && spelled[end] == '\'';
+      const std::size_t after = primed ? end + 1 : end;
+      const bool call = after < spelled.size() && spelled[after] == '(';
+      const std::optional<FunctionKind> kind = notation::Notation::function_named(word);
+      if (call && !primed && (word == "mmc" || word == "mdc")) {
+        out += row.functions.name(word == "mmc" ? FunctionKind::Lcm : FunctionKind::Gcd);
+        out += '(';
+        open.push_back(Arguments::Comma);
+        at = after + 1;
+        continue;
+      }
+      if (call && (word == "A" || word == "C") && holds_two_arguments(spelled, after)) {
+        out += word == "C" ? row.counting.combinations : row.counting.arrangements;
+        if (primed) out += '\'';
+        out += '(';
+        open.push_back(Arguments::CommaSpace);
+        at = after + 1;
+        continue;
+      }
+      const bool named = !primed && kind && *kind != FunctionKind::Lcm && *kind != FunctionKind::Gcd &&
+                         end < spelled.size() && (spelled[end] == '(' || spelled[end] == ' ');
+      out += named ? std::string_view(row.functions.name(*kind)) : word;
+      at = end;
+      continue;
+    }
+    if (spelled.substr(at).starts_with(kOf)) {
+      out += "% " + row.words.of + " ";
+      at += kOf.size();
+      continue;
+    }
+    const Arguments inside = open.empty() ? Arguments::None : open.back();
+    if (c == ',' && inside == Arguments::Comma) {
+      out += row.pointSeparator;
+      ++at;
+    } else if (c == ',' && inside == Arguments::CommaSpace && spelled.substr(at).starts_with(", ")) {
+      out += row.pointSeparator;
+      at += 2;
+    } else {
+      if (c == '(') open.push_back(Arguments::None);
+      if (c == ')' && !open.empty()) open.pop_back();
+      out += c;
+      ++at;
+    }
+  }
+  return out;
 }
 
 }  // namespace lumaro::slips

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -843,11 +844,49 @@ const std::map<std::string_view, std::vector<std::string_view>>& slipped_alone()
   return rows;
 }
 
+// The places whose writing depends on the notation, by group: in pt, en and
+// en-GB. Every other group's slip names its place alike in the three.
+struct Placed {
+  std::string_view group;
+  std::string_view pt;
+  std::string_view en;  // en-GB writes it so too
+};
+constexpr Placed kPlacesByNotation[] = {
+    {"P30a", "0,3·0,2", "0.3·0.2"},         {"P46a", "mmc(4; 6)", "lcm(4, 6)"},
+    {"P47a", "mdc(12; 18)", "gcd(12, 18)"}, {"P48a", "6÷0,5", "6÷0.5"},
+    {"P49a", "6÷0,5", "6÷0.5"},             {"P50a", "20% de 50", "20% of 50"},
+    {"P51a", "25% de 80", "25% of 80"},     {"P74a", "sen 30°", "sin 30°"},
+    {"P78a", "sen α=3/5", "sin α=3/5"},     {"P79a", "sen α=8/10", "sin α=8/10"},
+    {"P81a", "5/sen 30°", "5/sin 30°"},     {"P86a", "sen(x)=1/2", "sin(x)=1/2"},
+    {"P87a", "sen(2x)=1/2", "sin(2x)=1/2"},
+};
+
+// Whether every function a text names is named as the row names it.
+bool functions_named_in(std::string_view text, const notation::Notation& row) {
+  const auto letter = [&](std::size_t at) {
+    return at < text.size() && ((text[at] >= 'a' && text[at] <= 'z') || (text[at] >= 'A' && text[at] <= 'Z'));
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!letter(at) || (at > 0 && letter(at - 1))) continue;
+    std::size_t end = at;
+    while (letter(end)) ++end;
+    const std::optional<notation::FunctionKind> kind = notation::Notation::function_named(text.substr(at, end - at));
+    if (kind && end < text.size() && (text[end] == '(' || text[end] == ' ') &&
+        row.functions.name(*kind) != text.substr(at, end - at))
+      return false;
+  }
+  return true;
+}
+
+// Each group's slip is marked in every notation, and the place it names (the
+// "Look at ..." of its explanation) is written in the notebook's notation.
 TEST_F(PracticeTablePages, EachGroupsSlipWithoutTheStatementIsMarkedInEveryNotation) {
   const std::set<std::string_view> faults = {"faults", "fault_last", "fault_returned", "fault_carried"};
   std::set<std::string> groups;
   for (const PracticeExercise& exercise : practice_exercises()) groups.insert(exercise.name.substr(0, 3));
   ASSERT_EQ(slipped_alone().size(), groups.size());
+  // The place each group's slip names, by notation (null: none named).
+  std::map<std::string_view, std::map<std::string_view, json::Value>> places;
   for (const std::string_view code : kNotations) {
     SCOPED_TRACE(code);
     open_notebook(code);
@@ -864,8 +903,32 @@ TEST_F(PracticeTablePages, EachGroupsSlipWithoutTheStatementIsMarkedInEveryNotat
       EXPECT_TRUE(faults.contains(marked["verdict"]["code"].get<std::string>())) << marked.dump();
       const std::vector<std::string> named = slips_of(marked);
       EXPECT_TRUE(std::ranges::find(named, slips::id(found->slip)) != named.end()) << marked.dump();
+      json::Value& place = places[name][code];
+      for (const json::Value& line : marked["lines"])
+        if (line["mark"]["slip"].is_object() && line["mark"]["slip"]["kind"] == slips::id(found->slip) && place.is_null())
+          place = line["mark"]["slip"]["values"].value("place", json::Value());
+      if (place.is_string()) {
+        EXPECT_TRUE(functions_named_in(place.get<std::string>(), row)) << place;
+      }
     }
   }
+  std::set<std::string_view> kinds_placed;
+  for (const auto& [name, by_notation] : places) {
+    SCOPED_TRACE(name);
+    const auto placed = std::ranges::find(kPlacesByNotation, name, &Placed::group);
+    if (placed != std::end(kPlacesByNotation)) {
+      EXPECT_EQ(by_notation.at("pt"), placed->pt);
+      EXPECT_EQ(by_notation.at("en"), placed->en);
+      EXPECT_EQ(by_notation.at("en-GB"), placed->en);
+    } else {
+      EXPECT_EQ(by_notation.at("en"), by_notation.at("pt"));
+      EXPECT_EQ(by_notation.at("en-GB"), by_notation.at("pt"));
+    }
+    if (by_notation.at("pt").is_string())
+      kinds_placed.insert(slips::id(std::ranges::find(practice_exercises(), name, &PracticeExercise::name)->slip));
+  }
+  // Every kind whose slip names a place here.
+  EXPECT_EQ(kinds_placed.size(), 61U);
 }
 
 // The live marking of the lines being written ("mark_lines" with the page's

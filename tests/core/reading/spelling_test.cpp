@@ -79,6 +79,16 @@ TEST(ReadingSpelling, WritesOneSpellingOfEveryNotation) {
       {"p \\vee q \\lor r", "p∨q∨r"},
       {"p \\wedge q \\land r", "p∧q∧r"},
       {"\\{1, 2\\}", "{1,2}"},
+      // The keyboard's signs where they can be nothing else; "!" and "=",
+      // "+" and "-" the learner set apart stay apart.
+      {"x = +-5", "x=±5"},
+      {"x = 2 +/- 3", "x=2±3"},
+      {"4 != 2x", "4≠2x"},
+      {"4!=24", "4!=24"},
+      {"4! = 24", "4! =24"},
+      {"-3 + -2", "-3+ -2"},
+      {"-3+-2", "-3+-2"},
+      {"x \\pm 1", "x±1"},
       // Spacing, sizing and style.
       {"a\\,b\\;c\\:d\\!e\\ f~g", "abcdefg"},
       {"x \\quad y \\qquad z", "xyz"},

@@ -109,5 +109,45 @@ TEST(SlipSpelling, LinesAndFormulaLines) {
   EXPECT_EQ(values.back().second, "x+1");
 }
 
+// A place is shown to the learner in the notebook's notation.
+TEST(SlipSpelling, APlaceInEachNotation) {
+  struct Case {
+    Expr expr;
+    std::string_view pt;
+    std::string_view en;
+    std::string_view en_gb;
+  };
+  const Case cases[] = {
+      {Expr::Common{false, {num(4), num(6)}}, "mmc(4; 6)", "lcm(4, 6)", "lcm(4, 6)"},
+      {add(Expr::Common{false, {Expr::Common{true, {num(12), num(18)}}, num(4), num(5)}}, num(1)),
+       "mmc(mdc(12; 18); 4; 5)+1", "lcm(gcd(12, 18), 4, 5)+1", "lcm(gcd(12, 18), 4, 5)+1"},
+      {Expr::Trig{"sen", num(30)}, "sen 30°", "sin 30°", "sin 30°"},
+      {div(num(5), Expr::Trig{"tg", x()}), "5/tg x", "5/tan x", "5/tan x"},
+      {Expr::Real{"cosec", x()}, "cosec(x)", "csc(x)", "cosec(x)"},
+      {add(Expr::Real{"arcsen", x()}, Expr::Real{"cotg", x()}), "arcsen(x)+cotg(x)", "arcsin(x)+cot(x)",
+       "arcsin(x)+cot(x)"},
+      {Expr::Count{"arr", num(5), num(2)}, "A(5; 2)", "P(5, 2)", "P(5, 2)"},
+      {Expr::Count{"comb", Expr{Expr::Common{false, {num(2), num(3)}}}, num(2)}, "C(mmc(2; 3); 2)", "C(lcm(2, 3), 2)",
+       "C(lcm(2, 3), 2)"},
+      {Expr::Count{"arr_rep", num(5), num(2)}, "A'(5; 2)", "P'(5, 2)", "P'(5, 2)"},
+      // A function named with the letter of a count is no count.
+      {Expr::Call{"s:C", add(x(), num(1))}, "C(x+1)", "C(x+1)", "C(x+1)"},
+      {mul(x(), y(), Expr::Real{"ln", x()}), "x·y·ln(x)", "x·y·ln(x)", "x·y·ln(x)"},
+      {Expr::Derivative{y(), "s:x", 2, std::nullopt}, "d^2y/dx^2", "d^2y/dx^2", "d^2y/dx^2"},
+  };
+  for (const Case& c : cases) {
+    const std::string spelled = written(c.expr);
+    EXPECT_EQ(in_notation(spelled, notation::Notation::of("pt")), c.pt) << spelled;
+    EXPECT_EQ(in_notation(spelled, notation::Notation::of("en")), c.en) << spelled;
+    EXPECT_EQ(in_notation(spelled, notation::Notation::of("en-GB")), c.en_gb) << spelled;
+  }
+  // The texts some rules write themselves: a percentage of a number, and
+  // decimals, which they already write with the notebook's mark.
+  EXPECT_EQ(in_notation("20% de 50", notation::Notation::of("en")), "20% of 50");
+  EXPECT_EQ(in_notation("20% de 50", notation::Notation::of("pt")), "20% de 50");
+  EXPECT_EQ(in_notation("0,3·0,2", notation::Notation::of("pt")), "0,3·0,2");
+  EXPECT_EQ(in_notation("6÷0.5", notation::Notation::of("en")), "6÷0.5");
+}
+
 }  // namespace
 }  // namespace lumaro

@@ -1,0 +1,29 @@
+// The keyboard's ways of writing two signs: "+-" and "+/-" for "±", "!=" for
+// "≠".
+//
+// A desktop keyboard has neither sign, so a learner types them so. Right
+// after an operand (a letter, a digit, a closing bracket, a factorial) "+-"
+// and "!=" can also be the two signs they are made of: "-3+-2" a plus and a
+// negative number, "4!=24" a factorial and an equals sign. Anywhere else, and
+// "+/-" anywhere, they are the signs the learner meant. A text is read either
+// with every keyboard sign taken as the sign, or with those in doubt left as
+// written; the two readings are the same text when none is in doubt.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumaro::marking::keyboard {
+
+enum class Doubtful : unsigned char {
+  AsSigns,    // "+-" and "!=" after an operand are ± and ≠ too
+  AsWritten,  // they stay as written
+};
+
+// The text with its keyboard signs written as the signs.
+std::string signs_read(std::string_view text, Doubtful doubtful);
+
+// Whether the text holds a "+-" or "!=" right after an operand.
+bool in_doubt(std::string_view text);
+
+}  // namespace lumaro::marking::keyboard

@@ -1,0 +1,126 @@
+// Lines typed the keyboard's way, end to end: the built page in Debian's
+// Chromium against the real service hosted by the loopback test bridge. On
+// the writing screen a learner types ± as "+-" and ≠ as "!=": the note under
+// the line before Enter and the line's mark after it say the line is right,
+// as they do for the signs themselves; "!=" that can also be a factorial and
+// an equals sign, marked differently the two ways, is a line not checked; a
+// factorial set apart from its "=" is marked as always. The explanation of a
+// slip names its place in the notebook's notation. Screenshots go to
+// build/artifacts/.
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as bridgeSetup from "./support/bridge.js";
+import { goTo, openCorrector } from "./support/corrector-checks.js";
+import { limit } from "./support/time.js";
+
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+
+let dataDir;
+let bridge;
+let browser;
+
+const call = (command, args = {}) => bridgeSetup.invoke(bridge.address, command, args);
+
+const WORDS = {
+  "pt-BR": {
+    today: "Hoje",
+    heading: "Confiro enquanto escreves",
+    right: "Está certa.",
+    open: "Ainda não consigo conferir esta linha.",
+    marks: { given: "Início de um cálculo", right: "Certo", wrong: "Errado", open: "Por conferir" },
+  },
+  en: {
+    today: "Today",
+    heading: "I check as you write",
+    right: "It's right.",
+    open: "I can't check this line yet.",
+    marks: { given: "Start of a calculation", right: "Right", wrong: "Wrong", open: "To check" },
+  },
+};
+
+// The first line, the second as typed, and what its note and mark say:
+// "right", "wrong" or "open".
+const LINES = [
+  ["x^2=25", "x=+-5", "right"],
+  ["x^2=25", "x=±5", "right"],
+  ["x^2=25", "x = +/- 5", "right"],
+  ["4 != 2x", "2 != x", "right"],
+  ["4 ≠ 2x", "2 ≠ x", "right"],
+  ["6 != 2x", "3 != x", "right"],
+  ["6 ≠ 2x", "3 ≠ x", "right"],
+  ["5! = 120", "4! = 20", "wrong"],
+  ["5! = 120", "4!=20", "open"],
+];
+
+describe.skipIf(!present)("keyboard signs against the real service", { timeout: limit(240_000) }, () => {
+  beforeAll(async () => {
+    dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-keyboard-"));
+    await mkdir(ARTIFACTS, { recursive: true });
+    bridge = await startBridge(["--data", dataDir, "--page", pageFolder(), "--languages", "pt-BR,en-US", "--interface", "corrector"]);
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  }, limit(300_000));
+
+  afterAll(async () => {
+    await browser?.close();
+    await bridge?.stop();
+    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+  });
+
+  // A new page on the writing screen, its first line kept.
+  async function begun(page, words, first) {
+    await goTo(page, { screen: "home", depth: 0 });
+    await page.getByRole("heading", { name: words.today }).waitFor();
+    await goTo(page, { screen: "write", depth: 1 });
+    await page.getByRole("heading", { name: words.heading }).waitFor();
+    await page.keyboard.type(first);
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.locator(".cx-line-mark").allTextContents()).toEqual([words.marks.given]);
+  }
+
+  it.each(["pt-BR", "en"])("in %s, notes and marks a line typed with the keyboard's signs as the signs", async (locale) => {
+    const words = WORDS[locale];
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale });
+    await page.getByRole("heading", { name: words.today }).waitFor();
+    for (const [first, second, said] of LINES) {
+      await begun(page, words, first);
+      await page.keyboard.type(second);
+      // Before Enter: the note under the line being written.
+      const note = page.locator(".cx-writing .cx-live-note");
+      if (said === "wrong") await expect.poll(() => note.getAttribute("class"), { timeout: limit(20_000) }).toContain("cx-tone-wrong");
+      else await expect.poll(() => note.innerText().catch(() => ""), { timeout: limit(20_000) }).toBe(words[said]);
+      if (second === "x=+-5") await page.screenshot({ path: path.join(ARTIFACTS, `keyboard-signs-live-${locale}.png`) });
+      // After Enter: the kept mark says the same.
+      await page.keyboard.press("Enter");
+      await expect.poll(() => page.locator(".cx-line-mark").allTextContents(), { timeout: limit(20_000) }).toEqual([words.marks.given, words.marks[said]]);
+      const kept = await call("read_page_marking", { notebookId: await page.evaluate(() => history.state.route.notebookId) });
+      const mark = kept.exercises[0].lines[1].mark;
+      expect([second, mark.verdict, mark.slip?.kind ?? null]).toEqual([second, { right: "ok", wrong: "wrong", open: "unjudged" }[said], null]);
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it.each([
+    ["pt-BR", "mmc(4;6)", "Olha para mmc(4; 6), na linha 1, e escreve de novo a linha 2 no teu caderno."],
+    ["en", "lcm(4,6)", "Look at lcm(4, 6) on line 1, and write line 2 again in your notebook."],
+  ])("in %s, the explanation of a slip names its place in the notebook's notation", async (locale, first, now) => {
+    const words = WORDS[locale];
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale });
+    await page.getByRole("heading", { name: words.today }).waitFor();
+    await begun(page, words, first);
+    await page.keyboard.type("24");
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.locator(".cx-line-mark").allTextContents(), { timeout: limit(20_000) }).toEqual([words.marks.given, words.marks.wrong]);
+    const notebookId = await page.evaluate(() => history.state.route.notebookId);
+    await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 1, depth: 3 });
+    await page.getByText(now).waitFor();
+    await page.screenshot({ path: path.join(ARTIFACTS, `keyboard-signs-place-${locale}.png`) });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});

@@ -1,0 +1,205 @@
+// Lines typed the keyboard's way ("+-" and "+/-" for ±, "!=" for ≠) through
+// the command runner, marked on each road a line takes: a photographed page
+// read by a fake page-photo service on 127.0.0.1 ("mark_page"), a page
+// written in the application with typed rows and with handwritten rows
+// ("write_page"), and the live marking of the lines being written
+// ("mark_lines"), in a Portuguese and an English notebook. The same lines
+// with the signs themselves are the control; where "!=" can also be a
+// factorial and an equals sign and the two readings mark a line differently,
+// the line is not marked at all; a factorial not in doubt is marked as
+// always.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/service/runner.hpp"
+#include "app/service/service.hpp"
+#include "app/store/store.hpp"
+#include "tests/app/fake_page_photos.hpp"
+#include "tests/app/marking/page_reading.hpp"
+#include "tests/app/page_extraction_fixture.hpp"
+#include "tests/app/provided_service_fixture.hpp"
+
+namespace lumaro::service::marking {
+namespace keyboard_signs_test {
+namespace {
+
+using store::testing_support::add_page;
+using store::testing_support::envelope;
+using testing_support::FakePagePhotos;
+using testing_support::page_readers;
+using testing_support::record;
+using testing_support::Reply;
+using namespace std::chrono_literals;
+
+struct Lines {
+  std::vector<std::string_view> written;
+  // Each line's verdict, and its code when it is not marked.
+  std::vector<std::string_view> marks;
+};
+
+const std::vector<Lines>& cases() {
+  static const std::vector<Lines> lines = {
+      // Two square roots, with the keyboard's signs and with the sign itself.
+      {{"x^2=25", "x=+-5"}, {"given", "ok"}},
+      {{"x^2=25", "x = +/- 5"}, {"given", "ok"}},
+      {{"x^2=25", "x=±5"}, {"given", "ok"}},
+      {{"x^2-4x+1=0", "x = 2 +- √3"}, {"given", "ok"}},
+      {{"x^2-4x+1=0", "x = 2 ± √3"}, {"given", "ok"}},
+      // Inequations.
+      {{"4 != 2x", "2 != x"}, {"given", "ok"}},
+      {{"6 != 2x", "3 != x"}, {"given", "ok"}},
+      {{"4 ≠ 2x", "2 ≠ x"}, {"given", "ok"}},
+      {{"6 ≠ 2x", "3 ≠ x"}, {"given", "ok"}},
+      // A plus and a negative number set apart.
+      {{"-3 + -2", "-5"}, {"given", "ok"}},
+      // Factorials not in doubt.
+      {{"2·3 = 6", "4! = 24"}, {"given", "ok"}},
+      {{"5! = 120", "4! = 20"}, {"given", "wrong"}},
+      // "4!=20" is "4 ≠ 20", which is true, or "4! = 20", which is not.
+      {{"5! = 120", "4!=20"}, {"given", "unjudged:interpretation_needed"}},
+      {{"4!=2x", "x=12"}, {"given", "unjudged:interpretation_needed"}},
+  };
+  return lines;
+}
+
+std::vector<std::string> marks_of(const json::Value& lines) {
+  std::vector<std::string> marks;
+  for (const json::Value& line : lines) {
+    const json::Value& mark = line.contains("mark") ? line["mark"] : line;
+    std::string said = mark["verdict"].get<std::string>();
+    if (said == "unjudged" && mark["code"].is_string()) said += ":" + mark["code"].get<std::string>();
+    marks.push_back(std::move(said));
+  }
+  return marks;
+}
+
+class KeyboardSigns : public testing_support::ProvidedServiceTest {
+ protected:
+  void SetUp() override { open(page_readers(photos_.url())); }
+
+  json::Value ok(std::string_view command, json::Value args) {
+    const std::optional<std::string> out =
+        run_line(*service_, json::write(json::Value{{"command", command}, {"args", std::move(args)}}));
+    const json::Value answer = out ? json::Value::parse(*out) : json::Value();
+    EXPECT_TRUE(answer.contains("ok")) << command << ": " << answer.dump();
+    return answer.value("ok", json::Value());
+  }
+  std::uint64_t revision(const std::string& notebook) {
+    auto guard = service_->store();
+    return store::testing_support::notebook_revision(**guard, notebook);
+  }
+  std::string id(std::string_view what) { return std::string(what) + "-" + std::to_string(++made_); }
+
+  std::string made_notebook(std::string_view notation) {
+    return ok("create_notebook", {{"commandId", id("create")}, {"title", "Teclado"}, {"notation", notation}})
+        ["notebook"]["id"]
+            .get<std::string>();
+  }
+  // A notebook for the written pages and one for the photographed pages, of
+  // the notation.
+  void open_notebooks(std::string_view notation) {
+    written_ = made_notebook(notation);
+    photographs_ = made_notebook(notation);
+  }
+
+  // The marks of the lines live, before the page is kept.
+  std::vector<std::string> live(const Lines& page, std::string_view notation) {
+    json::Value lines = json::Value::array();
+    for (const std::string_view text : page.written)
+      lines.push_back(lines.empty() ? json::Value{{"text", text}} : json::Value{{"text", text}, {"joined", true}});
+    return marks_of(ok("mark_lines", {{"lines", lines}, {"notation", notation}})["lines"]);
+  }
+
+  // The marks of a page written in the application, typed or by hand.
+  std::vector<std::string> written(const Lines& page, bool by_hand) {
+    json::Value rows = json::Value::array();
+    for (const std::string_view text : page.written) {
+      if (!by_hand) {
+        rows.push_back(text);
+        continue;
+      }
+      rows.push_back({{"read", text},
+                      {"ink", {{"strokes", {"10 10 20 20 30 15"}}, {"width", 300}, {"height", 60}}},
+                      {"confidence", 0.99}});
+    }
+    const json::Value kept = ok("write_page", envelope(id("write"), written_, revision(written_), {{"lines", rows}}));
+    return marks_of(kept["exercises"][0]["lines"]);
+  }
+
+  // The marks of a photographed page that the reader reads as the lines.
+  std::vector<std::string> photographed(const Lines& page) {
+    json::Value lines = json::Value::array();
+    int y = 40;
+    for (const std::string_view text : page.written) lines.push_back(record("math", text, y += 40));
+    Reply reply;
+    reply.body = json::write(json::Value{{"text", "a page"}, {"line_data", lines}, {"confidence", 0.9}, {"request_id", id("r")}});
+    photos_.reply(std::move(reply));
+    std::string version;
+    {
+      auto guard = service_->store();
+      version = add_page(**guard, photographs_, static_cast<std::uint32_t>(++made_));
+    }
+    ok("extract_pages", envelope(id("extract"), photographs_, revision(photographs_), {{"pageVersionIds", {version}}}));
+    std::string extraction;
+    // The job has ended once the attempt is complete and no extraction runs.
+    for (int tries = 0; tries < 6000 && extraction.empty(); ++tries) {
+      const json::Value listed = ok("list_page_extractions", {{"notebookId", photographs_}, {"pageVersionId", version}});
+      if (listed["attempts"].size() == 1 && listed["attempts"][0]["status"] == "complete" &&
+          ok("page_extraction_activity", json::Value::object()).is_null())
+        extraction = listed["attempts"][0]["id"].get<std::string>();
+      else
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(extraction.empty()) << "the page was not read";
+    const json::Value marked = ok(
+        "mark_page", envelope(id("mark"), photographs_, revision(photographs_),
+                              {{"pageVersionId", version}, {"extractionId", extraction}}));
+    EXPECT_EQ(marked["exercises"].size(), 1U) << marked.dump();
+    return marks_of(marked["exercises"][0]["lines"]);
+  }
+
+  FakePagePhotos photos_;
+  std::string written_;
+  std::string photographs_;
+  int made_ = 0;
+};
+
+TEST_F(KeyboardSigns, AreReadAsTheSignsOnEveryRoadOfALineInEachNotation) {
+  for (const std::string_view notation : {std::string_view("pt"), std::string_view("en")}) {
+    SCOPED_TRACE(notation);
+    open_notebooks(notation);
+    for (const Lines& page : cases()) {
+      SCOPED_TRACE(page.written.back());
+      const std::vector<std::string> expected(page.marks.begin(), page.marks.end());
+      EXPECT_EQ(live(page, notation), expected) << "live";
+      EXPECT_EQ(written(page, false), expected) << "typed";
+      EXPECT_EQ(written(page, true), expected) << "by hand";
+      EXPECT_EQ(photographed(page), expected) << "photographed";
+    }
+  }
+}
+
+// A line read only one way says how it was read; a line in doubt, marked
+// alike both ways, claims no reading.
+TEST_F(KeyboardSigns, ALineSaysHowItsSignsWereRead) {
+  const json::Value marked =
+      ok("mark_lines", {{"lines", json::Value::array({json::Value{{"text", "4 != 2x"}},
+                                                      json::Value{{"text", "2 != x"}, {"joined", true}},
+                                                      json::Value{{"text", "3!=6"}, {"joined", true}}})},
+                        {"notation", "en"}});
+  ASSERT_EQ(marked["lines"].size(), 3U) << marked.dump();
+  EXPECT_EQ(marked["lines"][0]["reading"], "4 ≠ 2x");
+  EXPECT_EQ(marked["lines"][1]["reading"], "2 ≠ x");
+  EXPECT_TRUE(marked["lines"][2]["reading"].is_null()) << marked.dump();
+}
+
+}  // namespace
+}  // namespace keyboard_signs_test
+}  // namespace lumaro::service::marking
