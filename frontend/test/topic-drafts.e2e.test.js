@@ -18,6 +18,7 @@ import { limit } from "./support/time.js";
 
 const { pageFolder, CHROMIUM, FLAGS, present } = bridgeSetup;
 const STALE = "The text or document changed. Review the current material again.";
+const NO_REVIEW = "Review your writing, typed statements or a source reading to give them a place in this investigation.";
 
 let outDir;
 let browser;
@@ -105,6 +106,23 @@ describe.skipIf(!present)("the numbers and sequence check fields against the rea
     await page.getByRole("tablist", { name: "Numbers views" }).waitFor();
     await expect.poll(() => page.getByLabel("Proposed value").inputValue()).toBe("14");
     await noAlert("after the reload");
+
+    // Written on after its use, the draft waits for a review of its own: the
+    // used review is not said to have changed, now or after a restart.
+    const reviewPanel = async () => {
+      await page.getByRole("tablist", { name: "Mathematical family" }).getByRole("tab", { name: "Algebra", exact: true }).click();
+      await bridgeSetup.settled(page);
+      return page.locator(".nb-math-review > p.nb-muted").allInnerTexts();
+    };
+    await page.locator("#nb-expression").fill("a_n = 3n - 2\nb_n = n");
+    await bridgeSetup.settled(page);
+    expect(await reviewPanel()).toEqual([NO_REVIEW]);
+    await noAlert("writing on after the use");
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.locator(".nb-item-bar select").waitFor();
+    expect(await reviewPanel()).toEqual([NO_REVIEW]);
+    await noAlert("writing on after the use, after a reload");
     expect(errors).toEqual([]);
     await context.close();
   });
