@@ -227,6 +227,37 @@ describe.skipIf(!present)("the tools dock against the real service", () => {
     await context.close();
   });
 
+  it("leaves the layout as it was once closed: opened narrow, closed with Escape and the window widened, Eu keeps its whole column", async () => {
+    const { context, page, errors } = await open({ width: 420, height: 640 });
+    await page.getByRole("heading", { name: "Hoje" }).waitFor();
+    await page.getByRole("button", { name: "Ferramentas", exact: true }).click();
+    await page.getByTestId("tools-dock").waitFor();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.getByTestId("tools-dock").count()).toBe(0);
+    await page.setViewportSize({ width: 1280, height: 832 });
+    await page.locator(".cx-side").getByRole("button", { name: "Eu", exact: true }).click();
+    await page.getByRole("heading", { name: "Eu", level: 1 }).waitFor();
+    // The screen's column: 46rem, or the stage less its 18-pixel margins.
+    const column = () =>
+      page.evaluate(() => {
+        const stage = document.querySelector(".cx-stage").getBoundingClientRect().width;
+        const card = document.querySelector(".cx-me .cx-card").getBoundingClientRect();
+        const shell = document.querySelector(".cx-shell");
+        return { card: Math.round(card.width), centred: Math.abs(Math.round(card.left + card.width / 2 - (innerWidth - stage + stage / 2))) <= 1, room: Math.min(736, Math.round(stage) - 36), bottom: shell.style.paddingBottom };
+      });
+    const whole = (room) => ({ card: room, centred: true, room, bottom: "" });
+    await expect.poll(column).toEqual(whole(736));
+    expect.soft(await page.evaluate(layoutFaults), "layout of Eu, widened").toEqual([]);
+    // Beside the rail, and back on the narrow window.
+    await page.getByRole("button", { name: "Encolher a coluna" }).click();
+    await page.locator(".cx-rail").waitFor();
+    await expect.poll(column).toEqual(whole(736));
+    await page.setViewportSize({ width: 420, height: 640 });
+    await expect.poll(column).toEqual(whole(384));
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   const sizes = [
     ["narrow", 390, 844],
     ["wide", 1280, 832],

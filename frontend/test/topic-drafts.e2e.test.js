@@ -18,6 +18,7 @@ import { limit } from "./support/time.js";
 
 const { pageFolder, CHROMIUM, FLAGS, present } = bridgeSetup;
 const STALE = "The text or document changed. Review the current material again.";
+const NO_REVIEW = "Review your writing, typed statements or a source reading to give them a place in this investigation.";
 
 let outDir;
 let browser;
@@ -42,6 +43,14 @@ async function fromDraft(page, text, family, use, confirm) {
   await dialog.getByLabel(confirm).check();
   await dialog.getByRole("button", { name: use }).click();
   await dialog.waitFor({ state: "detached" });
+}
+
+// What the review of the draft says under its buttons, once every answer it
+// asked for has come.
+async function reviewPanel(page) {
+  await page.getByRole("tablist", { name: "Mathematical family" }).getByRole("tab", { name: "Algebra", exact: true }).click();
+  await bridgeSetup.settled(page);
+  return page.locator(".nb-math-review > p.nb-muted").allInnerTexts();
 }
 
 // Types `text` key by key into `field`, then waits for the saves to land.
@@ -105,6 +114,18 @@ describe.skipIf(!present)("the numbers and sequence check fields against the rea
     await page.getByRole("tablist", { name: "Numbers views" }).waitFor();
     await expect.poll(() => page.getByLabel("Proposed value").inputValue()).toBe("14");
     await noAlert("after the reload");
+
+    // Written on after its use, the draft waits for a review of its own: the
+    // used review is not said to have changed, now or after a restart.
+    await page.locator("#nb-expression").fill("a_n = 3n - 2\nb_n = n");
+    await bridgeSetup.settled(page);
+    expect(await reviewPanel(page)).toEqual([NO_REVIEW]);
+    await noAlert("writing on after the use");
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.locator(".nb-item-bar select").waitFor();
+    expect(await reviewPanel(page)).toEqual([NO_REVIEW]);
+    await noAlert("writing on after the use, after a reload");
     expect(errors).toEqual([]);
     await context.close();
   });
@@ -140,6 +161,33 @@ describe.skipIf(!present)("the numbers and sequence check fields against the rea
     await page.getByRole("button", { name: "Continue" }).click();
     await page.locator(".gm-workspace").waitFor();
     expect(await stale()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("says nothing changed once the lines of a used review are connected, now or after a restart", async () => {
+    const { context, page, errors } = await openNotebook();
+    await page.locator("#nb-expression").fill("x + 1 = 3\ny = 2");
+    await bridgeSetup.settled(page);
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await page.locator(".nb-item-bar select").waitFor();
+    expect(await reviewPanel(page)).toEqual([NO_REVIEW]);
+    // Connected, the two items form a document that names no review.
+    await page.getByRole("button", { name: "Connect items" }).click();
+    const dialog = page.getByRole("dialog");
+    for (const line of ["x + 1 = 3", "y = 2"]) await dialog.getByRole("checkbox", { name: line }).check();
+    await dialog.getByRole("button", { name: "Review selected items" }).click();
+    await dialog.getByRole("button", { name: "Review connection" }).click();
+    await dialog.getByLabel("Use the shared symbols shown above").check();
+    await dialog.getByRole("button", { name: "Use connection" }).click();
+    await dialog.waitFor({ state: "detached" });
+    expect(await reviewPanel(page)).toEqual([NO_REVIEW]);
+    await page.reload();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.locator(".nb-item-bar select").waitFor();
+    expect(await reviewPanel(page)).toEqual([NO_REVIEW]);
+    expect(await page.getByText(STALE).count()).toBe(0);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -298,6 +298,64 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await context.close();
   });
 
+  it("reads the sequence's plot bounds in the notebook's decimal comma, refuses at the field the ones the plot cannot use and keeps the others through a reload", async () => {
+    const address = await startBridge("pt-BR");
+    const { context, page, errors } = await open(address, { locale: "pt-BR" });
+    await firstItem(page, { start: "Start thinking", review: "Review mathematics", use: "Use mathematics" });
+    const dialog = await addTopic(page, "Add", "Sequence");
+    await dialog.getByLabel("Mathematical reading").fill("a_n = n^2");
+    await dialog.getByRole("button", { name: "Review sequence" }).click();
+    await dialog.getByText("First terms:").waitFor();
+    await dialog.getByLabel("Use these indices, initial values, rule and parameter bindings").check();
+    await dialog.getByRole("button", { name: "Use this sequence" }).click();
+    await dialog.waitFor({ state: "detached" });
+    const toBounds = async () => {
+      await lensTab(page, "Plot").click();
+      await page.getByRole("button", { name: "Plot bounds and comparisons" }).click();
+    };
+    await toBounds();
+    const bounds = page.locator(".tp-workspace .gm-bounds");
+    const field = (name) => bounds.getByRole("textbox", { name, exact: true });
+    const fault = (name) => bounds.locator(".gm-bound").filter({ has: page.getByRole("textbox", { name, exact: true }) }).getByRole("alert");
+    const shown = () => Promise.all(["Left", "Right", "Bottom", "Top"].map((name) => field(name).inputValue()));
+    const reloaded = async () => {
+      await bridgeSetup.settled(page);
+      await page.reload();
+      await page.getByRole("button", { name: "Continue" }).click();
+      await choose(page, "a_n = n^2");
+      await page.getByRole("tablist", { name: "Sequence views" }).waitFor();
+      await toBounds();
+    };
+    const REFUSED = "Choose finite increasing graph bounds within ±10¹².";
+    await expect.poll(shown).toEqual(["0", "12", "-2", "20"]);
+    // −2.5 written in the notebook's notation is kept.
+    await field("Left").fill("-2,5");
+    await field("Left").press("Enter");
+    await reloaded();
+    await expect.poll(shown).toEqual(["-2,5", "12", "-2", "20"]);
+    // What the plot cannot use stays as typed, with the reason at its field.
+    for (const [typed, reason] of [["1e309", REFUSED], ["-3", REFUSED], ["", "Write a number for this bound."], ["2.5.1", "Write this bound as a number."]]) {
+      await field("Right").fill(typed);
+      await field("Right").press("Enter");
+      await expect.poll(() => fault("Right").allTextContents()).toEqual([reason]);
+      expect(await field("Right").getAttribute("aria-invalid")).toBe("true");
+      expect(await field("Right").inputValue()).toBe(typed);
+    }
+    // The other pair is kept meanwhile; "Fit points" replaces every field.
+    await field("Top").fill("30,5");
+    await field("Top").press("Enter");
+    expect(await fault("Right").allTextContents()).toEqual(["Write this bound as a number."]);
+    await expectDrawn(page, "sequence-bounds-refused-pt-BR");
+    await reloaded();
+    await expect.poll(shown).toEqual(["-2,5", "12", "-2", "30,5"]);
+    await expect.poll(() => page.locator(".tp-plot .tp-series-0 circle").count()).toBeGreaterThan(0);
+    await page.getByRole("button", { name: "Fit points" }).click();
+    await expect.poll(shown).toEqual(["0,5", "12,5", "-14,4", "158,4"]);
+    expect(await bounds.getByRole("alert").count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("speaks English under a Portuguese locale in each review and workspace, with the Portuguese notation, light and dark", async () => {
     const address = await startBridge("pt-BR");
     const { context, page, errors } = await open(address, { locale: "pt-BR" });

@@ -316,15 +316,20 @@ describe("reviews and working of mathematical items", () => {
 
   // The draft "a = 84 / b = 126" under review, then studied as numbers from
   // the draft: the review is over, not outdated.
-  const read = { batchId: "b1", baseDocumentId: null, draftVersionId: "d1", draftText: "a = 84\nb = 126" };
+  const read = { batchId: "b1", baseDocumentId: null, draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [{ text: "a = 84" }, { text: "b = 126" }] };
   const numbers = { itemId: "n", kind: "integerInvestigation", authoredText: "a = 84\nb = 126" };
   it.each([
     ["its reading studied as numbers", { documentId: "doc", draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [numbers] }, true],
     ["its reading studied, the draft saved with other line ends", { documentId: "doc", draftVersionId: "d1", draftText: "a = 84\r\nb = 126\n", items: [numbers] }, true],
     ["the same text reviewed again on the current document", { documentId: null, draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [numbers] }, false],
     ["nothing of it in the document", { documentId: "doc", draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [{ ...numbers, authoredText: "x + 1 = 3" }] }, false],
-    ["the draft changed since", { documentId: "doc", draftVersionId: "d1", draftText: "a = 84\nb = 12", items: [numbers] }, false],
-    ["another draft version", { documentId: "doc", draftVersionId: "d2", draftText: "a = 84\nb = 126", items: [numbers] }, false],
+    // Written on after its use, in this session or after a restart: the use
+    // stands, and the new writing waits for its own review.
+    ["its reading studied, the draft written on since", { documentId: "doc", draftVersionId: "d2", draftText: "a = 84\nb = 126\nc = 5", items: [numbers] }, true],
+    ["its reading studied, the draft cleared since", { documentId: "doc", draftVersionId: "d3", draftText: "", items: [numbers] }, true],
+    // Its lines used one by one, then connected (which names no batch).
+    ["its lines used, then connected", { documentId: "doc2", draftVersionId: "d1", draftText: "a = 84\nb = 126", items: [{ ...numbers, authoredText: "a = 84" }, { ...numbers, authoredText: "b = 126" }] }, true],
+    ["another draft version, nothing of it in the document", { documentId: "doc", draftVersionId: "d2", draftText: "a = 84\nb = 12", items: [{ ...numbers, authoredText: "a = 8" }] }, false],
   ])("whether a batch is taken into the document: %s", (_, now, taken) => {
     expect(batchTaken(read, now)).toBe(taken);
   });

@@ -46,18 +46,20 @@ export function batchStale(batch, { draftVersionId, documentId, draftText, textA
 }
 
 // Whether the draft's reading under review has been taken into the document
-// by an investigation begun from it (numbers, a sequence…): the document has
-// moved on from the one the batch was read against, the draft and its text
-// are those the batch was read from, and an item of the document was written
-// as that text. Such a use does not name the batch in the document, yet the
-// review is over, not outdated. A batch read against the current document
+// by an investigation begun from it (numbers, a sequence…) or by a connection
+// of its items: the document has moved on from the one the batch was read
+// against, and an item of the document was written as the batch's text or as
+// one of its lines. Such a use does not name the batch in the document, yet
+// the review is over, not outdated, and it stays over when the draft is
+// written on afterwards or the notebook is opened again: the new writing
+// waits for a review of its own. A batch read against the current document
 // (the same text reviewed again, an item edited) is never taken.
 const sameText = (a, b) => String(a ?? "").replace(/\r\n?/g, "\n").trim() === String(b ?? "").replace(/\r\n?/g, "\n").trim();
-export function batchTaken(batch, { documentId, draftVersionId, draftText, items }) {
+export function batchTaken(batch, { documentId, items }) {
   if (!batch || (batch.baseDocumentId ?? null) === (documentId ?? null)) return false;
-  if ((batch.draftVersionId ?? null) === null || batch.draftVersionId !== draftVersionId) return false;
-  if (!String(batch.draftText ?? "").trim() || !sameText(batch.draftText, draftText)) return false;
-  return (items || []).some((item) => sameText(item?.authoredText, batch.draftText));
+  if ((batch.draftVersionId ?? null) === null || !String(batch.draftText ?? "").trim()) return false;
+  const texts = [batch.draftText, ...(batch.items || []).map((line) => line?.text)].filter((text) => String(text ?? "").trim());
+  return (items || []).some((item) => texts.some((text) => sameText(item?.authoredText, text)));
 }
 
 // The choices as sent: a corrected text makes the mode "acceptMeaning"; an

@@ -224,7 +224,7 @@ export function MathReview({ controller, view, draft, preview = null }) {
   const bringFamiliesUp = useFamiliesInView(familyTabs, Boolean(reviewBatch) && reviewBatch !== (view.mathDocument?.document?.reviewBatchId ?? null));
   const document = view.mathDocument?.document || null;
   const items = view.mathDocument?.items || [];
-  const taken = review.entry && batchTaken(review.entry.batch, { documentId: document?.id ?? null, draftVersionId: view.draft?.id ?? null, draftText: draft.text, items });
+  const taken = review.entry && batchTaken(review.entry.batch, { documentId: document?.id ?? null, items });
   const entry = taken ? null : review.entry;
   const stale =
     entry &&

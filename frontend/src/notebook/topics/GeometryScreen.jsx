@@ -11,7 +11,8 @@ import { errorText } from "../../errors.js";
 import { sourceExpression } from "../../frame/notation.js";
 import { words } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
-import { BOUND_KEYS, DEFAULT_BOUNDS, PreviewQueue, boundText, boundsArray, keptBounds, readBounds, domainLatex, domainSource, dragValues, exprLatex, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
+import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprLatex, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
+import { BoundsFields } from "./BoundsFields.jsx";
 import { useWorkingSteps } from "./workingSteps.js";
 import { tidyLatex } from "../mathitems.js";
 
@@ -132,64 +133,6 @@ export function Plane({ bounds, onBounds, curves = [], figures = [], draggable =
           ))}
       </svg>
     </figure>
-  );
-}
-
-// The four bounds as typed, kept once a field is left or Enter pressed. A
-// bound the graph cannot use stays as typed with the reason at its field, and
-// its pair (Left and Right, Bottom and Top) keeps its last values.
-function BoundsFields({ bounds, onBounds }) {
-  const shown = () => Object.fromEntries(BOUND_KEYS.map((k) => [k, boundText(bounds[k])]));
-  const [texts, setTexts] = useState(shown);
-  const [faults, setFaults] = useState({});
-  // Bounds moved by a pan or a zoom replace what the fields show; a field
-  // whose text already reads as its bound keeps the learner's writing.
-  const applied = useRef(null);
-  useEffect(() => {
-    // Bounds the fields themselves set keep every field as typed, and the
-    // reasons of those that could not be used.
-    if (applied.current && BOUND_KEYS.every((k) => applied.current[k] === bounds[k])) return;
-    applied.current = null;
-    setTexts((typed) => Object.fromEntries(BOUND_KEYS.map((k) => [k, readBounds({ ...bounds, [k]: typed[k] }).bounds?.[k] === bounds[k] ? typed[k] : boundText(bounds[k])])));
-    setFaults({});
-  }, [bounds.left, bounds.right, bounds.bottom, bounds.top]);
-  const apply = () => {
-    const read = readBounds(texts);
-    setFaults(read.faults || {});
-    const next = keptBounds(read, bounds);
-    if (BOUND_KEYS.some((k) => next[k] !== bounds[k])) {
-      applied.current = next;
-      onBounds(next);
-    }
-  };
-  return (
-    <fieldset className="tp-form gm-bounds">
-      <legend>{pw.bounds}</legend>
-      <div className="gm-bounds-grid">
-        {BOUND_KEYS.map((k) => (
-          <div key={k} className="gm-bound">
-            <label className="nb-field-label">
-              {pw[k]}
-              <input
-                inputMode="decimal"
-                value={texts[k]}
-                aria-invalid={faults[k] ? true : undefined}
-                aria-describedby={faults[k] ? `gm-bound-${k}-fault` : undefined}
-                onChange={(event) => setTexts({ ...texts, [k]: event.target.value })}
-                onBlur={apply}
-                onKeyDown={(event) => event.key === "Enter" && apply()}
-              />
-            </label>
-            {/* The reason stands by the field, outside its label, which names it. */}
-            {faults[k] ? (
-              <span id={`gm-bound-${k}-fault`} className="nb-draft-error" role="alert">
-                {pw.boundFaults[faults[k]]}
-              </span>
-            ) : null}
-          </div>
-        ))}
-      </div>
-    </fieldset>
   );
 }
 
@@ -810,7 +753,7 @@ export function GeometryScreen({ controller, view, item = null, construction: se
           {!construction && !item && constructions.length === 0 ? <p className="nb-muted">{fw.noConstruction}</p> : null}
         </div>
         <div className="tp-side">
-          <BoundsFields bounds={bounds} onBounds={setBounds} />
+          <BoundsFields bounds={bounds} onBounds={setBounds} legend={pw.bounds} labels={pw} />
         </div>
       </div>
     </div>

@@ -7,6 +7,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { sequencePlotWords as pw, sequenceResultWords as rw, sequenceWorkspaceWords as words } from "../../use-color-mode.js";
+import { BoundsFields } from "./BoundsFields.jsx";
 import { fitBounds, isInteger, rowCount, TABLE_ROWS } from "./topics.js";
 import { tidyLatex } from "../mathitems.js";
 
@@ -407,12 +408,9 @@ export function SequenceScreen({ api }) {
       </>
     );
   } else if (lens === "plot") {
-    const setBound = (key, value) => {
-      const next = { ...bounds, [key]: Number(value) };
-      if (Number.isFinite(next[key])) {
-        setBounds(next);
-        if (drawable(next)) api.edit(sequenceView.bounds(next));
-      }
+    const setBound = (next) => {
+      setBounds(next);
+      if (drawable(next)) api.edit(sequenceView.bounds(next));
     };
     body = (
       <>
@@ -427,13 +425,8 @@ export function SequenceScreen({ api }) {
           </Button>
           {boundsOpen ? (
           <div>
+            <BoundsFields bounds={bounds} onBounds={setBound} labels={pw.bounds} id="tp-plot-bound" />
             <div className="nb-row tp-grid">
-              {["left", "right", "bottom", "top"].map((key) => (
-                <label key={key} className="nb-field-label">
-                  {pw.bounds[key]}
-                  <input className="nb-input tp-short" type="number" value={bounds[key]} onChange={(event) => setBound(key, event.target.value)} />
-                </label>
-              ))}
               <label className="tp-check">
                 <input
                   type="checkbox"
@@ -449,9 +442,7 @@ export function SequenceScreen({ api }) {
                 size="sm"
                 variant="outline"
                 onClick={() => {
-                  const next = fitBounds(terms?.result?.rows);
-                  setBounds(next);
-                  if (drawable(next)) api.edit(sequenceView.bounds(next));
+                  setBound(fitBounds(terms?.result?.rows));
                 }}
               >
                 {pw.fit}
