@@ -16,6 +16,7 @@ import { layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
 import { limit } from "./support/time.js";
+import { boundsFields, refusesAtTheField } from "./support/bounds-fields.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, invoke } = bridgeSetup;
 
@@ -656,29 +657,21 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await dialog.waitFor({ state: "detached" });
     await page.locator(".gm-workspace").waitFor();
     const bounds = page.locator(".gm-bounds");
-    const field = (name) => bounds.getByRole("textbox", { name, exact: true });
-    const fault = (name) => bounds.locator(".gm-bound").filter({ has: page.getByRole("textbox", { name, exact: true }) }).getByRole("alert");
-    const shown = () => Promise.all(["Left", "Right", "Bottom", "Top"].map((name) => field(name).inputValue()));
+    const fields = boundsFields(page, bounds);
+    const { field, fault, shown } = fields;
     const reloaded = async () => {
       await bridgeSetup.settled(page);
       await page.reload();
       await page.getByRole("button", { name: "Continue" }).click();
       await page.locator(".gm-workspace").waitFor();
     };
-    const REFUSED = "Choose finite increasing graph bounds within ±10¹².";
     // A bound in the notebook's notation is kept: −2.5, written "-2,5".
     await field("Left").fill("-2,5");
     await field("Left").press("Enter");
     await reloaded();
     await expect.poll(shown).toEqual(["-2,5", "6", "-4", "4"]);
     // What the graph cannot use stays as typed, with the reason at its field.
-    for (const [typed, reason] of [["1e309", REFUSED], ["-3", REFUSED], ["", "Write a number for this bound."], ["2.5.1", "Write this bound as a number."]]) {
-      await field("Right").fill(typed);
-      await field("Right").press("Enter");
-      await expect.poll(() => fault("Right").allTextContents()).toEqual([reason]);
-      expect(await field("Right").getAttribute("aria-invalid")).toBe("true");
-      expect(await field("Right").inputValue()).toBe(typed);
-    }
+    await refusesAtTheField(fields);
     // The other pair is kept meanwhile, and the refused field stays as it was.
     await field("Top").fill("3");
     await field("Top").press("Enter");

@@ -16,6 +16,7 @@ import { focusRingFaults, layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
 import { limit } from "./support/time.js";
+import { boundsFields, refusesAtTheField } from "./support/bounds-fields.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -315,9 +316,8 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     };
     await toBounds();
     const bounds = page.locator(".tp-workspace .gm-bounds");
-    const field = (name) => bounds.getByRole("textbox", { name, exact: true });
-    const fault = (name) => bounds.locator(".gm-bound").filter({ has: page.getByRole("textbox", { name, exact: true }) }).getByRole("alert");
-    const shown = () => Promise.all(["Left", "Right", "Bottom", "Top"].map((name) => field(name).inputValue()));
+    const fields = boundsFields(page, bounds);
+    const { field, fault, shown } = fields;
     const reloaded = async () => {
       await bridgeSetup.settled(page);
       await page.reload();
@@ -326,7 +326,6 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
       await page.getByRole("tablist", { name: "Sequence views" }).waitFor();
       await toBounds();
     };
-    const REFUSED = "Choose finite increasing graph bounds within ±10¹².";
     await expect.poll(shown).toEqual(["0", "12", "-2", "20"]);
     // −2.5 written in the notebook's notation is kept.
     await field("Left").fill("-2,5");
@@ -334,13 +333,7 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await reloaded();
     await expect.poll(shown).toEqual(["-2,5", "12", "-2", "20"]);
     // What the plot cannot use stays as typed, with the reason at its field.
-    for (const [typed, reason] of [["1e309", REFUSED], ["-3", REFUSED], ["", "Write a number for this bound."], ["2.5.1", "Write this bound as a number."]]) {
-      await field("Right").fill(typed);
-      await field("Right").press("Enter");
-      await expect.poll(() => fault("Right").allTextContents()).toEqual([reason]);
-      expect(await field("Right").getAttribute("aria-invalid")).toBe("true");
-      expect(await field("Right").inputValue()).toBe(typed);
-    }
+    await refusesAtTheField(fields);
     // The other pair is kept meanwhile; "Fit points" replaces every field.
     await field("Top").fill("30,5");
     await field("Top").press("Enter");

@@ -62,15 +62,16 @@ export function Home({ nav, wide, unread, openedIn, notice = null, onNotice }) {
   // Until the first list of pages comes, Today says it is opening them
   // rather than standing as an empty desk (after a first sign-in the
   // account's pages come from the service, which takes a moment).
+  const dated = (
+    <div>
+      <div className="cx-eyebrow">{dayOf(Date.now() / 1000)}</div>
+      <h1>{w.title}</h1>
+    </div>
+  );
   if (pages === null) {
     return (
       <main className="cx-screen cx-home">
-        <header className="cx-head">
-          <div>
-            <div className="cx-eyebrow">{dayOf(Date.now() / 1000)}</div>
-            <h1>{w.title}</h1>
-          </div>
-        </header>
+        <header className="cx-head">{dated}</header>
         <div className="cx-center cx-home-opening" role="status" aria-busy="true">
           <div className="cx-spinner" aria-hidden="true" />
           <p>{words.shellWords.opening}</p>
@@ -83,10 +84,7 @@ export function Home({ nav, wide, unread, openedIn, notice = null, onNotice }) {
   return (
     <main className="cx-screen cx-home">
       <header className="cx-head">
-        <div>
-          <div className="cx-eyebrow">{dayOf(Date.now() / 1000)}</div>
-          <h1>{w.title}</h1>
-        </div>
+        {dated}
         {/* The notices by their name ("Notices", "2 unread notices"), not a dot. */}
         <button type="button" className="cx-chip" onClick={() => nav.go({ screen: "me" })}>
           {words.shellWords.notices(unread)}
