@@ -587,11 +587,39 @@ function fallbackToken(token, row) {
   }
 }
 
+// What ends an operand: a letter, a digit (a superscript one too), a closing
+// bracket or bar, a factorial.
+const OPERAND_END = /[\p{L}\p{Nd}\u00B2\u00B3\u00B9\u2070\u2072-\u2079\u207F)\]}|!]$/u;
+
+// The keyboard's ways of writing two signs, shown as the signs where the
+// marker reads them so: "+/-" is always ±; "+-" is ± and "!=" is ≠ unless
+// they stand right after an operand, where they may be the two signs they
+// are made of ("-3+-2", "4!=24") and are shown as typed.
+export function keyboardSigns(typed) {
+  let shown = "";
+  for (let at = 0; at < typed.length; ) {
+    if (typed.startsWith("+/-", at)) {
+      shown += "±";
+      at += 3;
+    } else if (typed.startsWith("+-", at) && !OPERAND_END.test(shown)) {
+      shown += "±";
+      at += 2;
+    } else if (typed.startsWith("!=", at) && !OPERAND_END.test(shown)) {
+      shown += "≠";
+      at += 2;
+    } else {
+      shown += typed[at];
+      at += 1;
+    }
+  }
+  return shown;
+}
+
 // A typed line in school notation to LaTeX, in a notation row (the source row
 // by default). Always answers: what the grammar refuses is written token by
 // token.
 export function toLatex(typed, row = notationFor(SOURCE)) {
-  const line = String(typed ?? "");
+  const line = keyboardSigns(String(typed ?? ""));
   const words = REMAINDER_WORDS.map(escapeRegExp).join("|");
   const division = new RegExp(String.raw`^([\s\S]*),\s*(?:${words})\s+([0-9][0-9\s.,]*)$`).exec(line.trim());
   if (division) {
