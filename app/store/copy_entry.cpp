@@ -30,9 +30,11 @@
 #include "app/model/view.hpp"
 #include "app/pages/records.hpp"
 #include "app/store/copies.hpp"
+#include "app/store/document/documents.hpp"
 #include "app/store/forget.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notebook.hpp"
+#include "app/store/pages/page_state.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
 #include "core/json/json.hpp"
@@ -298,12 +300,20 @@ app::Status items(Store& store, const std::string& id) {
 // mathematics, source and document its selections name and the action its
 // undo makes the head; and each selection made current as undo and redo make
 // it (its group, system and construction checked against the document it
-// names, its page collection, review and draft found), then taken back.
+// names, its page collection, review and draft found), then projected as the
+// move's answer shows it (the document with every version of a topic record
+// it names, a proof's, a construction's, a group's, and the pages), then
+// taken back.
 app::Status history(Store& store, const std::string& id) {
   base::Connection& db = store.connection();
   const auto selectable = [&](const model::Selection& selection) -> app::Status {
     LUMARO_CHECK(db.execute_batch("SAVEPOINT copy_check_selection;"));
-    const app::Status made = v3::select(db, id, selection);
+    const app::Status made = [&]() -> app::Status {
+      LUMARO_CHECK(v3::select(db, id, selection));
+      LUMARO_CHECK(foundation::projection(db, id));
+      LUMARO_CHECK(pages::projection(db, id));
+      return {};
+    }();
     LUMARO_CHECK(db.execute_batch("ROLLBACK TO copy_check_selection; RELEASE copy_check_selection;"));
     return made;
   };
