@@ -22,6 +22,7 @@
 #include "app/foundation/item.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/records/data/records.hpp"
+#include "app/foundation/records/logic/records.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/foundation/versions.hpp"
@@ -31,6 +32,7 @@
 #include "app/pages/records.hpp"
 #include "app/store/copies.hpp"
 #include "app/store/document/documents.hpp"
+#include "app/store/document/topics/logic.hpp"
 #include "app/store/forget.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notebook.hpp"
@@ -200,10 +202,19 @@ app::Status versions(Store& store, const std::string& id) {
                                                   {"system", {{"systemId", system.root}, {"versionId", system.version}}}}));
   }
   for (const Named& proof : LUMARO_TRY(named("SELECT coalesce(json_extract(data,'$.proofId'),''),id,'' FROM "
-                                             "logic_proof_versions WHERE notebook_id=?1 ORDER BY rowid")))
+                                             "logic_proof_versions WHERE notebook_id=?1 ORDER BY rowid"))) {
     LUMARO_CHECK(store.logic_read(
         "read_logic_proof",
         json::Value{{"notebookId", id}, {"proofRef", {{"proofId", proof.root}, {"versionId", proof.version}}}}));
+    // The read above finds in the current document the lines it holds
+    // already; under another document, which undo makes current, each of its
+    // formulas and lines is looked up and held to the proof: so here.
+    lumaro::foundation::Snapshot alone;
+    alone.notebook_id = id;
+    LUMARO_CHECK(logic::load_proof(
+        db, alone,
+        LUMARO_TRY(v3::object<lumaro::foundation::logic::Proof>(db, Table::LogicProofVersions, id, proof.version))));
+  }
   // Each version of a construction as read_geometry_construction reads it:
   // the record whole, its group and its members found in this notebook.
   for (const Named& construction : LUMARO_TRY(named("SELECT coalesce(json_extract(data,'$.constructionId'),''),id,'' "

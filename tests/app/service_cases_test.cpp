@@ -947,7 +947,16 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture,
                                {"notebookId", notebook},
                                {"expectedRevision", at},
                                {"payload", json::Value::object()}};
-        if (!send(phase, move, args)) break;
+        if (!send(phase, move, args)) {
+          // A notebook at the last revision a change reaches takes no move:
+          // the store's own refusal, not a read the copy broke.
+          const json::Value refusal = last.value("error", json::Value::object());
+          if (refusal.value("message", "") == "Notebook revision limit reached.")
+            answers.erase(phase + json::write(json::Value{
+                                      {"command", move},
+                                      {"args", {{"notebookId", notebook}, {"payload", json::Value::object()}}}}));
+          break;
+        }
         const json::Value& made = last["ok"];
         const auto changes = made.find("changes");
         if (changes == made.end() || !changes->is_object() || !changes->contains("editing")) break;
