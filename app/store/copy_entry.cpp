@@ -28,6 +28,7 @@
 #include "app/foundation/versions.hpp"
 #include "app/model/editing.hpp"
 #include "app/model/math.hpp"
+#include "app/model/notebook.hpp"
 #include "app/model/view.hpp"
 #include "app/pages/records.hpp"
 #include "app/store/copies.hpp"
@@ -308,8 +309,8 @@ app::Status items(Store& store, const std::string& id) {
 }
 
 // What undo and redo bring back: each action of the editing history, the
-// mathematics, source and document its selections name and the action its
-// undo makes the head; and each selection made current as undo and redo make
+// mathematics, source (each of its strokes) and document its selections name
+// and the action its undo makes the head; and each selection made current as undo and redo make
 // it (its group, system and construction checked against the document it
 // names, its page collection, review and draft found), then projected as the
 // move's answer shows it (the document with every version of a topic record
@@ -338,8 +339,13 @@ app::Status history(Store& store, const std::string& id) {
       LUMARO_CHECK(selectable(*selection));
       if (selection->math_revision_id)
         LUMARO_CHECK(v3::object<model::MathRevision>(db, Table::Mathematics, id, *selection->math_revision_id));
-      if (!selection->source_revision_id.empty())
-        LUMARO_CHECK(v3::object<model::SourceRevision>(db, Table::Sources, id, selection->source_revision_id));
+      // The ink a move brings back is shown stroke by stroke.
+      if (!selection->source_revision_id.empty()) {
+        const auto source =
+            LUMARO_TRY(v3::object<model::SourceRevision>(db, Table::Sources, id, selection->source_revision_id));
+        for (const std::string& stroke : source.active_stroke_ids)
+          LUMARO_CHECK(v3::object<model::Stroke>(db, Table::Strokes, id, stroke));
+      }
       if (selection->document_revision_id)
         LUMARO_CHECK(store.foundation_read(
             "list_math_items", json::Value{{"notebookId", id}, {"documentId", *selection->document_revision_id}}));
