@@ -310,12 +310,12 @@ app::Status items(Store& store, const std::string& id) {
 
 // What undo and redo bring back: each action of the editing history, the
 // mathematics, source (each of its strokes) and document its selections name
-// and the action its undo makes the head; and each selection made current as undo and redo make
-// it (its group, system and construction checked against the document it
-// names, its page collection, review and draft found), then projected as the
-// move's answer shows it (the document with every version of a topic record
-// it names, a proof's, a construction's, a group's, and the pages), then
-// taken back.
+// and the action its undo makes the head; and each selection made current as
+// undo and redo make it (its group, system and construction checked against
+// the document it names, its page collection, review and draft found), then
+// projected as the move's answer shows it (the document with every version
+// of a topic record it names, a proof's, a construction's, a group's, and
+// the pages), then taken back.
 app::Status history(Store& store, const std::string& id) {
   base::Connection& db = store.connection();
   const auto selectable = [&](const model::Selection& selection) -> app::Status {
