@@ -2,7 +2,32 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace lumaro::base {
+namespace {
+
+thread_local std::uint64_t t_device_failures = 0;
+thread_local std::optional<Error> t_last_device_failure;
+
+}  // namespace
+
+Error Error::sqlite(int extended_code, std::string message) {
+  const int primary = extended_code & 0xFF;
+  Error error{Sqlite{extended_code, std::move(message)}};
+  if (primary == SQLITE_IOERR || primary == SQLITE_FULL) {
+    ++t_device_failures;
+    t_last_device_failure = error;
+  }
+  return error;
+}
+
+std::uint64_t device_failures() { return t_device_failures; }
+
+std::optional<Error> last_device_failure() { return t_last_device_failure; }
 
 Error Error::from_connection(sqlite3* connection, int code) {
   const bool current =

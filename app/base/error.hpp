@@ -9,6 +9,7 @@
 // storage errors rather than as busy, corrupt or unwritable.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -36,7 +37,7 @@ struct Error {
 
   std::variant<Sqlite, NoRows, Read> kind;
 
-  static Error sqlite(int extended_code, std::string message) { return Error{Sqlite{extended_code, std::move(message)}}; }
+  static Error sqlite(int extended_code, std::string message);
   static Error binding(std::string message) { return Error{Sqlite{std::nullopt, std::move(message)}}; }
   static Error no_rows() { return Error{NoRows{}}; }
   static Error read(std::string message) { return Error{Read{std::move(message)}}; }
@@ -53,5 +54,14 @@ struct Error {
 
 template <class T>
 using Result = std::expected<T, Error>;
+
+// How many failures SQLite has reported on this thread that the device gave
+// it (an I/O error, a full disk), whatever became of them: work that reads
+// files someone else wrote tells a failure of this device's disk from one of
+// their content by this count moving.
+std::uint64_t device_failures();
+
+// The last of those failures on this thread, when there was one.
+std::optional<Error> last_device_failure();
 
 }  // namespace lumaro::base

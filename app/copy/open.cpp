@@ -1,6 +1,7 @@
 #include "app/copy/open.hpp"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +21,11 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/base/error.hpp"
 #include "app/copy/descriptor.hpp"
 #include "app/copy/places.hpp"
 #include "app/digest/digest.hpp"
+#include "app/model/error.hpp"
 #include "app/store/copies.hpp"
 #include "app/store/copy_entry.hpp"
 #include "app/store/forget.hpp"
@@ -188,11 +191,11 @@ app::Status drop_indexes(base::Connection& db, const std::vector<std::string>& m
 // memory (the check's own writes, each taken back, still roll back). The
 // indexes made for the check are dropped once it has read every notebook:
 // the store restored is the copy's.
-app::Result<bool> every_notebook_shows(store::Store& opened) {
+app::Result<app::Status> every_notebook_shows(store::Store& opened) {
   base::Connection& db = opened.connection();
   LUMARO_CHECK(db.execute_batch("PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY;"));
   const std::vector<std::string> made = index_notebooks(db);
-  const bool shows = store::copy::read_every_notebook(opened).has_value();
+  app::Status shows = store::copy::read_every_notebook(opened);
   LUMARO_CHECK(drop_indexes(db, made));
   return shows;
 }
@@ -388,22 +391,34 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
   const std::string proof =
       listed->sha256 + ":" + std::to_string(first->pages) + ":" + std::to_string(first->photographs);
   const bool known = checked().holds(proof);
+  // The bytes are proved from here on: a read or write of the unpacked store
+  // that this device's disk failed says nothing of the copy, which is kept
+  // for when the disk works again. The failure is the store's own, and a full
+  // disk is no room for the copy, as on every road that writes one.
+  const std::uint64_t faults = base::device_failures();
+  const auto refused = [&](Refused why) -> app::Result<Outcome> {
+    const std::optional<base::Error> disk = base::last_device_failure();
+    if (base::device_failures() == faults || !disk) return Outcome(std::unexpected(std::move(why)));
+    const auto* sqlite = std::get_if<base::Error::Sqlite>(&disk->kind);
+    if (sqlite != nullptr && sqlite->primary_code() == SQLITE_FULL)
+      return std::unexpected(failure(std::error_code(ENOSPC, std::generic_category())));
+    return std::unexpected(model::AppError(*disk));
+  };
   if (!known)
-    if (std::optional<Refused> vetted = vet(database)) return std::expected<Opened, Refused>(std::unexpected(*vetted));
+    if (std::optional<Refused> vetted = vet(database)) return refused(*vetted);
   {
     // Opening brings the unpacked store up to this build's schema, in place,
     // as the restore reads it: done for every unpacking.
     app::Result<store::Store> opened = store::Store::open_untrusted(work.path());
     if (!opened) {
       const Kind kind = opened.error().code == "newer_schema" ? Kind::Newer : Kind::Broken;
-      return std::expected<Opened, Refused>(std::unexpected(Refused{kind, {}}));
+      return refused(Refused{kind, {}});
     }
     if (!known) {
       g_checks.fetch_add(1, std::memory_order_relaxed);
-      if (std::optional<Refused> settled = settle(database, *first))
-        return std::expected<Opened, Refused>(std::unexpected(*settled));
-      if (!LUMARO_TRY(every_notebook_shows(*opened)))
-        return std::expected<Opened, Refused>(std::unexpected(Refused{Kind::Broken, {}}));
+      if (std::optional<Refused> settled = settle(database, *first)) return refused(*settled);
+      if (const app::Status shown = LUMARO_TRY(every_notebook_shows(*opened)); !shown)
+        return refused(Refused{Kind::Broken, {}});
       checked().keep(proof);
     }
   }

@@ -22,17 +22,22 @@
 #include "app/foundation/item.hpp"
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/records/data/records.hpp"
+#include "app/foundation/records/logic/records.hpp"
 #include "app/foundation/sequences/investigation.hpp"
 #include "app/foundation/snapshot.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/model/editing.hpp"
 #include "app/model/math.hpp"
+#include "app/model/notebook.hpp"
 #include "app/model/view.hpp"
 #include "app/pages/records.hpp"
 #include "app/store/copies.hpp"
+#include "app/store/document/documents.hpp"
+#include "app/store/document/topics/logic.hpp"
 #include "app/store/forget.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notebook.hpp"
+#include "app/store/pages/page_state.hpp"
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
 #include "core/json/json.hpp"
@@ -198,10 +203,19 @@ app::Status versions(Store& store, const std::string& id) {
                                                   {"system", {{"systemId", system.root}, {"versionId", system.version}}}}));
   }
   for (const Named& proof : LUMARO_TRY(named("SELECT coalesce(json_extract(data,'$.proofId'),''),id,'' FROM "
-                                             "logic_proof_versions WHERE notebook_id=?1 ORDER BY rowid")))
+                                             "logic_proof_versions WHERE notebook_id=?1 ORDER BY rowid"))) {
     LUMARO_CHECK(store.logic_read(
         "read_logic_proof",
         json::Value{{"notebookId", id}, {"proofRef", {{"proofId", proof.root}, {"versionId", proof.version}}}}));
+    // The read above finds in the current document the lines it holds
+    // already; under another document, which undo makes current, each of its
+    // formulas and lines is looked up and held to the proof: so here.
+    lumaro::foundation::Snapshot alone;
+    alone.notebook_id = id;
+    LUMARO_CHECK(logic::load_proof(
+        db, alone,
+        LUMARO_TRY(v3::object<lumaro::foundation::logic::Proof>(db, Table::LogicProofVersions, id, proof.version))));
+  }
   // Each version of a construction as read_geometry_construction reads it:
   // the record whole, its group and its members found in this notebook.
   for (const Named& construction : LUMARO_TRY(named("SELECT coalesce(json_extract(data,'$.constructionId'),''),id,'' "
@@ -295,15 +309,23 @@ app::Status items(Store& store, const std::string& id) {
 }
 
 // What undo and redo bring back: each action of the editing history, the
-// mathematics, source and document its selections name and the action its
-// undo makes the head; and each selection made current as undo and redo make
-// it (its group, system and construction checked against the document it
-// names, its page collection, review and draft found), then taken back.
+// mathematics, source (each of its strokes) and document its selections name
+// and the action its undo makes the head; and each selection made current as
+// undo and redo make it (its group, system and construction checked against
+// the document it names, its page collection, review and draft found), then
+// projected as the move's answer shows it (the document with every version
+// of a topic record it names, a proof's, a construction's, a group's, and
+// the pages), then taken back.
 app::Status history(Store& store, const std::string& id) {
   base::Connection& db = store.connection();
   const auto selectable = [&](const model::Selection& selection) -> app::Status {
     LUMARO_CHECK(db.execute_batch("SAVEPOINT copy_check_selection;"));
-    const app::Status made = v3::select(db, id, selection);
+    const app::Status made = [&]() -> app::Status {
+      LUMARO_CHECK(v3::select(db, id, selection));
+      LUMARO_CHECK(foundation::projection(db, id));
+      LUMARO_CHECK(pages::projection(db, id));
+      return {};
+    }();
     LUMARO_CHECK(db.execute_batch("ROLLBACK TO copy_check_selection; RELEASE copy_check_selection;"));
     return made;
   };
@@ -317,8 +339,13 @@ app::Status history(Store& store, const std::string& id) {
       LUMARO_CHECK(selectable(*selection));
       if (selection->math_revision_id)
         LUMARO_CHECK(v3::object<model::MathRevision>(db, Table::Mathematics, id, *selection->math_revision_id));
-      if (!selection->source_revision_id.empty())
-        LUMARO_CHECK(v3::object<model::SourceRevision>(db, Table::Sources, id, selection->source_revision_id));
+      // The ink a move brings back is shown stroke by stroke.
+      if (!selection->source_revision_id.empty()) {
+        const auto source =
+            LUMARO_TRY(v3::object<model::SourceRevision>(db, Table::Sources, id, selection->source_revision_id));
+        for (const std::string& stroke : source.active_stroke_ids)
+          LUMARO_CHECK(v3::object<model::Stroke>(db, Table::Strokes, id, stroke));
+      }
       if (selection->document_revision_id)
         LUMARO_CHECK(store.foundation_read(
             "list_math_items", json::Value{{"notebookId", id}, {"documentId", *selection->document_revision_id}}));

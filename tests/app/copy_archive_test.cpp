@@ -6,15 +6,19 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -36,6 +40,8 @@
 #include "app/store/frame/notebook.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
+#include "tests/support/disk_faults.hpp"
+#include "tests/support/folder_flushes.hpp"
 #include "tests/support/service_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -928,6 +934,72 @@ TEST(CopyCheck, ANotebookAtAnyRevisionAChangeReachesIsCopiedAndRestored) {
     EXPECT_EQ(refused.error().code, "invalid_request");
     EXPECT_EQ(refused.error().message, "Notebook revision limit reached.");
     EXPECT_EQ(revision_of(last), store::kLastRevision);
+  }
+}
+
+// A failure of this device's disk is not a damage of the copy: a restore while
+// the store's log cannot be flushed, or while the disk fails (or has no room
+// for) the writes of the copy's unpacked store, whether the copy was read
+// before (its check known) or first checked then, after a restart, answers
+// the store's failure, keeps the received copy and enters nothing; once the
+// disk works the same received copy reads and restores.
+TEST(CopyCheck, AFailingDiskIsNotADamagedCopy) {
+  struct Case {
+    std::string name;
+    std::string code;  // the failure answered
+    std::string message;
+    std::function<std::shared_ptr<void>(ServiceFixture&)> fault;
+  };
+  const std::vector<Case> cases = {
+      {"the store's log flush refused", "storage_error", "The notebook storage operation could not be completed.",
+       [](ServiceFixture&) {
+         auto flushes = std::make_shared<::lumaro::testing::LogFlushes>();
+         flushes->fail_nth(0, EIO, std::numeric_limits<std::size_t>::max() / 2);
+         return flushes;
+       }},
+      {"the unpacked store's writes failing", "storage_error", "The notebook storage operation could not be completed.",
+       [](ServiceFixture& target) {
+         return std::make_shared<::lumaro::testing::DiskFaults>(target.dir() / "copies", SQLITE_IOERR_WRITE);
+       }},
+      {"no room for the unpacked store's writes", "storage_unwritable", "There is no room for the copy.",
+       [](ServiceFixture& target) {
+         return std::make_shared<::lumaro::testing::DiskFaults>(target.dir() / "copies", SQLITE_FULL);
+       }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    for (const bool read_first : {false, true}) {
+      SCOPED_TRACE(c.name + (read_first ? ", read before the fault" : ", first checked under the fault"));
+      // A store of its own, so that no earlier check of this process knows it.
+      ServiceFixture source;
+      create_notebook(source, "Theirs" + std::to_string(++round));
+      create_notebook(source, "Others");
+      const fs::path copy = ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>();
+      ServiceFixture target;
+      EXPECT_TRUE(target.run("list_notebooks", json::Value::object()));
+      target.restart();
+      const std::string id = receive(target, slurp(copy));
+      const fs::path received = target.dir() / "copies" / ("lumaro-copia-recebida-" + id + ".lumaro");
+      if (read_first) {
+        ASSERT_EQ(ok(target.run("copy_read", {{"id", id}}))["missing"], 2);
+      }
+      service::Answer answer;
+      {
+        const std::shared_ptr<void> fault = c.fault(target);
+        answer = target.run("copy_restore", {{"id", id}});
+      }
+      ASSERT_FALSE(answer) << json::write(*answer);
+      EXPECT_EQ(answer.error().code, c.code) << answer.error().message;
+      EXPECT_EQ(answer.error().message, c.message);
+      EXPECT_TRUE(titles(target).empty());
+      EXPECT_TRUE(fs::exists(received));
+      const json::Value read = ok(target.run("copy_read", {{"id", id}}));
+      EXPECT_EQ(read["missing"], 2) << json::write(read);
+      const json::Value restored = ok(target.run("copy_restore", {{"id", id}}));
+      EXPECT_EQ(restored["entered"], 2) << json::write(restored);
+      EXPECT_FALSE(restored.contains("durability")) << json::write(restored);
+      EXPECT_EQ(titles(target).size(), 2u);
+    }
   }
 }
 

@@ -902,13 +902,15 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture,
     each("inspect_math_revision", "SELECT notebook_id,id FROM mathematics ORDER BY rowid", one("mathRevisionId"));
   }
   std::map<std::string, std::string> answers;
+  json::Value last;  // the last answer
   const auto send = [&](const std::string& phase, const std::string& command, const json::Value& args) {
     const std::string line = json::write(json::Value{{"command", command}, {"args", args}});
     const std::optional<std::string> output = run_line(fixture.service(), line);
     EXPECT_TRUE(output.has_value()) << line;
     if (!output) return false;
-    const json::Value answer = json::Value::parse(*output);
+    json::Value answer = json::Value::parse(*output);
     const bool ok = answer.contains("ok");
+    last = std::move(answer);
     json::Value kept = args;
     kept.erase("expectedRevision");
     kept.erase("commandId");
@@ -935,17 +937,32 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture,
     for (const auto& [command, read] : reads)
       if (read.notebook == notebook) send("", command, read.args);
     // Undo to the start of the history, then redo to its end, each move's
-    // answer kept and what it brings back read again.
+    // answer kept and what it brings back read again. A move past either end
+    // changes nothing, and ends the walk that way.
     std::int64_t at = revision;
     for (const char* move : {"undo_edit", "redo_edit"}) {
       for (int moved = 1; moved <= kMoves; ++moved) {
         const std::string phase = std::string(move) + " " + std::to_string(moved) + ": ";
-        const json::Value args{{"commandId", phase + notebook},
+        const json::Value args{{"commandId", std::string(move) + "-" + std::to_string(moved) + "-" + notebook},
                                {"notebookId", notebook},
                                {"expectedRevision", at},
                                {"payload", json::Value::object()}};
-        if (!send(phase, move, args)) break;
-        ++at;
+        if (!send(phase, move, args)) {
+          // A notebook at the last revision a change reaches takes no move:
+          // the store's own refusal, not a read the copy broke.
+          const json::Value refusal = last.value("error", json::Value::object());
+          if (refusal.value("message", "") == "Notebook revision limit reached.")
+            answers.erase(phase + json::write(json::Value{
+                                      {"command", move},
+                                      {"args", {{"notebookId", notebook}, {"payload", json::Value::object()}}}}));
+          break;
+        }
+        const json::Value& made = last["ok"];
+        const auto changes = made.find("changes");
+        if (changes == made.end() || !changes->is_object() || !changes->contains("editing")) break;
+        const json::Value notebook_now = made.value("notebook", json::Value::object());
+        const auto now = notebook_now.find("revision");
+        at = now != notebook_now.end() && now->is_number_integer() ? now->get<std::int64_t>() : at + 1;
         for (const char* command : kAfterMove) send("after " + phase, command, of);
       }
       // The reads of the notebook's own records at the start and at the end.
@@ -1090,14 +1107,17 @@ void members_of(const json::Value& value, const std::string& path, int depth,
 //   "none": the same pointed at no row;
 //   "integers": each whole number, of a record or a column, 2^53, -1 and
 //     2^63 - 1;
-//   "text": a text of a record (or a column that is no identifier) 3 MB long.
+//   "text": a text of a record (or a column that is no identifier) 3 MB long;
+//   "deleted": the row deleted, on the table's oldest row, one in the middle
+//     and its newest (with `every_row`, on each of its rows).
 // Each member of a record's shape is damaged (the elements of an array
 // alike), its identifiers on each row chosen and its types, whole numbers and
 // texts on the first row that holds them; with `per_column`, at most that
 // many members of each column for a kind and a row (of each table, for a
 // type changed or a long text), spread over the record.
 std::vector<Generated> generated_damages(const fs::path& store, const std::set<std::string>& kinds,
-                                         const std::set<std::string>& refused, std::size_t per_column) {
+                                         const std::set<std::string>& refused, std::size_t per_column,
+                                         bool every_row) {
   std::vector<Generated> out;
   auto db = base::Connection::open(store, base::Connection::Access::ReadOnly);
   EXPECT_TRUE(db.has_value());
@@ -1193,6 +1213,41 @@ std::vector<Generated> generated_damages(const fs::path& store, const std::set<s
           chosen.emplace_back("head", i);
           break;
         }
+    }
+    // A row deleted, the copy's digests made to fit again: its oldest, one in
+    // the middle and its newest (with `every_row`, each row), whatever names
+    // it, so that a version undo or redo would reach must be there.
+    if (kinds.contains("deleted")) {
+      std::vector<std::pair<std::string, std::size_t>> deleted;
+      if (every_row)
+        for (std::size_t i = 0; i < rows->rows.size(); ++i) deleted.emplace_back("row " + std::to_string(i + 1), i);
+      else
+        for (const auto& [which, index] : {std::pair<const char*, std::size_t>{"oldest", 0},
+                                           {"middle", rows->rows.size() / 2},
+                                           {"newest", rows->rows.size() - 1}})
+          if (std::none_of(deleted.begin(), deleted.end(), [&](const auto& one) { return one.second == index; }))
+            deleted.emplace_back(std::string(which) + " row", index);
+      for (const auto& [which, index] : deleted) {
+        const std::vector<base::Value>& row = rows->rows[index];
+        std::set<std::string> touched;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+          if (columns[c].name == "notebook_id" || (table == "notebooks" && columns[c].name == "id"))
+            touched.insert(text(row[c + 1]));
+          // A row without a notebook of its own goes with those of the rows
+          // it names.
+          if (!own && table != "notebooks")
+            if (const auto found = owners.find(text(row[c + 1])); found != owners.end())
+              for (const Owner& owner : found->second)
+                if (!owner.notebook.empty()) touched.insert(owner.notebook);
+        }
+        const std::string group = table + ": deleted (" + which + ")";
+        order.push_back(group);
+        groups[group].push_back(Generated{
+            table + ": deleted (" + which + ")",
+            "DELETE FROM \"" + table + "\" WHERE rowid=" +
+                std::to_string(std::get<base::Value::Integer>(row[0].kind).value) + ";",
+            touched, refused.contains("deleted")});
+      }
     }
     for (const auto& [which, index] : chosen) {
       const std::vector<base::Value>& row = rows->rows[index];
@@ -1690,6 +1745,13 @@ void run_case(const json::Value& c) {
       }
       const auto held = std::count_if(undamaged.begin(), undamaged.end(), [](const auto& read) { return read.second == "ok"; });
       EXPECT_GT(held, 0);
+      // The undamaged copy walks its whole history: each move answers ok,
+      // so that a damage is held to undo and redo as far as they reach.
+      for (const auto& [line, was] : undamaged) {
+        if (line.starts_with("undo_edit ") || line.starts_with("redo_edit ")) {
+          EXPECT_EQ(was, "ok") << "the undamaged copy answers " << line.substr(0, 300);
+        }
+      }
       const json::Value broken = {{"ok", {{"ok", false}, {"refused", "broken"}}}};
       std::vector<Generated> damages;
       const json::Value written = step.value("sql", json::Value::object());
@@ -1708,7 +1770,8 @@ void run_case(const json::Value& c) {
         // "perColumn" of each column.
         const std::size_t per_column =
             std::getenv("LUMARO_DAMAGES_EVERY") != nullptr ? 0 : generated.value("perColumn", std::size_t{0});
-        std::vector<Generated> made = generated_damages(store, kinds, refused, per_column);
+        std::vector<Generated> made =
+            generated_damages(store, kinds, refused, per_column, std::getenv("LUMARO_DAMAGES_EVERY") != nullptr);
         std::map<std::string, int> counted;
         for (const Generated& damage : made) ++counted[damage.name.substr(damage.name.find(": ") + 2, damage.name.find(" (") - damage.name.find(": ") - 2)];
         std::cout << "[ damages  ] " << made.size() << " generated:";
