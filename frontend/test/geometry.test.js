@@ -188,6 +188,13 @@ describe("bounds and values", () => {
     expect(readBounds(texts, notation === "pt" ? pt : en)).toMatchObject(read);
   });
 
+  it("takes a plot's own limit: a sequence's view any finite bounds, each pair increasing", () => {
+    const any = Number.MAX_VALUE;
+    expect(readBounds(typed({ top: "2e12", bottom: "-1000000000000" }), en, any)).toEqual({ bounds: { left: -6, right: 6, bottom: -1e12, top: 2e12 } });
+    expect(readBounds(typed({ right: "1e309" }), en, any)).toMatchObject({ faults: { right: "limit" } });
+    expect(readBounds(typed({ right: "-7" }), en, any)).toMatchObject({ faults: { right: "order" } });
+  });
+
   it("keeps the pair of bounds that can be used when the other pair cannot", () => {
     const current = { left: -6, right: 6, bottom: -4, top: 4 };
     expect(keptBounds(readBounds(typed({ left: "-3", right: "1e309", bottom: "-1", top: "1" }), en), current)).toEqual({ left: -6, right: 6, bottom: -1, top: 1 });

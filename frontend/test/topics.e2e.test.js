@@ -16,7 +16,7 @@ import { focusRingFaults, layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { wordFaults } from "./support/word-faults.js";
 import { limit } from "./support/time.js";
-import { boundsFields, refusesAtTheField } from "./support/bounds-fields.js";
+import { boundsFields, REFUSED_SEQUENCE_BOUNDS, refusesAtTheField } from "./support/bounds-fields.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -333,7 +333,7 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await reloaded();
     await expect.poll(shown).toEqual(["-2,5", "12", "-2", "20"]);
     // What the plot cannot use stays as typed, with the reason at its field.
-    await refusesAtTheField(fields);
+    await refusesAtTheField(fields, "Right", REFUSED_SEQUENCE_BOUNDS);
     // The other pair is kept meanwhile; "Fit points" replaces every field.
     await field("Top").fill("30,5");
     await field("Top").press("Enter");

@@ -538,6 +538,13 @@ export default {
     selectedTerm: (n) => `Selected term at index ${n}`,
     boundsTitle: "Plot bounds and comparisons",
     bounds: { left: "Left", right: "Right", bottom: "Bottom", top: "Top" },
+    // A sequence's view takes any four finite bounds, each pair increasing.
+    boundFaults: {
+      empty: "Write a number for this bound.",
+      number: "Write this bound as a number.",
+      limit: "Choose a valid sequence view and plot bounds.",
+      order: "Choose a valid sequence view and plot bounds.",
+    },
     stems: "Stems",
     fit: "Fit points",
     outside: "No shown term lies within these bounds; choose Fit points under Plot bounds and comparisons.",

@@ -4,7 +4,9 @@
 // field refuses where it stands.
 import { expect } from "vitest";
 
+// A graph's words for bounds it cannot use, and a sequence view's.
 export const REFUSED_BOUNDS = "Choose finite increasing graph bounds within ±10¹².";
+export const REFUSED_SEQUENCE_BOUNDS = "Choose a valid sequence view and plot bounds.";
 
 export function boundsFields(page, bounds) {
   const field = (name) => bounds.getByRole("textbox", { name, exact: true });
@@ -13,13 +15,14 @@ export function boundsFields(page, bounds) {
   return { field, fault, shown };
 }
 
-// Each entry a graph cannot use, typed in the field `name` (whose pair is
+// Each entry a plot cannot use, typed in the field `name` (whose pair is
 // Left to Right: "-3" stands below a Left of -2.5): it stays as typed,
-// marked invalid, with its reason at the field.
-export async function refusesAtTheField({ field, fault }, name = "Right") {
+// marked invalid, with its reason at the field, `refused` being the plot's
+// words for a bound out of its range or order.
+export async function refusesAtTheField({ field, fault }, name = "Right", refused = REFUSED_BOUNDS) {
   for (const [typed, reason] of [
-    ["1e309", REFUSED_BOUNDS],
-    ["-3", REFUSED_BOUNDS],
+    ["1e309", refused],
+    ["-3", refused],
     ["", "Write a number for this bound."],
     ["2.5.1", "Write this bound as a number."],
   ]) {

@@ -5,13 +5,14 @@
 import { useEffect, useRef, useState } from "react";
 
 import { words } from "../../use-color-mode.js";
-import { BOUND_KEYS, boundText, keptBounds, readBounds } from "./geometry.js";
+import { BOUND_KEYS, BOUND_LIMIT, boundText, keptBounds, readBounds } from "./geometry.js";
 
 // `legend` names the fields as a group (none when the group stands under a
 // heading of its own); `labels` names each field; `id` keeps the reasons'
-// element ids apart when two screens stand side by side.
-export function BoundsFields({ bounds, onBounds, legend, labels, id = "gm-bound" }) {
-  const reasons = words.functionPlotWords.boundFaults;
+// element ids apart when two screens stand side by side. A plot whose bounds
+// follow other rules than a graph's gives its own `limit` (the largest size
+// of a bound) and `reasons` (the words of each fault).
+export function BoundsFields({ bounds, onBounds, legend, labels, id = "gm-bound", limit = BOUND_LIMIT, reasons = words.functionPlotWords.boundFaults }) {
   const shown = () => Object.fromEntries(BOUND_KEYS.map((k) => [k, boundText(bounds[k])]));
   const [texts, setTexts] = useState(shown);
   const [faults, setFaults] = useState({});
@@ -23,11 +24,11 @@ export function BoundsFields({ bounds, onBounds, legend, labels, id = "gm-bound"
     // reasons of those that could not be used.
     if (applied.current && BOUND_KEYS.every((k) => applied.current[k] === bounds[k])) return;
     applied.current = null;
-    setTexts((typed) => Object.fromEntries(BOUND_KEYS.map((k) => [k, readBounds({ ...bounds, [k]: typed[k] }).bounds?.[k] === bounds[k] ? typed[k] : boundText(bounds[k])])));
+    setTexts((typed) => Object.fromEntries(BOUND_KEYS.map((k) => [k, readBounds({ ...bounds, [k]: typed[k] }, undefined, limit).bounds?.[k] === bounds[k] ? typed[k] : boundText(bounds[k])])));
     setFaults({});
   }, [bounds.left, bounds.right, bounds.bottom, bounds.top]);
   const apply = () => {
-    const read = readBounds(texts);
+    const read = readBounds(texts, undefined, limit);
     setFaults(read.faults || {});
     const next = keptBounds(read, bounds);
     if (BOUND_KEYS.some((k) => next[k] !== bounds[k])) {

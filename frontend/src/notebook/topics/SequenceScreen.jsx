@@ -425,7 +425,14 @@ export function SequenceScreen({ api }) {
           </Button>
           {boundsOpen ? (
           <div>
-            <BoundsFields bounds={bounds} onBounds={setBound} labels={pw.bounds} id="tp-plot-bound" />
+            <BoundsFields
+              bounds={bounds}
+              onBounds={setBound}
+              labels={pw.bounds}
+              id="tp-plot-bound"
+              limit={Number.MAX_VALUE}
+              reasons={pw.boundFaults}
+            />
             <div className="nb-row tp-grid">
               <label className="tp-check">
                 <input

@@ -153,11 +153,12 @@ export function validBounds(b) {
 const DECIMAL = /^[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:e[+-]?[0-9]+)?$/i;
 
 // The four bounds as typed, read in the notebook's notation ("-2,5" is −2.5
-// where the decimal mark is a comma): { bounds } when the graph can use them,
+// where the decimal mark is a comma): { bounds } when the plot can use them,
 // else { faults } naming, per field, why not: "empty", "number" (not a number
-// in this notation), "limit" (not finite or beyond ±10¹²) or "order" (Right
-// not above Left, Top not above Bottom; the upper field carries it).
-export function readBounds(texts, row = notebookNotation()) {
+// in this notation), "limit" (not finite, or beyond the plot's `limit`: a
+// graph's ±10¹² unless its caller says otherwise) or "order" (Right not above
+// Left, Top not above Bottom; the upper field carries it).
+export function readBounds(texts, row = notebookNotation(), limit = BOUND_LIMIT) {
   const faults = {};
   const values = {};
   for (const k of BOUND_KEYS) {
@@ -168,7 +169,7 @@ export function readBounds(texts, row = notebookNotation()) {
     }
     const source = sourceNumber(typed, row);
     if (!DECIMAL.test(source)) faults[k] = "number";
-    else if (!(Math.abs(Number(source)) <= BOUND_LIMIT)) faults[k] = "limit";
+    else if (!(Math.abs(Number(source)) <= limit)) faults[k] = "limit";
     else values[k] = Number(source);
   }
   for (const [low, high] of [["left", "right"], ["bottom", "top"]]) {
