@@ -176,6 +176,7 @@ describe("what the learner would write", () => {
     ["p(x) = x^{2} + -\\left(4 \\cdot x\\right) + c", "p(x) = x^{2} - 4x + c"],
     ["f(x) = \\left(x + 1\\right) \\cdot x + -\\left(x + -\\left(1\\right)\\right)", "f(x) = \\left(x + 1\\right) \\cdot x - \\left(x - 1\\right)"],
     ["2 \\cdot \\left(x + 1\\right)", "2\\left(x + 1\\right)"],
+    ["x^{2} + -\\left(1 \\cdot x\\right) + -1 \\cdot y + 1 \\cdot 2", "x^{2} - x - y + 1 \\cdot 2"],
     ["\\left(x\\right)^{2} + \\left(-x\\right)^{2} + \\left(x + 1\\right)^{-2}", "x^{2} + \\left(-x\\right)^{2} + \\left(x + 1\\right)^{-2}"],
     ["-\\left(x^{2}\\right) + -\\left(-3\\right)", "-x^{2} - \\left(-3\\right)"],
     ["\\sin\\left(x\\right) + \\operatorname{f}\\left(2 \\cdot x\\right)", "\\sin\\left(x\\right) + \\operatorname{f}\\left(2x\\right)"],

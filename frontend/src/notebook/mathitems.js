@@ -565,8 +565,11 @@ function tidyTerm(term) {
       const last = left[left.length - 1];
       const first = written[0];
       const joins = left.length === 1 && last.kind === "number" && (first.kind === "letter" || isParen(first) || (first.kind === "cmd" && first.text !== "\\frac" && !isRelation(first)));
-      if (joins) written = spaced(written, false);
-      else tokens.push(split.marks[k - 1]);
+      if (joins) {
+        written = spaced(written, false);
+        // A coefficient of 1 goes: "1 \cdot x" is x (and "-1 \cdot x", -x).
+        if (k === 1 && last.text === "1" && tokens.length === 1 && !isParen(first)) tokens.pop();
+      } else tokens.push(split.marks[k - 1]);
     }
     tokens.push(...written);
   });
