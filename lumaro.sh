@@ -179,6 +179,9 @@ main() {
       ;;
     test)
       install_missing test
+      # A merge conflict left in a tracked file fails the run before anything
+      # is built (the test build_conflict_markers checks it again).
+      node tools/check-conflicts.mjs .
       frontend_packages
       # The side-by-side programs are run with their peers answering wrong
       # (bench_broken_peers), mathsteps among them: it must be there to be

@@ -138,6 +138,10 @@
 #include <thread>
 #include <tuple>
 #include <utility>
+#include <string>
+#include <vector>
+#include <string_view>
+#include <cstddef>
 
 #include "app/base/connection.hpp"
 #include "app/copy/format.hpp"
@@ -800,6 +804,55 @@ void items_read_as_checked(ServiceFixture& fixture) {
   }
 }
 
+// The service's reads as every_read below reaches them: sent with the
+// notebook alone, sent once for each record of the notebook they read (its
+// `each` lines), or left out because they read no notebook, or read nothing
+// the walk's other reads do not answer. ServiceCases.EveryReadIsWalkedOrLeftOut
+// fails when a read of the dispatcher's table is in none of them, so a new
+// read is walked over every damaged copy or said to be left out.
+constexpr const char* kOfNotebook[] = {
+    "open_notebook",        "export_notebook",       "list_working_steps",    "list_math_items",
+    "list_probability_runs", "list_page_imports",     "list_page_versions",    "list_page_markings",
+    "list_page_extractions", "list_logic_models",     "list_draft_versions",   "read_counting_view",
+    "read_integer_view",    "read_sequence_view",    "read_probability_view", "read_data_view",
+    "read_page_marking"};
+constexpr const char* kOfARecord[] = {
+    "list_math_items",     "list_working_steps",   "read_working_step",          "read_math_item",
+    "read_algebra_scope",  "read_algebra_system",  "read_logic_proof",           "read_probability_run",
+    "read_data_import",    "read_data_original",   "read_data_rows",             "read_geometry_construction",
+    "read_logic_model",    "read_page_marking",    "read_page_reading",          "list_page_versions",
+    "read_page_asset",     "open_guide",           "inspect_math_revision"};
+constexpr const char* kLeftOut[] = {
+    // Of no notebook: the definitions, the activity and status of the
+    // services, and the store's lists of notebooks.
+    "algebra_definitions", "global_tutor_activity", "list_notebook_summaries", "list_notebooks",
+    "logic_definitions", "page_extraction_activity", "provider_status",
+    // One cell's origin, which the rows read_data_rows answers carry for
+    // every cell.
+    "read_data_cell_origin"};
+
+template <std::size_t N>
+bool listed_in(const char* const (&list)[N], std::string_view name) {
+  return std::find(std::begin(list), std::end(list), name) != std::end(list);
+}
+
+TEST(ServiceCases, EveryReadIsWalkedOrLeftOut) {
+  for (const std::string_view name : arms::read_arm_names()) {
+    const int in = int{listed_in(kOfNotebook, name) || listed_in(kOfARecord, name)} + int{listed_in(kLeftOut, name)};
+    EXPECT_EQ(in, 1) << name << (in == 0 ? ": a read the damaged copies' walk neither sends nor leaves out"
+                                         : ": both walked and left out");
+  }
+  const std::vector<std::string_view> names = arms::read_arm_names();
+  const auto known = [&](const auto& list) {
+    for (const char* name : list)
+      EXPECT_NE(std::find(names.begin(), names.end(), std::string_view(name)), names.end())
+          << name << ": listed, but no read of the dispatcher's table";
+  };
+  known(kOfNotebook);
+  known(kOfARecord);
+  known(kLeftOut);
+}
+
 // Every read of every notebook of the store (or of those `only` names)
 // through the command runner, then undo repeated to the start of the
 // history and redo to its end, each move followed by the reads of what it
@@ -836,6 +889,7 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture,
       notebooks.emplace_back(text(row[0]), revision != nullptr ? revision->value : 0);
     }
     const auto each = [&](const char* command, const std::string& sql, auto&& args) {
+      EXPECT_TRUE(listed_in(kOfARecord, command)) << command << " is sent for each record but not in kOfARecord";
       const auto rows = db->found(sql, {});
       EXPECT_TRUE(rows.has_value()) << sql;
       if (!rows) return;
@@ -917,12 +971,6 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture,
     answers[phase + json::write(json::Value{{"command", command}, {"args", kept}})] = ok ? "ok" : output->substr(0, 300);
     return ok;
   };
-  static constexpr const char* kOfNotebook[] = {
-      "open_notebook",        "export_notebook",       "list_working_steps",    "list_math_items",
-      "list_probability_runs", "list_page_imports",     "list_page_versions",    "list_page_markings",
-      "list_page_extractions", "list_logic_models",     "list_draft_versions",   "read_counting_view",
-      "read_integer_view",    "read_sequence_view",    "read_probability_view", "read_data_view",
-      "read_page_marking"};
   // What a move makes current: the notebook, its document, views and the
   // logic models.
   static constexpr const char* kAfterMove[] = {"open_notebook",      "list_working_steps", "list_math_items",
