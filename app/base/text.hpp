@@ -14,10 +14,10 @@
 
 namespace lumaro::base {
 
-// Removes Unicode white space (the White_Space property: tab to carriage return,
-// space, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F
-// and U+3000) from both ends. Bytes that do not decode are not white space.
-std::string_view trim_white_space(std::string_view text);
+// Removes Unicode white space (the White_Space property) from both ends: the
+// engine's one trim, core::trim_white_space. Bytes that do not decode are not
+// white space.
+using core::trim_white_space;
 
 // The same, answered inline when the text starts and ends with a visible ASCII
 // character, as nearly every statement text does: the statement cache trims

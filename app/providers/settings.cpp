@@ -35,43 +35,6 @@ constexpr Diagnostic kInvalid{"configuration_invalid",
 
 ConfigurationDiagnostic made(Diagnostic d) { return {std::string(d.code), std::string(d.message)}; }
 
-// ---- UTF-8 ------------------------------------------------------------------
-
-// The length of the well-formed sequence at `i` with its value in `out`, or 0
-// for an invalid one.
-std::size_t decode(std::string_view s, std::size_t i, char32_t& out) {
-  const std::optional<core::CodePoint> read = core::utf8_strict(s, i);
-  if (!read) return 0;
-  out = read->code;
-  return read->size;
-}
-
-
-// Byte length of the leading white space.
-std::size_t leading_white(std::string_view s) {
-  std::size_t i = 0;
-  char32_t c = 0;
-  while (i < s.size()) {
-    const std::size_t n = decode(s, i, c);
-    if (n == 0 || !core::is_white_space(c)) break;
-    i += n;
-  }
-  return i;
-}
-
-// Byte length of the text without its trailing white space.
-std::size_t without_trailing_white(std::string_view s) {
-  std::size_t end = s.size();
-  while (end > 0) {
-    std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4) --start;
-    char32_t c = 0;
-    if (decode(s, start, c) != end - start || !core::is_white_space(c)) break;
-    end = start;
-  }
-  return end;
-}
-
 // ---- settings file lines ---------------------------------------------------
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
@@ -249,11 +212,9 @@ Environment process_environment() {
 namespace config {
 
 std::optional<std::string> nonempty(std::string_view text) {
-  const std::size_t start = leading_white(text);
-  const std::string_view rest = text.substr(start);
-  const std::size_t end = without_trailing_white(rest);
-  if (end == 0) return std::nullopt;
-  return std::string(rest.substr(0, end));
+  const std::string_view kept = core::trim_white_space(text);
+  if (kept.empty()) return std::nullopt;
+  return std::string(kept);
 }
 
 std::expected<Values, ConfigurationDiagnostic> parse(std::string_view bytes, const Environment& environment) {
@@ -267,7 +228,7 @@ std::expected<Values, ConfigurationDiagnostic> parse(std::string_view bytes, con
     std::size_t end = bytes.find('\n', at);
     if (end == std::string_view::npos) end = bytes.size();
     std::string_view raw = bytes.substr(at, end - at);
-    raw = raw.substr(0, without_trailing_white(raw));
+    raw = core::trim_white_space_end(raw);
     const bool last = end == bytes.size();
     at = end + 1;
     if (continuing) {

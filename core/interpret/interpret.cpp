@@ -7,6 +7,7 @@
 #include "core/algebra/real_value.hpp"
 #include "core/support/result.hpp"
 #include "core/support/text.hpp"
+#include "core/support/utf8.hpp"
 #include "core/scalar/budget.hpp"
 #include "core/scalar/lexer.hpp"
 #include "core/scalar/parser.hpp"
@@ -24,42 +25,8 @@ std::unexpected<MathError> refuse(std::string_view code, std::string_view messag
   return std::unexpected(err(code, message));
 }
 
-bool is_space_byte_text(std::string_view s) { return text::trim(text::decode(s)).empty(); }
-
-std::string_view trim(std::string_view s) {
-  // Trims Unicode white space from both ends of UTF-8 text.
-  const auto leading = [](std::string_view t) -> std::size_t {
-    std::size_t i = 0;
-    while (i < t.size()) {
-      std::size_t n = 1;
-      const auto b = static_cast<unsigned char>(t[i]);
-      if (b >= 0xF0) n = 4;
-      else if (b >= 0xE0) n = 3;
-      else if (b >= 0xC0) n = 2;
-      if (i + n > t.size() || !is_space_byte_text(t.substr(i, n))) break;
-      i += n;
-    }
-    return i;
-  };
-  s.remove_prefix(leading(s));
-  while (!s.empty()) {
-    std::size_t n = 1;
-    while (n < 4 && n < s.size() && (static_cast<unsigned char>(s[s.size() - n]) & 0xC0) == 0x80) ++n;
-    if (!is_space_byte_text(s.substr(s.size() - n))) break;
-    s.remove_suffix(n);
-  }
-  return s;
-}
-
-std::string_view trim_end(std::string_view s) {
-  while (!s.empty()) {
-    std::size_t n = 1;
-    while (n < 4 && n < s.size() && (static_cast<unsigned char>(s[s.size() - n]) & 0xC0) == 0x80) ++n;
-    if (!is_space_byte_text(s.substr(s.size() - n))) break;
-    s.remove_suffix(n);
-  }
-  return s;
-}
+std::string_view trim(std::string_view s) { return core::trim_white_space(s); }
+std::string_view trim_end(std::string_view s) { return core::trim_white_space_end(s); }
 
 // The copy of the line on which the whole-line shapes are detected.
 std::string detection_copy(std::string_view raw) {

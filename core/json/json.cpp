@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/support/utf8.hpp"
+
 #include "core/json/full_reader.hpp"
 
 namespace lumaro::json {
@@ -411,9 +413,7 @@ std::string explain(const Error& error) {
       std::string_view shown = error.key;
       if (shown.size() > 64) {
         // Cut at the start of a character, never inside one.
-        std::size_t end = 64;
-        while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
-        shown = shown.substr(0, end);
+        shown = shown.substr(0, core::utf8_char_start(shown, 64));
       }
       std::string key;
       write_string(key, shown);

@@ -24,6 +24,8 @@ Character character_at(std::string_view text, std::size_t at) {
 
 Character character_before(std::string_view text, std::size_t end) {
   if (end == 0 || end > text.size()) return {};
+  // Not core::utf8_char_start: a damaged byte must come back as one character
+  // of its own, so the sequence that ends here is looked for by its length.
   // A well-formed character ends here when one of the up to four positions
   // before starts a sequence of exactly that length.
   for (std::size_t size = 2; size <= 4 && size <= end; ++size) {

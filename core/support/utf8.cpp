@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace lumaro::core {
 namespace {
@@ -101,6 +103,49 @@ std::string_view utf8_scalar_prefix(std::string_view text, std::size_t count) {
     ++seen;
   }
   return text;
+}
+
+std::size_t utf8_char_start(std::string_view text, std::size_t at, std::size_t floor) {
+  std::size_t start = at;
+  while (start > floor && at - start < 3 && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) --start;
+  return start;
+}
+
+std::string_view trim_white_space_start(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const auto byte = static_cast<std::uint8_t>(text[begin]);
+    if (byte < 0x80) {
+      if (!is_white_space(byte)) break;
+      ++begin;
+      continue;
+    }
+    const std::optional<CodePoint> c = utf8_strict(text, begin);
+    if (!c || !is_white_space(c->code)) break;
+    begin += c->size;
+  }
+  return text.substr(begin);
+}
+
+std::string_view trim_white_space_end(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    const auto byte = static_cast<std::uint8_t>(text[end - 1]);
+    if (byte < 0x80) {
+      if (!is_white_space(byte)) break;
+      --end;
+      continue;
+    }
+    const std::size_t start = utf8_char_start(text, end - 1);
+    const std::optional<CodePoint> c = utf8_strict(text, start);
+    if (!c || start + c->size != end || !is_white_space(c->code)) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  return trim_white_space_end(trim_white_space_start(text));
 }
 
 bool is_utf8(std::string_view text) {

@@ -51,6 +51,23 @@ std::size_t utf8_scalar_count(std::string_view text);
 // character (the whole text when it holds no more).
 std::string_view utf8_scalar_prefix(std::string_view text, std::size_t count);
 
+// The start of the character whose bytes hold byte `at` (before the end):
+// `at` itself unless it is a continuation byte, else the byte before the
+// continuation bytes, stepping back over at most three and never below
+// `floor`. In well-formed text that is where the character begins; in other
+// text it is where one would have to.
+std::size_t utf8_char_start(std::string_view text, std::size_t at, std::size_t floor = 0);
+
+// The text without its leading and trailing characters of the White_Space
+// property (is_white_space below). A byte that begins no well-formed sequence
+// is not white space, and neither is a sequence cut short, so trimming stops
+// at damage.
+std::string_view trim_white_space(std::string_view text);
+
+// The same at one end only.
+std::string_view trim_white_space_start(std::string_view text);
+std::string_view trim_white_space_end(std::string_view text);
+
 // Whether the whole text is well-formed UTF-8.
 bool is_utf8(std::string_view text);
 

@@ -12,53 +12,12 @@
 #include "core/failures/math_error.hpp"
 #include "core/interpret/interpret.hpp"
 #include "core/support/text.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::foundation {
 namespace {
 
 constexpr std::size_t kLineLimit = 32;
-
-// Unicode white space, as UTF-8: the ASCII and Latin-1 spaces, the Ogham
-// space mark, U+2000..U+200A, the line and paragraph separators, U+202F,
-// U+205F and U+3000. Answers the byte length of the space at `at`, 0 for none.
-std::size_t space_at(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char c = byte(at);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return 1;
-  const std::size_t left = text.size() - at;
-  if (c == 0xc2 && left >= 2 && (byte(at + 1) == 0x85 || byte(at + 1) == 0xa0)) return 2;
-  if (left < 3) return 0;
-  const unsigned char d = byte(at + 1);
-  const unsigned char e = byte(at + 2);
-  if (c == 0xe1 && d == 0x9a && e == 0x80) return 3;
-  if (c == 0xe2 && d == 0x80 && (e <= 0x8a || e == 0xa8 || e == 0xa9 || e == 0xaf)) return 3;
-  if (c == 0xe2 && d == 0x81 && e == 0x9f) return 3;
-  if (c == 0xe3 && d == 0x80 && e == 0x80) return 3;
-  return 0;
-}
-
-// The length of a white space that ends just before `end`, 0 for none.
-std::size_t space_before(std::string_view text, std::size_t end) {
-  for (std::size_t length = 1; length <= 3 && length <= end; ++length)
-    if (space_at(text, end - length) == length) return length;
-  return 0;
-}
-
-std::string_view trimmed(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const std::size_t length = space_at(text, begin);
-    if (length == 0) break;
-    begin += length;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    const std::size_t length = space_before(text, end);
-    if (length == 0) break;
-    end -= length;
-  }
-  return text.substr(begin, end - begin);
-}
 
 using json::member;
 
@@ -110,7 +69,7 @@ void drop_alignment_markers(std::string& text) {
 }  // namespace
 
 std::vector<std::string> review_lines(std::string_view draft) {
-  std::string text(trimmed(draft));
+  std::string text(core::trim_white_space(draft));
   drop_alignment_markers(text);
   for (std::string_view wrapper : {"\\begin{aligned}", "\\end{aligned}", "\\begin{align}", "\\end{align}", "\\[", "\\]",
                                    "\\(", "\\)", "\\\\"})
@@ -122,10 +81,10 @@ std::vector<std::string> review_lines(std::string_view draft) {
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string_view line = trimmed(std::string_view(text).substr(start, end - start));
+    std::string_view line = core::trim_white_space(std::string_view(text).substr(start, end - start));
     while (!line.empty() && line.front() == '$') line.remove_prefix(1);
     while (!line.empty() && line.back() == '$') line.remove_suffix(1);
-    line = trimmed(line);
+    line = core::trim_white_space(line);
     if (!line.empty()) lines.emplace_back(line);
     start = end + 1;
   }

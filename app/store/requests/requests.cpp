@@ -12,6 +12,7 @@
 #include "app/foundation/item.hpp"
 #include "app/foundation/records/logic/records.hpp"
 #include "app/model/editing.hpp"
+#include "core/support/utf8.hpp"
 #include "app/model/question_context.hpp"
 #include "app/model/tutor.hpp"
 #include "app/store/frame/apply.hpp"
@@ -295,8 +296,7 @@ std::string last_scalars(std::string_view text, std::size_t count) {
   std::size_t start = text.size();
   std::size_t taken = 0;
   while (start > 0 && taken < count) {
-    --start;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    start = core::utf8_char_start(text, start - 1);
     ++taken;
   }
   return std::string(text.substr(start));

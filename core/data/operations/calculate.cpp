@@ -22,6 +22,7 @@
 #include "core/data/operations/summary.hpp"
 #include "core/json/record.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::data::operations {
 namespace {
@@ -94,24 +95,12 @@ std::partial_ordering listing_order(const CellValue& a, const CellValue& b) {
   return c < 0 ? std::partial_ordering::less : c > 0 ? std::partial_ordering::greater : std::partial_ordering::equivalent;
 }
 
-// The byte length of the first `count` characters of a UTF-8 text, or
-// nothing when the text has no more than `count`.
-std::optional<std::size_t> cut_at(std::string_view text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (seen == count) return i;
-    ++seen;
-  }
-  return std::nullopt;
-}
-
 bool trim_string(json::Value& value) {
   if (!value.is_string()) return false;
   std::string& text = value.get_ref<std::string&>();
-  const auto cut = cut_at(text, kPreviewCharacters);
-  if (!cut) return false;
-  text.resize(*cut);
+  const std::size_t cut = core::utf8_scalar_prefix(text, kPreviewCharacters).size();
+  if (cut == text.size()) return false;
+  text.resize(cut);
   return true;
 }
 

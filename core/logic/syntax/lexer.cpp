@@ -61,30 +61,8 @@ std::size_t count_characters(std::string_view s, std::size_t stop_after) {
 bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool word_character(char32_t c) { return ascii_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
-// The length in bytes of the white space that ends `s`.
-std::size_t trailing_white_space(std::string_view s) {
-  // Walk back to the start of each character: UTF-8 continuation bytes are
-  // 10xxxxxx; an invalid tail is not white space.
-  std::size_t end = s.size();
-  while (end > 0) {
-    std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    const auto [c, length] = decode(s, start);
-    if (start + length != end || !core::is_white_space(c)) break;
-    end = start;
-  }
-  return s.size() - end;
-}
-
 std::string_view trim(std::string_view s) {
-  std::size_t at = 0;
-  while (at < s.size()) {
-    const auto [c, length] = decode(s, at);
-    if (!core::is_white_space(c)) break;
-    at += length;
-  }
-  s.remove_prefix(at);
-  s.remove_suffix(trailing_white_space(s));
+  s = core::trim_white_space(s);
   while (!s.empty() && s.front() == '$') s.remove_prefix(1);
   while (!s.empty() && s.back() == '$') s.remove_suffix(1);
   return s;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -137,6 +139,57 @@ TEST(Utf8, PerByteMakesEachDamagedByteACharacter) {
   EXPECT_TRUE(is_white_space(0x85));
   EXPECT_FALSE(is_white_space(0x200B));  // a zero-width space is no White_Space
   EXPECT_FALSE(is_white_space(0xFFFD));
+}
+
+// The UTF-8 of one code point.
+std::string encoded(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The one trim every reader of text uses: each code point of the Basic
+// Multilingual Plane, at either end, is trimmed exactly when is_white_space
+// says it is White_Space, and damage is never trimmed.
+TEST(Utf8, TrimmingTakesExactlyTheWhiteSpaceAtEitherEnd) {
+  for (char32_t c = 1; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string mark = encoded(c);
+    const std::string inner = "a" + mark + "b";
+    const std::string text = mark + inner + mark + mark;
+    const bool white = is_white_space(c);
+    EXPECT_EQ(trim_white_space(text), white ? inner : text) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(trim_white_space_start(text), white ? inner + mark + mark : text) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(trim_white_space_end(text), white ? mark + inner : text) << std::hex << static_cast<unsigned>(c);
+  }
+  const std::pair<std::string, std::string> damaged[] = {
+      {"\xFF x \xFF", "\xFF x \xFF"},
+      {" \xE3\x80 x", "\xE3\x80 x"},                  // U+3000 cut short is no space
+      {"x \x80\x80\x80\x80 ", "x \x80\x80\x80\x80"},  // nor a run of continuation bytes
+      {"\xC0\xA0x\xC0\xA0", "\xC0\xA0x\xC0\xA0"},     // nor an overlong space
+      {"\xF0\x9F\x98\x80 ", "\xF0\x9F\x98\x80"},
+      {" \t\r\n\v\f", ""},
+      {"", ""},
+  };
+  for (const auto& [in, out] : damaged) EXPECT_EQ(trim_white_space(in), out) << in;
+}
+
+TEST(Utf8, ACharacterStartsBeforeItsContinuationBytes) {
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a, é, €, an emoji
+  const std::size_t starts[] = {0, 1, 1, 3, 3, 3, 6, 6, 6, 6};
+  for (std::size_t at = 0; at < text.size(); ++at) EXPECT_EQ(utf8_char_start(text, at), starts[at]) << at;
+  EXPECT_EQ(utf8_char_start(text, 9, 8), 8U);  // never below the floor
+  // At most three continuation bytes are stepped over.
+  EXPECT_EQ(utf8_char_start("\x80\x80\x80\x80\x80", 4), 1U);
 }
 
 }  // namespace
