@@ -1,7 +1,7 @@
 // Keys that reach what the learner writes in, end to end: the built page in
 // Debian's Chromium against the real service hosted by the loopback test
-// bridge, with no online service set up. A question asked in either sheet
-// (about the page, about one line) is refused, and what the learner types
+// bridge, with no online service set up. A question asked in any sheet
+// (about the page, about one line, about a sentence of a book) is refused, and what the learner types
 // next goes on into the question, in both languages, on a small computer and
 // at the window's least width. A key event whose key is a control character
 // (U+0000, as real dead keys send on some systems) writes nothing into the
@@ -46,17 +46,35 @@ describe.skipIf(!present)("keys kept for what the learner writes", () => {
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 
-  it("goes on writing the question after Ask is refused, in the page's sheet and the line's, in both languages, wide and narrow", async () => {
+  it("goes on writing the question after Ask is refused, in the page's sheet, the line's and a book sentence's, in both languages, wide and narrow", async () => {
     const { notebookId } = await writtenPage(["2x + 3 = 7", "2x = 7 + 3"]);
+    // How each sheet opens, with its field focused, and how it says that the
+    // question was refused.
+    const questionStays = (en) => (en ? /The question stays written\./ : /A pergunta fica escrita\./);
     const sheets = {
-      page: async (page, en) => {
-        await goTo(page, { screen: "page", notebookId, depth: 1 });
-        await page.getByRole("button", { name: en ? "More options" : "Mais opções" }).first().click();
-        await page.getByRole("menuitem", { name: en ? "Ask a question about the page" : "Fazer uma pergunta sobre a página" }).click();
+      page: {
+        open: async (page, en) => {
+          await goTo(page, { screen: "page", notebookId, depth: 1 });
+          await page.getByRole("button", { name: en ? "More options" : "Mais opções" }).first().click();
+          await page.getByRole("menuitem", { name: en ? "Ask a question about the page" : "Fazer uma pergunta sobre a página" }).click();
+        },
+        refused: questionStays,
       },
-      line: async (page, en) => {
-        await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 1, depth: 1 });
-        await page.getByRole("button", { name: en ? "Ask a question about this line" : "Fazer uma pergunta sobre esta linha" }).click();
+      line: {
+        open: async (page, en) => {
+          await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 1, depth: 1 });
+          await page.getByRole("button", { name: en ? "Ask a question about this line" : "Fazer uma pergunta sobre esta linha" }).click();
+        },
+        refused: questionStays,
+      },
+      // A sentence of a book's chapter, pressed.
+      book: {
+        open: async (page) => {
+          await goTo(page, { screen: "leitor", livro: "b23", capitulo: "01", depth: 1 });
+          await page.locator('[data-block="i.1.4"] .lv-para').click({ position: { x: 100, y: 20 } });
+          await page.getByRole("dialog").getByRole("textbox").click();
+        },
+        refused: (en) => (en ? /Asking the book needs the Lumaro service/ : /Para perguntar ao livro é preciso o serviço da Lumaro/),
       },
     };
     for (const locale of ["pt-BR", "en"]) {
@@ -64,7 +82,7 @@ describe.skipIf(!present)("keys kept for what the learner writes", () => {
         [1280, 832],
         [420, 640],
       ]) {
-        for (const [name, open] of Object.entries(sheets)) {
+        for (const [name, { open, refused }] of Object.entries(sheets)) {
           const en = locale === "en";
           const where = `the ${name}'s sheet in ${locale} at ${width} px`;
           const { context, page, errors } = await openCorrector(browser, bridge.address, { locale, width, height });
@@ -75,7 +93,7 @@ describe.skipIf(!present)("keys kept for what the learner writes", () => {
           await expect.poll(() => field.evaluate((element) => element === document.activeElement), where).toBe(true);
           await page.keyboard.type(en ? "Why does" : "Porque muda");
           await sheet.getByRole("button", { name: en ? "Ask" : "Perguntar", exact: true }).click();
-          await sheet.getByRole("alert").getByText(en ? /The question stays written\./ : /A pergunta fica escrita\./).waitFor();
+          await sheet.getByRole("alert").getByText(refused(en)).waitFor();
           await expect.poll(() => field.evaluate((element) => element === document.activeElement), where).toBe(true);
           await page.keyboard.type(en ? " it change?" : " o sinal?");
           expect(await field.inputValue(), where).toBe(en ? "Why does it change?" : "Porque muda o sinal?");

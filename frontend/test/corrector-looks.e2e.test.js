@@ -15,6 +15,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
+import { focusRingFaults } from "./support/layout-faults.js";
 import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
 
@@ -69,6 +70,7 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
     const drawn = async (name, where) => {
       await stillFrame(page);
       await expectDrawn(page, `${where} (${locale}, ${scheme}, ${sizeName})`);
+      expect.soft(await page.evaluate(focusRingFaults), `focus rings at ${where} (${locale}, ${scheme}, ${sizeName})`).toEqual([]);
       await screenshot(page, path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`));
     };
     await page.locator(".cx-stage").waitFor();

@@ -17,7 +17,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, openCorrector, stillFrame } from "./support/corrector-checks.js";
-import { loneControlFaults } from "./support/layout-faults.js";
+import { focusRingFaults, loneControlFaults } from "./support/layout-faults.js";
 import { startFakeAccounts } from "./support/fake-accounts.js";
 import { minisignKey, startFakeUpdates } from "./support/fake-updates.js";
 import { screenshot } from "./support/screenshots.js";
@@ -91,6 +91,7 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         await expectDrawn(page, `${where} (${look})`);
         // An icon button such as the screen's "?" sits beside what it belongs to.
         expect.soft(await page.evaluate(loneControlFaults), `lone controls at ${where} (${look})`).toEqual([]);
+        expect.soft(await page.evaluate(focusRingFaults), `focus rings at ${where} (${look})`).toEqual([]);
         await screenshot(page, path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`));
       };
       return opened;

@@ -529,52 +529,68 @@ describe.skipIf(!present)("functions, constructions and connected groups against
     await context.close();
   }, limit(240_000));
 
-  it("makes a sequence from the selected function, saying that it copies the function's rule", async (test) => {
-    const address = await startBridge("en-US");
-    if (!(await editsGeometry(address))) test.skip("this service does not edit functions and constructions yet");
-    const { context, page, errors } = await open(address);
-    await page.getByRole("button", { name: "Start thinking" }).click();
-    await page.locator("#nb-expression").fill("x + 1 = 3");
-    await page.getByRole("button", { name: "Review mathematics" }).click();
-    await page.getByRole("button", { name: "Use mathematics" }).click();
-    await chooser(page).waitFor();
-    let dialog = await addTopic(page, "Add", "Function");
-    await dialog.getByRole("textbox", { name: "Expression", exact: true }).fill("x^2 - 4");
-    await dialog.getByLabel("Domain", { exact: true }).fill("[-3, 3]");
-    await dialog.getByRole("button", { name: "Review function" }).click();
-    await dialog.getByText("Range:").waitFor();
-    await dialog.getByLabel("Use these symbols and shared bindings").check();
-    await dialog.getByRole("button", { name: "Use this function" }).click();
-    await dialog.waitFor({ state: "detached" });
-    await page.locator(".gm-workspace").waitFor();
+  it("makes a sequence from the selected function, saying that it copies the function's rule and offering no reading of its own", async (test) => {
+    // The notebook speaks English under a Portuguese locale too, with the
+    // notebook's own notation.
+    for (const locale of ["en-US", "pt-BR"]) {
+      const address = await startBridge(locale);
+      if (!(await editsGeometry(address))) test.skip("this service does not edit functions and constructions yet");
+      const { context, page, errors } = await open(address, { locale });
+      await page.getByRole("button", { name: "Start thinking" }).click();
+      await page.locator("#nb-expression").fill("x + 1 = 3");
+      await page.getByRole("button", { name: "Review mathematics" }).click();
+      await page.getByRole("button", { name: "Use mathematics" }).click();
+      await chooser(page).waitFor();
+      let dialog = await addTopic(page, "Add", "Function");
+      await dialog.getByRole("textbox", { name: "Expression", exact: true }).fill("x^2 - 4");
+      await dialog.getByLabel("Domain", { exact: true }).fill("[-3, 3]");
+      await dialog.getByRole("button", { name: "Review function" }).click();
+      await dialog.getByText("Range:").waitFor();
+      await dialog.getByLabel("Use these symbols and shared bindings").check();
+      await dialog.getByRole("button", { name: "Use this function" }).click();
+      await dialog.waitFor({ state: "detached" });
+      await page.locator(".gm-workspace").waitFor();
 
-    const NOTE = "The selected function supplies a copy of its rule. Its domain will be checked against every declared integer index.";
-    const reviews = [];
-    page.on("request", (request) => {
-      const sent = bridgeSetup.commandOf(request);
-      if (sent.command === "review_sequence") reviews.push(sent.payload.args);
-    });
-    dialog = await addTopic(page, "Add", "Sequence");
-    await dialog.getByText(NOTE).waitFor();
-    await dialog.getByLabel("First index").fill("1");
-    await dialog.getByLabel("Unbounded above").uncheck();
-    await dialog.getByLabel("Final index").fill("3");
-    await dialog.getByRole("button", { name: "Review sequence" }).click();
-    await dialog.getByRole("heading", { name: "Review this sequence" }).waitFor();
-    expect(reviews.at(-1).sourceFunction?.versionId).toEqual(expect.any(String));
-    // The terms are the function's values at 1, 2 and 3.
-    await expect.poll(async () => (await formulas(dialog)).join(" ")).toMatch(/-3[\s\S]*0[\s\S]*5/);
-    await expectDrawn(page, "sequence-from-function-light");
-    await dialog.getByLabel("Use these indices, initial values, rule and parameter bindings").check();
-    await dialog.getByRole("button", { name: "Use this sequence" }).click();
-    await dialog.waitFor({ state: "detached" });
-    // With a sequence selected, Add makes a sequence of its own.
-    dialog = await addTopic(page, "Add", "Sequence");
-    await dialog.getByLabel("Mathematical reading").waitFor();
-    expect(await dialog.getByText(NOTE).count()).toBe(0);
-    expect(errors).toEqual([]);
-    await context.close();
-  });
+      const NOTE = "The selected function supplies a copy of its rule. Its domain will be checked against every declared integer index.";
+      const reviews = [];
+      page.on("request", (request) => {
+        const sent = bridgeSetup.commandOf(request);
+        if (sent.command === "review_sequence") reviews.push(sent.payload.args);
+      });
+      dialog = await addTopic(page, "Add", "Sequence");
+      await dialog.getByText(NOTE).waitFor();
+      // The rule is the function's: there is no way of writing one and no
+      // reading to type that would not be read.
+      expect(await dialog.getByLabel("Mathematical reading").count(), locale).toBe(0);
+      expect(await dialog.getByLabel("Defined by").count(), locale).toBe(0);
+      await dialog.getByLabel("First index").fill("1");
+      await dialog.getByLabel("Unbounded above").uncheck();
+      await dialog.getByLabel("Final index").fill("3");
+      await dialog.getByRole("button", { name: "Review sequence" }).click();
+      await dialog.getByRole("heading", { name: "Review this sequence" }).waitFor();
+      expect(reviews.at(-1).sourceFunction?.versionId).toEqual(expect.any(String));
+      expect(reviews.at(-1).text, locale).toBe("");
+      // The terms are the function's values at 1, 2 and 3.
+      await expect.poll(async () => (await formulas(dialog)).join(" ")).toMatch(/-3[\s\S]*0[\s\S]*5/);
+      expect((await formulas(dialog.getByRole("region", { name: "How Lumaro read it" }).locator(".katex-display")))[0], locale).toMatch(/n\^\{?2\}?\s*-\s*4/);
+      await expectDrawn(page, `sequence-from-function-${locale}`);
+      await dialog.getByLabel("Use these indices, initial values, rule and parameter bindings").check();
+      await dialog.getByRole("button", { name: "Use this sequence" }).click();
+      await dialog.waitFor({ state: "detached" });
+      // The item list names the sequence by the rule its heading shows.
+      await expect.poll(() => page.locator(".nb-item-bar select option:checked").innerText(), locale).toBe("a_n=n^2−4");
+      // (The list shows the rule as the service writes it, "a_n=n^2−4", which
+      // the word check would take for an internal name.)
+      expect.soft(await page.evaluate(layoutFaults), `layout of the sequence from a function in ${locale}`).toEqual([]);
+      await page.screenshot({ path: path.join(ARTIFACTS, `geometry-sequence-from-function-used-${locale}.png`), fullPage: true });
+      // With a sequence selected, Add makes a sequence of its own.
+      dialog = await addTopic(page, "Add", "Sequence");
+      await dialog.getByLabel("Mathematical reading").waitFor();
+      expect(await dialog.getByText(NOTE).count()).toBe(0);
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+  }, limit(240_000));
 
   it("keeps a measured construction input with its precision and draws from its nominal value", async (test) => {
     const address = await startBridge("en-US");

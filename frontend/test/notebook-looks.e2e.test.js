@@ -14,7 +14,7 @@ import path from "node:path";
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { layoutFaults, nestedScrollFaults, stripFaults } from "./support/layout-faults.js";
+import { focusRingFaults, layoutFaults, nestedScrollFaults, stripFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { planStep, planText, startFakeTutor } from "./support/fake-tutor.js";
 import { wordFaults } from "./support/word-faults.js";
@@ -112,6 +112,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
     const expectDrawn = async (where) => {
       expect.soft(await page.evaluate(layoutFaults), `layout of ${where} (${look})`).toEqual([]);
       expect.soft(await page.evaluate(stripFaults), `panes of ${where} (${look})`).toEqual([]);
+      expect.soft(await page.evaluate(focusRingFaults), `focus rings of ${where} (${look})`).toEqual([]);
       expect.soft(await page.evaluate(nestedScrollFaults, { within: "#workspace-pane-math" }), `scroll areas in the centre of ${where} (${look})`).toEqual([]);
       expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
       await screenshot(page, path.join(ARTIFACTS, `notebook-${where}-${look}.png`));

@@ -17,7 +17,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { stillFrame } from "./support/corrector-checks.js";
-import { layoutFaults, stripFaults } from "./support/layout-faults.js";
+import { focusRingFaults, layoutFaults, stripFaults } from "./support/layout-faults.js";
 import { wordFaults } from "./support/word-faults.js";
 import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
@@ -68,6 +68,7 @@ async function expectDrawn(page, where, look) {
     expect.soft(await page.evaluate(layoutFaults), `layout of ${where} (${look}, scrolled to its ${end ? "end" : "start"})`).toEqual([]);
   }
   expect.soft(await page.evaluate(stripFaults), `panes of ${where} (${look})`).toEqual([]);
+  expect.soft(await page.evaluate(focusRingFaults), `focus rings of ${where} (${look})`).toEqual([]);
   expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
   // A subtraction is typeset as one ("2n − 1"), never as an added negation
   // ("2n + −(1)").

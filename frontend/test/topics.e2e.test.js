@@ -210,6 +210,15 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     dialog = await addTopic(page, "Add", "Counting");
     await dialog.getByRole("button", { name: "Choose a group" }).waitFor();
     await dialog.getByText("1 pool · 0 parameters").waitFor();
+    // An object added takes the keys for its name; taken away again, the
+    // space is the four letters.
+    await dialog.getByRole("button", { name: "Add object" }).click();
+    const fifth = dialog.getByLabel("Object 5", { exact: true });
+    await expect.poll(() => fifth.evaluate((element) => element === document.activeElement)).toBe(true);
+    await page.keyboard.type("E");
+    expect(await fifth.inputValue()).toBe("E");
+    await dialog.getByRole("button", { name: "Remove object" }).nth(4).click();
+    await expect.poll(() => dialog.locator(".tp-members li").count()).toBe(4);
     await dialog.getByRole("button", { name: "Review the meaning" }).click();
     await dialog.getByRole("heading", { name: "Review this counting space" }).waitFor();
     await expectDrawn(page, "counting-review-light");

@@ -289,32 +289,58 @@ export function nestedScrollFaults({ least = 240, within = "body" } = {}) {
 }
 
 // Focus rings that hide words or run out of sight, run inside the page as
-// layoutFaults is: each text field, list box and text area shown inside
-// `within` is focused in turn, and its ring (its box grown by the outline's
-// offset and width) must neither cover words outside the field (a label set
-// beside it, the label of the next field) nor run past the sides of the box
-// that clips it (under a scroll bar). The focus goes back where it was.
+// layoutFaults is: each control shown inside `within` (a text field, list
+// box or text area, and a button, link, disclosure or other element the
+// keyboard reaches) is focused in turn, and its ring (its box grown by the
+// outline's offset and width) must neither cover words outside it (a label
+// set beside it, the heading above or below it, the label of the next field)
+// nor run past the sides of the box that clips it (under a scroll bar).
+// While a dialog or drawer is open only what it holds is checked. The focus
+// goes back where it was.
 export function focusRingFaults(within = "body") {
   const faults = [];
-  const root = document.querySelector(within);
-  if (!root) return [`nothing matches ${within}`];
+  const found = document.querySelector(within);
+  if (!found) return [`nothing matches ${within}`];
+  const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay, .nb-drawer")].filter((element) => element.getClientRects().length > 0).at(-1) || null;
+  const root = modal && found.contains(modal) ? modal : found;
   const before = document.activeElement;
-  const fields = [...root.querySelectorAll("input, textarea, select")].filter(
-    (el) => !["checkbox", "radio", "range", "hidden", "file", "color"].includes(el.type) && !el.disabled && el.getClientRects().length,
+  const hidden = (el) => {
+    for (let up = el; up && up !== document.body; up = up.parentElement) {
+      const style = getComputedStyle(up);
+      if (style.visibility === "hidden" || style.display === "none" || up.inert || up.getAttribute("aria-hidden") === "true") return true;
+    }
+    const closed = el.parentElement?.closest("details:not([open])");
+    return Boolean(closed && !closed.querySelector(":scope > summary")?.contains(el));
+  };
+  // A box that scrolls takes the keyboard's focus too when nothing in it can
+  // (the writing paper's frame): it is tried, and left out when it does not.
+  const scroller = (el) => {
+    const style = getComputedStyle(el);
+    return /auto|scroll/.test(`${style.overflowX} ${style.overflowY}`) && (el.scrollHeight > el.clientHeight + 1 || el.scrollWidth > el.clientWidth + 1);
+  };
+  const fields = [...root.querySelectorAll("*")].filter(
+    (el) =>
+      (el.matches("input, textarea, select, button, summary, a[href], [tabindex]:not([tabindex='-1'])") || scroller(el)) &&
+      !["checkbox", "radio", "range", "hidden", "file", "color"].includes(el.type) &&
+      !el.disabled &&
+      el.getClientRects().length &&
+      !hidden(el),
   );
   const own = (label) => [...(label?.childNodes ?? [])].filter((n) => !n.matches?.("input, select, textarea")).map((n) => n.textContent).join("").trim();
-  const name = (el) => el.getAttribute("aria-label") || own(el.labels?.[0]) || el.placeholder || el.tagName.toLowerCase();
+  const name = (el) =>
+    el.getAttribute("aria-label") || own(el.labels?.[0]) || el.placeholder || (el.matches("input, select, textarea") ? "" : el.innerText.replace(/\s+/g, " ").trim().slice(0, 40)) || el.tagName.toLowerCase();
   const words = [];
   const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (!node.textContent.trim() || !node.parentElement || node.parentElement.closest("select, textarea, svg, .katex-mathml")) continue;
+    if (!node.textContent.trim() || !node.parentElement || node.parentElement.closest("select, textarea, svg, .katex-mathml") || hidden(node.parentElement)) continue;
     const range = document.createRange();
     range.selectNodeContents(node);
     for (const r of range.getClientRects()) if (r.width > 0 && r.height > 0) words.push({ r, node });
   }
   const overlaps = (a, b) => a.left < b.right - 0.5 && a.right > b.left + 0.5 && a.top < b.bottom - 0.5 && a.bottom > b.top + 0.5;
   for (const el of fields) {
-    el.focus({ preventScroll: true });
+    // Drawn as when the keyboard brings the focus there.
+    el.focus({ preventScroll: true, focusVisible: true });
     if (document.activeElement !== el) continue;
     const style = getComputedStyle(el);
     const grow = style.outlineStyle === "none" ? 0 : parseFloat(style.outlineOffset) + parseFloat(style.outlineWidth);
@@ -333,5 +359,5 @@ export function focusRingFaults(within = "body") {
   }
   if (before && before !== document.activeElement) before.focus?.({ preventScroll: true });
   else document.activeElement?.blur?.();
-  return faults;
+  return [...new Set(faults)];
 }

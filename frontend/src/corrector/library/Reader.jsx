@@ -199,6 +199,10 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
   const [lineChips, setLineChips] = useState(null);
   const [sheet, setSheet] = useState(null);
   const [question, setQuestion] = useState({ text: "", busy: false, refused: null });
+  // The question field of the sentence's sheet: a refused question goes on
+  // being written there (its button, disabled while it went, had let the
+  // focus fall to the page).
+  const questionField = useRef(null);
   const text = useRef(null);
   const readerBox = useRef(null);
   const readerWidth = useWidth(readerBox);
@@ -322,6 +326,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       // Refused: the question stays in the field, a ready one too, to send again.
       const text = question.text.trim() ? question.text : asked;
       setQuestion({ ...question, text, busy: false, refused: answer?.refused === "offline" ? "offline" : "other" });
+      questionField.current?.focus({ preventScroll: true });
     }
   };
 
@@ -764,7 +769,7 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
           >
             <label>
               <span className="cx-eyebrow">{liveFigure ? qw().fieldAfterReady : lw().askLabel}</span>
-              <textarea value={question.text} placeholder={lw().askPlaceholder} onChange={(event) => setQuestion({ ...question, text: event.target.value })} rows={2} />
+              <textarea ref={questionField} value={question.text} placeholder={lw().askPlaceholder} onChange={(event) => setQuestion({ ...question, text: event.target.value })} rows={2} />
             </label>
             <Button type="submit" disabled={question.busy || !question.text.trim()}>
               {question.busy ? lw().asking : lw().askSend}

@@ -1,5 +1,7 @@
 // The counting space editor of the review dialog: a starting point, the
 // pools of distinct objects, the numeric parameters and how much is chosen.
+import { useRef } from "react";
+
 import { Button } from "../../components/Button.jsx";
 import { countingEditorWords as words } from "../../use-color-mode.js";
 import { BoundValue } from "./BoundValue.jsx";
@@ -29,6 +31,14 @@ export function freshEditor(reviewWords) {
 
 function PoolEditor({ pool, index, onPool, onRemove, removable, arrange, stages }) {
   const members = pool.members || [];
+  // The object just added takes the keys for its name.
+  const added = useRef(null);
+  const named = (m) => (field) => {
+    if (field && added.current === m.id) {
+      added.current = null;
+      field.focus();
+    }
+  };
   const setMember = (i, patch) => onPool({ members: members.map((m, k) => (k === i ? { ...m, ...patch } : m)) });
   return (
     <fieldset className="tp-pool">
@@ -65,7 +75,7 @@ function PoolEditor({ pool, index, onPool, onRemove, removable, arrange, stages 
           <ol className="tp-members">
             {members.map((m, i) => (
               <li key={m.id} className="nb-row">
-                <input className="nb-input" aria-label={words.objectLabel(i + 1)} value={m.label} onChange={(event) => setMember(i, { label: event.target.value })} />
+                <input ref={named(m)} className="nb-input" aria-label={words.objectLabel(i + 1)} value={m.label} onChange={(event) => setMember(i, { label: event.target.value })} />
                 {members.filter((other) => other.label.trim() === m.label.trim()).length > 1 ? <span className="nb-tag">{words.badge(i + 1)}</span> : null}
                 {arrange ? (
                   <label className="nb-field-label tp-inline">
@@ -79,7 +89,15 @@ function PoolEditor({ pool, index, onPool, onRemove, removable, arrange, stages 
               </li>
             ))}
           </ol>
-          <Button size="sm" variant="outline" onClick={() => onPool({ members: [...members, { id: nextId(`${pool.id}-m`, members), label: "", copies: "1" }] })}>
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() => {
+              const id = nextId(`${pool.id}-m`, members);
+              added.current = id;
+              onPool({ members: [...members, { id, label: "", copies: "1" }] });
+            }}
+          >
             {words.addObject}
           </Button>
         </>

@@ -159,36 +159,11 @@ function NumbersFields({ form, change, words, symbols, locked }) {
   );
 }
 
-function SequenceFields({ form, change, words, symbols }) {
-  const parameters = form.parameters || [];
-  const setParameter = (i, patch) => change({ parameters: parameters.map((p, k) => (k === i ? { ...p, ...patch } : p)) });
+// How the sequence's own rule is written: the way of defining it and the
+// reading (or the initial terms and the rule apart).
+function SequenceRule({ form, change, words }) {
   return (
     <>
-      <div className="nb-row tp-grid">
-        <label className="nb-field-label">
-          {words.sequenceName}
-          <input className="nb-input tp-short" value={form.name} onChange={(event) => change({ name: event.target.value })} />
-        </label>
-        <label className="nb-field-label">
-          {words.indexLetter}
-          <input className="nb-input tp-short" value={form.index} onChange={(event) => change({ index: event.target.value })} />
-        </label>
-        <label className="nb-field-label">
-          {words.firstIndex}
-          <input className="nb-input tp-short" inputMode="numeric" value={form.first} onChange={(event) => change({ first: event.target.value })} />
-        </label>
-        {form.mode !== "terms" ? (
-          <>
-            <label className="nb-field-label">
-              {words.lastIndex}
-              <input className="nb-input tp-short" inputMode="numeric" value={form.last} disabled={form.unbounded} onChange={(event) => change({ last: event.target.value })} />
-            </label>
-            <label className="tp-check">
-              <input type="checkbox" checked={form.unbounded} onChange={(event) => change({ unbounded: event.target.checked })} /> {words.unbounded}
-            </label>
-          </>
-        ) : null}
-      </div>
       <label className="nb-field-label">
         {words.definedBy}
         <select value={form.mode} onChange={(event) => change({ mode: event.target.value })}>
@@ -221,6 +196,44 @@ function SequenceFields({ form, change, words, symbols }) {
           <textarea className="nb-input" rows={3} value={form.text} placeholder={words.readingPlaceholders[form.mode]} onChange={(event) => change({ text: event.target.value })} />
         </label>
       )}
+    </>
+  );
+}
+
+// `fromFunction`: the selected function supplies the rule, so neither a way
+// of writing one nor a reading is offered; the indices and the parameters'
+// values are still the learner's to choose.
+function SequenceFields({ form, change, words, symbols, fromFunction }) {
+  const parameters = form.parameters || [];
+  const setParameter = (i, patch) => change({ parameters: parameters.map((p, k) => (k === i ? { ...p, ...patch } : p)) });
+  return (
+    <>
+      <div className="nb-row tp-grid">
+        <label className="nb-field-label">
+          {words.sequenceName}
+          <input className="nb-input tp-short" value={form.name} onChange={(event) => change({ name: event.target.value })} />
+        </label>
+        <label className="nb-field-label">
+          {words.indexLetter}
+          <input className="nb-input tp-short" value={form.index} onChange={(event) => change({ index: event.target.value })} />
+        </label>
+        <label className="nb-field-label">
+          {words.firstIndex}
+          <input className="nb-input tp-short" inputMode="numeric" value={form.first} onChange={(event) => change({ first: event.target.value })} />
+        </label>
+        {form.mode !== "terms" || fromFunction ? (
+          <>
+            <label className="nb-field-label">
+              {words.lastIndex}
+              <input className="nb-input tp-short" inputMode="numeric" value={form.last} disabled={form.unbounded} onChange={(event) => change({ last: event.target.value })} />
+            </label>
+            <label className="tp-check">
+              <input type="checkbox" checked={form.unbounded} onChange={(event) => change({ unbounded: event.target.checked })} /> {words.unbounded}
+            </label>
+          </>
+        ) : null}
+      </div>
+      {fromFunction ? null : <SequenceRule form={form} change={change} words={words} />}
       <fieldset className="tp-rows">
         <legend className="small-label">{words.parameters}</legend>
         {parameters.map((p, i) => (
@@ -330,7 +343,9 @@ function fieldsOf(topic, form, words, start) {
   if (start?.guideCase) common.guideCase = start.guideCase;
   if (topic === "numbers") return { fields: { ...numbersFields({ ...form, defaultName: words.defaultName }), ...common, sourceRole: form.sourceRole } };
   if (topic === "sequence") {
-    const read = sequenceFields(form);
+    // A sequence of a function's values is read from the function alone: no
+    // reading of the learner's is sent to be shown as its text.
+    const read = sequenceFields(start?.sourceFunction ? { ...form, mode: "explicit", separate: false, text: "" } : form);
     if (read.error) return { error: words.extentNeeded };
     return { fields: { ...read.fields, ...common } };
   }
@@ -462,7 +477,7 @@ export function TopicReview({ controller, view, topic, start = null, onClose }) 
       {locked ? <p className="nb-muted">{words.copiedNote}</p> : null}
       {topic === "sequence" && start?.sourceFunction ? <p className="nb-muted">{words.functionNote}</p> : null}
       {topic === "numbers" ? <NumbersFields form={form} change={change} words={words} symbols={symbols} locked={locked} /> : null}
-      {topic === "sequence" ? <SequenceFields form={form} change={change} words={words} symbols={symbols} /> : null}
+      {topic === "sequence" ? <SequenceFields form={form} change={change} words={words} symbols={symbols} fromFunction={Boolean(start?.sourceFunction)} /> : null}
       {topic === "counting" ? <CountingEditor form={form} change={change} symbols={symbols} /> : null}
       {topic === "probability" && form.editor ? <ProbabilityEditor form={form} change={change} symbols={symbols} controller={controller} view={view} /> : null}
       {topic === "probability" && form.copy ? <CopiedModel copy={form.copy} words={words} /> : null}
