@@ -176,11 +176,7 @@ Knock knock(const fs::path& folder, const HandOff& hand_off, std::chrono::millis
       folder, [&](const sockaddr* address, socklen_t size) { return ::connect(connection.get(), address, size); });
   if (connected != 0 || !peer_is_this_user(connection.get())) return Knock::NoOne;
   // The window is there: from now on it takes the hand-off or does not answer.
-  const Clock::time_point deadline = Clock::now() + answer_within;
-  if (!send_all(connection.get(), message_of(hand_off), deadline) || ::shutdown(connection.get(), SHUT_WR) != 0)
-    return Knock::Unanswered;
-  const std::optional<std::string> answer = receive_all(connection.get(), kTaken.size(), deadline);
-  return answer == kTaken ? Knock::Taken : Knock::Unanswered;
+  return send_hand_off(connection.get(), hand_off, answer_within) ? Knock::Taken : Knock::Unanswered;
 }
 
 // Opens the door of the window that holds `lock` on `folder`: none when the
@@ -260,6 +256,12 @@ Claimed claim_window(const fs::path& folder, const HandOff& hand_off, std::chron
     if (Clock::now() >= deadline) return claimed;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
+}
+
+bool send_hand_off(int connection, const HandOff& hand_off, std::chrono::milliseconds answer_within) {
+  const Clock::time_point deadline = Clock::now() + answer_within;
+  if (!send_all(connection, message_of(hand_off), deadline) || ::shutdown(connection, SHUT_WR) != 0) return false;
+  return receive_all(connection, kTaken.size(), deadline) == kTaken;
 }
 
 std::optional<HandOff> read_hand_off(int connection, std::chrono::milliseconds within) {

@@ -91,6 +91,12 @@ Claimed claim_window(const std::filesystem::path& folder, const HandOff& hand_of
 // start-up notification id that is not one.
 std::optional<HandOff> read_hand_off(int connection, std::chrono::milliseconds within = std::chrono::seconds(10));
 
+// Sends `hand_off` over `connection` (to a running window's door), ends this
+// side of it and waits up to `answer_within` for the window to say it took
+// it: whether it did.
+bool send_hand_off(int connection, const HandOff& hand_off,
+                   std::chrono::milliseconds answer_within = std::chrono::minutes(5));
+
 // Serves one connection the door accepted: reads its hand-off, receives each
 // copy as a copy opened with the application (queued and announced to the
 // page), tells the later start it was taken and closes the connection. The

@@ -429,7 +429,8 @@ describe.skipIf(!present)("a copy opened with the application", () => {
 // Restoring a copy needs no account: on a computer without the online
 // service (nobody can sign in) a copy opened with the application opens the
 // restore screen, whether it was opened before the page started or while it
-// was open, in either language.
+// was open (by a later start of the application, which hands it to the
+// running window), in either language.
 describe.skipIf(!present)("a copy opened with the application, with no online service", () => {
   let own;
   beforeAll(async () => {
@@ -458,12 +459,13 @@ describe.skipIf(!present)("a copy opened with the application, with no online se
     await invoke(address, "delete_page", { notebookId: notebook.id });
     expect(await invoke(address, "list_notebooks", {})).toEqual([]);
 
-    // Opened while the page is open: the screen opens at once, and the page
-    // comes back from the copy with nobody signed in.
+    // Opened from the file manager while the page is open, by a later start
+    // that hands it to the running window: the screen opens at once, and the
+    // page comes back from the copy with nobody signed in.
     {
       const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale: "pt-BR" });
       await page.getByRole("heading", { name: "Hoje" }).waitFor({ timeout: limit(15_000) });
-      expect(await invoke(address, "_open", { path: file })).toBe("opened");
+      expect(await invoke(address, "_open", { path: file, later: true })).toBe("opened");
       await page.getByRole("heading", { name: "Repor uma cópia" }).waitFor({ timeout: limit(15_000) });
       await page.getByText("Páginas na cópia").waitFor({ timeout: limit(15_000) });
       await shot(page, "opened-no-account-pt");
