@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <future>
 #include <optional>
@@ -23,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/base/folders.hpp"
 #include "app/copy/place.hpp"
 #include "app/runtime/runtime.hpp"
 #include "desktop/bridge.hpp"
@@ -31,6 +34,7 @@
 #include "desktop/copies.hpp"
 #include "desktop/export.hpp"
 #include "desktop/files.hpp"
+#include "desktop/hand_off.hpp"
 #include "desktop/icon.hpp"
 #include "desktop/permissions.hpp"
 #include "desktop/private_folders.hpp"
@@ -239,6 +243,7 @@ class Program final : public Shell {
   void quit() {
     exiting = true;
     page_gone = true;
+    shut_door();
     if (window != nullptr) gtk_widget_hide(window);
     gtk_main_quit();
   }
@@ -246,14 +251,37 @@ class Program final : public Shell {
   void close_window() {
     window_closed = true;
     page_gone = true;
+    shut_door();
     if (window != nullptr) gtk_widget_hide(window);
     exit_request();
+  }
+
+  // A window on its way out takes no more hand-offs: a later start waits for
+  // this process to end and opens its own.
+  void shut_door() {
+    if (door_watch != 0) g_source_remove(door_watch);
+    door_watch = 0;
+    if (door != nullptr) door->shut();
+  }
+
+  // A later start handed this window what it was given: the window comes to
+  // the front, by the later start's start-up notification when it had one.
+  void present(const std::string& startup_id) {
+    if (window == nullptr || window_closed || exiting) return;
+    if (!startup_id.empty())
+      gtk_window_set_startup_id(GTK_WINDOW(window), startup_id.c_str());
+    else
+      gtk_window_present(GTK_WINDOW(window));
   }
 
   AppState state;
   service::Runtime tasks;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  // Where later starts hand over what they were given; none when this window
+  // runs without a door. Owned by the program's entry, which outlives this.
+  WindowDoor* door = nullptr;
+  guint door_watch = 0;
   bool exiting = false;
   bool window_closed = false;
   int exit_status = 0;
@@ -549,6 +577,24 @@ void on_destroy(GtkWidget*, gpointer data) {
   program->exit_request();
 }
 
+// A later start knocks at the door. Each connection is served off the main
+// thread (the copies it names are received first, which takes as long as the
+// files are large); the window then comes to the front.
+gboolean on_knock(gint listener, GIOCondition, gpointer data) {
+  auto* program = static_cast<Program*>(data);
+  for (;;) {
+    const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) break;  // none left waiting: the door does not block
+    program->tasks.blocking([program, connection] {
+      std::optional<HandOff> taken = take_hand_off(program->state, connection);
+      if (!taken) return;
+      if (const char* trace = trace_file()) note(trace, now_ms(), "handed-off");
+      on_main([program, startup_id = std::move(taken->startup_id)] { program->present(startup_id); });
+    });
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 gboolean on_signal(gpointer data) {
   static_cast<Program*>(data)->exit_request();
   return G_SOURCE_CONTINUE;
@@ -715,6 +761,18 @@ int run(std::vector<std::string> arguments) {
   // mask) create is owner-only: the learner's work, the web view's storage,
   // copies and exports.
   ::umask(kPrivateMask);
+  const fs::path data = fs::path(g_get_user_data_dir()) / std::string(config::kIdentifier);
+  // A window already open on the data folder takes what this start was given,
+  // and this start ends; one that cannot be reached leaves this start to open
+  // its own window, as before.
+  (void)base::private_folder(data);
+  const char* startup_id = std::getenv("DESKTOP_STARTUP_ID");
+  Claimed claimed = claim_window(data, HandOff{handed_copies(arguments), startup_id != nullptr ? startup_id : ""});
+  if (claimed.kind == Claimed::Kind::Handed) return 0;
+  if (claimed.kind == Claimed::Kind::Unanswered) {
+    std::fputs("lumaro: Lumaro is already open, but its window did not answer.\n", stderr);
+    return 1;
+  }
   phase("start", started);
   int argc = 1;
   std::string program_name = arguments.empty() ? std::string(config::kExecutableName) : arguments.front();
@@ -729,9 +787,10 @@ int run(std::vector<std::string> arguments) {
     return 101;
   }
 
+  // Declared before the program, whose tasks may still use it as they end.
+  const std::unique_ptr<WindowDoor> door = std::move(claimed.door);
   auto program = std::make_unique<Program>();
   program->state.started_at_ms = started;
-  const fs::path data = fs::path(g_get_user_data_dir()) / program->state.identifier;
   const fs::path cache = fs::path(g_get_user_cache_dir()) / program->state.identifier;
   // Folders an earlier version or another program made readable become
   // owner-only; one that cannot be made is reported by the store's opening.
@@ -740,6 +799,10 @@ int run(std::vector<std::string> arguments) {
   note_service_address(program->state, stderr);
   create_window(*program, data, cache);
   set_up(*program, arguments, data, cache);
+  if (door != nullptr && door->listener() >= 0) {
+    program->door = door.get();
+    program->door_watch = g_unix_fd_add(door->listener(), G_IO_IN, on_knock, program.get());
+  }
   g_unix_signal_add(SIGTERM, on_signal, program.get());
   g_unix_signal_add(SIGINT, on_signal, program.get());
   g_unix_signal_add(SIGHUP, on_signal, program.get());

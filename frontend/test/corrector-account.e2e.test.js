@@ -425,3 +425,70 @@ describe.skipIf(!present)("a copy opened with the application", () => {
     await context.close();
   });
 });
+
+// Restoring a copy needs no account: on a computer without the online
+// service (nobody can sign in) a copy opened with the application opens the
+// restore screen, whether it was opened before the page started or while it
+// was open (by a later start of the application, which hands it to the
+// running window), in either language.
+describe.skipIf(!present)("a copy opened with the application, with no online service", () => {
+  let own;
+  beforeAll(async () => {
+    own = { data: await mkdtemp(path.join(tmpdir(), "lumaro-data-")), temporary: await mkdtemp(path.join(tmpdir(), "lumaro-tmp-")) };
+    const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
+    own.bridge = await startBridge(["--data", own.data, "--page", pageFolder(), "--languages", "pt-BR,en-US", "--interface", "corrector"], {
+      env: { ...noService, TMPDIR: own.temporary },
+    });
+    own.browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  });
+
+  afterAll(async () => {
+    await own?.browser?.close();
+    await own?.bridge?.stop();
+    for (const folder of [own?.data, own?.temporary]) if (folder) await rm(folder, { recursive: true, force: true });
+  });
+
+  it("opens the restore screen for a copy opened while the page is open and for one opened before it started", async () => {
+    const address = own.bridge.address;
+    expect((await invoke(address, "account_status", {}))?.service).not.toBe(true);
+    await invoke(address, "create_notebook", { commandId: randomUUID(), title: "Álgebra", notation: "pt" });
+    const made = await invoke(address, "copy_make", { day: "2026-12-31", id: randomUUID() });
+    const file = path.join(own.temporary, "A cópia da Ana.lumaro");
+    await copyFile(made.path, file);
+    const [notebook] = await invoke(address, "list_notebooks", {});
+    await invoke(address, "delete_page", { notebookId: notebook.id });
+    expect(await invoke(address, "list_notebooks", {})).toEqual([]);
+
+    // Opened from the file manager while the page is open, by a later start
+    // that hands it to the running window: the screen opens at once, and the
+    // page comes back from the copy with nobody signed in.
+    {
+      const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale: "pt-BR" });
+      await page.getByRole("heading", { name: "Hoje" }).waitFor({ timeout: limit(15_000) });
+      expect(await invoke(address, "_open", { path: file, later: true })).toBe("opened");
+      await page.getByRole("heading", { name: "Repor uma cópia" }).waitFor({ timeout: limit(15_000) });
+      await page.getByText("Páginas na cópia").waitFor({ timeout: limit(15_000) });
+      await shot(page, "opened-no-account-pt");
+      expect.soft(await wordFaults(page), "words of the opened copy, pt").toEqual([]);
+      await page.getByRole("button", { name: "Repor 1 página" }).click();
+      await page.getByRole("heading", { name: "1 página entrou" }).waitFor({ timeout: limit(15_000) });
+      expect((await invoke(address, "list_notebooks", {})).map((one) => one.title)).toEqual(["Álgebra"]);
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+
+    // Opened before the page started: it waits in the queue for the page.
+    {
+      expect(await invoke(address, "_open", { path: file })).toBe("opened");
+      const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale: "en" });
+      await page.getByRole("heading", { name: "Restore a copy" }).waitFor({ timeout: limit(15_000) });
+      await page.getByText("Pages in the copy").waitFor({ timeout: limit(15_000) });
+      await page.getByText(/^Every page of this copy is .* already\.$/).waitFor();
+      await shot(page, "opened-no-account-en");
+      expect.soft(await wordFaults(page), "words of the opened copy, en").toEqual([]);
+      expect(await invoke(address, "copy_opened", {})).toBeNull();
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+  });
+});

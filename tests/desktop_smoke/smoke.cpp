@@ -1,7 +1,9 @@
 // The desktop smoke test: the real `lumaro` starts with temporary HOME and XDG
 // folders on the current display, its page reaches "ready" through the bridge,
 // the store's lock is held, everything in the data and cache folders is
-// owner-only (a data folder left readable before the start included), a close
+// owner-only (a data folder left readable before the start included), a
+// second start with a copy file hands the copy to the running window and ends
+// without a window of its own, a close
 // request of the window (as a window manager sends it) ends the process with
 // status 0, and the lock is released. On the way, the page's own process is
 // killed: the window must load the page again (it asks the store's status
@@ -69,6 +71,28 @@ std::optional<Window> find_window(Display* display, Window parent, const char* t
       XFree(name);
     }
     if (!found) found = find_window(display, children[i], title);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// How many shown windows named `title` there are.
+int count_windows(Display* display, Window parent, const char* title) {
+  Window root, up;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+  int found = 0;
+  for (unsigned int i = 0; i < count; ++i) {
+    char* name = nullptr;
+    XWindowAttributes attributes;
+    const bool shown =
+        XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable;
+    if (shown && XFetchName(display, children[i], &name) && name != nullptr) {
+      if (std::string(name) == title) ++found;
+      XFree(name);
+    }
+    found += count_windows(display, children[i], title);
   }
   if (children != nullptr) XFree(children);
   return found;
@@ -344,19 +368,24 @@ int main(int argc, char** argv) {
   std::ofstream(data / "earlier.txt") << "";
   fs::permissions(data / "earlier.txt", fs::perms(0644));
 
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
-    ::setenv("LUMARO_STARTUP_TRACE", trace.c_str(), 1);
-    ::unsetenv("LUMARO_SERVICE_URL");
-    ::umask(022);
-    ::execl(argv[1], argv[1], static_cast<char*>(nullptr));
-    std::_Exit(127);
-  }
+  // Starts lumaro on this HOME, with `copy` on its command line when given.
+  const auto launch = [&](const char* copy) {
+    const pid_t started = ::fork();
+    if (started == 0) {
+      ::setenv("HOME", home.c_str(), 1);
+      ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+      ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+      ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+      ::setenv("LUMARO_STARTUP_TRACE", trace.c_str(), 1);
+      ::unsetenv("LUMARO_SERVICE_URL");
+      ::umask(022);
+      ::execl(argv[1], argv[1], copy, static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    return started;
+  };
+  const pid_t child = launch(nullptr);
 
   int result = 0;
   const auto deadline = std::chrono::steady_clock::now() + 90s;
@@ -393,6 +422,40 @@ int main(int argc, char** argv) {
     int status = 0;
     if (::waitpid(child, &status, WNOHANG) == child) return cleanup(fail("lumaro ended before the notebook list arrived"));
     std::this_thread::sleep_for(50ms);
+  }
+
+  // The learner opens a copy file from the file manager while the window is
+  // open: the second start hands the copy to this window and ends, opening no
+  // window of its own, and the window receives the copy.
+  {
+    const fs::path copy = home / "A copia da Ana.lumaro";
+    std::ofstream(copy, std::ios::binary) << "the bytes of a copy";
+    const std::string copy_path = copy.string();
+    const pid_t second = launch(copy_path.c_str());
+    int second_status = 0;
+    while (::waitpid(second, &second_status, WNOHANG) != second) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(second, SIGKILL);
+        ::waitpid(second, nullptr, 0);
+        return cleanup(fail("a second start with a copy file did not end: it opened a window of its own"));
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    if (!WIFEXITED(second_status) || WEXITSTATUS(second_status) != 0)
+      return cleanup(fail("a second start ended with status " +
+                          std::to_string(WIFEXITED(second_status) ? WEXITSTATUS(second_status) : -1)));
+    if (read_file(trace).find(" handed-off\n") == std::string::npos)
+      return cleanup(fail("the window did not note the second start's hand-off"));
+    bool received = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec))
+      received = received || (it->path().filename().string().starts_with("lumaro-copia-recebida-") &&
+                              read_file(it->path()) == "the bytes of a copy");
+    if (!received) return cleanup(fail("the window did not receive the copy the second start handed it"));
+    if (const int windows = count_windows(display, DefaultRootWindow(display), "Lumaro"); windows != 1)
+      return cleanup(fail("after the second start there are " + std::to_string(windows) + " windows \"Lumaro\""));
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) return cleanup(fail("lumaro ended when a second start handed it a copy"));
   }
 
   // The page's process ends as a renderer fault would end it. The window must

@@ -19,10 +19,12 @@
 //                              waiting up to 10 s for an event numbered N or later
 //   GET  /__lumaro/events?now  -> {"next": M, "events": []} at once
 //   POST /__lumaro/invoke   {"command": "_open", "payload": {"args": {"path": P,
-//                           "flushFails": "ENOSPC"|"EDQUOT"|"EIO"?}}}
+//                           "flushFails": "ENOSPC"|"EDQUOT"|"EIO"?, "later": true?}}}
 //                           -> the file P opened with the application, as
 //                              from the file manager (--interface corrector),
-//                              its received copy's flush failing so if asked
+//                              its received copy's flush failing so if asked;
+//                              with "later", by a later start of the
+//                              application, handed to the running window
 //   POST /__lumaro/close-request
 //                           -> raises "lumaro-close-requested" as the window's
 //                              close button does
@@ -61,6 +63,9 @@
 // Only 127.0.0.1 is bound, and the command endpoints answer only requests
 // whose Host is this server's own address and whose body is JSON, so another
 // page in the same browser cannot reach the service through it.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -99,6 +104,7 @@
 #include "core/support/clock.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/copies.hpp"
+#include "desktop/hand_off.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/state.hpp"
 #include "desktop/updater.hpp"
@@ -212,7 +218,11 @@ json::Value reply(bool ok, json::Value value) {
 // application, as the window's set-up hands on a copy named on its command
 // line; with "flushFails" ("ENOSPC", "EDQUOT" or "EIO") the disk refuses the
 // flush of the copy as it is received, as a full disk (or a spent quota, or a
-// failing disk) does. Answers "opened"; the page hears of it by the event.
+// failing disk) does. With "later" true the file is opened by a later start
+// of the application while the window runs: handed to the window as that
+// start hands it, and taken as the window takes it. Answers "opened" (or
+// "refused" when the hand-off was not taken); the page hears of it by the
+// event.
 json::Value open_copy(desktop::AppState& state, const json::Value& args) {
   const std::string path = args.is_object() && args.contains("path") && args["path"].is_string()
                                ? args["path"].get<std::string>()
@@ -226,10 +236,26 @@ json::Value open_copy(desktop::AppState& state, const json::Value& args) {
       return {error, std::generic_category()};
     return {};
   });
-  for (const std::string& location : desktop::opened_copy_locations({"lumaro", path}))
-    desktop::copy_opened_by_system(state, location);
+  const bool later = args.is_object() && args.contains("later") && args["later"] == true;
+  bool taken = true;
+  if (later) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) taken = false;
+    else {
+      std::future<bool> sent = std::async(std::launch::async, [&pair, &path] {
+        const bool handed = desktop::send_hand_off(pair[1], {desktop::handed_copies({"lumaro", path}), ""});
+        ::close(pair[1]);
+        return handed;
+      });
+      (void)desktop::take_hand_off(state, pair[0]);
+      taken = sent.get();
+    }
+  } else {
+    for (const std::string& location : desktop::opened_copy_locations({"lumaro", path}))
+      desktop::copy_opened_by_system(state, location);
+  }
   base::watch_file_syncs(earlier);
-  return "opened";
+  return taken ? "opened" : "refused";
 }
 
 json::Value invoke(Bridge& bridge, const std::string& body) {

@@ -195,7 +195,7 @@ function useEmailNeeded(account) {
 }
 
 // The offer of a copy to an account that has just signed in on this device
-// with no pages, and copies opened with the application while signed in.
+// with no pages, and copies opened with the application.
 function useCopyOffer(account, nav) {
   const [offer, setOffer] = useState(false);
   const id = account?.signedIn ? account.account : null;
@@ -212,6 +212,18 @@ function useCopyOffer(account, nav) {
         () => {},
       );
     }
+    return () => {
+      live = false;
+    };
+  }, [id]);
+  // Restoring a copy needs no account: without an online service the copy
+  // opens as it does signed in. While signing in is due the copy waits in the
+  // shell's queue, taken once an account is in (signing in may reload the
+  // page, which would lose a copy taken before).
+  const opens = account !== null && !(account.service === true && !account.signedIn);
+  useEffect(() => {
+    if (!opens) return undefined;
+    let live = true;
     const opened = () =>
       invoke("copy_opened", {}).then(
         (answer) => {
@@ -246,7 +258,7 @@ function useCopyOffer(account, nav) {
       window.removeEventListener("lumaro-copy-opened", opened);
       stop?.();
     };
-  }, [id, nav]);
+  }, [opens, id, nav]);
   const answered = () => {
     writeKey(COPY_OFFERED, "1");
     writeSession(JUST_ENTERED, null);

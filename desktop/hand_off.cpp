@@ -1,0 +1,300 @@
+#include "desktop/hand_off.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "desktop/copies.hpp"
+
+namespace lumaro::desktop {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::string_view kLockName = "window.lock";
+constexpr std::string_view kSocketName = "window.socket";
+constexpr std::string_view kHeader = "lumaro-hand-off 1\n";
+constexpr std::string_view kTaken = "taken\n";
+// A hand-off names a few files; anything larger is not one.
+constexpr std::size_t kLargest = 64 * 1024;
+constexpr std::size_t kMostCopies = 64;
+constexpr std::size_t kLongestStartupId = 256;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.release();
+    }
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// The folder is this user's and no one else may change what is in it: a
+// socket found there was put there by this user.
+bool own_folder(const fs::path& folder) {
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool peer_is_this_user(int connection) {
+  struct ucred peer {};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+         peer.uid == ::geteuid();
+}
+
+// Runs `use` with the socket's address in `folder`. A data folder deep enough
+// that its path does not fit an address is reached through this process's
+// descriptor of it instead.
+template <typename Use>
+int with_address(const fs::path& folder, Use&& use) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string direct = (folder / kSocketName).string();
+  Fd held;
+  std::string path = direct;
+  if (path.size() >= sizeof address.sun_path) {
+    held = Fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (held.get() < 0) return -1;
+    path = "/proc/self/fd/" + std::to_string(held.get()) + "/" + std::string(kSocketName);
+    if (path.size() >= sizeof address.sun_path) return -1;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return use(reinterpret_cast<const sockaddr*>(&address),
+             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1));
+}
+
+// Waits until `fd` is ready for `events` or `deadline` passes.
+bool ready(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd one{fd, events, 0};
+    const int got = ::poll(&one, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    if (got > 0) return true;
+    if (got < 0 && errno != EINTR) return false;
+  }
+}
+
+bool send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
+  while (!bytes.empty()) {
+    if (!ready(fd, POLLOUT, deadline)) return false;
+    const ssize_t put = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (put < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+// Everything the peer sends until it ends its side, at most `most` bytes;
+// none when it sends more, fails or is not done by `deadline`.
+std::optional<std::string> receive_all(int fd, std::size_t most, Clock::time_point deadline) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    if (!ready(fd, POLLIN, deadline)) return std::nullopt;
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return text;
+    if (text.size() + static_cast<std::size_t>(got) > most) return std::nullopt;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool copy_file_path(const fs::path& path) {
+  if (!path.is_absolute() || path.extension() != ".lumaro" || path.string().size() >= PATH_MAX) return false;
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool startup_id_text(std::string_view id) {
+  if (id.size() > kLongestStartupId) return false;
+  for (const unsigned char c : id)
+    if (c <= 0x20 || c >= 0x7F) return false;
+  return true;
+}
+
+std::string message_of(const HandOff& hand_off) {
+  std::string message(kHeader);
+  message += hand_off.startup_id;
+  message += '\0';
+  for (const fs::path& copy : hand_off.copies) {
+    message += copy.string();
+    message += '\0';
+  }
+  return message;
+}
+
+enum class Knock { Taken, NoOne, Unanswered };
+
+// Hands `hand_off` to the window listening in `folder`.
+Knock knock(const fs::path& folder, const HandOff& hand_off, std::chrono::milliseconds answer_within) {
+  const fs::path socket_path = folder / kSocketName;
+  struct stat info {};
+  if (!own_folder(folder) || ::lstat(socket_path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
+      info.st_uid != ::geteuid())
+    return Knock::NoOne;
+  Fd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (connection.get() < 0) return Knock::NoOne;
+  const int connected = with_address(
+      folder, [&](const sockaddr* address, socklen_t size) { return ::connect(connection.get(), address, size); });
+  if (connected != 0 || !peer_is_this_user(connection.get())) return Knock::NoOne;
+  // The window is there: from now on it takes the hand-off or does not answer.
+  return send_hand_off(connection.get(), hand_off, answer_within) ? Knock::Taken : Knock::Unanswered;
+}
+
+// Opens the door of the window that holds `lock` on `folder`: none when the
+// socket cannot be made there.
+std::unique_ptr<WindowDoor> open_door(Fd lock, const fs::path& folder) {
+  if (!own_folder(folder)) return nullptr;
+  const fs::path socket_path = folder / kSocketName;
+  // The lock's holder alone makes the socket: one found there is what a window
+  // that ended without shutting its door (killed, say) left.
+  struct stat info {};
+  if (::lstat(socket_path.c_str(), &info) == 0) {
+    if (!S_ISSOCK(info.st_mode) || ::unlink(socket_path.c_str()) != 0) return nullptr;
+  }
+  Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (listener.get() < 0) return nullptr;
+  const int bound = with_address(
+      folder, [&](const sockaddr* address, socklen_t size) { return ::bind(listener.get(), address, size); });
+  if (bound != 0) return nullptr;
+  if (::chmod(socket_path.c_str(), 0600) != 0 || ::listen(listener.get(), 8) != 0) {
+    (void)::unlink(socket_path.c_str());
+    return nullptr;
+  }
+  return std::make_unique<WindowDoor>(lock.release(), listener.release(), socket_path);
+}
+
+}  // namespace
+
+std::vector<fs::path> handed_copies(const std::vector<std::string>& arguments) {
+  std::vector<fs::path> copies;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const fs::path path(arguments[i]);
+    if (path.is_absolute() && path.extension() == ".lumaro") copies.push_back(path);
+  }
+  return copies;
+}
+
+WindowDoor::WindowDoor(int lock, int listener, fs::path socket)
+    : lock_(lock), listener_(listener), socket_(std::move(socket)) {}
+
+WindowDoor::~WindowDoor() {
+  shut();
+  if (lock_ >= 0) ::close(lock_);
+}
+
+void WindowDoor::shut() {
+  if (listener_ < 0) return;
+  (void)::unlink(socket_.c_str());
+  ::close(listener_);
+  listener_ = -1;
+}
+
+Claimed claim_window(const fs::path& folder, const HandOff& hand_off, std::chrono::milliseconds folder_within,
+                     std::chrono::milliseconds answer_within) {
+  Claimed claimed;
+  Fd lock(::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (lock.get() < 0) return claimed;
+  const Clock::time_point deadline = Clock::now() + folder_within;
+  for (;;) {
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+      claimed.door = open_door(std::move(lock), folder);
+      claimed.kind = claimed.door ? Claimed::Kind::First : Claimed::Kind::Alone;
+      return claimed;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) return claimed;
+    switch (knock(folder, hand_off, answer_within)) {
+      case Knock::Taken:
+        claimed.kind = Claimed::Kind::Handed;
+        return claimed;
+      case Knock::Unanswered:
+        claimed.kind = Claimed::Kind::Unanswered;
+        return claimed;
+      case Knock::NoOne:
+        break;
+    }
+    // The holder is starting (its door opens right after it takes the lock)
+    // or ending (its door is shut until its process ends): asked again soon.
+    if (Clock::now() >= deadline) return claimed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+bool send_hand_off(int connection, const HandOff& hand_off, std::chrono::milliseconds answer_within) {
+  const Clock::time_point deadline = Clock::now() + answer_within;
+  if (!send_all(connection, message_of(hand_off), deadline) || ::shutdown(connection, SHUT_WR) != 0) return false;
+  return receive_all(connection, kTaken.size(), deadline) == kTaken;
+}
+
+std::optional<HandOff> read_hand_off(int connection, std::chrono::milliseconds within) {
+  if (!peer_is_this_user(connection)) return std::nullopt;
+  const std::optional<std::string> message = receive_all(connection, kLargest, Clock::now() + within);
+  if (!message || !message->starts_with(kHeader) || !message->ends_with('\0')) return std::nullopt;
+  std::string_view rest = std::string_view(*message).substr(kHeader.size());
+  std::vector<std::string_view> parts;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\0');
+    parts.push_back(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+  }
+  if (parts.empty() || parts.size() > 1 + kMostCopies) return std::nullopt;
+  HandOff hand_off;
+  if (startup_id_text(parts.front())) hand_off.startup_id = std::string(parts.front());
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    const fs::path path{std::string(parts[i])};
+    if (copy_file_path(path)) hand_off.copies.push_back(path);
+  }
+  return hand_off;
+}
+
+std::optional<HandOff> take_hand_off(AppState& state, int connection) {
+  Fd held(connection);
+  std::optional<HandOff> hand_off = read_hand_off(connection);
+  if (!hand_off) return std::nullopt;
+  // The same road as a copy named at start-up.
+  for (const fs::path& copy : hand_off->copies)
+    for (const std::string& location : opened_copy_locations({"", copy.string()}))
+      copy_opened_by_system(state, location);
+  (void)send_all(connection, kTaken, Clock::now() + std::chrono::seconds(10));
+  return hand_off;
+}
+
+}  // namespace lumaro::desktop
