@@ -291,13 +291,14 @@ void right_division_lines(std::vector<Mark>& marks) {
   }
 }
 
-// A slip names its place as the learner reads it, in the notebook's notation.
-void places_in_notation(std::vector<Mark>& marks, const notation::Notation& row) {
+// A slip's values (its place, the functions and numbers its explanation
+// names) are written as the learner reads them, in the notebook's notation.
+// The rules above read them back in the content notation, so this comes last.
+void values_in_notation(std::vector<Mark>& marks, const notation::Notation& row) {
   for (Mark& mark : marks) {
     if (!mark.slip.is_object() || !mark.slip.contains("values") || !mark.slip["values"].is_object()) continue;
-    json::Value& values = mark.slip["values"];
-    if (values.contains("place") && values["place"].is_string())
-      values["place"] = slips::in_notation(values["place"].get_ref<const std::string&>(), row);
+    for (json::Value& value : mark.slip["values"])
+      if (value.is_string()) value = slips::in_notation(value.get_ref<const std::string&>(), row);
   }
 }
 
@@ -411,7 +412,7 @@ Task<app::Result<Said>> said_as_read(Send send, std::vector<LineIn> lines, std::
   }
   carry_from_wrong_start(run.marks);
   right_division_lines(run.marks);
-  places_in_notation(run.marks, *row);
+  values_in_notation(run.marks, *row);
   co_return Said{Marked{kMarker, engine.questions, std::move(run.marks)}, engine.notebook()};
 }
 

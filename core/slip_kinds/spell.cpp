@@ -243,6 +243,8 @@ std::string in_notation(std::string_view spelled, const notation::Notation& row)
   // mmc or mdc), by ", " (a count) or not at all.
   enum class Arguments : unsigned char { None, Comma, CommaSpace };
   std::vector<Arguments> open;
+  // A row that separates coordinates by ";" keeps a point as the rules wrote it.
+  const bool semicolon_row = row.pointSeparator.find(';') != std::string::npos;
   for (std::size_t at = 0; at < spelled.size();) {
     const char c = spelled[at];
     if (ascii_letter(c) && (at == 0 || !ascii_letter(spelled[at - 1]))) {
@@ -268,8 +270,11 @@ std::string in_notation(std::string_view spelled, const notation::Notation& row)
         at = after + 1;
         continue;
       }
+      // A name alone at the end is a function named by itself ("you used cos
+      // where sen was needed"); an mmc or mdc alone is a word of the slip
+      // rules, not a call.
       const bool named = !primed && kind && *kind != FunctionKind::Lcm && *kind != FunctionKind::Gcd &&
-                         end < spelled.size() && (spelled[end] == '(' || spelled[end] == ' ');
+                         (end == spelled.size() || spelled[end] == '(' || spelled[end] == ' ');
       out += named ? std::string_view(row.functions.name(*kind)) : word;
       at = end;
       continue;
@@ -286,6 +291,11 @@ std::string in_notation(std::string_view spelled, const notation::Notation& row)
     } else if (c == ',' && inside == Arguments::CommaSpace && spelled.substr(at).starts_with(", ")) {
       out += row.pointSeparator;
       at += 2;
+    } else if (c == ';' && inside == Arguments::None && !open.empty() && !semicolon_row) {
+      // The coordinates of a point, which the rules write as "(2;-3)".
+      out += row.pointSeparator;
+      ++at;
+      while (at < spelled.size() && spelled[at] == ' ') ++at;
     } else {
       if (c == '(') open.push_back(Arguments::None);
       if (c == ')' && !open.empty()) open.pop_back();

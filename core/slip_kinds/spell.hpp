@@ -34,11 +34,14 @@ bool written_with_formula(std::string_view line);
 // Appends ("place", the place spelled alone) to the named values.
 Named with_place(Named values, const scalar::Expr& place);
 // A spelled text written in a row's notation, as a learner reads it there:
-// the row's names of functions and letters of counts, its separator between
-// the arguments of an mmc or mdc and of a count, its word after a percentage
-// ("mmc(4,6)" is "lcm(4, 6)" in English and "mmc(4; 6)" in Portuguese, where
-// "4,6" is a number). Everything else stays as spelled; numbers the rules
-// write with a decimal mark already have the row's.
+// the row's names of functions (also a name standing alone, as "sen" is
+// "sin" in English) and letters of counts, its separator between the
+// arguments of an mmc or mdc, of a count and of a point, its word after a
+// percentage ("mmc(4,6)" is "lcm(4, 6)" in English and "mmc(4; 6)" in
+// Portuguese, where "4,6" is a number; "(2;-3)" is "(2, -3)" in English).
+// Everything else stays as spelled, the words some rules give as values
+// ("mdc", "divide") among them; numbers the rules write with a decimal mark
+// already have the row's.
 std::string in_notation(std::string_view spelled, const notation::Notation& row);
 
 }  // namespace lumaro::slips

@@ -9,7 +9,7 @@ import { describe, expect, it } from "vitest";
 import { createAssetReader } from "../src/corrector/pages/assets.js";
 import { explanation, failingNote, stepChain, steppable } from "../src/corrector/pages/explain.js";
 import { base64Of, CHUNK_BYTES, chunkPlan, importImage, prepareImage, preparedName, preparedSize, typeOf } from "../src/corrector/pages/photo.js";
-import { lineNotes, numberLines } from "../src/corrector/pages/marking.js";
+import { lineNotes, numberLines, pageNotation } from "../src/corrector/pages/marking.js";
 import { asides, connectors } from "../src/corrector/pages/threads.js";
 import { clampView, doubleTap, FIT, fitted, isDoubleTap, isTap, zoomAbout } from "../src/corrector/pages/viewer.js";
 import { assembleWords } from "../src/corrector/strings.js";
@@ -299,6 +299,25 @@ describe("explaining a wrong line", () => {
     expect(plain(worked.steps[0].parts)).toBe("Cada passo certo mantém o valor. Conferi se a linha 1 vale o mesmo que o problema.");
     expect(plain(worked.steps[1].parts)).toBe("Fiz as contas: o problema vale $3$ e a linha 1 vale $11$.");
     expect(plain(worked.steps[2].parts)).toBe("Por isso a linha 1 não vale o mesmo que o problema.");
+  });
+
+  it("shows a slip's details in the notation of the page's notebook, whatever the language", () => {
+    // The details as the native side writes them in each notebook's notation.
+    const page = (notation, slip) => ({
+      notation,
+      verdict: { code: "fault_last", exercise: 0, line: 0 },
+      exercises: [{ label: "", lines: [{ text: "x=6·cos30°", source: "typed", mark: { verdict: "wrong", problem: false, thread: 0, slip } }] }],
+    });
+    const rule = (marking, words) => plain(explanation(marking, 0, 0, words.explainWords, words.slips, pageNotation(marking)).steps.find((step) => step.name === "rule").parts);
+    const swapped = (name) => ({ kind: "trig-swapped", right: null, values: { angle: "30°", function: name, other: "cos", place: `${name} 30°` } });
+    expect(rule(page("en", swapped("sin")), en)).toMatch(/^For the angle \$30\^\\circ\$ you used \$\\cos\$ where \$\\sin\$ was needed\./);
+    expect(rule(page("en-GB", swapped("sin")), pt)).toMatch(/^Para o ângulo \$30\^\\circ\$ usaste \$\\cos\$ onde era precisa \$\\sin\$\./);
+    expect(rule(page("pt", swapped("sen")), pt)).toMatch(/onde era precisa \$\\operatorname\{sen\}\$\./);
+    expect(rule(page("pt", swapped("sen")), en)).toMatch(/where \$\\operatorname\{sen\}\$ was needed\./);
+    // A number with a decimal mark.
+    const divided = (divisor) => ({ kind: "division-as-product", right: null, values: { dividend: "6", divisor, place: `6÷${divisor}` } });
+    expect(rule(page("en", divided("0.5")), en)).toMatch(/^You multiplied \$6\$ by \$0\.5\$ instead of dividing\./);
+    expect(rule(page("pt", divided("0,5")), pt)).toMatch(/^Multiplicaste \$6\$ por \$0\{,\}5\$ em vez de dividir\./);
   });
 
   it("has none for a line that is not wrong", () => {

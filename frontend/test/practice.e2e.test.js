@@ -32,9 +32,10 @@ const call = (command, args = {}) => bridgeSetup.invoke(address, command, args);
 
 const open = (options) => openCorrector(browser, address, options);
 
-// A typed page written straight through the service.
-async function writtenPage(lines, practice) {
-  const view = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Teclado", notation: "pt" });
+// A typed page written straight through the service, in a notebook of the
+// given notation.
+async function writtenPage(lines, practice, notation = "pt") {
+  const view = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Teclado", notation });
   const notebookId = view.notebook.id;
   const opened = await call("open_notebook", { notebookId });
   const payload = { lines };
@@ -277,6 +278,42 @@ describe.skipIf(!present)("practice against the real service", () => {
       expect(await triangle.locator(".katex").count()).toBe(3);
       await expectDrawn(page, "a triangle exercise");
       await page.screenshot({ path: path.join(ARTIFACTS, `corrector-practice-triangle-${locale}.png`) });
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+  });
+
+  it("explains a practised slip with its mathematics in the notebook's notation, in either language", async () => {
+    // "Calcula o lado x" of a triangle with hypotenuse 6 and the angle 30°
+    // opposite x, worked with the cosine.
+    const cases = [
+      ["en", "en", "For the angle 30∘ you used cos where sin was needed.", ["30^\\circ", "\\cos", "\\sin"]],
+      ["pt-BR", "pt", "Para o ângulo 30∘ usaste cos onde era precisa sen.", ["30^\\circ", "\\cos", "\\operatorname{sen}"]],
+      ["pt-BR", "en", "Para o ângulo 30∘ usaste cos onde era precisa sin.", ["30^\\circ", "\\cos", "\\sin"]],
+    ];
+    for (const [locale, notation, said, math] of cases) {
+      const notebookId = await writtenPage(["x=6·cos30°"], { slip: "trig-swapped", exercise: "P74c" }, notation);
+      const marking = await call("read_page_marking", { notebookId });
+      expect(marking.exercises[0].lines[0].mark.slip.kind).toBe("trig-swapped");
+      const { context, page, errors } = await open({ locale });
+      const pt = locale === "pt-BR";
+      await page.getByRole("heading", { name: pt ? "Hoje" : "Today" }).waitFor();
+      await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 0, depth: 1 });
+      await page.getByRole("heading", { name: pt ? "Porque é que a linha 1 está errada" : "Why line 1 is wrong" }).waitFor();
+      const rule = page.locator(".cx-explain-rule");
+      await rule.waitFor();
+      // The words as the learner reads them, each formula by the characters
+      // it is drawn with (a degree is a raised ∘), and the LaTeX each was
+      // typeset from.
+      const read = await rule.evaluate((step) => {
+        const copy = step.querySelector("p").cloneNode(true);
+        copy.querySelector(".cx-slip-title")?.remove();
+        for (const formula of copy.querySelectorAll(".katex")) formula.replaceWith(formula.querySelector(".katex-html").textContent);
+        return copy.textContent;
+      });
+      expect(read.slice(0, said.length)).toBe(said);
+      expect((await rule.locator("annotation").allTextContents()).slice(0, 3)).toEqual(math);
+      await page.screenshot({ path: path.join(ARTIFACTS, `corrector-explanation-notation-${locale}-${notation}.png`) });
       expect(errors).toEqual([]);
       await context.close();
     }

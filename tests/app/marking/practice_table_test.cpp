@@ -844,49 +844,101 @@ const std::map<std::string_view, std::vector<std::string_view>>& slipped_alone()
   return rows;
 }
 
-// The places whose writing depends on the notation, by group: in pt, en and
-// en-GB. Every other group's slip names its place alike in the three.
+// The values of a group's slip whose writing depends on the notation: in pt,
+// en and en-GB. Every other value of every group's slip is written alike in
+// the three.
 struct Placed {
   std::string_view group;
+  std::string_view value;
   std::string_view pt;
   std::string_view en;  // en-GB writes it so too
 };
-constexpr Placed kPlacesByNotation[] = {
-    {"P30a", "0,3·0,2", "0.3·0.2"},         {"P46a", "mmc(4; 6)", "lcm(4, 6)"},
-    {"P47a", "mdc(12; 18)", "gcd(12, 18)"}, {"P48a", "6÷0,5", "6÷0.5"},
-    {"P49a", "6÷0,5", "6÷0.5"},             {"P50a", "20% de 50", "20% of 50"},
-    {"P51a", "25% de 80", "25% of 80"},     {"P74a", "sen 30°", "sin 30°"},
-    {"P78a", "sen α=3/5", "sin α=3/5"},     {"P79a", "sen α=8/10", "sin α=8/10"},
-    {"P81a", "5/sen 30°", "5/sin 30°"},     {"P86a", "sen(x)=1/2", "sin(x)=1/2"},
-    {"P87a", "sen(2x)=1/2", "sin(2x)=1/2"},
+constexpr Placed kValuesByNotation[] = {
+    {"P30a", "place", "0,3·0,2", "0.3·0.2"},
+    {"P30a", "factors", "0,3·0,2", "0.3·0.2"},
+    {"P30a", "product", "0,06", "0.06"},
+    {"P46a", "place", "mmc(4; 6)", "lcm(4, 6)"},
+    {"P47a", "place", "mdc(12; 18)", "gcd(12, 18)"},
+    {"P48a", "place", "6÷0,5", "6÷0.5"},
+    {"P48a", "divisor", "0,5", "0.5"},
+    {"P49a", "place", "6÷0,5", "6÷0.5"},
+    {"P49a", "divisor", "0,5", "0.5"},
+    {"P50a", "place", "20% de 50", "20% of 50"},
+    {"P51a", "place", "25% de 80", "25% of 80"},
+    {"P66a", "asked", "(2;-3)", "(2, -3)"},
+    {"P66a", "marked", "(-3;2)", "(-3, 2)"},
+    {"P67a", "asked", "(1;2)", "(1, 2)"},
+    {"P67a", "marked", "(2;1)", "(2, 1)"},
+    {"P68a", "asked", "(-4;1)", "(-4, 1)"},
+    {"P68a", "marked", "(4;1)", "(4, 1)"},
+    {"P72a", "asked", "(3;-4)", "(3, -4)"},
+    {"P72a", "marked", "(-3;-4)", "(-3, -4)"},
+    {"P73a", "vertex", "(2;4)", "(2, 4)"},
+    {"P74a", "place", "sen 30°", "sin 30°"},
+    {"P74a", "function", "sen", "sin"},
+    {"P75a", "other", "sen", "sin"},
+    {"P78a", "place", "sen α=3/5", "sin α=3/5"},
+    {"P78a", "function", "sen α", "sin α"},
+    {"P79a", "place", "sen α=8/10", "sin α=8/10"},
+    {"P79a", "function", "sen α", "sin α"},
+    {"P81a", "place", "5/sen 30°", "5/sin 30°"},
+    {"P81a", "function", "sen 30°", "sin 30°"},
+    {"P86a", "place", "sen(x)=1/2", "sin(x)=1/2"},
+    {"P86a", "function", "sen", "sin"},
+    {"P87a", "place", "sen(2x)=1/2", "sin(2x)=1/2"},
 };
 
-// Whether every function a text names is named as the row names it.
-bool functions_named_in(std::string_view text, const notation::Notation& row) {
-  const auto letter = [&](std::size_t at) {
-    return at < text.size() && ((text[at] >= 'a' && text[at] <= 'z') || (text[at] >= 'A' && text[at] <= 'Z'));
-  };
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (!letter(at) || (at > 0 && letter(at - 1))) continue;
-    std::size_t end = at;
-    while (letter(end)) ++end;
-    const std::optional<notation::FunctionKind> kind = notation::Notation::function_named(text.substr(at, end - at));
-    if (kind && end < text.size() && (text[end] == '(' || text[end] == ' ') &&
-        row.functions.name(*kind) != text.substr(at, end - at))
-      return false;
-  }
-  return true;
+bool ascii_letter_at(std::string_view text, std::size_t at) {
+  return at < text.size() && ((text[at] >= 'a' && text[at] <= 'z') || (text[at] >= 'A' && text[at] <= 'Z'));
 }
 
-// Each group's slip is marked in every notation, and the place it names (the
-// "Look at ..." of its explanation) is written in the notebook's notation.
+// The functions a text names: each word that is a function's name in some
+// row and is called, or stands alone at the end ("sen"). An mmc or mdc alone
+// is a slip rule's word ("asked": "mdc"), not a name shown.
+std::vector<std::string_view> functions_named(std::string_view text) {
+  std::vector<std::string_view> named;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!ascii_letter_at(text, at) || (at > 0 && ascii_letter_at(text, at - 1))) continue;
+    std::size_t end = at;
+    while (ascii_letter_at(text, end)) ++end;
+    const std::string_view word = text.substr(at, end - at);
+    const std::optional<notation::FunctionKind> kind = notation::Notation::function_named(word);
+    if (!kind) continue;
+    const bool alone = end == text.size() && *kind != notation::FunctionKind::Lcm && *kind != notation::FunctionKind::Gcd;
+    if (alone || (end < text.size() && (text[end] == '(' || text[end] == ' '))) named.push_back(word);
+  }
+  return named;
+}
+
+// Whether a text shows its mathematics in a row's notation: the row's names
+// of functions, its decimal mark, its separator of coordinates and its word
+// after a percentage.
+bool in_notation_of(std::string_view text, const notation::Notation& row) {
+  for (const std::string_view name : functions_named(text))
+    if (row.functions.name(*notation::Notation::function_named(name)) != name) return false;
+  const char other_mark = row.decimal == "," ? '.' : ',';
+  const auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  for (std::size_t at = 1; at < text.size(); ++at)
+    if (text[at] == other_mark && digit(at - 1) && digit(at + 1)) return false;
+  if (row.pointSeparator.find(';') == std::string::npos && text.find(';') != std::string_view::npos) return false;
+  return row.words.of == "de" || text.find("% de ") == std::string_view::npos;
+}
+
+// Whether a value names a function or a number.
+bool mathematical(std::string_view text) {
+  return !functions_named(text).empty() || std::ranges::any_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Each group's slip is marked in every notation, and every value its
+// explanation shows (the place it names, "Look at ...", the functions and
+// numbers of its sentences) is written in the notebook's notation.
 TEST_F(PracticeTablePages, EachGroupsSlipWithoutTheStatementIsMarkedInEveryNotation) {
   const std::set<std::string_view> faults = {"faults", "fault_last", "fault_returned", "fault_carried"};
   std::set<std::string> groups;
   for (const PracticeExercise& exercise : practice_exercises()) groups.insert(exercise.name.substr(0, 3));
   ASSERT_EQ(slipped_alone().size(), groups.size());
-  // The place each group's slip names, by notation (null: none named).
-  std::map<std::string_view, std::map<std::string_view, json::Value>> places;
+  // The values of each group's slip, by notation (null: no slip named).
+  std::map<std::string_view, std::map<std::string_view, json::Value>> values;
   for (const std::string_view code : kNotations) {
     SCOPED_TRACE(code);
     open_notebook(code);
@@ -903,32 +955,48 @@ TEST_F(PracticeTablePages, EachGroupsSlipWithoutTheStatementIsMarkedInEveryNotat
       EXPECT_TRUE(faults.contains(marked["verdict"]["code"].get<std::string>())) << marked.dump();
       const std::vector<std::string> named = slips_of(marked);
       EXPECT_TRUE(std::ranges::find(named, slips::id(found->slip)) != named.end()) << marked.dump();
-      json::Value& place = places[name][code];
+      json::Value& slip_values = values[name][code];
       for (const json::Value& line : marked["lines"])
-        if (line["mark"]["slip"].is_object() && line["mark"]["slip"]["kind"] == slips::id(found->slip) && place.is_null())
-          place = line["mark"]["slip"]["values"].value("place", json::Value());
-      if (place.is_string()) {
-        EXPECT_TRUE(functions_named_in(place.get<std::string>(), row)) << place;
+        if (line["mark"]["slip"].is_object() && line["mark"]["slip"]["kind"] == slips::id(found->slip) &&
+            slip_values.is_null())
+          slip_values = line["mark"]["slip"]["values"];
+      ASSERT_TRUE(slip_values.is_object()) << marked.dump();
+      for (const auto& [value_name, value] : slip_values.items()) {
+        ASSERT_TRUE(value.is_string()) << value_name;
+        EXPECT_TRUE(in_notation_of(value.get<std::string>(), row)) << value_name << ": " << value;
       }
     }
   }
   std::set<std::string_view> kinds_placed;
-  for (const auto& [name, by_notation] : places) {
+  std::set<std::string_view> kinds_of_mathematics;
+  for (const auto& [name, by_notation] : values) {
     SCOPED_TRACE(name);
-    const auto placed = std::ranges::find(kPlacesByNotation, name, &Placed::group);
-    if (placed != std::end(kPlacesByNotation)) {
-      EXPECT_EQ(by_notation.at("pt"), placed->pt);
-      EXPECT_EQ(by_notation.at("en"), placed->en);
-      EXPECT_EQ(by_notation.at("en-GB"), placed->en);
-    } else {
-      EXPECT_EQ(by_notation.at("en"), by_notation.at("pt"));
-      EXPECT_EQ(by_notation.at("en-GB"), by_notation.at("pt"));
+    const json::Value& pt = by_notation.at("pt");
+    for (const auto& [value_name, value] : pt.items()) {
+      SCOPED_TRACE(value_name);
+      const auto differs = std::ranges::find_if(
+          kValuesByNotation, [&](const Placed& p) { return p.group == name && p.value == value_name; });
+      if (differs != std::end(kValuesByNotation)) {
+        EXPECT_EQ(value, differs->pt);
+        EXPECT_EQ(by_notation.at("en").value(value_name, json::Value()), differs->en);
+        EXPECT_EQ(by_notation.at("en-GB").value(value_name, json::Value()), differs->en);
+      } else {
+        EXPECT_EQ(by_notation.at("en").value(value_name, json::Value()), value);
+        EXPECT_EQ(by_notation.at("en-GB").value(value_name, json::Value()), value);
+      }
     }
-    if (by_notation.at("pt").is_string())
-      kinds_placed.insert(slips::id(std::ranges::find(practice_exercises(), name, &PracticeExercise::name)->slip));
+    EXPECT_EQ(by_notation.at("en").size(), pt.size());
+    EXPECT_EQ(by_notation.at("en-GB").size(), pt.size());
+    const std::string_view kind = slips::id(std::ranges::find(practice_exercises(), name, &PracticeExercise::name)->slip);
+    if (pt.contains("place")) kinds_placed.insert(kind);
+    if (std::ranges::any_of(pt, [](const json::Value& v) { return mathematical(v.get<std::string>()); }))
+      kinds_of_mathematics.insert(kind);
   }
-  // Every kind whose slip names a place here.
+  for (const Placed& p : kValuesByNotation) EXPECT_TRUE(values.at(p.group).at("pt").contains(p.value)) << p.group;
+  // Every kind whose slip names a place here, and every kind whose values
+  // name a function or a number.
   EXPECT_EQ(kinds_placed.size(), 61U);
+  EXPECT_EQ(kinds_of_mathematics.size(), 78U);
 }
 
 // The live marking of the lines being written ("mark_lines" with the page's

@@ -149,5 +149,33 @@ TEST(SlipSpelling, APlaceInEachNotation) {
   EXPECT_EQ(in_notation("6÷0.5", notation::Notation::of("en")), "6÷0.5");
 }
 
+// The other values of a slip: a function named alone, a point, and the words
+// some rules give as values, which stay as they are.
+TEST(SlipSpelling, ValuesInEachNotation) {
+  struct Case {
+    std::string_view spelled;
+    std::string_view pt;
+    std::string_view en;
+    std::string_view en_gb;
+  };
+  const Case cases[] = {
+      {"sen", "sen", "sin", "sin"},
+      {"tg", "tg", "tan", "tan"},
+      {"cosec", "cosec", "csc", "cosec"},
+      {"(2;-3)", "(2;-3)", "(2, -3)", "(2, -3)"},
+      {"(-3;-4)", "(-3;-4)", "(-3, -4)", "(-3, -4)"},
+      {"mdc", "mdc", "mdc", "mdc"},
+      {"12 e 18", "12 e 18", "12 e 18", "12 e 18"},
+      {"divide", "divide", "divide", "divide"},
+      {"between", "between", "between", "between"},
+      {"x=1 ∨ x=-1", "x=1 ∨ x=-1", "x=1 ∨ x=-1", "x=1 ∨ x=-1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(in_notation(c.spelled, notation::Notation::of("pt")), c.pt) << c.spelled;
+    EXPECT_EQ(in_notation(c.spelled, notation::Notation::of("en")), c.en) << c.spelled;
+    EXPECT_EQ(in_notation(c.spelled, notation::Notation::of("en-GB")), c.en_gb) << c.spelled;
+  }
+}
+
 }  // namespace
 }  // namespace lumaro

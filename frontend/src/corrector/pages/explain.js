@@ -1,7 +1,7 @@
 // The explanation of a wrong line, and the chain of small steps behind a right
 // one, as lists of text and mathematics parts. Pure: the words come in as the
 // `explainWords` and `stepWords` tables, the slip messages as `slips`.
-import { expr, say } from "../words/parts.js";
+import { expr, inNotation, say } from "../words/parts.js";
 import { drawnShape, lineStatus, numberLines, shownValue } from "./marking.js";
 
 const RELATION = /[=<>≤≥≠]/;
@@ -57,8 +57,9 @@ const safely = (make, fallback = null) => {
 
 // title, head, steps [{name, parts}], right (the right line, when the slip
 // gives it) and failing (the chain with its failing link) of a wrong line; null
-// when the line has no explanation.
-export function explanation(marking, exerciseAt, lineAt, words, slips = {}) {
+// when the line has no explanation. `notation` is the page's notation row, the
+// one its slips' details are written in.
+export function explanation(marking, exerciseAt, lineAt, words, slips = {}, notation = null) {
   const exercise = marking?.exercises?.[exerciseAt];
   const line = exercise?.lines?.[lineAt];
   if (!line || !explainable(line)) return null;
@@ -150,9 +151,10 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}) {
   const row = slipRow(slips, mark);
   const details = mark.slip?.values ?? {};
   if (row) {
-    const titleText = typeof row.title === "function" ? safely(() => row.title(details), "") : row.title;
-    const fact = safely(() => row.fact?.(details), null);
-    const rule = safely(() => row.rule?.(details), null);
+    const said = (make, fallback) => safely(() => inNotation(notation, make), fallback);
+    const titleText = typeof row.title === "function" ? said(() => row.title(details), "") : row.title;
+    const fact = said(() => row.fact?.(details), null);
+    const rule = said(() => row.rule?.(details), null);
     steps.push({ name: "rule", title: titleText || null, parts: [...(fact ?? []), ...(fact && rule ? [{ text: " " }] : []), ...(rule ?? [])] });
   } else {
     const before = members(above?.text);

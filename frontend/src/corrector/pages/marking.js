@@ -2,8 +2,15 @@
 // names of its exercises, the heading, the status strip and its counts, and
 // the note under each line. Everything here is pure: the words come in as the
 // `pageWords` table of the chosen language.
-import { decimalText } from "../../frame/notation.js";
+import { currentNotation, decimalText, notationFor } from "../../frame/notation.js";
 import { CLEAN_CODES, FAULT_CODES } from "./list.js";
+
+// The notation row of a marked page: its notebook's, the chosen one when the
+// marking does not name it.
+export function pageNotation(marking) {
+  const key = typeof marking?.notation === "string" ? marking.notation : marking?.notation?.key;
+  return key ? notationFor(key) : currentNotation();
+}
 
 // The one classification of a line's mark.
 export function lineStatus(mark) {

@@ -8,6 +8,7 @@ import { Button } from "../../components/Button.jsx";
 import { useDialogFrame } from "../../components/dialogFrame.js";
 import { words } from "../strings.js";
 import { invoke } from "../common/shared.js";
+import { pageNotation } from "../pages/marking.js";
 import { askLesson, keepPageQuestion, lineNumber, pageEntry, pagePlace, pageQuestionRecord, readPageQuestions, slipFactOf } from "./ask.js";
 import { QuestionBox } from "./QuestionBox.jsx";
 
@@ -34,7 +35,7 @@ export function PageQuestionSheet({ marking, notebookId, exerciseAt = null, line
       question,
       earlier,
       pageWords: words.pageWords,
-      slipFact: slipFactOf(words.slips),
+      slipFact: slipFactOf(words.slips, pageNotation(marking)),
     });
     const answer = await askLesson(invoke, contexto, pagePlace(notebookId));
     if (answer.ok) setEarlier(keepPageQuestion(notebookId, pageEntry(lineNumber(marking, exerciseAt, lineAt), contexto.pergunta, answer)));

@@ -3,6 +3,7 @@
 // learner reads when a question is not answered, and dictating a question.
 // Everything here but `askLesson` and `hear` (which call the service) is pure.
 import { lineNotes, lineStatus, numberLines, shownExercises } from "../pages/marking.js";
+import { inNotation } from "../words/parts.js";
 import { readJson, writeJson } from "../common/storage.js";
 
 // The longest question, in characters.
@@ -99,13 +100,14 @@ export function plainNote(note) {
   return typeof note === "string" ? note : "";
 }
 
-// The fact of a line's slip as the page shows it, or null.
-export function slipFactOf(slips) {
+// The fact of a line's slip as the page shows it, its details in the page's
+// notation row, or null.
+export function slipFactOf(slips, notation = null) {
   return (mark) => {
     const kind = mark?.slip?.kind;
     if (!kind || !Object.prototype.hasOwnProperty.call(slips, kind)) return null;
     try {
-      return slips[kind].fact?.(mark.slip.values ?? {}) ?? null;
+      return inNotation(notation, () => slips[kind].fact?.(mark.slip.values ?? {})) ?? null;
     } catch {
       return null;
     }

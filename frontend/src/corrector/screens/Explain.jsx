@@ -5,7 +5,8 @@ import { useEffect, useMemo, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
-import { currentNotation, notationFor, slips, toLatex, words } from "../strings.js";
+import { slips, toLatex, words } from "../strings.js";
+import { pageNotation } from "../pages/marking.js";
 import { correctable } from "../pages/correct.js";
 import { explanation, failingNote, stepChain, steppable } from "../pages/explain.js";
 import { createPageLoader } from "../pages/load.js";
@@ -19,11 +20,6 @@ const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export function Parts({ parts }) {
   return parts.map((part, index) => (part.math !== undefined ? <MathText key={index} latex={part.math} /> : <span key={index}>{part.text}</span>));
-}
-
-function notationOf(marking) {
-  const key = typeof marking?.notation === "string" ? marking.notation : marking?.notation?.key;
-  return key ? notationFor(key) : currentNotation();
 }
 
 // The page's marking, loaded as the page screen loads it.
@@ -84,7 +80,7 @@ export function ExplanationScreen({ route, nav, inPane = false }) {
   const { settled, marking } = useMarking(route.notebookId);
   const [showRight, setShowRight] = useState(false);
   const [questions, setQuestions] = useState(false);
-  const told = useMemo(() => (marking ? explanation(marking, route.exercise, route.line, w, slips) : null), [marking, route.exercise, route.line, w]);
+  const told = useMemo(() => (marking ? explanation(marking, route.exercise, route.line, w, slips, pageNotation(marking)) : null), [marking, route.exercise, route.line, w]);
   useEffect(() => {
     if (settled && !told) nav.go({ screen: "page", notebookId: route.notebookId }, true);
   }, [settled, told, nav, route.notebookId]);
@@ -95,7 +91,7 @@ export function ExplanationScreen({ route, nav, inPane = false }) {
       </Frame>
     );
   }
-  const notation = notationOf(marking);
+  const notation = pageNotation(marking);
   const line = marking.exercises[route.exercise].lines[route.line];
   // A page that practises this very slip goes on with its own series (the
   // same exercise again, or the next) instead of offering the series anew.
@@ -185,7 +181,7 @@ export function StepScreen({ route, nav, inPane = false }) {
       </Frame>
     );
   }
-  const notation = notationOf(marking);
+  const notation = pageNotation(marking);
   return (
     <Frame inPane={inPane}>
       <button type="button" className="cx-back" onClick={() => nav.back()}>

@@ -4,7 +4,8 @@ import { useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
-import { copyWords, currentNotation, listed, megabytes, notationFor, slips, toLatex, words } from "../strings.js";
+import { copyWords, listed, megabytes, slips, toLatex, words } from "../strings.js";
+import { inNotation } from "../words/parts.js";
 import { correctable } from "../pages/correct.js";
 import { explainable, steppable } from "../pages/explain.js";
 import { nextThemeFor } from "../pages/offers.js";
@@ -18,6 +19,7 @@ import {
   noteChip,
   numberLines,
   pageHeading,
+  pageNotation,
   readingShown,
   readingTag,
   shownExercises,
@@ -60,11 +62,12 @@ function Note({ note }) {
   return note;
 }
 
-function slipFact(mark) {
+// The fact of a line's slip, its details shown in the page's notation row.
+function slipFact(mark, notation) {
   const kind = mark?.slip?.kind;
   if (!kind || !Object.prototype.hasOwnProperty.call(words.slips, kind)) return null;
   try {
-    return words.slips[kind].fact?.(mark.slip.values ?? {}) ?? null;
+    return inNotation(notation, () => words.slips[kind].fact?.(mark.slip.values ?? {})) ?? null;
   } catch {
     return null;
   }
@@ -93,7 +96,7 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
   const m = words.pageMenuWords;
   const lines = exercise.lines;
   const statuses = lines.map((line) => lineStatus(line?.mark));
-  const notes = lineNotes(exercise, numbers, w, slipFact);
+  const notes = lineNotes(exercise, numbers, w, (mark) => slipFact(mark, notation));
   const joins = connectors(lines);
   const aside = asides(lines);
   const asideAt = (index) => aside.find(([from, to]) => index >= from && index <= to) ?? null;
@@ -218,8 +221,7 @@ export function MarkedPage({ marking, shown = Infinity, onCorrect = null, notebo
   const [fixing, setFixing] = useState(false);
   const [help, setHelp] = useState(learningHelpOn);
   const w = words.pageWords;
-  const key = typeof marking?.notation === "string" ? marking.notation : marking?.notation?.key;
-  const notation = key ? notationFor(key) : currentNotation();
+  const notation = pageNotation(marking);
   const numbers = useMemo(() => numberLines(marking), [marking]);
   const names = useMemo(() => exerciseNames(marking, w), [marking, w]);
   const head = useMemo(() => pageHeading(marking, w, listed), [marking, w]);

@@ -1,7 +1,7 @@
 // The card of the wide page: the first wrong line's explanation in short,
 // beside the page, with the way to the whole explanation.
 import { Button } from "../../components/Button.jsx";
-import { shownExercises } from "../pages/marking.js";
+import { pageNotation, shownExercises } from "../pages/marking.js";
 import { explanation } from "../pages/explain.js";
 import { slips, words } from "../strings.js";
 import { Parts } from "./Explain.jsx";
@@ -9,9 +9,10 @@ import { Parts } from "./Explain.jsx";
 // On the wide page, the first wrong line's explanation in short beside the page.
 export function WhyCard({ marking, notebookId, nav }) {
   const w = words.explainWords;
+  const notation = pageNotation(marking);
   for (const { exercise, index } of shownExercises(marking)) {
     for (let at = 0; at < exercise.lines.length; at += 1) {
-      const told = explanation(marking, index, at, w, slips);
+      const told = explanation(marking, index, at, w, slips, notation);
       if (!told) continue;
       const rule = told.steps.find((step) => step.name === "rule");
       return (

@@ -2,11 +2,29 @@
 // parts, so that the expressions in them are typeset.
 import { toLatex } from "../notation.js";
 
+// The notation row a slip message's expressions are read and typeset in
+// while `inNotation` makes the message; the content row otherwise.
+let messageRow;
+
 // An expression from a slip's details, written in the school notation the
 // native side uses, turned into LaTeX. Missing details give an empty part,
 // which `say` leaves out.
 export function expr(typed) {
-  return { math: typed === undefined || typed === null ? "" : toLatex(String(typed)) };
+  return { math: typed === undefined || typed === null ? "" : toLatex(String(typed), messageRow) };
+}
+
+// What `make` gives, with the expressions of the messages it makes read and
+// typeset in the notation row `row`: the native side writes a slip's details
+// in the notebook's notation ("sin 30°", "0.5", "lcm(4, 6)" in English), so
+// they are shown in it. No row: the content row.
+export function inNotation(row, make) {
+  const before = messageRow;
+  messageRow = row ?? undefined;
+  try {
+    return make();
+  } finally {
+    messageRow = before;
+  }
 }
 
 // A general formula of a rule, already in LaTeX.
