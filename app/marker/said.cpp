@@ -463,9 +463,13 @@ Goes which_goes(const std::vector<Mark>& kept, const std::vector<Mark>& other, s
   return Goes::Kept;
 }
 
-// Readings whose markings are alike on every line are all kept, up to this
-// many, since a line further down may hold under one of them only.
-constexpr std::size_t kMostAlike = 4;
+// Readings whose markings are alike on every line are both kept, since a
+// line further down may hold under one of them only.
+constexpr std::size_t kMostAlike = 2;
+// Each line in doubt costs a marking of the whole exercise per reading kept:
+// past this many, the rest are marked once more all as written, and the
+// lines that marking marks differently cannot be checked.
+constexpr std::size_t kMostInDoubt = 12;
 
 }  // namespace
 
@@ -494,8 +498,14 @@ Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::opt
   std::vector<Reading> readings;
   readings.push_back(Reading{signs, std::move(*said), std::vector<bool>(lines.size(), false),
                              std::vector<bool>(lines.size(), false)});
-  for (std::size_t p = 0; p < lines.size(); ++p) {
-    if (p >= kMostLines || !marking::keyboard::in_doubt(lines[p].text)) continue;
+  std::size_t in_doubt = 0;
+  std::optional<std::size_t> rest;
+  for (std::size_t p = 0; p < lines.size() && p < kMostLines; ++p) {
+    if (!marking::keyboard::in_doubt(lines[p].text)) continue;
+    if (++in_doubt > kMostInDoubt) {
+      rest = p;
+      break;
+    }
     std::vector<Reading> both;
     for (Reading& reading : readings) {
       Reading written{reading.chosen, Said{}, reading.unchecked, reading.settled};
@@ -536,6 +546,19 @@ Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::opt
       if (readings.size() < kMostAlike) readings.push_back(std::move(both[i]));
   }
   Reading& taken = readings.front();
+  if (rest) {
+    std::vector<Doubtful> written = taken.chosen;
+    for (std::size_t p = *rest; p < lines.size(); ++p)
+      if (marking::keyboard::in_doubt(lines[p].text)) written[p] = Doubtful::AsWritten;
+    Task<app::Result<Said>> other = said_as_read(send, read_as(lines, written), problem, facts, sentences, row);
+    app::Result<Said> as_written = co_await other;
+    if (!as_written) co_return std::unexpected(std::move(as_written.error()));
+    questions += as_written->marked.questions;
+    const std::vector<Mark>& kept = taken.said.marked.lines;
+    const std::vector<Mark>& two = as_written->marked.lines;
+    for (std::size_t q = 0; q < kept.size() && q < two.size() && q < taken.unchecked.size(); ++q)
+      if (!alike(kept[q], two[q])) taken.unchecked[q] = true;
+  }
   taken.said.marked.questions = questions;
   std::vector<Mark>& marks = taken.said.marked.lines;
   const std::vector<LineIn> read = read_as(lines, taken.chosen);

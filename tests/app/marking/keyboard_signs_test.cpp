@@ -259,6 +259,22 @@ TEST_F(KeyboardSigns, ALineInDoubtSaysTheReadingTaken) {
   }
 }
 
+// Each line in doubt costs markings of the whole exercise: a dozen are read
+// the way their working holds, and the lines past them that the two readings
+// mark differently are not checked.
+TEST_F(KeyboardSigns, PastADozenLinesInDoubtTheRestAreNotChecked) {
+  json::Value lines = json::Value::array();
+  std::vector<std::string> expected;
+  std::uint64_t factorial = 1;
+  for (std::uint64_t n = 1; n <= 14; ++n) {
+    factorial *= n;
+    const std::string text = std::to_string(n) + "!=" + std::to_string(factorial);
+    lines.push_back(lines.empty() ? json::Value{{"text", text}} : json::Value{{"text", text}, {"joined", true}});
+    expected.emplace_back(n == 1 ? "given" : n <= 12 ? "ok" : "unjudged:interpretation_needed");
+  }
+  EXPECT_EQ(marks_of(ok("mark_lines", {{"lines", lines}, {"notation", "en"}})["lines"]), expected);
+}
+
 }  // namespace
 }  // namespace keyboard_signs_test
 }  // namespace lumaro::service::marking
