@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <any>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "app/foundation/typed.hpp"
 #include "app/marker/arithmetic.hpp"
