@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <any>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "app/foundation/typed.hpp"
 #include "app/marker/arithmetic.hpp"
@@ -416,53 +420,166 @@ Task<app::Result<Said>> said_as_read(Send send, std::vector<LineIn> lines, std::
   co_return Said{Marked{kMarker, engine.questions, std::move(run.marks)}, engine.notebook()};
 }
 
-// The lines with their keyboard signs read one way.
-std::vector<LineIn> read_as(std::vector<LineIn> lines, marking::keyboard::Doubtful doubtful) {
-  for (LineIn& line : lines) line.text = marking::keyboard::signs_read(line.text, doubtful);
+// The lines with their keyboard signs read as chosen, line by line.
+std::vector<LineIn> read_as(std::vector<LineIn> lines, const std::vector<marking::keyboard::Doubtful>& chosen) {
+  for (std::size_t p = 0; p < lines.size(); ++p)
+    lines[p].text = marking::keyboard::signs_read(lines[p].text, chosen[p]);
   return lines;
 }
 
-// A line marked differently when its keyboard signs are read as written is
-// not marked on either reading: it cannot be checked.
-void unchecked_in_doubt(std::vector<Mark>& marks, const std::vector<Mark>& as_written) {
-  for (std::size_t p = 0; p < marks.size() && p < as_written.size(); ++p)
-    if (marks[p].verdict != as_written[p].verdict || marks[p].carried != as_written[p].carried)
-      marks[p] = Mark::blank("interpretation_needed");
+bool alike(const Mark& one, const Mark& other) {
+  return one.verdict == other.verdict && one.carried == other.carried;
 }
+
+// How far a mark says the working holds: right, right on a wrong start,
+// wrong; a line not checked says nothing either way.
+std::optional<int> holding(const Mark& mark) {
+  if (mark.verdict == Verdict::Given || (mark.verdict == Verdict::Ok && !mark.carried)) return 2;
+  if (mark.verdict == Verdict::Ok) return 1;
+  if (mark.verdict == Verdict::Wrong) return 0;
+  return std::nullopt;
+}
+
+// One way of reading the lines in doubt, and its marking.
+struct Reading {
+  std::vector<marking::keyboard::Doubtful> chosen;
+  Said said;
+  // The lines that cannot be checked under it, and the lines in doubt whose
+  // own mark the reading decided.
+  std::vector<bool> unchecked;
+  std::vector<bool> settled;
+};
+
+// Which of two markings of the same lines goes on, read at the first line
+// they mark differently (`differs`): the other only where the working holds
+// further under it. The kept marking, read nearer to the signs, stays where
+// both are wrong and where the other's line is not checked; where the kept
+// line is not checked and the other's does not hold, that line is in doubt.
+enum class Goes : unsigned char { Kept, Other, Doubt };
+Goes which_goes(const std::vector<Mark>& kept, const std::vector<Mark>& other, std::size_t& differs) {
+  for (differs = 0; differs < kept.size() && differs < other.size(); ++differs) {
+    if (alike(kept[differs], other[differs])) continue;
+    const std::optional<int> as_kept = holding(kept[differs]);
+    const std::optional<int> as_other = holding(other[differs]);
+    if (as_other == 2 && as_kept != 2) return Goes::Other;
+    if (as_kept && as_other) return *as_other > *as_kept ? Goes::Other : Goes::Kept;
+    return as_kept ? Goes::Kept : Goes::Doubt;
+  }
+  return Goes::Kept;
+}
+
+// Readings whose markings are alike on every line are both kept, since a
+// line further down may hold under one of them only.
+constexpr std::size_t kMostAlike = 2;
+// Each line in doubt costs a marking of the whole exercise per reading kept:
+// past this many, the rest are marked once more all as written, and the
+// lines that marking marks differently cannot be checked.
+constexpr std::size_t kMostInDoubt = 12;
 
 }  // namespace
 
+// Each line whose keyboard signs are in doubt ("+-" or "!=" right after an
+// operand) is read the way under which the working holds: the line follows
+// from the one above, or gives what the exercise asks, on either reading, and
+// the lines after it are marked against the reading taken. A line wrong both
+// ways is marked as its signs read, which is what a learner most likely
+// meant, and so is a line the other reading leaves unchecked. The lines in
+// doubt are settled from the top, each reading so far marked whole both ways
+// for the next line in doubt (the lines below it read as the signs); the
+// readings that mark every line alike go on together, as a given line reads
+// alike both ways and only the working after it tells them apart. Where one
+// reading leaves a line unchecked and the other finds it does not hold, the
+// lines they mark differently from there on cannot be checked.
 Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::optional<std::string> problem,
                                   std::vector<std::string> facts,
                                   std::vector<std::pair<std::size_t, std::string>> sentences,
                                   const notation::Notation* row) {
   using marking::keyboard::Doubtful;
-  const bool doubt = std::ranges::any_of(lines, [](const LineIn& line) { return marking::keyboard::in_doubt(line.text); });
-  std::vector<LineIn> signs = read_as(lines, Doubtful::AsSigns);
-  std::optional<Said> as_written;
-  if (doubt) {
-    Task<app::Result<Said>> marking =
-        said_as_read(send, read_as(lines, Doubtful::AsWritten), problem, facts, sentences, row);
-    app::Result<Said> said = co_await marking;
-    if (!said) co_return std::unexpected(std::move(said.error()));
-    as_written = std::move(*said);
-  }
-  Task<app::Result<Said>> marking =
-      said_as_read(std::move(send), signs, std::move(problem), std::move(facts), std::move(sentences), row);
+  std::vector<Doubtful> signs(lines.size(), Doubtful::AsSigns);
+  Task<app::Result<Said>> marking = said_as_read(send, read_as(lines, signs), problem, facts, sentences, row);
   app::Result<Said> said = co_await marking;
   if (!said) co_return std::unexpected(std::move(said.error()));
-  std::vector<Mark>& marks = said->marked.lines;
-  if (as_written) {
-    unchecked_in_doubt(marks, as_written->marked.lines);
-    said->marked.questions += as_written->marked.questions;
+  std::uint64_t questions = said->marked.questions;
+  std::vector<Reading> readings;
+  readings.push_back(Reading{signs, std::move(*said), std::vector<bool>(lines.size(), false),
+                             std::vector<bool>(lines.size(), false)});
+  std::size_t in_doubt = 0;
+  std::optional<std::size_t> rest;
+  for (std::size_t p = 0; p < lines.size() && p < kMostLines; ++p) {
+    if (!marking::keyboard::in_doubt(lines[p].text)) continue;
+    if (++in_doubt > kMostInDoubt) {
+      rest = p;
+      break;
+    }
+    std::vector<Reading> both;
+    for (Reading& reading : readings) {
+      Reading written{reading.chosen, Said{}, reading.unchecked, reading.settled};
+      written.chosen[p] = Doubtful::AsWritten;
+      Task<app::Result<Said>> other =
+          said_as_read(send, read_as(lines, written.chosen), problem, facts, sentences, row);
+      app::Result<Said> as_written = co_await other;
+      if (!as_written) co_return std::unexpected(std::move(as_written.error()));
+      questions += as_written->marked.questions;
+      written.said = std::move(*as_written);
+      const std::vector<Mark>& one = reading.said.marked.lines;
+      const std::vector<Mark>& two = written.said.marked.lines;
+      const bool decides = p < one.size() && p < two.size() && !alike(one[p], two[p]);
+      reading.settled[p] = written.settled[p] = decides;
+      both.push_back(std::move(reading));
+      both.push_back(std::move(written));
+    }
+    std::size_t best = 0;
+    std::size_t differs = 0;
+    for (std::size_t i = 1; i < both.size(); ++i)
+      if (which_goes(both[best].said.marked.lines, both[i].said.marked.lines, differs) == Goes::Other) best = i;
+    readings.clear();
+    std::vector<bool> unchecked = both[best].unchecked;
+    const std::vector<Mark>& kept = both[best].said.marked.lines;
+    std::vector<std::size_t> alike_best;
+    for (std::size_t i = 0; i < both.size(); ++i) {
+      if (i == best) continue;
+      const std::vector<Mark>& other = both[i].said.marked.lines;
+      const Goes goes = which_goes(kept, other, differs);
+      if (differs >= kept.size() || differs >= other.size()) alike_best.push_back(i);
+      if (goes != Goes::Doubt) continue;
+      for (std::size_t q = differs; q < kept.size() && q < other.size() && q < unchecked.size(); ++q)
+        if (!alike(kept[q], other[q])) unchecked[q] = true;
+    }
+    both[best].unchecked = std::move(unchecked);
+    readings.push_back(std::move(both[best]));
+    for (const std::size_t i : alike_best)
+      if (readings.size() < kMostAlike) readings.push_back(std::move(both[i]));
   }
-  // A line whose keyboard signs could be read only one way says how it was
-  // read.
-  for (std::size_t p = 0; p < marks.size() && p < lines.size(); ++p)
-    if (signs[p].text != lines[p].text && !marks[p].reading && marks[p].code != "interpretation_needed" &&
-        !marking::keyboard::in_doubt(lines[p].text))
-      marks[p].reading = signs[p].text;
-  co_return std::move(*said);
+  Reading& taken = readings.front();
+  if (rest) {
+    std::vector<Doubtful> written = taken.chosen;
+    for (std::size_t p = *rest; p < lines.size(); ++p)
+      if (marking::keyboard::in_doubt(lines[p].text)) written[p] = Doubtful::AsWritten;
+    Task<app::Result<Said>> other = said_as_read(send, read_as(lines, written), problem, facts, sentences, row);
+    app::Result<Said> as_written = co_await other;
+    if (!as_written) co_return std::unexpected(std::move(as_written.error()));
+    questions += as_written->marked.questions;
+    const std::vector<Mark>& kept = taken.said.marked.lines;
+    const std::vector<Mark>& two = as_written->marked.lines;
+    for (std::size_t q = 0; q < kept.size() && q < two.size() && q < taken.unchecked.size(); ++q)
+      if (!alike(kept[q], two[q])) taken.unchecked[q] = true;
+  }
+  taken.said.marked.questions = questions;
+  std::vector<Mark>& marks = taken.said.marked.lines;
+  const std::vector<LineIn> read = read_as(lines, taken.chosen);
+  for (std::size_t p = 0; p < marks.size() && p < lines.size(); ++p) {
+    if (taken.unchecked[p]) {
+      marks[p] = Mark::blank("interpretation_needed");
+      continue;
+    }
+    // A line says how its keyboard signs were read when they could be read
+    // only one way, or when the reading taken decided its mark; a line in
+    // doubt marked alike both ways claims no reading.
+    const bool doubtful = marking::keyboard::in_doubt(lines[p].text);
+    if (read[p].text != lines[p].text && !marks[p].reading && (!doubtful || taken.settled[p]))
+      marks[p].reading = read[p].text;
+  }
+  co_return std::move(taken.said);
 }
 
 }  // namespace lumaro::service::marker

@@ -9,7 +9,9 @@
 // written point, an axis, a drawn line of the plane, arithmetic, and finally
 // a step of working) and writes exactly one mark per line. A last pass marks
 // the working carried from a wrong first line and names the right line of
-// division slips.
+// division slips. A line whose keyboard signs can be read two ways ("+-" or
+// "!=" right after an operand) is marked both ways, and the reading under
+// which the working holds is the one kept.
 #pragma once
 
 #include <cstddef>

@@ -142,7 +142,19 @@ Chars products_before_brackets(const Chars& chars) {
   return out;
 }
 
-// Step 5: one "±" written as two alternatives.
+// Whether every relation sign of the text is "≠", and there is one.
+bool only_not_equal(const Chars& chars) {
+  bool found = false;
+  for (const char32_t c : chars) {
+    if (c == U'≠') found = true;
+    else if (c == U'=' || c == U'<' || c == U'>' || c == U'≤' || c == U'≥') return false;
+  }
+  return found;
+}
+
+// Step 5: one "±" written as two alternatives. In school notation x ≠ ±3
+// says x is neither value, so under "≠" the two conditions are joined by "∧":
+// read as alternatives the line would hold for every x.
 Chars plus_minus(const Chars& chars) {
   std::size_t count = 0;
   std::size_t at = 0;
@@ -153,7 +165,7 @@ Chars plus_minus(const Chars& chars) {
   Chars minus = chars;
   plus[at] = U'+';
   minus[at] = U'−';
-  return plus + U" ∨ " + minus;
+  return plus + (only_not_equal(chars) ? U" ∧ " : U" ∨ ") + minus;
 }
 
 bool holds_any(std::string_view text, std::initializer_list<std::string_view> parts) {

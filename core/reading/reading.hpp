@@ -4,7 +4,8 @@
 // typed, is not yet what the engine reads: the coordinates of a parabola's
 // vertex get letters of their own (U and W), a written point becomes two
 // equations, decimal commas become points, a letter before a bracket that holds
-// the same letter becomes a product, one "±" becomes two alternatives,
+// the same letter becomes a product, one "±" becomes two alternatives (under
+// "≠" two conditions that hold together: x ≠ ±3 is neither value),
 // alternatives of equations become one product equation, and a chain of two
 // inequalities becomes two joined ones. `reading_in` never fails: a line no
 // rule fits comes back with only the earlier rewrites applied.

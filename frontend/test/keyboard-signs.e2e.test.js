@@ -2,11 +2,12 @@
 // Chromium against the real service hosted by the loopback test bridge. On
 // the writing screen a learner types ± as "+-" and ≠ as "!=": the note under
 // the line before Enter and the line's mark after it say the line is right,
-// as they do for the signs themselves; "!=" that can also be a factorial and
-// an equals sign, marked differently the two ways, is a line not checked; a
-// factorial set apart from its "=" is marked as always. The explanation of a
-// slip names its place in the notebook's notation. Screenshots go to
-// build/artifacts/.
+// as they do for the signs themselves. "+-" or "!=" right after an operand,
+// which can also be the two signs it is made of, is read the way under which
+// the working holds, and a line that holds neither way is wrong; a ± under
+// "≠" says the value is neither. A factorial set apart from its "=" is marked
+// as always. The explanation of a slip names its place in the notebook's
+// notation. Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -43,18 +44,25 @@ const WORDS = {
   },
 };
 
-// The first line, the second as typed, and what its note and mark say:
-// "right", "wrong" or "open".
+// The first line, the lines typed after it, and what the note and the mark
+// of each say: "right", "wrong" or "open".
 const LINES = [
-  ["x^2=25", "x=+-5", "right"],
-  ["x^2=25", "x=±5", "right"],
-  ["x^2=25", "x = +/- 5", "right"],
-  ["4 != 2x", "2 != x", "right"],
-  ["4 ≠ 2x", "2 ≠ x", "right"],
-  ["6 != 2x", "3 != x", "right"],
-  ["6 ≠ 2x", "3 ≠ x", "right"],
-  ["5! = 120", "4! = 20", "wrong"],
-  ["5! = 120", "4!=20", "open"],
+  [["x^2=25", "x=+-5"], ["right"]],
+  [["x^2=25", "x=±5"], ["right"]],
+  [["x^2=25", "x = +/- 5"], ["right"]],
+  [["4 != 2x", "2 != x"], ["right"]],
+  [["4 ≠ 2x", "2 ≠ x"], ["right"]],
+  [["6 != 2x", "3 != x"], ["right"]],
+  [["6 ≠ 2x", "3 ≠ x"], ["right"]],
+  [["5! = 120", "4! = 20"], ["wrong"]],
+  [["5! = 120", "4!=20"], ["open"]],
+  [["x^2-9 != 0", "x != +-3"], ["right"]],
+  [["x^2-9 ≠ 0", "x ≠ ±3"], ["right"]],
+  [["x^2-4 ≠ 0", "x ≠ ±3"], ["wrong"]],
+  [["x^2-7x+10=0", "x=(7+-√(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"], ["right", "right", "right"]],
+  [["x^2-6x+4=0", "x=3+-√5", "x=3+√6 ∨ x=3-√6"], ["right", "wrong"]],
+  [["x-1=-6", "x=-3+-2"], ["right"]],
+  [["x+3=1", "x=-3+-2"], ["wrong"]],
 ];
 
 describe.skipIf(!present)("keyboard signs against the real service", { timeout: limit(240_000) }, () => {
@@ -86,20 +94,28 @@ describe.skipIf(!present)("keyboard signs against the real service", { timeout: 
     const words = WORDS[locale];
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale });
     await page.getByRole("heading", { name: words.today }).waitFor();
-    for (const [first, second, said] of LINES) {
+    for (const [[first, ...typed], saids] of LINES) {
       await begun(page, words, first);
-      await page.keyboard.type(second);
-      // Before Enter: the note under the line being written.
-      const note = page.locator(".cx-writing .cx-live-note");
-      if (said === "wrong") await expect.poll(() => note.getAttribute("class"), { timeout: limit(20_000) }).toContain("cx-tone-wrong");
-      else await expect.poll(() => note.innerText().catch(() => ""), { timeout: limit(20_000) }).toBe(words[said]);
-      if (second === "x=+-5") await page.screenshot({ path: path.join(ARTIFACTS, `keyboard-signs-live-${locale}.png`) });
-      // After Enter: the kept mark says the same.
-      await page.keyboard.press("Enter");
-      await expect.poll(() => page.locator(".cx-line-mark").allTextContents(), { timeout: limit(20_000) }).toEqual([words.marks.given, words.marks[said]]);
-      const kept = await call("read_page_marking", { notebookId: await page.evaluate(() => history.state.route.notebookId) });
-      const mark = kept.exercises[0].lines[1].mark;
-      expect([second, mark.verdict, mark.slip?.kind ?? null]).toEqual([second, { right: "ok", wrong: "wrong", open: "unjudged" }[said], null]);
+      const shown = [words.marks.given];
+      for (const [at, line] of typed.entries()) {
+        const said = saids[at];
+        await page.keyboard.type(line);
+        // Before Enter: the note under the line being written.
+        const note = page.locator(".cx-writing .cx-live-note");
+        if (said === "wrong") await expect.poll(() => note.getAttribute("class"), { timeout: limit(20_000) }).toContain("cx-tone-wrong");
+        else await expect.poll(() => note.innerText().catch(() => ""), { timeout: limit(20_000) }).toBe(words[said]);
+        if (line === "x=+-5" || line === "x != +-3" || line === "x=(7+-√(49-40))/2") {
+          const name = { "x=+-5": "live", "x != +-3": "not-equal", "x=(7+-√(49-40))/2": "formula" }[line];
+          await page.screenshot({ path: path.join(ARTIFACTS, `keyboard-signs-${name}-${locale}.png`) });
+        }
+        // After Enter: the kept mark says the same.
+        await page.keyboard.press("Enter");
+        shown.push(words.marks[said]);
+        await expect.poll(() => page.locator(".cx-line-mark").allTextContents(), { timeout: limit(20_000) }).toEqual(shown);
+        const kept = await call("read_page_marking", { notebookId: await page.evaluate(() => history.state.route.notebookId) });
+        const mark = kept.exercises[0].lines[at + 1].mark;
+        expect([line, mark.verdict, mark.slip?.kind ?? null]).toEqual([line, { right: "ok", wrong: "wrong", open: "unjudged" }[said], null]);
+      }
     }
     expect(errors).toEqual([]);
     await context.close();

@@ -4,10 +4,11 @@
 // written in the application with typed rows and with handwritten rows
 // ("write_page"), and the live marking of the lines being written
 // ("mark_lines"), in a Portuguese and an English notebook. The same lines
-// with the signs themselves are the control; where "!=" can also be a
-// factorial and an equals sign and the two readings mark a line differently,
-// the line is not marked at all; a factorial not in doubt is marked as
-// always.
+// with the signs themselves, and wrong lines, are the controls. Where "+-" or
+// "!=" right after an operand can also be the two signs it is made of, the
+// line is read the way under which the working holds, and the lines after it
+// follow that reading; a line neither reading holds is wrong. A ± under "≠"
+// says the value is neither.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -62,9 +63,37 @@ const std::vector<Lines>& cases() {
       // Factorials not in doubt.
       {{"2·3 = 6", "4! = 24"}, {"given", "ok"}},
       {{"5! = 120", "4! = 20"}, {"given", "wrong"}},
-      // "4!=20" is "4 ≠ 20", which is true, or "4! = 20", which is not.
+      // "4!=20" is "4 ≠ 20", which is not checked after a factorial, or
+      // "4! = 20", which is wrong: it cannot be told whether the line holds.
       {{"5! = 120", "4!=20"}, {"given", "unjudged:interpretation_needed"}},
-      {{"4!=2x", "x=12"}, {"given", "unjudged:interpretation_needed"}},
+      // "4!=2x" holds both ways, and the working goes on from the factorial.
+      {{"4!=2x", "x=12"}, {"given", "ok"}},
+      {{"4!=2x", "x=2"}, {"given", "wrong"}},
+      {{"4!=24", "5!=120"}, {"given", "ok"}},
+      {{"4! = 24", "5! = 120"}, {"given", "ok"}},
+      // A ± under "≠": the value is neither, the domain of a rational function.
+      {{"x^2-9 ≠ 0", "x ≠ ±3"}, {"given", "ok"}},
+      {{"x^2-9 != 0", "x != +-3"}, {"given", "ok"}},
+      {{"x^2-9 ≠ 0", "x ≠ 3 ∧ x ≠ -3"}, {"given", "ok"}},
+      {{"|x| ≠ 3", "x ≠ ±3"}, {"given", "ok"}},
+      {{"|x| != 3", "x != +/- 3"}, {"given", "ok"}},
+      {{"x^2-4 ≠ 0", "x ≠ ±3"}, {"given", "wrong"}},
+      {{"x^2-9 ≠ 0", "x != +-9"}, {"given", "wrong"}},
+      {{"x^2=9", "x=±3"}, {"given", "ok"}},
+      // The quadratic formula typed unspaced puts "+-" after an operand.
+      {{"x^2-7x+10=0", "x=(7+-√(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, {"given", "ok", "ok", "ok"}},
+      {{"x^2-7x+10=0", "x=(7 +- √(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, {"given", "ok", "ok", "ok"}},
+      {{"x^2-7x+10=0", "x=(7±√(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, {"given", "ok", "ok", "ok"}},
+      {{"x^2-7x+10=0", "x=(7+-√(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=3"}, {"given", "ok", "ok", "wrong"}},
+      {{"x^2-6x+4=0", "x=3+-√5", "x=3+√6 ∨ x=3-√6"}, {"given", "ok", "wrong"}},
+      {{"x^2-6x+4=0", "x=3±√5", "x=3+√6 ∨ x=3-√6"}, {"given", "ok", "wrong"}},
+      {{"x^2-4x+1=0", "x=2+-√3"}, {"given", "ok"}},
+      // A line in doubt holds as the signs, as written, or neither way.
+      {{"x^2-6x+6=0", "x=3+-√3"}, {"given", "ok"}},
+      {{"x^2-4x+1=0", "x=3+-√3"}, {"given", "wrong"}},
+      {{"x-1=-6", "x=-3+-2"}, {"given", "ok"}},
+      {{"x-1=-6", "x=-3+(-2)"}, {"given", "ok"}},
+      {{"x+3=1", "x=-3+-2"}, {"given", "wrong"}},
   };
   return lines;
 }
@@ -198,6 +227,52 @@ TEST_F(KeyboardSigns, ALineSaysHowItsSignsWereRead) {
   EXPECT_EQ(marked["lines"][0]["reading"], "4 ≠ 2x");
   EXPECT_EQ(marked["lines"][1]["reading"], "2 ≠ x");
   EXPECT_TRUE(marked["lines"][2]["reading"].is_null()) << marked.dump();
+}
+
+// A ± under "≠" reads as both conditions; a line in doubt whose reading
+// decided its mark says the reading taken, and a line read as written claims
+// none.
+TEST_F(KeyboardSigns, ALineInDoubtSaysTheReadingTaken) {
+  struct Reading {
+    std::string_view first;
+    std::string_view second;
+    std::optional<std::string_view> reading;
+  };
+  const Reading readings[] = {
+      {"x^2-9 != 0", "x != +-3", "x ≠ +3 ∧ x ≠ −3"},
+      {"x^2-9 ≠ 0", "x ≠ ±3", "x ≠ +3 ∧ x ≠ −3"},
+      {"x-1=-6", "x=-3+-2", std::nullopt},
+      {"x+3=1", "x=-3+-2", "((x) − (-3+2))·((x) − (-3−2)) = 0"},
+  };
+  for (const Reading& line : readings) {
+    SCOPED_TRACE(line.second);
+    const json::Value marked = ok(
+        "mark_lines", {{"lines", json::Value::array({json::Value{{"text", line.first}},
+                                                     json::Value{{"text", line.second}, {"joined", true}}})},
+                       {"notation", "pt"}});
+    ASSERT_EQ(marked["lines"].size(), 2U) << marked.dump();
+    const json::Value& reading = marked["lines"][1]["reading"];
+    if (line.reading)
+      EXPECT_EQ(reading, *line.reading);
+    else
+      EXPECT_TRUE(reading.is_null()) << marked.dump();
+  }
+}
+
+// Each line in doubt costs markings of the whole exercise: a dozen are read
+// the way their working holds, and the lines past them that the two readings
+// mark differently are not checked.
+TEST_F(KeyboardSigns, PastADozenLinesInDoubtTheRestAreNotChecked) {
+  json::Value lines = json::Value::array();
+  std::vector<std::string> expected;
+  std::uint64_t factorial = 1;
+  for (std::uint64_t n = 1; n <= 14; ++n) {
+    factorial *= n;
+    const std::string text = std::to_string(n) + "!=" + std::to_string(factorial);
+    lines.push_back(lines.empty() ? json::Value{{"text", text}} : json::Value{{"text", text}, {"joined", true}});
+    expected.emplace_back(n == 1 ? "given" : n <= 12 ? "ok" : "unjudged:interpretation_needed");
+  }
+  EXPECT_EQ(marks_of(ok("mark_lines", {{"lines", lines}, {"notation", "en"}})["lines"]), expected);
 }
 
 }  // namespace

@@ -1034,6 +1034,42 @@ TEST_F(PracticeTablePages, TheLinesOfAPracticeAreMarkedLiveAsTheirPageIsKept) {
   EXPECT_EQ(refused["error"]["message"], kPracticeNamed) << refused.dump();
 }
 
+// The quadratic formula typed on a plain keyboard, "+-" right after an
+// operand, is worked as the ± it stands for: the page of the practice marks
+// clean, live and kept, as it does written with ± or spaced; a wrong root
+// after it is still found.
+TEST_F(PracticeTablePages, TheFormulaTypedOnAPlainKeyboardIsWorkedAsThePlusMinus) {
+  const auto found = std::ranges::find(practice_exercises(), "P57b", &PracticeExercise::name);
+  ASSERT_NE(found, practice_exercises().end());
+  struct Page {
+    std::vector<std::string> rows;
+    std::string_view code;
+  };
+  const Page pages[] = {
+      {{"x^2-7x+10=0", "x=(7+-√(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, "clean"},
+      {{"x^2-7x+10=0", "x=(7 +- √(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, "clean"},
+      {{"x^2-7x+10=0", "x=(7±√(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, "clean"},
+      {{"x=(7+-√(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, "clean"},
+      {{"x^2-7x+10=0", "x=(7+-√(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=3"}, "fault_last"},
+  };
+  for (const std::string_view code : {std::string_view("pt"), std::string_view("en")}) {
+    SCOPED_TRACE(code);
+    open_notebook(code);
+    for (const Page& page : pages) {
+      SCOPED_TRACE(page.rows.back());
+      SCOPED_TRACE(page.rows.front());
+      json::Value lines = json::Value::array();
+      for (const std::string& text : page.rows)
+        lines.push_back(lines.empty() ? json::Value{{"text", text}} : json::Value{{"text", text}, {"joined", true}});
+      const json::Value kept = write(page.rows, found->practice);
+      ASSERT_TRUE(kept.contains("verdict")) << kept.dump();
+      EXPECT_EQ(kept["verdict"]["code"], page.code) << kept.dump();
+      const json::Value live = ok("mark_lines", {{"lines", lines}, {"notation", code}, {"practice", found->practice}});
+      EXPECT_EQ(live["lines"], json::Value(marks_of(kept))) << live.dump();
+    }
+  }
+}
+
 // A page kept from an older table names an exercise this one does not have:
 // it is still written and marked, as a page of that slip.
 TEST_F(PracticeTablePages, AnExerciseTheTableNoLongerHasIsStillAPractice) {

@@ -101,6 +101,10 @@ TEST(ReadingLine, ReadsWrittenLinesForTheEngine) {
       {"x=1∨x=2", "x=1∨x=2", "x=1∨x=2"},
       {"x = 1 ∨ x > 2", "x = 1 ∨ x > 2", "x = 1 ∨ x > 2"},
       {"x = ±2 ± 1", "x = ±2 ± 1", "x = ±2 ± 1"},
+      // Under "≠" the value is neither: the two conditions hold together.
+      {"x ≠ ±3", "x ≠ +3 ∧ x ≠ −3", "x ≠ +3 ∧ x ≠ −3"},
+      {"x ≠ 2 ± √3", "x ≠ 2 + √3 ∧ x ≠ 2 − √3", "x ≠ 2 + √3 ∧ x ≠ 2 − √3"},
+      {"x ≥ ±3", "x ≥ +3 ∨ x ≥ −3", "x ≥ +3 ∨ x ≥ −3"},
       {"x = 1,5 ∨ x = 2", "((x) − (1.5))·((x) − (2)) = 0", "((x) − (1,5))·((x) − (2)) = 0"},
       // Chained inequalities.
       {"1 < x <= 3", "1 < x ∧ x <= 3", "1 < x ∧ x <= 3"},
