@@ -299,6 +299,16 @@ describe("explaining a wrong line", () => {
     expect(plain(worked.steps[0].parts)).toBe("Cada passo certo mantém o valor. Conferi se a linha 1 vale o mesmo que o problema.");
     expect(plain(worked.steps[1].parts)).toBe("Fiz as contas: o problema vale $3$ e a linha 1 vale $11$.");
     expect(plain(worked.steps[2].parts)).toBe("Por isso a linha 1 não vale o mesmo que o problema.");
+
+    // A value the engine writes only as its notation (an angle's cosine, say)
+    // is the value tried.
+    const noted = first("x = 6 · cos 30°", {
+      verdict: "wrong",
+      problem: false,
+      thread: 0,
+      witness: { symbol: "x", value: null, notation: "3", above: { left: rational(3), right: rational(3) }, here: { left: rational(3), right: rational(5) } },
+    });
+    expect(plain(explanation(noted, 0, 0, en.explainWords, en.slips).steps[1].parts)).toMatch(/^I tried \$x = 3\$/);
   });
 
   it("shows a slip's details in the notation of the page's notebook, whatever the language", () => {

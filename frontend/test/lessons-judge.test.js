@@ -89,6 +89,16 @@ describe("judging an equation through mark_lines", () => {
     };
   };
 
+  it("tries the value the engine writes only as its notation", async () => {
+    const noted = async (lines) => ({
+      lines: lines.map((line, at) =>
+        at === 0 ? { verdict: "given" } : { verdict: "wrong", slip: "moved-without-sign", witness: { symbol: "x", value: null, notation: "3", above: { residual: { numerator: "0" } }, here: { residual: { numerator: "1" } } } },
+      ),
+    });
+    const results = await judgeLines(sheet, ["x = 9 - 5"], { markLines: noted });
+    expect(results[0]).toMatchObject({ witness: { symbol: "x", value: "3" } });
+  });
+
   it("sends the accepted lines with the new one and reads the last mark", async () => {
     sent.length = 0;
     const results = await judgeLines(sheet, ["x = 9 - 5", "x = 9 + 5", "= 14"], { markLines });

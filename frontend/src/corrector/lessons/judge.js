@@ -85,7 +85,9 @@ function witnessNote(mark, a, b) {
   const solvesAbove = witness.above?.residual?.numerator === "0";
   const solvesHere = witness.here?.residual?.numerator === "0";
   if (solvesAbove === solvesHere) return null;
-  const value = typeof witness.value === "string" ? witness.value : witness.value?.numerator !== undefined ? (witness.value.denominator && witness.value.denominator !== "1" ? `${witness.value.numerator}/${witness.value.denominator}` : witness.value.numerator) : String(witness.value ?? "");
+  // A value the engine writes only as its notation (an angle's cosine, say)
+  // comes without a number.
+  const value = typeof witness.value === "string" ? witness.value : witness.value?.numerator !== undefined ? (witness.value.denominator && witness.value.denominator !== "1" ? `${witness.value.numerator}/${witness.value.denominator}` : witness.value.numerator) : String(witness.value ?? witness.notation ?? "");
   return solvesAbove ? { symbol: witness.symbol, value, solves: a, fails: b } : { symbol: witness.symbol, value, solves: b, fails: a };
 }
 

@@ -114,7 +114,9 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}, nota
   steps.push({ name: "checked", parts: say`${checked}` });
 
   // 2. The experiment.
-  const tried = Array.isArray(witness?.values) && witness.values.length > 0 ? witness.values : witness?.symbol ? [{ symbol: witness.symbol, value: witness.value }] : [];
+  // A value the engine cannot write as a number (an angle, a surd) comes as
+  // its notation alone.
+  const tried = Array.isArray(witness?.values) && witness.values.length > 0 ? witness.values : witness?.symbol ? [{ symbol: witness.symbol, value: witness.value ?? witness.notation ?? null }] : [];
   if (tried.length > 0) {
     const values = [];
     tried.forEach((t, index) => {
