@@ -54,6 +54,7 @@
 #include "app/zip/zip.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/sample.hpp"
 #include "bench/support/timing.hpp"
 
 namespace lumaro {
@@ -190,19 +191,34 @@ std::string listing(const std::map<std::string, std::uint64_t>& entries) {
   return out.empty() ? " nothing" : out;
 }
 
+// What the peer's products are held to after each timed run: the snapshot
+// checked whole once before any is timed, by its size and a sample of its
+// bytes (bench/support/sample.hpp), since VACUUM INTO of an unchanged store
+// makes the same bytes each time.
+struct Checked {
+  bool measured = false;
+  std::uintmax_t snapshot_bytes = 0;
+  bench::Sample snapshot;
+};
+
 // Whether what one run of the peer made is what it is timed for, checked
-// cheaply after each run (the sizes, not the bytes): a snapshot of the size
-// the checked one had (`snapshot_bytes`), and an archive that lists it and
-// the three documents, each at its length. A peer that works on its first
-// call only, or writes empty entries under the right names, would otherwise
-// give a ratio against nothing.
-Fault product_fault(const Fixture& f, std::uintmax_t snapshot_bytes) {
+// cheaply after each run (the sizes and a sample of the snapshot's bytes,
+// not every byte): a snapshot of the size the checked one had, holding its
+// bytes at the sample's places, and an archive that lists it and the three
+// documents, each at its length. A peer that works on its first call only,
+// makes a sparse file of the snapshot's length or writes empty entries
+// under the right names would otherwise give a ratio against nothing.
+Fault product_fault(const Fixture& f, const Checked& checked) {
+  const std::uintmax_t snapshot_bytes = checked.snapshot_bytes;
   std::error_code error;
   const std::uintmax_t made = fs::file_size(f.root / "paginas.sqlite3", error);
   if (error) return {"sqlite3", "VACUUM INTO made no paginas.sqlite3"};
   if (made != snapshot_bytes)
     return {"sqlite3", "VACUUM INTO made a paginas.sqlite3 of " + std::to_string(made) + " bytes, not " +
                            std::to_string(snapshot_bytes)};
+  if (const std::string held = bench::sample_fault(f.root / "paginas.sqlite3", checked.snapshot); !held.empty())
+    return {"sqlite3", "VACUUM INTO made a paginas.sqlite3 that holds " + held + " where the checked snapshot's "
+                       "bytes are"};
   const auto listed = entries_of(f.root / "peer.zip");
   if (!listed) return {"zip", listed.error()};
   std::map<std::string, std::uint64_t> wanted = {{"paginas.sqlite3", snapshot_bytes}};
@@ -266,7 +282,7 @@ std::string counts(const std::map<std::string, std::int64_t>& wanted,
 // snapshot's size is kept in `snapshot_bytes` for the check of every timed
 // run. False, after naming the peer and why, when it does not (a peer that
 // is missing or does nothing would give a ratio against nothing).
-bool peer_makes_the_copy(const Fixture& f, std::uintmax_t& snapshot_bytes) {
+bool peer_makes_the_copy(const Fixture& f, Checked& checked) {
   const auto done = [&](bool measured) {
     remove_peer_products(f);
     return measured;
@@ -280,25 +296,23 @@ bool peer_makes_the_copy(const Fixture& f, std::uintmax_t& snapshot_bytes) {
   if (*theirs != *ours)
     return done(bench::peer_failed("sqlite3", "VACUUM INTO made a database without the store's rows (rows in the "
                                               "store/in its database:" + counts(*ours, *theirs) + ")"));
-  snapshot_bytes = fs::file_size(f.root / "paginas.sqlite3");
+  checked.snapshot_bytes = fs::file_size(f.root / "paginas.sqlite3");
+  auto sample = bench::sample_of(f.root / "paginas.sqlite3");
+  if (!sample) return done(bench::peer_failed("sqlite3", "VACUUM INTO made a paginas.sqlite3 that cannot be read"));
+  checked.snapshot = std::move(*sample);
   if (const std::string failed = failure_of(f, archive_command(f)); !failed.empty())
     return done(bench::peer_failed("zip", failed + " (Info-ZIP's zip is needed)"));
-  if (const Fault fault = product_fault(f, snapshot_bytes); !fault.why.empty())
+  if (const Fault fault = product_fault(f, checked); !fault.why.empty())
     return done(bench::peer_failed(fault.peer, fault.why));
   return done(true);
 }
 
 // peer_makes_the_copy() once for the program: its outcome, and the
-// snapshot's size the timed runs are held to.
-struct Checked {
-  bool measured = false;
-  std::uintmax_t snapshot_bytes = 0;
-};
-
+// snapshot the timed runs are held to.
 const Checked& peer_checked(const Fixture& f) {
   static const Checked once = [&] {
     Checked made;
-    made.measured = peer_makes_the_copy(f, made.snapshot_bytes);
+    made.measured = peer_makes_the_copy(f, made);
     return made;
   }();
   return once;
@@ -306,13 +320,13 @@ const Checked& peer_checked(const Fixture& f) {
 
 // Seconds of one run of the peer, timed alone, then what it made checked;
 // the fault when it failed or made something else.
-std::expected<double, Fault> peer_copy(const Fixture& f, std::uintmax_t snapshot_bytes) {
+std::expected<double, Fault> peer_copy(const Fixture& f, const Checked& checked) {
   const std::string command = peer_command(f);
   const auto start = std::chrono::steady_clock::now();
   const bool ran = std::system(command.c_str()) == 0;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // A run that failed is named by what it did not make, where that shows.
-  Fault fault = product_fault(f, snapshot_bytes);
+  Fault fault = product_fault(f, checked);
   if (!ran && fault.why.empty()) fault = {"sqlite3 and zip", "failed"};
   remove_peer_products(f);
   if (!fault.why.empty()) return std::unexpected(std::move(fault));
@@ -336,7 +350,7 @@ void SqliteShellAndZip(benchmark::State& state) {
   int run = 0;
   for (auto _ : state) {
     ++run;
-    const auto made = peer_copy(f, checked.snapshot_bytes);
+    const auto made = peer_copy(f, checked);
     if (!made) return fail_case(state, {made.error().peer, made.error().why + " in run " + std::to_string(run)});
   }
 }
@@ -479,7 +493,7 @@ bool alternate(int rounds) {
   std::vector<double> ours, theirs, ratios;
   for (int i = 0; i < rounds; ++i) {
     const double a = make_copy(f);
-    const auto b = peer_copy(f, checked.snapshot_bytes);
+    const auto b = peer_copy(f, checked);
     if (a < 0) {
       std::fprintf(stderr, "the engine's copy failed in round %d: no figures\n", i + 1);
       return false;
