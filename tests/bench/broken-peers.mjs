@@ -368,11 +368,15 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
     'stat -c %s "$target" > "$0.size"; exit 0',
     ";; esac",
   ].join("\n");
-  // SymPy that takes every derivative to be 0 and so, asked whether ours
-  // equals its own, would answer for itself.
+  // SymPy that takes every derivative to be 0 and simplifies every
+  // difference to 0: asked whether ours equals its own, it would say yes to
+  // each, so its word is not what is compared.
   const zeroDiff = path.join(work, "zero-diff-python");
   mkdirSync(zeroDiff);
-  writeFileSync(path.join(zeroDiff, "sitecustomize.py"), "import sympy\nsympy.diff = lambda *args, **named: sympy.Integer(0)\n");
+  writeFileSync(
+    path.join(zeroDiff, "sitecustomize.py"),
+    "import sympy\nsympy.diff = lambda *args, **named: sympy.Integer(0)\nsympy.simplify = lambda *args, **named: sympy.Integer(0)\n",
+  );
   // mathsteps answering null for every second step it explains.
   const nullsNode = path.join(work, "nulls-node");
   mkdirSync(nullsNode);
@@ -425,7 +429,7 @@ json.dump, json.dumps = _counted(_dump), _counted(_dumps)
     plainCopy("hollow", /holds other bytes at offset \d+ \(only zeros\)/, "plain copy setting the length and writing nothing"),
     copy("sqlite3", { PATH: wrapped("sqlite3", sparseSnapshot) }, /holds other bytes at offset \d+ \(only zeros\)/,
       "sqlite3 making a sparse snapshot after its first"),
-    ["scalar_compute_bench", { peer: "SymPy", env: { PYTHONPATH: zeroDiff }, why: differ, label: "SymPy differentiating to 0" }],
+    ["scalar_compute_bench", { peer: "SymPy", env: { PYTHONPATH: zeroDiff }, why: differ, label: "SymPy differentiating to 0 and judging every derivative equal" }],
     ["small_steps_bench", { peer: "mathsteps", env: { PATH: pathWith(nullsNode) },
       why: /refused \d+ cases? it is not known to refuse/, label: "mathsteps answering null for every second step" }],
     // The model it stopped at is named, and no package is said to be missing.
