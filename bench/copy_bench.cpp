@@ -12,9 +12,11 @@
 // (--rounds=N, 5 unless told), and the median and worst round ratios are
 // printed with the load beside them.
 //
-// Opening a received copy of 200 notebooks, as "copy_read" and then
-// "copy_restore" each open the same copy: the first opening reads every
-// notebook through the store's readers, the second finds the same store
+// Opening a received copy of 200 notebooks with their editing histories
+// (typed lines reviewed into a document, an accepted expression, ink and a
+// title: 1,800 actions), as "copy_read" and then "copy_restore" each open the
+// same copy: the first opening reads every notebook through the store's
+// readers and checks every action of their histories, the second finds the same store
 // known whole and only unpacks it and brings it to the current schema
 // (OpenReceivedCopyFirst against OpenReceivedCopyAgain), beside unzip and the
 // sqlite3 shell's .restore of the same copy (UnzipAndRestorePeer).
@@ -50,6 +52,8 @@
 #include "app/copy/make.hpp"
 #include "app/copy/open.hpp"
 #include "app/digest/digest.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/service/service.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
 #include "bench/support/main.hpp"
@@ -356,48 +360,121 @@ void SqliteShellAndZip(benchmark::State& state) {
 }
 BENCHMARK(SqliteShellAndZip)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// A store of 200 notebooks without photographs, and copies of it made one
-// after another, each after the first notebook was renamed: no two hold the
-// same store.
+// A store of 200 notebooks without photographs, each with the editing
+// history a learner's notebook holds, made through the service as the page
+// makes it: an expression accepted, typed lines saved as a draft, reviewed
+// into the notebook's document (three items) and accepted, four strokes of
+// ink and a new title, nine changes after the notebook's creation
+// (LUMARO_COPY_BENCH_NOTEBOOKS sets another number of notebooks). A copy's
+// first opening checks every action of every notebook's history, so it is
+// their number that its time follows: the first opening's case counts them
+// ("actions"). Copies are made one after another, each
+// after the first notebook was renamed once more: no two hold the same store.
+int opening_notebooks() {
+  const char* given = std::getenv("LUMARO_COPY_BENCH_NOTEBOOKS");
+  const int count = given != nullptr ? std::atoi(given) : 200;
+  return count > 0 ? count : 200;
+}
+
+std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
+
 struct Notebooks {
   fs::path root;
-  std::optional<store::Store> store;
+  service::Runtime runtime;
+  std::shared_ptr<service::AppService> app;
   std::string first;
+  std::int64_t first_revision = 1;
   int made = 0;
+  int sent = 0;
 
   Notebooks() {
     std::string pattern = (fs::temp_directory_path() / "lumaro-copy-open-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     root = base::resolved(pattern);
-    auto opened = store::Store::open_in(root / "data");
+    auto opened = service::AppService::open_with_provider_file(
+        root / "data", std::nullopt, [](const json::Value&) {},
+        service::AppService::Base{.runtime = &runtime, .environment = no_environment});
     if (!opened) std::abort();
-    store.emplace(std::move(*opened));
-    for (int i = 0; i < 200; ++i) {
-      auto created = store->apply_full("create_notebook", {{"commandId", "open-" + std::to_string(i)}, {"title", "Bench"}});
+    app = std::move(*opened);
+    for (int i = 0, count = opening_notebooks(); i < count; ++i) {
+      auto created = app->run("create_notebook", {{"commandId", "open-" + std::to_string(i)},
+                                                  {"title", "Bench"},
+                                                  {"notation", "en"}});
       if (!created) std::abort();
-      if (i == 0) first = (*created)["notebook"]["id"].get<std::string>();
+      const std::string id = (*created)["notebook"]["id"].get<std::string>();
+      const std::int64_t revision = history(id, i);
+      if (i == 0) first = id, first_revision = revision;
     }
   }
   ~Notebooks() {
-    store.reset();
+    app.reset();
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
 
+  // One change of `notebook` at `revision`; the answer, or the program ends.
+  json::Value change(const std::string& notebook, std::int64_t& revision, const char* command, json::Value payload) {
+    auto answer = app->run(command, {{"commandId", "history-" + std::to_string(++sent)},
+                                     {"notebookId", notebook},
+                                     {"expectedRevision", revision},
+                                     {"payload", std::move(payload)}});
+    if (!answer) {
+      std::fprintf(stderr, "copy_bench: %s failed: %s\n", command, answer.error().message.c_str());
+      std::abort();
+    }
+    revision = (*answer)["notebook"]["revision"].get<std::int64_t>();
+    return std::move(*answer);
+  }
+
+  // The nine actions of the history; the notebook's revision after them.
+  std::int64_t history(const std::string& notebook, int i) {
+    std::int64_t revision = 1;
+    const std::string c = std::to_string(i % 9 + 1);
+    change(notebook, revision, "accept_expression", {{"expression", "x^2 - 3x + " + c}});
+    change(notebook, revision, "save_expression_draft",
+           {{"expression", "x^2 - " + c + " = 0\nf(x) = a*x + " + c + "\na = 2"}, {"baseDraftId", nullptr}});
+    const json::Value prepared = change(notebook, revision, "prepare_math_items", json::Value::object());
+    json::Value choices = json::Value::array();
+    for (int k = 0; k < 3; ++k) choices.push_back({{"mode", "acceptMeaning"}});
+    change(notebook, revision, "accept_math_items",
+           {{"batchId", prepared["changes"]["mathReviewBatchId"]}, {"choices", std::move(choices)}});
+    std::vector<std::string> strokes;
+    for (int k = 0; k < 4; ++k) {
+      strokes.push_back("stroke-" + std::to_string(k));
+      json::Value samples = json::Value::array();
+      for (int s = 0; s < 24; ++s)
+        samples.push_back({{"x", 40.0 + 9 * s + 60 * k}, {"y", 80.0 + (s * 7) % 30}, {"elapsedMs", 8.0 * s}, {"pressure", 0.5}});
+      change(notebook, revision, "apply_ink_edit",
+             {{"addStroke", {{"id", strokes.back()},
+                             {"surface", {{"width", 800.0}, {"height", 600.0}}},
+                             {"pointerType", "pen"},
+                             {"samples", std::move(samples)}}},
+              {"activeStrokeIds", strokes}});
+    }
+    change(notebook, revision, "rename_notebook", {{"title", "Bench " + std::to_string(i)}});
+    return revision;
+  }
+
+  store::SnapshotSource snapshot_source() {
+    auto guard = app->store();
+    if (!guard) std::abort();
+    return (*guard)->snapshot_source();
+  }
+
+  fs::path store_path() {
+    auto guard = app->store();
+    if (!guard) std::abort();
+    return (*guard)->path();
+  }
+
   // A copy of the store as it is now, renamed first; its path.
   fs::path fresh_copy() {
-    const std::string title = "Bench " + std::to_string(++made);
-    const std::int64_t revision = made;
-    if (!store->apply_full("rename_notebook", {{"commandId", "rename-" + std::to_string(made)},
-                                               {"notebookId", first},
-                                               {"expectedRevision", revision},
-                                               {"payload", {{"title", title}}}}))
-      std::abort();
+    change(first, first_revision, "rename_notebook", {{"title", "Bench " + std::to_string(++made)}});
     const fs::path destination = root / ("made-" + std::to_string(made));
     fs::create_directories(destination);
     auto flag = std::make_shared<std::atomic<bool>>(false);
-    auto copy = copy::make_with(store->snapshot_source(), json::Value::object(), copy::Made{}, copy::Values{}, false,
-                                "", 0, destination, flag);
+    auto copy = copy::make_with(snapshot_source(), json::Value::object(), copy::Made{}, copy::Values{}, false, "", 0,
+                                destination, flag);
     if (!copy) std::abort();
     return copy->path;
   }
@@ -413,7 +490,18 @@ bool open_copy(const fs::path& path) {
   return opened && *opened;
 }
 
+// The editing actions the store's notebooks hold.
+double actions() {
+  auto connection = base::Connection::open(notebooks().store_path(), base::Connection::Access::ReadOnly);
+  if (!connection) return 0;
+  auto counted = connection->found("SELECT count(*) FROM notebook_actions", {});
+  if (!counted || counted->rows.empty()) return 0;
+  return static_cast<double>(std::move(*counted).into_rows().front().get<std::int64_t>(0).value_or(0));
+}
+
 void OpenReceivedCopyFirst(benchmark::State& state) {
+  state.counters["notebooks"] = opening_notebooks();
+  state.counters["actions"] = actions();
   for (auto _ : state) {
     state.PauseTiming();
     const fs::path path = notebooks().fresh_copy();
@@ -461,7 +549,7 @@ void UnzipAndRestorePeer(benchmark::State& state) {
                               into.string() + "' && sqlite3 '" + (into / "restored.sqlite3").string() +
                               "' \".restore '" + (into / "paginas.sqlite3").string() + "'\"";
   const auto entries = entries_of(path);
-  const auto rows = rows_of(notebooks().store->path());
+  const auto rows = rows_of(notebooks().store_path());
   if (!entries || !rows) return state.SkipWithError("the copy could not be read");
   int run = 0;
   for (auto _ : state) {

@@ -333,9 +333,11 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
     'rm -rf "$folder"; exit $status',
   ].join("\n");
 
+  // Small stores, so that the runs are short: a photograph, and for the
+  // opening's peer four notebooks with their histories.
   const copy = (peer, env, why, label, extra = ["--rounds=1"], withCases = false) => [
     "copy_bench",
-    { peer, env: { LUMARO_COPY_BENCH_MB: "1", ...env }, why, label, withCases },
+    { peer, env: { LUMARO_COPY_BENCH_MB: "1", LUMARO_COPY_BENCH_NOTEBOOKS: "4", ...env }, why, label, withCases },
     extra,
   ];
   // The opening's peer is timed in a Google Benchmark case alone.
