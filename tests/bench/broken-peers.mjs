@@ -499,9 +499,20 @@ const check = async ([name, broken, extra = []]) => {
 
 // A few at a time: most of a run is the peer's own work on one core.
 // LUMARO_BROKEN_PEERS_ONLY=REGEX runs only the runs whose "program (label)"
-// it matches, when one is looked at on its own.
+// it matches, when one is looked at on its own; LUMARO_BROKEN_PEERS_PART=K/N
+// only every N-th run from the K-th (from 0), so that CTest can run the
+// parts, which share nothing, beside one another and beside other tests.
 const only = process.env.LUMARO_BROKEN_PEERS_ONLY ? new RegExp(process.env.LUMARO_BROKEN_PEERS_ONLY) : null;
-const chosen = cases.filter(([name, broken]) => !only || only.test(`${name} (${broken.label ?? `${broken.peer} broken`})`));
+const part = /^(\d+)\/(\d+)$/.exec(process.env.LUMARO_BROKEN_PEERS_PART ?? "");
+if (process.env.LUMARO_BROKEN_PEERS_PART && (!part || Number(part[1]) >= Number(part[2]))) {
+  console.error(`broken-peers: LUMARO_BROKEN_PEERS_PART must be K/N with K < N, not ${process.env.LUMARO_BROKEN_PEERS_PART}`);
+  process.exit(2);
+}
+const chosen = cases.filter(
+  ([name, broken], at) =>
+    (!part || at % Number(part[2]) === Number(part[1])) &&
+    (!only || only.test(`${name} (${broken.label ?? `${broken.peer} broken`})`)),
+);
 const pending = [...chosen];
 const workers = Array.from({ length: Math.max(1, Math.min(4, availableParallelism() - 1)) }, async () => {
   while (pending.length > 0) await check(pending.shift());
@@ -511,4 +522,4 @@ rmSync(work, { recursive: true, force: true });
 
 for (const fault of faults) console.error(`broken-peers: ${fault}`);
 if (faults.length > 0) process.exit(1);
-console.log(`broken-peers: all ${only ? `${chosen.length} chosen` : cases.length} runs fail, naming the peer and why, when it cannot run, answers wrong, refuses or makes nothing`);
+console.log(`broken-peers: all ${only || part ? `${chosen.length} chosen` : cases.length} runs fail, naming the peer and why, when it cannot run, answers wrong, refuses or makes nothing`);
