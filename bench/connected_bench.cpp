@@ -266,7 +266,7 @@ bool compare_with_sympy(int rounds) {
     bench::SympySession sympy("sympy_connected.py", "--interleaved");
     const auto ground = sympy.ask(json::Value{{"depth", kDepth}, {"uses", use.uses}});
     // SymPy's first round pays for its warming up.
-    if (!ground || !sympy.ask(json::Value{{"round", true}})) return bench::sympy_failed();
+    if (!ground || !sympy.ask(json::Value{{"round", true}})) return bench::sympy_failed(use.item);
     namespace shape = bench::shape;
     if (!bench::answer_fits("SymPy", *ground, shape::object({{"ground", shape::text()}}), use.item)) return false;
     const bench::Shape round_reply =

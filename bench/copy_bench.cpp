@@ -12,9 +12,11 @@
 // (--rounds=N, 5 unless told), and the median and worst round ratios are
 // printed with the load beside them.
 //
-// Opening a received copy of 200 notebooks, as "copy_read" and then
-// "copy_restore" each open the same copy: the first opening reads every
-// notebook through the store's readers, the second finds the same store
+// Opening a received copy of 200 notebooks with their editing histories
+// (typed lines reviewed into a document, an accepted expression, ink and a
+// title: 1,800 actions), as "copy_read" and then "copy_restore" each open the
+// same copy: the first opening reads every notebook through the store's
+// readers and checks every action of their histories, the second finds the same store
 // known whole and only unpacks it and brings it to the current schema
 // (OpenReceivedCopyFirst against OpenReceivedCopyAgain), beside unzip and the
 // sqlite3 shell's .restore of the same copy (UnzipAndRestorePeer).
@@ -50,10 +52,13 @@
 #include "app/copy/make.hpp"
 #include "app/copy/open.hpp"
 #include "app/digest/digest.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/service/service.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/sample.hpp"
 #include "bench/support/timing.hpp"
 
 namespace lumaro {
@@ -190,19 +195,34 @@ std::string listing(const std::map<std::string, std::uint64_t>& entries) {
   return out.empty() ? " nothing" : out;
 }
 
+// What the peer's products are held to after each timed run: the snapshot
+// checked whole once before any is timed, by its size and a sample of its
+// bytes (bench/support/sample.hpp), since VACUUM INTO of an unchanged store
+// makes the same bytes each time.
+struct Checked {
+  bool measured = false;
+  std::uintmax_t snapshot_bytes = 0;
+  bench::Sample snapshot;
+};
+
 // Whether what one run of the peer made is what it is timed for, checked
-// cheaply after each run (the sizes, not the bytes): a snapshot of the size
-// the checked one had (`snapshot_bytes`), and an archive that lists it and
-// the three documents, each at its length. A peer that works on its first
-// call only, or writes empty entries under the right names, would otherwise
-// give a ratio against nothing.
-Fault product_fault(const Fixture& f, std::uintmax_t snapshot_bytes) {
+// cheaply after each run (the sizes and a sample of the snapshot's bytes,
+// not every byte): a snapshot of the size the checked one had, holding its
+// bytes at the sample's places, and an archive that lists it and the three
+// documents, each at its length. A peer that works on its first call only,
+// makes a sparse file of the snapshot's length or writes empty entries
+// under the right names would otherwise give a ratio against nothing.
+Fault product_fault(const Fixture& f, const Checked& checked) {
+  const std::uintmax_t snapshot_bytes = checked.snapshot_bytes;
   std::error_code error;
   const std::uintmax_t made = fs::file_size(f.root / "paginas.sqlite3", error);
   if (error) return {"sqlite3", "VACUUM INTO made no paginas.sqlite3"};
   if (made != snapshot_bytes)
     return {"sqlite3", "VACUUM INTO made a paginas.sqlite3 of " + std::to_string(made) + " bytes, not " +
                            std::to_string(snapshot_bytes)};
+  if (const std::string held = bench::sample_fault(f.root / "paginas.sqlite3", checked.snapshot); !held.empty())
+    return {"sqlite3", "VACUUM INTO made a paginas.sqlite3 that holds " + held + " where the checked snapshot's "
+                       "bytes are"};
   const auto listed = entries_of(f.root / "peer.zip");
   if (!listed) return {"zip", listed.error()};
   std::map<std::string, std::uint64_t> wanted = {{"paginas.sqlite3", snapshot_bytes}};
@@ -266,7 +286,7 @@ std::string counts(const std::map<std::string, std::int64_t>& wanted,
 // snapshot's size is kept in `snapshot_bytes` for the check of every timed
 // run. False, after naming the peer and why, when it does not (a peer that
 // is missing or does nothing would give a ratio against nothing).
-bool peer_makes_the_copy(const Fixture& f, std::uintmax_t& snapshot_bytes) {
+bool peer_makes_the_copy(const Fixture& f, Checked& checked) {
   const auto done = [&](bool measured) {
     remove_peer_products(f);
     return measured;
@@ -280,25 +300,23 @@ bool peer_makes_the_copy(const Fixture& f, std::uintmax_t& snapshot_bytes) {
   if (*theirs != *ours)
     return done(bench::peer_failed("sqlite3", "VACUUM INTO made a database without the store's rows (rows in the "
                                               "store/in its database:" + counts(*ours, *theirs) + ")"));
-  snapshot_bytes = fs::file_size(f.root / "paginas.sqlite3");
+  checked.snapshot_bytes = fs::file_size(f.root / "paginas.sqlite3");
+  auto sample = bench::sample_of(f.root / "paginas.sqlite3");
+  if (!sample) return done(bench::peer_failed("sqlite3", "VACUUM INTO made a paginas.sqlite3 that cannot be read"));
+  checked.snapshot = std::move(*sample);
   if (const std::string failed = failure_of(f, archive_command(f)); !failed.empty())
     return done(bench::peer_failed("zip", failed + " (Info-ZIP's zip is needed)"));
-  if (const Fault fault = product_fault(f, snapshot_bytes); !fault.why.empty())
+  if (const Fault fault = product_fault(f, checked); !fault.why.empty())
     return done(bench::peer_failed(fault.peer, fault.why));
   return done(true);
 }
 
 // peer_makes_the_copy() once for the program: its outcome, and the
-// snapshot's size the timed runs are held to.
-struct Checked {
-  bool measured = false;
-  std::uintmax_t snapshot_bytes = 0;
-};
-
+// snapshot the timed runs are held to.
 const Checked& peer_checked(const Fixture& f) {
   static const Checked once = [&] {
     Checked made;
-    made.measured = peer_makes_the_copy(f, made.snapshot_bytes);
+    made.measured = peer_makes_the_copy(f, made);
     return made;
   }();
   return once;
@@ -306,13 +324,13 @@ const Checked& peer_checked(const Fixture& f) {
 
 // Seconds of one run of the peer, timed alone, then what it made checked;
 // the fault when it failed or made something else.
-std::expected<double, Fault> peer_copy(const Fixture& f, std::uintmax_t snapshot_bytes) {
+std::expected<double, Fault> peer_copy(const Fixture& f, const Checked& checked) {
   const std::string command = peer_command(f);
   const auto start = std::chrono::steady_clock::now();
   const bool ran = std::system(command.c_str()) == 0;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // A run that failed is named by what it did not make, where that shows.
-  Fault fault = product_fault(f, snapshot_bytes);
+  Fault fault = product_fault(f, checked);
   if (!ran && fault.why.empty()) fault = {"sqlite3 and zip", "failed"};
   remove_peer_products(f);
   if (!fault.why.empty()) return std::unexpected(std::move(fault));
@@ -336,54 +354,127 @@ void SqliteShellAndZip(benchmark::State& state) {
   int run = 0;
   for (auto _ : state) {
     ++run;
-    const auto made = peer_copy(f, checked.snapshot_bytes);
+    const auto made = peer_copy(f, checked);
     if (!made) return fail_case(state, {made.error().peer, made.error().why + " in run " + std::to_string(run)});
   }
 }
 BENCHMARK(SqliteShellAndZip)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// A store of 200 notebooks without photographs, and copies of it made one
-// after another, each after the first notebook was renamed: no two hold the
-// same store.
+// A store of 200 notebooks without photographs, each with the editing
+// history a learner's notebook holds, made through the service as the page
+// makes it: an expression accepted, typed lines saved as a draft, reviewed
+// into the notebook's document (three items) and accepted, four strokes of
+// ink and a new title, nine changes after the notebook's creation
+// (LUMARO_COPY_BENCH_NOTEBOOKS sets another number of notebooks). A copy's
+// first opening checks every action of every notebook's history, so it is
+// their number that its time follows: the first opening's case counts them
+// ("actions"). Copies are made one after another, each
+// after the first notebook was renamed once more: no two hold the same store.
+int opening_notebooks() {
+  const char* given = std::getenv("LUMARO_COPY_BENCH_NOTEBOOKS");
+  const int count = given != nullptr ? std::atoi(given) : 200;
+  return count > 0 ? count : 200;
+}
+
+std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
+
 struct Notebooks {
   fs::path root;
-  std::optional<store::Store> store;
+  service::Runtime runtime;
+  std::shared_ptr<service::AppService> app;
   std::string first;
+  std::int64_t first_revision = 1;
   int made = 0;
+  int sent = 0;
 
   Notebooks() {
     std::string pattern = (fs::temp_directory_path() / "lumaro-copy-open-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     root = base::resolved(pattern);
-    auto opened = store::Store::open_in(root / "data");
+    auto opened = service::AppService::open_with_provider_file(
+        root / "data", std::nullopt, [](const json::Value&) {},
+        service::AppService::Base{.runtime = &runtime, .environment = no_environment});
     if (!opened) std::abort();
-    store.emplace(std::move(*opened));
-    for (int i = 0; i < 200; ++i) {
-      auto created = store->apply_full("create_notebook", {{"commandId", "open-" + std::to_string(i)}, {"title", "Bench"}});
+    app = std::move(*opened);
+    for (int i = 0, count = opening_notebooks(); i < count; ++i) {
+      auto created = app->run("create_notebook", {{"commandId", "open-" + std::to_string(i)},
+                                                  {"title", "Bench"},
+                                                  {"notation", "en"}});
       if (!created) std::abort();
-      if (i == 0) first = (*created)["notebook"]["id"].get<std::string>();
+      const std::string id = (*created)["notebook"]["id"].get<std::string>();
+      const std::int64_t revision = history(id, i);
+      if (i == 0) first = id, first_revision = revision;
     }
   }
   ~Notebooks() {
-    store.reset();
+    app.reset();
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
 
+  // One change of `notebook` at `revision`; the answer, or the program ends.
+  json::Value change(const std::string& notebook, std::int64_t& revision, const char* command, json::Value payload) {
+    auto answer = app->run(command, {{"commandId", "history-" + std::to_string(++sent)},
+                                     {"notebookId", notebook},
+                                     {"expectedRevision", revision},
+                                     {"payload", std::move(payload)}});
+    if (!answer) {
+      std::fprintf(stderr, "copy_bench: %s failed: %s\n", command, answer.error().message.c_str());
+      std::abort();
+    }
+    revision = (*answer)["notebook"]["revision"].get<std::int64_t>();
+    return std::move(*answer);
+  }
+
+  // The nine actions of the history; the notebook's revision after them.
+  std::int64_t history(const std::string& notebook, int i) {
+    std::int64_t revision = 1;
+    const std::string c = std::to_string(i % 9 + 1);
+    change(notebook, revision, "accept_expression", {{"expression", "x^2 - 3x + " + c}});
+    change(notebook, revision, "save_expression_draft",
+           {{"expression", "x^2 - " + c + " = 0\nf(x) = a*x + " + c + "\na = 2"}, {"baseDraftId", nullptr}});
+    const json::Value prepared = change(notebook, revision, "prepare_math_items", json::Value::object());
+    json::Value choices = json::Value::array();
+    for (int k = 0; k < 3; ++k) choices.push_back({{"mode", "acceptMeaning"}});
+    change(notebook, revision, "accept_math_items",
+           {{"batchId", prepared["changes"]["mathReviewBatchId"]}, {"choices", std::move(choices)}});
+    std::vector<std::string> strokes;
+    for (int k = 0; k < 4; ++k) {
+      strokes.push_back("stroke-" + std::to_string(k));
+      json::Value samples = json::Value::array();
+      for (int s = 0; s < 24; ++s)
+        samples.push_back({{"x", 40.0 + 9 * s + 60 * k}, {"y", 80.0 + (s * 7) % 30}, {"elapsedMs", 8.0 * s}, {"pressure", 0.5}});
+      change(notebook, revision, "apply_ink_edit",
+             {{"addStroke", {{"id", strokes.back()},
+                             {"surface", {{"width", 800.0}, {"height", 600.0}}},
+                             {"pointerType", "pen"},
+                             {"samples", std::move(samples)}}},
+              {"activeStrokeIds", strokes}});
+    }
+    change(notebook, revision, "rename_notebook", {{"title", "Bench " + std::to_string(i)}});
+    return revision;
+  }
+
+  store::SnapshotSource snapshot_source() {
+    auto guard = app->store();
+    if (!guard) std::abort();
+    return (*guard)->snapshot_source();
+  }
+
+  fs::path store_path() {
+    auto guard = app->store();
+    if (!guard) std::abort();
+    return (*guard)->path();
+  }
+
   // A copy of the store as it is now, renamed first; its path.
   fs::path fresh_copy() {
-    const std::string title = "Bench " + std::to_string(++made);
-    const std::int64_t revision = made;
-    if (!store->apply_full("rename_notebook", {{"commandId", "rename-" + std::to_string(made)},
-                                               {"notebookId", first},
-                                               {"expectedRevision", revision},
-                                               {"payload", {{"title", title}}}}))
-      std::abort();
+    change(first, first_revision, "rename_notebook", {{"title", "Bench " + std::to_string(++made)}});
     const fs::path destination = root / ("made-" + std::to_string(made));
     fs::create_directories(destination);
     auto flag = std::make_shared<std::atomic<bool>>(false);
-    auto copy = copy::make_with(store->snapshot_source(), json::Value::object(), copy::Made{}, copy::Values{}, false,
-                                "", 0, destination, flag);
+    auto copy = copy::make_with(snapshot_source(), json::Value::object(), copy::Made{}, copy::Values{}, false, "", 0,
+                                destination, flag);
     if (!copy) std::abort();
     return copy->path;
   }
@@ -399,7 +490,18 @@ bool open_copy(const fs::path& path) {
   return opened && *opened;
 }
 
+// The editing actions the store's notebooks hold.
+double actions() {
+  auto connection = base::Connection::open(notebooks().store_path(), base::Connection::Access::ReadOnly);
+  if (!connection) return 0;
+  auto counted = connection->found("SELECT count(*) FROM notebook_actions", {});
+  if (!counted || counted->rows.empty()) return 0;
+  return static_cast<double>(std::move(*counted).into_rows().front().get<std::int64_t>(0).value_or(0));
+}
+
 void OpenReceivedCopyFirst(benchmark::State& state) {
+  state.counters["notebooks"] = opening_notebooks();
+  state.counters["actions"] = actions();
   for (auto _ : state) {
     state.PauseTiming();
     const fs::path path = notebooks().fresh_copy();
@@ -447,7 +549,7 @@ void UnzipAndRestorePeer(benchmark::State& state) {
                               into.string() + "' && sqlite3 '" + (into / "restored.sqlite3").string() +
                               "' \".restore '" + (into / "paginas.sqlite3").string() + "'\"";
   const auto entries = entries_of(path);
-  const auto rows = rows_of(notebooks().store->path());
+  const auto rows = rows_of(notebooks().store_path());
   if (!entries || !rows) return state.SkipWithError("the copy could not be read");
   int run = 0;
   for (auto _ : state) {
@@ -479,7 +581,7 @@ bool alternate(int rounds) {
   std::vector<double> ours, theirs, ratios;
   for (int i = 0; i < rounds; ++i) {
     const double a = make_copy(f);
-    const auto b = peer_copy(f, checked.snapshot_bytes);
+    const auto b = peer_copy(f, checked);
     if (a < 0) {
       std::fprintf(stderr, "the engine's copy failed in round %d: no figures\n", i + 1);
       return false;

@@ -53,6 +53,7 @@
 #include "app/store/store.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
+#include "bench/support/sample.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
 #include "desktop/export.hpp"
@@ -176,9 +177,10 @@ std::string plain_copy(Fixture& f, int mib) {
 }
 
 // Whether the plain copy made what it is timed for, checked after each run
-// (untimed, cheaply: its length): "" when it holds every byte of its
-// source, else what it holds. A copy that wrote nothing would give a ratio
-// against nothing.
+// (untimed, cheaply: its length, then a sample of its bytes against the
+// same places of its source, bench/support/sample.hpp): "" when it holds
+// every byte of its source, else what it holds. A copy that wrote nothing,
+// or set its length and wrote nothing, would give a ratio against nothing.
 std::string copy_fault(Fixture& f, int mib) {
   std::error_code error;
   const std::uintmax_t made = fs::file_size(f.root / "copy.bin", error);
@@ -187,6 +189,14 @@ std::string copy_fault(Fixture& f, int mib) {
   if (made != wanted)
     return "its copy of the " + std::to_string(mib) + " MiB holds " + std::to_string(made) + " of its " +
            std::to_string(wanted) + " bytes";
+  static std::map<int, bench::Sample> sources;
+  if (!sources.contains(mib)) {
+    auto sample = bench::sample_of(f.root / ("plain-" + std::to_string(mib)));
+    if (!sample) return "its source of the " + std::to_string(mib) + " MiB could not be read";
+    sources.emplace(mib, std::move(*sample));
+  }
+  if (const std::string held = bench::sample_fault(f.root / "copy.bin", sources.at(mib)); !held.empty())
+    return "its copy of the " + std::to_string(mib) + " MiB holds " + held + " where its source's bytes are";
   return {};
 }
 

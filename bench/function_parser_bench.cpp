@@ -105,9 +105,13 @@ bool compare_with_sympy(double ours_per_second) {
       {"seconds", shape::number()},
       {"parsed", shape::number()},
       {"failed", shape::list(shape::any())},
-      {"points", shape::list(shape::text_that("a fraction p/q", is_fraction))},
+      {"points", shape::list(shape::any())},
   });
   if (!bench::answer_fits("SymPy", *sympy, head)) return false;
+  // Each point is a case of its own: a fault names it ("point 1").
+  const bench::Shape point_list = shape::object(
+      {{"points", shape::cases((*sympy)["points"].size(), "point", shape::text_that("a fraction p/q", is_fraction))}});
+  if (!bench::answer_fits("SymPy", *sympy, point_list)) return false;
   std::vector<std::string> at;
   for (const json::Value& point : (*sympy)["points"]) at.push_back("at x = " + point.get<std::string>());
   const bench::Shape values =

@@ -149,7 +149,7 @@ bool compare_with_sympy(int rounds, std::size_t models) {
       if (const auto counted = bench::instructions::last_call())
         ours_instructions[m].push_back(static_cast<double>(*counted));
       const auto reply = sympy.ask(json::Value{{"case", p.source->description}});
-      if (!reply) return bench::sympy_failed();
+      if (!reply) return bench::sympy_failed(p.source->name);
       if (!bench::answer_fits("SymPy", *reply, reply->contains("error") ? refusal : answer_shape, p.source->name))
         return false;
       ground = (*reply)["ground"].get<std::string>();

@@ -149,7 +149,7 @@ bool compare_with_sympy() {
   for (const Prepared& p : prepared) {
     const double mine = engine_seconds(p);
     const auto reply = sympy.ask(json::Value{{"case", p.source->description}});
-    if (!reply) return bench::sympy_failed();
+    if (!reply) return bench::sympy_failed(p.source->name);
     if (!bench::answer_fits("SymPy", *reply, reply->contains("error") ? refusal : answer_shape(p), p.source->name))
       return false;
     ground = (*reply)["ground"].get<std::string>();

@@ -11,8 +11,11 @@
 // SymPy runs once, in a subprocess (/usr/bin/python3 with Debian's
 // python3-sympy and python3-gmpy2), on the same expressions written in its
 // syntax: it times sympy.diff alone and expand(diff(e, x)) (a derivative
-// brought to a sum of terms, as ours is), and checks every one of our
-// derivatives by simplify(ours − its) == 0. Each case is timed alone: ours by
+// brought to a sum of terms, as ours is), and answers what its derivative is
+// worth at three points. The comparison is made here, not by SymPy (which is
+// never shown our derivatives): our derivative's value at each point, worked
+// out on this side, must be SymPy's (both undefined, or equal to 1e-9
+// relative). Each case is timed alone: ours by
 // the best of three (the engine keeps nothing between calls), SymPy's by its
 // first call on the expression, as a learner's single question is, since
 // SymPy caches its answers by their arguments and answers a repeated call
@@ -25,9 +28,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <iostream>
 #include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <random>
 #include <string>
 #include <vector>
@@ -317,32 +325,90 @@ std::optional<json::Value> run_sympy(const json::Value& input) {
   return bench::run_sympy("sympy_derivatives.py", input);
 }
 
+// The points at which both derivatives are held to each other, as SymPy
+// reads them and as this side does.
+constexpr std::pair<int, int> kPoints[] = {{1, 3}, {7, 5}, {5, 2}};
+
+// What an expression of the generated families is worth at x, in doubles;
+// NaN where it is undefined there (a logarithm or root of a negative, a
+// division by zero) or holds a node the families never make.
+double value_at(const Expr& e, double x) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  return std::visit(
+      [&](const auto& node) -> double {
+        using T = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<T, Expr::Rational>) {
+          return node.value.approximate();
+        } else if constexpr (std::is_same_v<T, Expr::Symbol>) {
+          return node.id == kX ? x : nan;
+        } else if constexpr (std::is_same_v<T, Expr::Negate>) {
+          return -value_at(*node.value, x);
+        } else if constexpr (std::is_same_v<T, Expr::Add>) {
+          double sum = 0;
+          for (const Expr& t : node.terms) sum += value_at(t, x);
+          return sum;
+        } else if constexpr (std::is_same_v<T, Expr::Multiply>) {
+          double product = 1;
+          for (const Expr& f : node.factors) product *= value_at(f, x);
+          return product;
+        } else if constexpr (std::is_same_v<T, Expr::Divide>) {
+          const double below = value_at(*node.denominator, x);
+          return below == 0 ? nan : value_at(*node.numerator, x) / below;
+        } else if constexpr (std::is_same_v<T, Expr::IntegerPower>) {
+          const double base = value_at(*node.base, x);
+          return base == 0 && node.exponent < 0 ? nan : std::pow(base, node.exponent);
+        } else if constexpr (std::is_same_v<T, Expr::Power>) {
+          return std::pow(value_at(*node.base, x), value_at(*node.exponent, x));
+        } else if constexpr (std::is_same_v<T, Expr::Root>) {
+          const double radicand = value_at(*node.radicand, x);
+          return radicand < 0 ? nan : std::sqrt(radicand);
+        } else if constexpr (std::is_same_v<T, Expr::Real>) {
+          const double a = value_at(*node.argument, x);
+          const std::string& f = node.function;
+          if (f == "sen" || f == "sin") return std::sin(a);
+          if (f == "cos") return std::cos(a);
+          if (f == "tg" || f == "tan") return std::tan(a);
+          if (f == "exp") return std::exp(a);
+          if (f == "ln" || f == "log") return a > 0 ? std::log(a) : nan;
+          return nan;
+        } else {
+          return nan;
+        }
+      },
+      static_cast<const Expr::Base&>(e));
+}
+
 // Answers false when SymPy could not measure.
 bool compare_with_sympy() {
   json::Value input = json::Value::object();
   input["cases"] = json::Value::array();
+  input["points"] = json::Value::array();
+  for (const auto& [p, q] : kPoints) input["points"].push_back(std::to_string(p) + "/" + std::to_string(q));
   int refused = 0;
+  std::vector<std::optional<Expr>> derivatives;
   for (const Expr& e : expressions()) {
-    auto d = first_derivative(e);
-    if (!d) ++refused;
-    input["cases"].push_back(json::Value::array({sympy_text(e), d ? sympy_text(*d) : std::string("nan")}));
+    derivatives.push_back(first_derivative(e));
+    if (!derivatives.back()) ++refused;
+    input["cases"].push_back(sympy_text(e));
   }
   std::cout << "Running SymPy on the same expressions (this takes a while)...\n" << std::flush;
   const auto sympy = run_sympy(input);
   if (!sympy) return bench::sympy_failed();
   std::vector<std::string> names;
   for (std::size_t i = 0; i < expressions().size(); ++i)
-    names.push_back("expression " + std::to_string(i) + " (" + input["cases"][i][0].get<std::string>() + ")");
+    names.push_back("expression " + std::to_string(i) + " (" + input["cases"][i].get<std::string>() + ")");
+  std::vector<std::string> at;
+  for (const json::Value& point : input["points"]) at.push_back("at x = " + point.get<std::string>());
   namespace shape = bench::shape;
   const bench::Shape answer = shape::object({
       {"ground", shape::text()},
       {"diff", shape::cases(names, shape::number())},
       {"expand", shape::cases(names, shape::number())},
-      {"agree", shape::cases(names, shape::boolean())},
+      {"values", shape::cases(names, shape::cases(at, shape::or_null(shape::number())))},
   });
   if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   int agree = 0;
-  const json::Value& answers = (*sympy)["agree"];
+  const json::Value& values = (*sympy)["values"];
   bench::Comparison compared("SymPy");
   std::vector<double> ours, diff, expand, refused_ours, refused_diff, refused_expand;
   for (std::size_t i = 0; i < expressions().size(); ++i) {
@@ -357,12 +423,27 @@ bool compare_with_sympy() {
     (answered ? ours : refused_ours).push_back(mine);
     (answered ? diff : refused_diff).push_back((*sympy)["diff"][i].get<double>());
     (answered ? expand : refused_expand).push_back((*sympy)["expand"][i].get<double>());
-    const std::string item = "expression " + std::to_string(i) + " (" + input["cases"][i][0].get<std::string>() + ")";
-    if (!answered)
+    const std::string& item = names[i];
+    if (!answered) {
       compared.known(item, "refused by the engine");
-    else if (compared.check(item, answers[i] == true, "d/dx = " + input["cases"][i][1].get<std::string>(),
-                            "SymPy's diff " + std::string(answers[i] == true ? "equal" : "not equal")))
-      ++agree;
+      continue;
+    }
+    // Both derivatives at each point: undefined on both sides, or one value.
+    bool all = true;
+    for (std::size_t k = 0; k < std::size(kPoints); ++k) {
+      const double point = static_cast<double>(kPoints[k].first) / kPoints[k].second;
+      const double ours_there = value_at(*derivatives[i], point);
+      const json::Value& theirs_there = values[i][k];
+      const bool agree_there = std::isfinite(ours_there)
+                                   ? theirs_there.is_number() && bench::close_enough(ours_there, theirs_there.get<double>())
+                                   : theirs_there.is_null();
+      all = compared.check(item + " " + at[k], agree_there,
+                           "d/dx = " + sympy_text(*derivatives[i]) + " = " +
+                               (std::isfinite(ours_there) ? json::write(json::Value(ours_there)) : std::string("undefined")),
+                           "SymPy's diff = " + json::write(theirs_there)) &&
+            all;
+    }
+    if (all) ++agree;
   }
   auto median = [](std::vector<double> v) {
     if (v.empty()) return 0.0;

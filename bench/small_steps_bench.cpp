@@ -30,7 +30,10 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <fstream>
 #include <numeric>
+#include <optional>
+#include <set>
 #include <random>
 #include <regex>
 #include <string>
@@ -207,8 +210,21 @@ std::vector<std::string> factors(std::string_view text) {
   return parts;
 }
 
-// Answers false when mathsteps could not measure, or a line it says it
-// reached is not the learner's.
+// The steps mathsteps is known not to explain, by their names
+// (bench/mathsteps/unexplained.txt): a null answer is a refusal unless the
+// step is one of them, so that a mathsteps that answers nothing for steps it
+// explains gives no ratio.
+std::set<std::string> unexplained() {
+  std::set<std::string> names;
+  std::ifstream in(std::string(LUMARO_BENCH_DIR) + "/mathsteps/unexplained.txt");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line.front() != '#') names.insert(line);
+  return names;
+}
+
+// Answers false when mathsteps could not measure, a line it says it reached
+// is not the learner's, or it explains none of a step it is not known to
+// leave unexplained.
 bool compare_with_mathsteps() {
   const auto& steps = all_steps();
   const auto& lines = parsed();
@@ -306,11 +322,16 @@ bool compare_with_mathsteps() {
   // What mathsteps answers is checked case by case, not taken as given: the
   // line it says its steps reach must be the learner's line.
   bench::Comparison answers("mathsteps");
+  const std::set<std::string> known = unexplained();
+  const auto unexplained_why = [&](const std::string& item, std::string_view why) {
+    return known.contains(item) ? std::optional<std::string_view>(why) : std::nullopt;
+  };
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const json::Value& line = (*peer)["explained"][i];
     const std::string item = std::string(steps[i].kind) + ": " + steps[i].from + " -> " + steps[i].to;
     if (line.is_null())
-      answers.known(item, "its steps from the line before do not pass through the learner's line");
+      answers.declined(item, "null",
+                       unexplained_why(item, "its steps from the line before do not pass through the learner's line"));
     else
       answers.check(item, line.is_string() && plain(line.get<std::string>()) == plain(steps[i].to), steps[i].to,
                     json::write(line));
@@ -320,7 +341,7 @@ bool compare_with_mathsteps() {
     const json::Value& line = (*peer)["factored"][j];
     const std::string item = "factor " + s.from + " -> " + s.to;
     if (line.is_null())
-      answers.known(item, "mathsteps.factor does not end on the learner's factors");
+      answers.declined(item, "null", unexplained_why(item, "mathsteps.factor does not end on the learner's factors"));
     else
       answers.check(item, line.is_string() && factors(line.get<std::string>()) == factors(s.to), s.to,
                     json::write(line));

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -41,8 +42,13 @@ bool peer_failed(std::string_view peer, std::string_view why) {
   return false;
 }
 
-bool sympy_failed() {
-  return peer_failed("SymPy", failure() + " (is python3-sympy installed for /usr/bin/python3?)");
+bool sympy_failed(std::string_view at_case) {
+  std::string why = at_case.empty() ? failure() : "stopped answering at " + std::string(at_case) + ": " + failure();
+  // Asked of the same interpreter under the same environment the script ran
+  // in, so that a SymPy hidden or broken for a run counts as missing too.
+  const int imported = std::system("/usr/bin/python3 -c 'import sympy' >/dev/null 2>&1");
+  if (imported != 0) why += " (is python3-sympy installed for /usr/bin/python3?)";
+  return peer_failed("SymPy", why);
 }
 
 bool python_failed() {

@@ -18,8 +18,11 @@ namespace lumaro::bench {
 bool peer_failed(std::string_view peer, std::string_view why);
 
 // peer_failed() for SymPy's scripts and for Python's own (its standard
-// library), with last_peer_failure() and what they need.
-bool sympy_failed();
+// library), with last_peer_failure() and, for a session asked case by case,
+// the case it stopped at ("stopped answering at CASE: ..."). The hint that
+// python3-sympy is needed is given only when /usr/bin/python3 cannot import
+// SymPy: a script that stops part-way has it.
+bool sympy_failed(std::string_view at_case = {});
 bool python_failed();
 
 // Why the peer script that failed last failed, for peer_failed(): the last

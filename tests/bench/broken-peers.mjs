@@ -200,7 +200,11 @@ const reshaped = (broken, mode) =>
 // A peer whose answers differ is named with how many differ.
 const differ = /answers? differs? from the engine's/;
 const wrongPython = (peer, mode) => ({ peer, env: { PYTHONPATH: bentPython, LUMARO_BENT_PEER: mode }, why: differ });
-const wrongNode = (mode) => ({ peer: "mathsteps", env: { PATH: pathWith(bentNode), LUMARO_BENT_PEER: mode }, why: differ });
+// mathsteps matches its lines with the learner's through JSON.stringify,
+// which the bent node bends too: a step it explains then comes back
+// unexplained, a null where it answers, which fails the run as a refusal.
+const bentSteps = /answers? differs? from the engine's|refused \d+ cases? it is not known to refuse/;
+const wrongNode = (mode) => ({ peer: "mathsteps", env: { PATH: pathWith(bentNode), LUMARO_BENT_PEER: mode }, why: bentSteps });
 const preload = (mode) => ({
   LD_PRELOAD: bentPari,
   LUMARO_BENT_PEER: mode,
@@ -329,14 +333,16 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
     'rm -rf "$folder"; exit $status',
   ].join("\n");
 
+  // Small stores, so that the runs are short: a photograph, and for the
+  // opening's peer four notebooks with their histories.
   const copy = (peer, env, why, label, extra = ["--rounds=1"], withCases = false) => [
     "copy_bench",
-    { peer, env: { LUMARO_COPY_BENCH_MB: "1", ...env }, why, label, withCases },
+    { peer, env: { LUMARO_COPY_BENCH_MB: "1", LUMARO_COPY_BENCH_NOTEBOOKS: "4", ...env }, why, label, withCases },
     extra,
   ];
   // The opening's peer is timed in a Google Benchmark case alone.
   const opening = ["--benchmark_filter=UnzipAndRestorePeer", "--rounds=1"];
-  const plainCopy = (mode) => [
+  const plainCopy = (mode, why = /holds 0 of its \d+ bytes/, label = `plain copy writing nothing (${mode})`) => [
     "export_bench",
     {
       peer: "plain copy",
@@ -346,12 +352,67 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
         // The sanitizers' runtime is not the first library of a preloaded run.
         ASAN_OPTIONS: [process.env.ASAN_OPTIONS, "verify_asan_link_order=0"].filter(Boolean).join(":"),
       },
-      why: /holds 0 of its \d+ bytes/,
-      label: `plain copy writing nothing (${mode})`,
+      why,
+      label,
       copy: true,
     },
     ["--rounds=1"],
   ];
+  // After its first call, VACUUM INTO makes a sparse file of the first
+  // snapshot's length, holding no database.
+  const sqlite3 = real("sqlite3");
+  const intoTarget = `target=$(printf '%s' "$*" | sed -n "s/.*VACUUM INTO '\\([^']*\\)'.*/\\1/p")`;
+  const sparseSnapshot = [
+    'case "$*" in *"VACUUM INTO"*)',
+    intoTarget,
+    'if [ -e "$0.size" ]; then truncate -s "$(cat "$0.size")" "$target"; exit 0; fi',
+    `${sqlite3} "$@" || exit $?`,
+    'stat -c %s "$target" > "$0.size"; exit 0',
+    ";; esac",
+  ].join("\n");
+  // SymPy that takes every derivative to be 0 and simplifies every
+  // difference to 0: asked whether ours equals its own, it would say yes to
+  // each, so its word is not what is compared.
+  const zeroDiff = path.join(work, "zero-diff-python");
+  mkdirSync(zeroDiff);
+  writeFileSync(
+    path.join(zeroDiff, "sitecustomize.py"),
+    "import sympy\nsympy.diff = lambda *args, **named: sympy.Integer(0)\nsympy.simplify = lambda *args, **named: sympy.Integer(0)\n",
+  );
+  // mathsteps answering null for every second step it explains.
+  const nullsNode = path.join(work, "nulls-node");
+  mkdirSync(nullsNode);
+  writeFileSync(
+    path.join(nullsNode, "nulls.cjs"),
+    `"use strict";
+const stringify = JSON.stringify;
+JSON.stringify = (value, ...rest) => {
+  if (value && typeof value === "object" && Array.isArray(value.explained))
+    value = { ...value, explained: value.explained.map((line, i) => (i % 2 === 1 ? null : line)) };
+  return stringify(value, ...rest);
+};
+`,
+  );
+  writeFileSync(path.join(nullsNode, "node"), `#!/bin/sh\nexec ${realNode} --require ${path.join(nullsNode, "nulls.cjs")} "$@"\n`);
+  chmodSync(path.join(nullsNode, "node"), 0o755);
+  // SymPy's probability session that stops after its first two replies.
+  const stoppingPython = path.join(work, "stopping-python");
+  mkdirSync(stoppingPython);
+  writeFileSync(
+    path.join(stoppingPython, "sitecustomize.py"),
+    `import json, os
+_replies = [0]
+_dump, _dumps = json.dump, json.dumps
+def _counted(write):
+    def counted(value, *rest, **named):
+        _replies[0] += 1
+        if _replies[0] > 2:
+            os._exit(0)
+        return write(value, *rest, **named)
+    return counted
+json.dump, json.dumps = _counted(_dump), _counted(_dumps)
+`,
+  );
   return [
     ["probability_bench", { ...refusing, label: "SymPy refusing half" }, ["--rounds=1", "--models=4"]],
     ["probability_relations_bench", { ...refusing, label: "SymPy refusing half" }],
@@ -367,6 +428,16 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
       ".restore working once", opening, true),
     plainCopy("all"),
     plainCopy("once"),
+    plainCopy("hollow", /holds other bytes at offset \d+ \(only zeros\)/, "plain copy setting the length and writing nothing"),
+    copy("sqlite3", { PATH: wrapped("sqlite3", sparseSnapshot) }, /holds other bytes at offset \d+ \(only zeros\)/,
+      "sqlite3 making a sparse snapshot after its first"),
+    ["scalar_compute_bench", { peer: "SymPy", env: { PYTHONPATH: zeroDiff }, why: differ, label: "SymPy differentiating to 0 and judging every derivative equal" }],
+    ["small_steps_bench", { peer: "mathsteps", env: { PATH: pathWith(nullsNode) },
+      why: /refused \d+ cases? it is not known to refuse/, label: "mathsteps answering null for every second step" }],
+    // The model it stopped at is named, and no package is said to be missing.
+    ["probability_bench", { peer: "SymPy", env: { PYTHONPATH: stoppingPython },
+      why: /stopped answering at \S[^:]*: sympy_probability\.py: exited with status 0$/, label: "SymPy stopping part-way" },
+      ["--rounds=1", "--models=4"]],
   ];
 }
 
@@ -427,7 +498,22 @@ const check = async ([name, broken, extra = []]) => {
 };
 
 // A few at a time: most of a run is the peer's own work on one core.
-const pending = [...cases];
+// LUMARO_BROKEN_PEERS_ONLY=REGEX runs only the runs whose "program (label)"
+// it matches, when one is looked at on its own; LUMARO_BROKEN_PEERS_PART=K/N
+// only every N-th run from the K-th (from 0), so that CTest can run the
+// parts, which share nothing, beside one another and beside other tests.
+const only = process.env.LUMARO_BROKEN_PEERS_ONLY ? new RegExp(process.env.LUMARO_BROKEN_PEERS_ONLY) : null;
+const part = /^(\d+)\/(\d+)$/.exec(process.env.LUMARO_BROKEN_PEERS_PART ?? "");
+if (process.env.LUMARO_BROKEN_PEERS_PART && (!part || Number(part[1]) >= Number(part[2]))) {
+  console.error(`broken-peers: LUMARO_BROKEN_PEERS_PART must be K/N with K < N, not ${process.env.LUMARO_BROKEN_PEERS_PART}`);
+  process.exit(2);
+}
+const chosen = cases.filter(
+  ([name, broken], at) =>
+    (!part || at % Number(part[2]) === Number(part[1])) &&
+    (!only || only.test(`${name} (${broken.label ?? `${broken.peer} broken`})`)),
+);
+const pending = [...chosen];
 const workers = Array.from({ length: Math.max(1, Math.min(4, availableParallelism() - 1)) }, async () => {
   while (pending.length > 0) await check(pending.shift());
 });
@@ -436,4 +522,4 @@ rmSync(work, { recursive: true, force: true });
 
 for (const fault of faults) console.error(`broken-peers: ${fault}`);
 if (faults.length > 0) process.exit(1);
-console.log(`broken-peers: all ${cases.length} runs fail, naming the peer and why, when it cannot run, answers wrong, refuses or makes nothing`);
+console.log(`broken-peers: all ${only || part ? `${chosen.length} chosen` : cases.length} runs fail, naming the peer and why, when it cannot run, answers wrong, refuses or makes nothing`);
