@@ -1215,8 +1215,9 @@ TEST_F(SourceEdits, EverySourceEditKeepsANotebookOfEachKindWhole) {
   books.push_back(Book{"empty notebook"});
   for (const auto& [topic, make] : kKinds) books.push_back(Book{topic});
   for (Book& book : books) {
-    const json::Value created =
-        ok("create_notebook", fixture.run("create_notebook", {{"commandId", "create-" + std::to_string(++commands)}, {"title", book.topic}, {"notation", "en"}}));
+    const json::Value created = ok("create_notebook", fixture.run("create_notebook", {{"commandId", "create-" + std::to_string(++commands)},
+                                                                                    {"title", book.topic},
+                                                                                    {"notation", "en"}}));
     ASSERT_TRUE(created.is_object());
     book.id = created["notebook"]["id"].get<std::string>();
     book.revision = created["notebook"]["revision"].get<std::int64_t>();
