@@ -269,7 +269,26 @@ app::Result<json::Value> read_item(Store& store, std::string_view notebook_id, s
     request["item"] = json::to_value(held->reference());
     return owner->read(snapshot, request);
   }
-  if (LUMARO_TRY(store.is_connected_item(args))) return store.connected_read("read_math_item", args);
+  if (LUMARO_TRY(store.is_connected_item(args))) {
+    app::Result<json::Value> read = store.connected_read("read_math_item", args);
+    if (read || read.error().code != "invalid_request") return read;
+    // A line of a group that has left the current document (the thought
+    // cleared, the group removed) is read as a caller reads it: with the
+    // group version that holds it, the first one stored.
+    base::Statement holders = LUMARO_TRY(store.connection().prepare(
+        "SELECT coalesce(json_extract(a.data,'$.scopeId'),''),a.id FROM algebra_scope_versions a,"
+        "json_each(a.data,'$.members') m WHERE a.notebook_id=?1 AND json_extract(m.value,'$.itemId')=?2 AND "
+        "json_extract(m.value,'$.versionId')=?3 ORDER BY a.rowid LIMIT 1"));
+    const std::vector<json::Value> found = LUMARO_TRY(base::collect(LUMARO_TRY(holders.query_map(
+        {id, item.item_id, version}, [](const base::Row& row) -> base::Result<json::Value> {
+          return json::Value{{"scopeId", LUMARO_TRY(row.get<std::string>(0))},
+                             {"versionId", LUMARO_TRY(row.get<std::string>(1))}};
+        }))));
+    if (found.empty()) return read;
+    json::Value scoped = args;
+    scoped["scope"] = found.front();
+    return store.connected_read("read_math_item", scoped);
+  }
   if (LUMARO_TRY(store.is_logic_item(args))) return store.logic_item_read(args);
   return store.foundation_read("read_math_item", args);
 }

@@ -5,12 +5,18 @@
 // ink or page command itself, which a failed reconciliation undoes whole.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/digest/digest.hpp"
+#include "app/pages/base64.hpp"
+#include "app/foundation/geometry/items.hpp"
+#include "app/foundation/geometry/values.hpp"
 #include "app/foundation/records/data/records.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/store/document/documents.hpp"
@@ -24,7 +30,9 @@
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
 #include "core/interpret/interpret.hpp"
+#include "tests/support/images.hpp"
 #include "tests/support/service_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace lumaro::service {
 namespace {
@@ -473,6 +481,84 @@ void make_current(base::Connection& db, const std::string& notebook, const found
   ASSERT_TRUE(store::foundation::select(db, notebook, document.id));
 }
 
+// A function reads its values from its algebra group: when a line of the group
+// leaves with the page it was read from, the group gets a new version and the
+// function follows it (a new item version on the new group and its context),
+// and a second pass changes nothing.
+TEST_F(Reconcile, AFunctionFollowsItsGroupWhenALineOfTheGroupLeaves) {
+  const json::Value accepted = change(
+      "accept_function_specification",
+      {{"baseDocumentId", nullptr},
+       {"mappingConfirmed", true},
+       {"specification",
+        {{"name", "f"}, {"argument", "x"}, {"domain", "[-3, 3]"}, {"codomain", "R"}, {"expression", "0.5x + 2"}}}});
+  ASSERT_FALSE(accepted.contains("error")) << json::write(accepted);
+  auto guard = fixture.service().store();
+  ASSERT_TRUE(guard);
+  base::Connection& db = (*guard)->connection();
+  const auto current = [&] {
+    return *store::v3::object<foundation::Document>(db, store::Table::MathDocuments, notebook,
+                                                    **store::foundation::head(db, notebook));
+  };
+  const auto function_now = [&](const foundation::Document& document) {
+    for (const foundation::ItemRef& ref : document.items) {
+      const foundation::Item item = *store::v3::object<foundation::Item>(db, store::Table::MathItems, notebook, ref.version_id);
+      if (foundation::geometry::is_function(item)) return item;
+    }
+    ADD_FAILURE() << "the function left the document";
+    return foundation::Item{};
+  };
+  const foundation::Document first = current();
+  ASSERT_EQ(first.algebra_scopes.size(), 1U);
+  const foundation::ScopeRef group = first.algebra_scopes[0];
+
+  // The group also holds a line read from page 1.
+  ASSERT_TRUE(store::pages::set_collection(db, notebook, {{"p1", "pv1", 0}, {"p2", "pv2", 0}}, revision + 1));
+  foundation::Item line;
+  line.id = "line-v1";
+  line.item_id = "line";
+  line.notebook_id = notebook;
+  line.authored_text = "x = 1";
+  line.sources = {page_reference("pv1")};
+  line.scope_id = group.scope_id;
+  line.created_at = "2026-01-01T00:00:00.000Z";
+  ASSERT_TRUE(store::foundation::insert(db, notebook, line.id, line));
+  json::Value widened = *store::v3::object<json::Value>(db, store::Table::AlgebraScopeVersions, notebook, group.version_id);
+  widened["id"] = "group-v2";
+  widened["parentId"] = group.version_id;
+  widened["members"].push_back(json::to_value(line.reference()));
+  ASSERT_TRUE(store::connected::insert(db, notebook, "group-v2", store::connected::Record::Scope, widened));
+  foundation::Document second = first;
+  second.parent_id = first.id;
+  second.id = "doc-2";
+  second.items.push_back(line.reference());
+  second.algebra_scopes[0].version_id = "group-v2";
+  make_current(db, notebook, second);
+  // The function settles on the group version the document lists.
+  ASSERT_TRUE(store::foundation::reconcile(db, notebook, false));
+  const foundation::Item settled = function_now(current());
+  EXPECT_EQ(*foundation::geometry::function_scope(settled), (foundation::ScopeRef{group.scope_id, "group-v2"}));
+
+  ASSERT_TRUE(store::pages::set_collection(db, notebook, {{"p2", "pv2", 0}}, revision + 2));
+  const app::Status reconciled = store::foundation::reconcile(db, notebook, false);
+  ASSERT_TRUE(reconciled) << reconciled.error().message;
+  const foundation::Document now = current();
+  ASSERT_EQ(now.algebra_scopes.size(), 1U);
+  const json::Value narrowed =
+      *store::v3::object<json::Value>(db, store::Table::AlgebraScopeVersions, notebook, now.algebra_scopes[0].version_id);
+  EXPECT_EQ(narrowed["parentId"], "group-v2");
+  EXPECT_EQ(now.items.size(), first.items.size());
+  const foundation::Item followed = function_now(now);
+  EXPECT_EQ(followed.item_id, settled.item_id);
+  EXPECT_EQ(followed.parent_version_id, settled.id);
+  EXPECT_EQ(*foundation::geometry::function_scope(followed), now.algebra_scopes[0]);
+  EXPECT_EQ(followed.context_version_id, narrowed["contextVersionId"].get<std::string>());
+
+  const std::string head_id = **store::foundation::head(db, notebook);
+  ASSERT_TRUE(store::foundation::reconcile(db, notebook, false));
+  EXPECT_EQ(**store::foundation::head(db, notebook), head_id);
+}
+
 // Removing a page drops the lines whose passages all lay on it and marks a
 // line with passages on a page that stays; lines with no sources or typed
 // ones stay as they were. (remove_page runs this reconciliation after writing
@@ -890,6 +976,297 @@ TEST_F(Reconcile, DataItemsWithdrawTheSourcesOfARemovedPage) {
   const app::Status refused = store::foundation::reconcile(db, notebook, false);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "Missing Data context.");
+}
+
+
+// ---------------------------------------------------------------------------
+// Every source edit in a notebook holding each kind of line, through the
+// commands the screens send: the edit saves, the lines that do not read the
+// edited sources are kept as they are (the document does not move), clearing
+// empties it, and afterwards the notebook opens, undo and redo walk back and
+// forth over the edit, and a copy of the whole store restores.
+
+json::Value parsed(std::string_view text) { return json::Value::parse(std::string(text)); }
+
+class SourceEdits : public ::testing::Test {
+ protected:
+  struct Book {
+    std::string topic;
+    std::string id;
+    std::int64_t revision = 0;
+    std::vector<std::string> strokes;
+    std::string page_id;
+    std::string page_version_id;
+  };
+
+  // A command's answer; a failure is reported with `what` and answers null.
+  json::Value ok(const std::string& what, Answer answer) {
+    EXPECT_TRUE(answer) << what << ": " << text_of(answer);
+    return answer ? *answer : json::Value(nullptr);
+  }
+
+  json::Value change(Book& book, const std::string& command, json::Value payload) {
+    json::Value args = {{"commandId", "c" + std::to_string(++commands)},
+                        {"notebookId", book.id},
+                        {"expectedRevision", book.revision},
+                        {"payload", std::move(payload)}};
+    const json::Value answer = ok(book.topic + " " + command, fixture.run(command, std::move(args)));
+    if (answer.is_object() && answer.contains("notebook")) book.revision = answer["notebook"]["revision"].get<std::int64_t>();
+    return answer;
+  }
+
+  std::string sql_text(const std::string& sql, const std::string& notebook) {
+    auto guard = fixture.service().store();
+    EXPECT_TRUE(guard);
+    if (!guard) return {};
+    auto found =
+        (*guard)->connection().query_row(sql, notebook, [](const base::Row& row) { return row.get<std::string>(0); });
+    EXPECT_TRUE(found) << sql;
+    return found ? *found : std::string();
+  }
+
+  // The current document's id, null without one.
+  json::Value base(const Book& book) {
+    const std::string id = sql_text(
+        "SELECT COALESCE((SELECT document_id FROM math_document_heads WHERE notebook_id=?1),'')", book.id);
+    return id.empty() ? json::Value(nullptr) : json::Value(id);
+  }
+  // The current document's lines, [] without one.
+  json::Value lines(const Book& book) {
+    const json::Value id = base(book);
+    if (id.is_null()) return json::Value::array();
+    return json::Value::parse(sql_text("SELECT data FROM math_documents WHERE notebook_id=?1 AND id='" +
+                                           id.get<std::string>() + "'",
+                                       book.id))["items"];
+  }
+
+  json::Value prepared_batch(Book& book, const std::string& text) {
+    const std::string draft = sql_text("SELECT draft_id FROM current_drafts WHERE notebook_id=?1", book.id);
+    change(book, "save_expression_draft", {{"expression", text}, {"baseDraftId", draft}});
+    const json::Value prepared = change(book, "prepare_math_items", json::Value::object());
+    return prepared.is_object() ? prepared["changes"]["mathReviewBatchId"] : json::Value(nullptr);
+  }
+
+  // One way to make a line of each kind, as its screen makes it.
+  void scalar_line(Book& book) {
+    const json::Value batch = prepared_batch(book, "x + 1 = 2");
+    change(book, "accept_math_items", {{"batchId", batch}, {"choices", {json::Value::object()}}, {"baseDocumentId", base(book)}});
+  }
+  void algebra_group(Book& book) {
+    const json::Value batch = prepared_batch(book, "x + y = 3\nx - y = 1");
+    change(book, "accept_algebra_scope",
+           {{"batchId", batch}, {"title", "Two lines"}, {"choices", {json::Value::object(), json::Value::object()}},
+            {"mappingConfirmed", true}, {"baseDocumentId", base(book)}});
+  }
+  void function(Book& book) {
+    change(book, "accept_function_specification",
+           {{"baseDocumentId", base(book)},
+            {"mappingConfirmed", true},
+            {"specification",
+             {{"name", "f"}, {"argument", "x"}, {"domain", "[-3, 3]"}, {"codomain", "R"}, {"expression", "0.5x + 2"}}}});
+  }
+  void construction(Book& book) {
+    json::Value payload = parsed(R"({"title": "Point", "mappingConfirmed": true, "givenValues": [{"name": "a", "value": "2"}],
+      "objects": [{"id": "P", "label": "P", "constructor": {"kind": "freePoint", "x": "a", "y": "0"}}]})");
+    payload["baseDocumentId"] = base(book);
+    change(book, "accept_geometry_construction", std::move(payload));
+  }
+  void integer_pair(Book& book) {
+    change(book, "accept_integer",
+           {{"baseDocumentId", base(book)}, {"text", "a = 84, b = 36"}, {"name", "Pair"}, {"mappingConfirmed", true}});
+  }
+  void sequence(Book& book) {
+    json::Value payload = parsed(R"({"first": 0, "last": null, "name": "b", "index": "n", "mode": "recurrence",
+      "text": "b_0 = 1; b_{n+1} = q b_n", "parameters": [{"name": "q", "value": "2"}], "mappingConfirmed": true})");
+    payload["baseDocumentId"] = base(book);
+    change(book, "accept_sequence", std::move(payload));
+  }
+  void counting(Book& book) {
+    json::Value payload = parsed(R"({"specification": {"kind": "countingInvestigation", "name": "Codes",
+      "parameters": [{"id": "k", "name": "k"}],
+      "pools": [{"kind": "named", "id": "p", "name": "Letters", "members": [{"id": "a", "label": "A"}, {"id": "b", "label": "B"}, {"id": "c", "label": "C"}]}],
+      "root": {"kind": "draw", "id": "w", "poolId": "p", "length": {"kind": "parameter", "parameterId": "k"}, "order": "ordered", "repetition": "forbidden"}},
+      "bindings": [{"parameterId": "k", "binding": {"kind": "local", "value": "2"}, "sources": []}],
+      "text": "Two-letter codes", "mappingConfirmed": true})");
+    payload["baseDocumentId"] = base(book);
+    change(book, "accept_counting", std::move(payload));
+  }
+  void probability(Book& book) {
+    json::Value payload = parsed(R"({"specification": {"kind": "probabilityInvestigation", "name": "Coin", "experiment": "One toss",
+      "parameters": [{"id": "p", "name": "p"}],
+      "space": {"kind": "atoms", "outcomes": [{"id": "h", "label": "Heads"}, {"id": "t", "label": "Tails"}]},
+      "law": {"kind": "relativeWeights", "entries": [{"outcome": {"id": "h", "kind": "atom"}, "inputId": "p"}, {"outcome": {"id": "t", "kind": "atom"}, "inputId": "q"}]},
+      "events": [{"id": "H", "name": "Heads", "expression": {"kind": "outcomes", "keys": [{"id": "h", "kind": "atom"}]}}], "variables": []},
+      "bindings": [{"inputId": "p", "binding": {"kind": "local", "value": "1"}, "sources": []}, {"inputId": "q", "binding": {"kind": "local", "value": "3"}, "sources": []}],
+      "text": "A coin", "mappingConfirmed": true})");
+    payload["baseDocumentId"] = base(book);
+    change(book, "accept_probability", std::move(payload));
+  }
+  void data_table(Book& book) {
+    json::Value payload = parsed(R"({"mappingConfirmed": true, "text": "score,colour\n1,r\n1,b\n2,r\n",
+      "specification": {"kind": "dataInvestigation", "name": "Dice", "question": "Is the die fair?", "observationUnit": "one throw",
+        "collectionDescription": "Thrown in class", "originKind": "observed", "columns": [
+        {"id": "score", "name": "Score", "kind": "numeric", "unitLabel": "", "categoryLevels": [], "interpretation": {"trimWhitespace": false,
+         "decimalMark": ".", "missingTokens": [], "categoryTokenMap": {}, "booleanTokenMap": {"false": false, "true": true}}},
+        {"id": "colour", "name": "Colour", "kind": "categorical", "unitLabel": "", "categoryLevels": [{"id": "r", "label": "Red"}, {"id": "b", "label": "Blue"}],
+         "interpretation": {"trimWhitespace": false, "decimalMark": ".", "missingTokens": [], "categoryTokenMap": {}, "booleanTokenMap": {"false": false, "true": true}}}]}})");
+    payload["baseDocumentId"] = base(book);
+    change(book, "accept_data", std::move(payload));
+  }
+  void logic_argument(Book& book) {
+    const json::Value batch = prepared_batch(book, "P -> Q\nP\nQ");
+    json::Value payload = parsed(R"({"family": "logic-v1", "title": "Modus ponens",
+      "signature": [{"id": "p", "name": "P", "role": "predicate", "arity": 0}, {"id": "q", "name": "Q", "role": "predicate", "arity": 0}],
+      "choices": [{"mode": "premise"}, {"mode": "premise"}, {"mode": "goal"}]})");
+    payload["batchId"] = batch;
+    payload["baseDocumentId"] = base(book);
+    change(book, "accept_math_items", std::move(payload));
+  }
+  void everything(Book& book) {
+    for (const auto& [topic, make] : kKinds)
+      if (make != &SourceEdits::everything) (this->*make)(book);
+  }
+
+  using Make = void (SourceEdits::*)(Book&);
+  static constexpr std::pair<const char*, Make> kKinds[] = {
+      {"scalar line", &SourceEdits::scalar_line},       {"algebra group", &SourceEdits::algebra_group},
+      {"function", &SourceEdits::function},             {"construction", &SourceEdits::construction},
+      {"Numbers pair", &SourceEdits::integer_pair},     {"sequence", &SourceEdits::sequence},
+      {"counting", &SourceEdits::counting},             {"probability", &SourceEdits::probability},
+      {"data table", &SourceEdits::data_table},         {"logic argument", &SourceEdits::logic_argument},
+      {"every kind at once", &SourceEdits::everything}};
+
+  // The four source edits.
+  void import_page(Book& book) {
+    const std::vector<std::uint8_t> bytes =
+        lumaro::testing::jpeg_file(lumaro::testing::picture(48, 32, true, static_cast<std::uint32_t>(++commands)), 48, 32, 90);
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string import_id = "scan-" + std::to_string(commands);
+    const json::Value begun = ok(book.topic + " begin_page_import",
+                                 fixture.run("begin_page_import", {{"notebookId", book.id},
+                                                                   {"importId", import_id},
+                                                                   {"byteLength", bytes.size()},
+                                                                   {"name", "Scan"},
+                                                                   {"mime", "image/jpeg"},
+                                                                   {"origin", "camera"},
+                                                                   {"sha256", digest::sha256_hex(raw)}}));
+    ok(book.topic + " write_page_import_chunk",
+       fixture.run("write_page_import_chunk", {{"notebookId", book.id},
+                                               {"importId", import_id},
+                                               {"offset", 0},
+                                               {"bytes", pages::base64_encode(bytes)},
+                                               {"sha256", digest::sha256_hex(raw)}}));
+    if (!begun.is_object()) return;
+    const json::Value finished =
+        change(book, "finish_page_import", {{"importId", import_id}, {"publicationToken", begun["publicationToken"]}});
+    if (!finished.is_object()) return;
+    const json::Value& entry = finished["changes"]["pages"]["entries"].back();
+    book.page_id = entry["pageId"].get<std::string>();
+    book.page_version_id = entry["pageVersionId"].get<std::string>();
+  }
+  void write_ink(Book& book) {
+    book.strokes.push_back("stroke-" + std::to_string(++commands));
+    change(book, "apply_ink_edit", {{"activeStrokeIds", book.strokes}, {"addStroke", stroke(book.strokes.back())}});
+  }
+  void remove_page(Book& book) {
+    change(book, "remove_page", {{"pageId", book.page_id}, {"basePageVersionId", book.page_version_id}});
+  }
+  void clear_thought(Book& book) { change(book, "clear_thought", json::Value::object()); }
+
+  using Edit = void (SourceEdits::*)(Book&);
+  static constexpr std::pair<const char*, Edit> kEdits[] = {{"a page imported", &SourceEdits::import_page},
+                                                            {"ink written", &SourceEdits::write_ink},
+                                                            {"a page removed", &SourceEdits::remove_page},
+                                                            {"the thought cleared", &SourceEdits::clear_thought}};
+
+  void opens(const Book& book, const std::string& when) {
+    ok(book.topic + " opened " + when, fixture.run("open_notebook", {{"notebookId", book.id}}));
+  }
+
+  // Makes a copy of the whole store and restores it in a new data folder,
+  // where every notebook opens.
+  void copy_restores(const std::vector<Book>& books, const std::string& after) {
+    SCOPED_TRACE("a copy made after " + after);
+    const json::Value made =
+        ok("copy_make", fixture.run("copy_make", {{"day", "2026-12-31"}, {"id", "make-" + std::to_string(++commands)}}));
+    if (!made.is_object()) return;
+    const std::string bytes = lumaro::testing::read_text(made["path"].get<std::string>());
+    const std::vector<std::uint8_t> raw(bytes.begin(), bytes.end());
+    ServiceFixture target;
+    const json::Value received = ok("copy_receive", target.run("copy_receive", {{"id", ""}, {"offset", 0}, {"bytes", pages::base64_encode(raw)}}));
+    if (!received.is_object()) return;
+    const json::Value id = received["id"];
+    const json::Value read = ok("copy_read", target.run("copy_read", {{"id", id}}));
+    EXPECT_EQ(read["ok"], true) << json::write(read);
+    if (read["ok"] != true) return;
+    const json::Value restored = ok("copy_restore", target.run("copy_restore", {{"id", id}}));
+    if (!restored.is_object()) return;
+    EXPECT_EQ(restored["entered"], static_cast<std::int64_t>(books.size())) << json::write(restored);
+    for (const Book& book : books)
+      ok(book.topic + " opened from the copy", target.run("open_notebook", {{"notebookId", book.id}}));
+  }
+
+  ServiceFixture fixture;
+  int commands = 0;
+};
+
+TEST_F(SourceEdits, EverySourceEditKeepsANotebookOfEachKindWhole) {
+  std::vector<Book> books;
+  books.push_back(Book{"empty notebook"});
+  for (const auto& [topic, make] : kKinds) books.push_back(Book{topic});
+  for (Book& book : books) {
+    const json::Value created = ok("create_notebook", fixture.run("create_notebook", {{"commandId", "create-" + std::to_string(++commands)},
+                                                                                    {"title", book.topic},
+                                                                                    {"notation", "en"}}));
+    ASSERT_TRUE(created.is_object());
+    book.id = created["notebook"]["id"].get<std::string>();
+    book.revision = created["notebook"]["revision"].get<std::int64_t>();
+    for (const auto& [topic, make] : kKinds)
+      if (book.topic == topic) (this->*make)(book);
+    if (book.topic != "empty notebook") {
+      EXPECT_FALSE(lines(book).empty()) << book.topic << " holds no line";
+    }
+  }
+  ASSERT_FALSE(HasFailure()) << "a notebook could not be made";
+
+  for (const auto& [edit, apply] : kEdits) {
+    const bool clears = apply == kEdits[3].second;
+    for (Book& book : books) {
+      SCOPED_TRACE(book.topic + ", " + edit);
+      const json::Value before = base(book);
+      const json::Value kept = lines(book);
+      const std::int64_t revision = book.revision;
+      (this->*apply)(book);
+      ASSERT_GT(book.revision, revision) << "the edit was not saved";
+      // No line here reads ink or pages: they stay as they were, and only
+      // clearing moves the document.
+      if (clears) {
+        EXPECT_EQ(lines(book), json::Value::array());
+      } else {
+        EXPECT_EQ(base(book), before);
+        EXPECT_EQ(lines(book), kept);
+      }
+      const json::Value after = base(book);
+      opens(book, "after the edit");
+      change(book, "undo_edit", json::Value::object());
+      EXPECT_EQ(base(book), before) << "undone";
+      EXPECT_EQ(lines(book), kept) << "undone";
+      opens(book, "after undo");
+      change(book, "redo_edit", json::Value::object());
+      EXPECT_EQ(base(book), after) << "redone";
+      opens(book, "after redo");
+    }
+    copy_restores(books, edit);
+    if (apply != kEdits[1].second) continue;
+    // The ink is saved: a restart finds every notebook's stroke.
+    fixture.restart();
+    for (const Book& book : books) {
+      const json::Value source = json::Value::parse(sql_text(
+          "SELECT s.data FROM sources s JOIN notebooks n ON n.current_source_id=s.id WHERE n.id=?1", book.id));
+      EXPECT_EQ(source["activeStrokeIds"], json::Value(book.strokes)) << book.topic;
+      opens(book, "after a restart");
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 //  - given values and evaluation arguments read from vanished sources are
 //    dropped from the line's context, in a new context version;
 //  - algebra groups follow the new item versions (store::connected);
-//  - when anything changed, a new document version becomes current.
+//  - when anything changed, a new document version becomes current, and a
+//    view's selection that names what it no longer lists is dropped.
 // After "clear_thought" (cleared) everything leaves the document.
 //
 // Nothing is ever changed in place: each new version names the one it
@@ -25,7 +26,6 @@
 
 #include "app/base/connection.hpp"
 #include "app/foundation/context.hpp"
-#include "app/foundation/records/data/records.hpp"
 #include "app/foundation/document.hpp"
 #include "app/foundation/item.hpp"
 #include "app/model/notebook.hpp"
@@ -186,21 +186,6 @@ app::Result<bool> reconcile_context(base::Connection& connection, std::string_vi
   return true;
 }
 
-// The Numbers, counting, probability, sequence and data topics keep their inputs in records of their own,
-// brought into line by their stores below. The other investigation topics'
-// records are not stored by this build; a document that holds one of their
-// lines cannot be brought into line here and is refused as a whole rather
-// than left half reconciled.
-app::Status topic_unavailable(const lumaro::foundation::Item& item) {
-  const std::string family = family_of(item);
-  if (family.empty() || family == "logic-v1" || family == "integer-investigation-v1" ||
-      family == "counting-investigation-v1" || family == "probability-investigation-v1" || family == "sequence-v1" ||
-      family == lumaro::foundation::data::kFamilyId ||
-      !of_topic_family(item))
-    return {};
-  return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
-}
-
 }  // namespace
 
 app::Status reconcile(base::Connection& connection, std::string_view notebook_id, bool cleared) {
@@ -221,7 +206,6 @@ app::Status reconcile(base::Connection& connection, std::string_view notebook_id
       changed = true;
       continue;
     }
-    LUMARO_CHECK(topic_unavailable(line.item));
     const bool marked = line.item.interpretation_diagnostic && line.item.interpretation_diagnostic->code == kReviewCode;
     if (valid < line.item.sources.size() && !marked) {
       lumaro::foundation::Item& item = line.next();
@@ -252,7 +236,12 @@ app::Status reconcile(base::Connection& connection, std::string_view notebook_id
     next.proofs.clear();
   }
   LUMARO_CHECK(insert(connection, notebook_id, next.id, next));
-  return select(connection, notebook_id, next.id);
+  LUMARO_CHECK(select(connection, notebook_id, next.id));
+  // The views' selections follow: one naming a group, construction, line or
+  // system that left is dropped, or redo would restore it to a document that
+  // no longer lists it.
+  LUMARO_CHECK(connected::drop_stale_selection(connection, notebook_id));
+  return geometry::drop_stale_selection(connection, notebook_id);
 }
 
 }  // namespace lumaro::store::foundation

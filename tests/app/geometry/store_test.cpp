@@ -123,9 +123,12 @@ TEST_F(GeometryStore, ReconcileAndFunctionItems) {
   EXPECT_EQ(asked("other"), "not_found");
   EXPECT_EQ(store().is_function_item(json::Value{{"notebookId", notebook}}).error().message, "Missing versionId.");
 
-  // Function items need their dependants settled again, which is refused.
+  // A function item runs the full pass, which reads its group: one whose
+  // record names none fails as it reads, and the document is left as it was.
   doc.items = {{"f", "fv"}};
-  EXPECT_EQ(geometry::reconcile(db(), notebook, doc, false).error().code, "unknown_command");
+  EXPECT_EQ(geometry::reconcile(db(), notebook, doc, false).error().code, "invalid_data");
+  EXPECT_EQ(doc.items, (std::vector<lumaro::foundation::ItemRef>{{"f", "fv"}}));
+  EXPECT_TRUE(doc.constructions.empty());
 }
 
 TEST_F(GeometryStore, LoadersFollowDependenciesSixtyFourDeepAndPassNothingOver) {

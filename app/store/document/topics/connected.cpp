@@ -130,6 +130,10 @@ app::Result<view_state::Saved> set_view(base::Connection& connection, std::strin
                           "Keep this view draft within 32 KiB.");
 }
 
+app::Status drop_stale_selection(base::Connection& connection, std::string_view notebook_id) {
+  return view_state::drop_stale_selection(connection, notebook_id, kView, kWriteView, &check_selection);
+}
+
 app::Result<json::Value> group_summaries(base::Connection& connection, std::string_view notebook_id,
                                          const std::vector<lumaro::foundation::ScopeRef>& references) {
   json::Value groups = json::Value::array();

@@ -108,6 +108,9 @@ app::Result<json::Value> view(base::Connection& connection, std::string_view not
 // patch was written or dropped.
 app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
                                         const json::Value& patch);
+// Sets the stored selection to null when it names what the current document
+// no longer lists (see view_state::drop_stale_selection).
+app::Status drop_stale_selection(base::Connection& connection, std::string_view notebook_id);
 
 // One summary per group version `references` lists, in order: {"branchOf"
 // (its ScopeRef, or null), "contextVersionId", "members", "ref" (the reference

@@ -11,11 +11,13 @@
 #include "app/foundation/document.hpp"
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/operations/preview.hpp"
+#include "app/foundation/geometry/review.hpp"
 #include "app/foundation/records/geometry/records.hpp"
 #include "app/foundation/geometry/values.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/foundation/item.hpp"
 #include "app/store/document/documents.hpp"
+#include "app/store/document/math_document.hpp"
 #include "app/store/document/topics/view_state.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notation.hpp"
@@ -79,6 +81,10 @@ app::Result<view_state::Saved> set_view(base::Connection& connection, std::strin
                           "Keep each view draft within 32 KiB.");
 }
 
+app::Status drop_stale_selection(base::Connection& connection, std::string_view notebook_id) {
+  return view_state::drop_stale_selection(connection, notebook_id, kView, kWriteView, &check_selection);
+}
+
 namespace {
 
 constexpr std::string_view kNow = "SELECT strftime('%Y-%m-%dT%H:%M:%fZ','now')";
@@ -114,12 +120,41 @@ app::Result<bool> reconcile(base::Connection& connection, std::string_view noteb
   }
   bool dependants = !document.constructions.empty();
   for (std::size_t i = 0; !dependants && i < document.items.size(); ++i) {
+    // An item that does not read is kept for the full pass below, which
+    // reads it again and answers its failure.
     app::Result<lumaro::foundation::Item> item = v3::object<lumaro::foundation::Item>(
         connection, Table::MathItems, notebook_id, document.items[i].version_id);
     dependants = !item || lumaro::foundation::geometry::is_function(*item);
   }
   if (!dependants) return false;
-  return std::unexpected(model::AppError("unknown_command", "This notebook command is unavailable."));
+
+  // The lines the earlier reconciliations moved (a group's new version, a
+  // member line re-versioned) are followed by the constructions and
+  // functions that read them, as after any edit of the document.
+  lumaro::foundation::Snapshot snapshot;
+  snapshot.notebook_id = std::string(notebook_id);
+  snapshot.document = document;
+  snapshot.draft = LUMARO_TRY(v3::draft(connection, notebook_id));
+  snapshot.source_revision_id = LUMARO_TRY(v3::source_id(connection, notebook_id));
+  snapshot.notation = LUMARO_TRY(notation::of(connection, notebook_id));
+  for (const lumaro::foundation::ItemRef& reference : document.items)
+    LUMARO_CHECK(load_item(connection, snapshot, reference, 0));
+  const json::Value nothing_named = json::Value::object();
+  LUMARO_CHECK(store::connected::augment(connection, snapshot, nothing_named));
+  LUMARO_CHECK(augment(connection, snapshot, nothing_named));
+
+  lumaro::foundation::Prepared prepared;
+  prepared.document = document;
+  LUMARO_CHECK(lumaro::foundation::geometry::review::propagate(snapshot, prepared));
+  for (const lumaro::foundation::Item& item : prepared.items) {
+    const std::string text = item.to_text();
+    if (text.size() > kMaxRecordBytes) return std::unexpected(refused("Keep a construction record within 256 KiB."));
+    LUMARO_CHECK(store::foundation::insert_text(connection, Table::MathItems, notebook_id, item.id, text));
+  }
+  LUMARO_CHECK(commit(connection, notebook_id, prepared.geometry));
+  const bool changed = !prepared.items.empty() || !prepared.geometry.constructions.empty();
+  if (prepared.document) document = std::move(*prepared.document);
+  return changed;
 }
 
 app::Result<json::Value> project(base::Connection& connection, std::string_view notebook_id,

@@ -46,6 +46,9 @@ app::Result<json::Value> view(base::Connection& connection, std::string_view not
 // writes nothing. Answers whether the patch was written or dropped.
 app::Result<view_state::Saved> set_view(base::Connection& connection, std::string_view notebook_id,
                                         const json::Value& patch);
+// Sets the stored selection to null when it names what the current document
+// no longer lists (see view_state::drop_stale_selection).
+app::Status drop_stale_selection(base::Connection& connection, std::string_view notebook_id);
 
 // The functions-and-geometry part of the document's projection:
 // {"constructions": one entry per reference, in order ({"branchOf",
@@ -61,10 +64,12 @@ app::Status commit(base::Connection& connection, std::string_view notebook_id,
                    const lumaro::foundation::geometry::GeometryPrepared& part);
 
 // Keeps the document's constructions in line with a reconciliation of the
-// notebook's work: clearing drops every construction reference. Answers
-// whether the document changed. Otherwise a document with no construction and
-// no function item needs nothing; one with either needs its dependants
-// settled again, which this build cannot do, and is refused as a whole.
+// notebook's work: clearing drops every construction reference. Otherwise a
+// document with no construction and no function item needs nothing; one with
+// either has its constructions and function items settled on the lines and
+// groups the earlier reconciliations left (new item and construction
+// versions stored, `document` moved to them). Answers whether the document
+// changed; on failure `document` is as it was.
 app::Result<bool> reconcile(base::Connection& connection, std::string_view notebook_id,
                             lumaro::foundation::Document& document, bool cleared);
 

@@ -115,6 +115,17 @@ app::Result<Saved> save(base::Connection& connection, std::string_view notebook_
   return Saved::Written;
 }
 
+app::Status drop_stale_selection(base::Connection& connection, std::string_view notebook_id,
+                                 std::string_view read_sql, std::string_view write_sql, SelectionCheck check) {
+  json::Value state = LUMARO_TRY(read(connection, read_sql, notebook_id));
+  if (!state.is_object() || !state.contains("selection") || state["selection"].is_null()) return {};
+  const app::Status checked = check(connection, notebook_id, state["selection"]);
+  if (checked) return {};
+  if (checked.error().code != "invalid_request") return std::unexpected(checked.error());
+  state["selection"] = nullptr;
+  return write(connection, write_sql, notebook_id, state);
+}
+
 app::Result<::lumaro::foundation::Document> current_document(base::Connection& connection,
                                                              std::string_view notebook_id, std::string_view none) {
   const std::optional<std::string> head = LUMARO_TRY(store::foundation::head(connection, notebook_id));

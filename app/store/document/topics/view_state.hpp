@@ -91,6 +91,15 @@ app::Result<Saved> save(base::Connection& connection, std::string_view notebook_
                         std::string_view read_sql, std::string_view write_sql, SelectionCheck check,
                         std::initializer_list<std::string_view> keys, std::string_view too_large);
 
+// After the document moved under the view (a reconciliation with the
+// notebook's sources), a stored selection that `check` now refuses
+// ("invalid_request") is set to null, so that the state the notebook records
+// and later restores (redo, a copy's check) names only what the document
+// lists. The rest of the state, its generation included, is kept; any other
+// failure of the check is the answer.
+app::Status drop_stale_selection(base::Connection& connection, std::string_view notebook_id,
+                                 std::string_view read_sql, std::string_view write_sql, SelectionCheck check);
+
 // The steps of a selection check that the topics share.
 //
 // The notebook's current document, refused with `none` without one.
