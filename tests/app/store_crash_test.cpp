@@ -1,7 +1,9 @@
 // A process that applies notebook commands is killed at random moments; the
 // store it leaves behind must hold every command it saw committed, nothing of
 // a command it did not finish, a revision that counts exactly the changing
-// commands, and the same answers on replay.
+// commands, and the same answers on replay. And a store whose log still
+// holds work when the disk is full at the next start is read, and writes
+// again once there is room.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -16,6 +18,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <cstdint>
 #include <map>
@@ -24,6 +28,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/digest/digest.hpp"
@@ -340,32 +345,54 @@ void full_disk_round(Disk& disk, Ending ending) {
   EXPECT_EQ(title, "Renamed");
 }
 
-// In a child of its own mount namespace, on a small file system it mounts;
-// answers 0 when every round passed, 77 when it may not mount.
-[[noreturn]] void on_a_mounted_disk(const std::filesystem::path& mount_point) {
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("tmpfs", mount_point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=32m,mode=0700") != 0)
-    _exit(77);
-  Disk disk(mount_point, true);
+constexpr const char* kMountedAt = "LUMARO_TEST_FULL_DISK_AT";
+constexpr const char* kOnItsOwnDisk = "StoreFullDisk.OnAMountedDiskOfItsOwn";
+constexpr int kMayNotMount = 77;
+
+// Run by the test below, in a program of its own: the rounds on the small
+// file system that program's mount namespace holds.
+TEST(StoreFullDisk, OnAMountedDiskOfItsOwn) {
+  const char* at = std::getenv(kMountedAt);
+  if (at == nullptr) GTEST_SKIP() << "run by NotebooksAreReadUntilThereIsRoomAndWrittenAgainAfter only";
+  Disk disk(at, true);
   for (Ending ending : {Ending::Close, Ending::Kill, Ending::Cut}) {
     full_disk_round(disk, ending);
     disk.make_room();
   }
-  _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 TEST(StoreFullDisk, NotebooksAreReadUntilThereIsRoomAndWrittenAgainAfter) {
   testing::TempDir dir;
   const std::filesystem::path mount_point = dir / "disk";
   std::filesystem::create_directory(mount_point);
+  // A child in a mount namespace of its own mounts a small file system and
+  // runs the rounds on it as a program of its own (nothing of this process's
+  // threads goes with it); it answers kMayNotMount when it may not mount.
+  // Everything the child uses is made before it is forked.
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+  environment.push_back(std::string(kMountedAt) + "=" + mount_point.string());
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string program = "/proc/self/exe";
+  std::string filter = std::string("--gtest_filter=") + kOnItsOwnDisk;
+  std::string brief = "--gtest_brief=1";
+  char* argv[] = {program.data(), filter.data(), brief.data(), nullptr};
   std::cout.flush();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  if (child == 0) on_a_mounted_disk(mount_point);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mount_point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=32m,mode=0700") != 0)
+      _exit(kMayNotMount);
+    ::execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-  if (WEXITSTATUS(status) != 77) {
+  if (WEXITSTATUS(status) != kMayNotMount) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "a round on the mounted disk failed (see above)";
     return;
   }
