@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <cstdint>
 #include <map>
@@ -28,6 +29,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/base/connection.hpp"
@@ -359,6 +361,8 @@ TEST(StoreFullDisk, OnAMountedDiskOfItsOwn) {
     full_disk_round(disk, ending);
     disk.make_room();
   }
+  // Beside the mount point, where the test that ran this program looks.
+  std::ofstream(std::filesystem::path(at).parent_path() / "rounds-run") << "3\n";
 }
 
 TEST(StoreFullDisk, NotebooksAreReadUntilThereIsRoomAndWrittenAgainAfter) {
@@ -370,7 +374,10 @@ TEST(StoreFullDisk, NotebooksAreReadUntilThereIsRoomAndWrittenAgainAfter) {
   // threads goes with it); it answers kMayNotMount when it may not mount.
   // Everything the child uses is made before it is forked.
   std::vector<std::string> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+  // Without GoogleTest's own settings: a shard's would deal the one test to
+  // another shard, and an output file's would be written over.
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    if (!std::string_view(*variable).starts_with("GTEST_")) environment.emplace_back(*variable);
   environment.push_back(std::string(kMountedAt) + "=" + mount_point.string());
   std::vector<char*> envp;
   for (std::string& variable : environment) envp.push_back(variable.data());
@@ -394,6 +401,7 @@ TEST(StoreFullDisk, NotebooksAreReadUntilThereIsRoomAndWrittenAgainAfter) {
   ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
   if (WEXITSTATUS(status) != kMayNotMount) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "a round on the mounted disk failed (see above)";
+    EXPECT_TRUE(std::filesystem::exists(dir / "rounds-run")) << "the rounds on the mounted disk did not run";
     return;
   }
   // No mounting here: the store's own write watch plays the full disk. It
