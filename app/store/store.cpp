@@ -609,7 +609,6 @@ app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, Lo
   return Store(std::move(path), std::move(connection), std::move(writes), std::move(lock), durability);
 }
 
-
 app::Result<Store> Store::open_for_reading(std::filesystem::path path, LockFile&& lock) {
   auto reading = std::make_unique<base::Connection>(LUMARO_TRY(base::Connection::open(path)));
   LUMARO_CHECK(read_only(*reading, path));
