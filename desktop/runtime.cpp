@@ -66,6 +66,8 @@ json::Value Runtime::status(std::optional<std::uint64_t> started_at_ms, const st
   status["platform"] = "linux";
   status["startedAtMs"] = started_at_ms ? json::Value(*started_at_ms) : json::Value(nullptr);
   status["status"] = std::string(label());
+  // The notebooks are read, and nothing is written, while the disk has no room.
+  status["noRoom"] = service_ != nullptr && service_->wants_room();
   status["storePath"] = data_folder_ ? json::Value(valid_utf8((*data_folder_ / "notebooks.sqlite3").string()))
                                      : json::Value(nullptr);
   status["warning"] = warning ? json::Value(*warning) : json::Value(nullptr);
@@ -157,11 +159,14 @@ void retry_open_store(AppState& state, std::move_only_function<void(Reply)> resp
   if (!state.runtime) return respond(rejected(runtime_unavailable()));
   std::optional<fs::path> folder;
   std::optional<Reply> answered;
+  std::shared_ptr<service::AppService> full;
   {
     auto held = state.runtime->lock();
     if (!held) {
       answered = rejected(runtime_unavailable());
-    } else if (Runtime& runtime = **held; runtime.label() == "ready" || runtime.opening()) {
+    } else if (Runtime& runtime = **held; runtime.label() == "ready" && (*runtime.service())->wants_room()) {
+      full = *runtime.service();
+    } else if (runtime.label() == "ready" || runtime.opening()) {
       answered = resolved(runtime.status(state.started_at_ms, languages_of(state), state.service_warning));
     } else {
       runtime.set_opening();
@@ -171,6 +176,19 @@ void retry_open_store(AppState& state, std::move_only_function<void(Reply)> resp
   // Answered with the lock released: the caller may end the runtime as soon
   // as it has its answer.
   if (answered) return respond(std::move(*answered));
+  if (full) {
+    // The store, open for reading while the disk has no room, tries to write
+    // again; that opens it afresh, off the main thread.
+    state.tasks.blocking([&state, full = std::move(full), respond = std::move(respond)]() mutable {
+      (void)full->write_again();
+      full.reset();
+      Reply reply = rejected(runtime_unavailable());
+      if (auto held = state.runtime->lock())
+        reply = resolved((*held)->status(state.started_at_ms, languages_of(state), state.service_warning));
+      respond(std::move(reply));
+    });
+    return;
+  }
   // The opening may take long (it migrates the database): it runs on a
   // blocking worker, never on the main thread or a command thread.
   state.tasks.blocking([&state, folder = std::move(folder), respond = std::move(respond)]() mutable {

@@ -1,6 +1,7 @@
 #include "app/service/service.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/account/accounts.hpp"
 #include "app/base/folders.hpp"
@@ -28,6 +29,10 @@ model::AppError signed_out() { return model::AppError("signed_out", "Enter your 
 model::AppError request_unavailable() {
   return model::AppError("request_unavailable", "Request tracking is unavailable.");
 }
+// How often a command tries to make the store, read only while the disk has
+// no room, write again: each try opens the store afresh.
+constexpr std::chrono::seconds kRoomRetry{1};
+
 model::AppError internal_error() {
   return model::AppError("internal_error", "The notebook command could not finish.");
 }
@@ -134,8 +139,11 @@ app::Result<std::shared_ptr<AppService>> AppService::open_with_account(providers
   if (!opened.folder || opened.folder->lexically_normal() != account->data_folder().lexically_normal())
     window::forget_snapshots(account->data_folder());
   if (opened.folder) opened.store = LUMARO_TRY(open_store(*opened.folder, base.durability));
-  return std::shared_ptr<AppService>(
+  const bool wants_room = opened.store && opened.store->wants_room();
+  std::shared_ptr<AppService> service(
       new AppService(std::move(providers), std::move(sink), std::move(account), std::move(opened), std::move(base)));
+  service->wants_room_.store(wants_room);
+  return service;
 }
 
 // ---- locks ------------------------------------------------------------------------
@@ -154,7 +162,27 @@ app::Result<StoreGuard> AppService::store() {
     (*guard)->behind = false;
   }
   if (!(*guard)->store) return std::unexpected(signed_out());
+  if ((*guard)->store->wants_room()) {
+    const core::MonotonicClock::Monotonic now = clock_->monotonic();
+    std::optional<core::MonotonicClock::Monotonic>& tried = (*guard)->room_tried;
+    if (!tried || now - *tried >= kRoomRetry) {
+      tried = now;
+      // A failure leaves the store read as before; the command answers what
+      // the store lets it do.
+      (void)(*guard)->store->write_again();
+    }
+  }
+  wants_room_.store((*guard)->store->wants_room());
   return StoreGuard(std::move(*guard));
+}
+
+bool AppService::write_again() {
+  auto guard = opened_.lock();
+  if (!guard || !(*guard)->store) return wants_room_.load();
+  (*guard)->room_tried = clock_->monotonic();
+  (void)(*guard)->store->write_again();
+  wants_room_.store((*guard)->store->wants_room());
+  return wants_room_.load();
 }
 
 app::Result<ActiveGuard> AppService::active() {

@@ -66,6 +66,9 @@ struct Opened {
   std::optional<std::filesystem::path> folder;
   std::optional<store::Store> store;
   bool behind = false;
+  // When the open store, read only while the disk had no room, last tried
+  // to write again.
+  std::optional<core::MonotonicClock::Monotonic> room_tried;
 };
 
 // A tutor, recognition, guide or page-extraction request now running.
@@ -166,8 +169,15 @@ class AppService : public std::enable_shared_from_this<AppService> {
   ~AppService();
 
   // The store lock with the open store; "signed_out" without one,
-  // "storage_unavailable" when the lock is poisoned.
+  // "storage_unavailable" when the lock is poisoned. A store read only while
+  // the disk has no room tries to write again first, at most once a second.
   app::Result<StoreGuard> store();
+  // Whether the open store is read only for want of room on the disk (see
+  // store::Store::wants_room); read without the store lock.
+  bool wants_room() const { return wants_room_.load(); }
+  // Has the open store, read only for want of room, try to write again now;
+  // answers whether it still wants room.
+  bool write_again();
   // The map of running requests; "request_unavailable" when poisoned.
   app::Result<ActiveGuard> active();
 
@@ -352,6 +362,7 @@ class AppService : public std::enable_shared_from_this<AppService> {
   std::atomic<Carry> carrying_{Carry::Idle};
   std::atomic<bool> tidied_{false};
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> wants_room_{false};
   std::atomic<std::uint64_t> computations_started_{0};
   HeldResults held_guide_results_;
   HeldResults held_page_results_;

@@ -21,9 +21,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/base/error.hpp"
 #include "app/base/folders.hpp"
 #include "app/model/tutor.hpp"
 #include "app/store/document/foundation.hpp"
@@ -416,6 +418,60 @@ void sweep_scratch(const std::filesystem::path& scratch) {
   fs::remove(scratch, ec);
 }
 
+// The writes of an opening, on a database whose schema is `version`: the
+// settings, the schema steps, the recovery of unfinished work and the copy of
+// the log into the database file.
+app::Status make_writable(base::Connection& db, const std::filesystem::path& path, Durability durability,
+                          std::uint32_t version) {
+  LUMARO_CHECK(settings(db, path, durability));
+  if (version == 1) LUMARO_CHECK(db.execute_batch("BEGIN IMMEDIATE; PRAGMA user_version=2; COMMIT;"));
+  if (version == 0) LUMARO_CHECK(db.execute_batch(kVersion2Schema));
+  LUMARO_CHECK(db.execute_batch(kRequestIndexes));
+
+  if (version < 3) {
+    if (auto migrated = v3::migrate(db); !migrated) {
+      if (migrated.error().code == model::kInvalidData)
+        return std::unexpected(failure("storage_corrupt", "A saved notebook record is unreadable."));
+      return std::unexpected(std::move(migrated).error());
+    }
+  }
+  for (Step step : kSteps) LUMARO_CHECK(step(db));
+  LUMARO_CHECK(probability::recover(db));
+  LUMARO_CHECK(recover(db));
+  LUMARO_CHECK(checkpoint(db));
+  return {};
+}
+
+// Whether a failure SQLite reported since the count of device failures stood
+// at `faults` was the disk's having no room: a write refused for a full disk,
+// or the log's shared index that could not be given its pages.
+bool no_room_since(std::uint64_t faults) {
+  if (base::device_failures() == faults) return false;
+  const std::optional<base::Error> disk = base::last_device_failure();
+  const auto* sqlite = disk ? std::get_if<base::Error::Sqlite>(&disk->kind) : nullptr;
+  if (sqlite == nullptr || !sqlite->extended_code) return false;
+  return sqlite->primary_code() == SQLITE_FULL || *sqlite->extended_code == SQLITE_IOERR_SHMSIZE;
+}
+
+// Sets up a connection that only reads the store, for while the disk has no
+// room for the writes of an opening. Its lock on the database is held to the
+// end and the log's index is kept in its own memory, so that it needs no
+// shared-memory file (which takes room of its own), and no statement may
+// write. The log is kept when it closes, whatever it holds: its frames stay
+// for the opening that can copy them into the database. Only a store of
+// this build's schema is read so: an older one must first be brought up.
+app::Status read_only(base::Connection& db, const std::filesystem::path& path) {
+  LUMARO_CHECK(db.busy_timeout(kBusyTimeout));
+  LUMARO_CHECK(db.execute_batch("PRAGMA locking_mode=EXCLUSIVE; PRAGMA query_only=ON;"));
+  int keep = 1;
+  if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep) != SQLITE_OK)
+    return std::unexpected(database_unusable());
+  const std::uint32_t version = LUMARO_TRY(stored_version(db));
+  if (version != kSchemaVersion) return std::unexpected(database_unusable());
+  if (look(path.string() + "-wal") == Found::Other) return std::unexpected(database_unusable());
+  return {};
+}
+
 }  // namespace
 
 LockFile& LockFile::operator=(LockFile&& other) noexcept {
@@ -483,6 +539,7 @@ app::Result<Store> open_folder(const std::filesystem::path& given, Durability du
   const bool fresh = !untrusted && durability == Durability::ThrowAway && look(path) == Found::Absent;
   const std::optional<std::string_view> image = fresh ? fresh_image().get() : std::nullopt;
   LUMARO_CHECK(prepare_database(folder, path, image, durability == Durability::Kept));
+  const std::uint64_t faults = base::device_failures();
   base::Connection connection = LUMARO_TRY(base::Connection::open(path));
   if (untrusted) LUMARO_CHECK(copy::defend(connection));
   LUMARO_CHECK(connection.busy_timeout(kBusyTimeout));
@@ -490,8 +547,16 @@ app::Result<Store> open_folder(const std::filesystem::path& given, Durability du
   // the connection's memory while the schema steps run.
   if (!untrusted && durability == Durability::ThrowAway)
     LUMARO_CHECK(connection.execute_batch("PRAGMA locking_mode=EXCLUSIVE;"));
-  Store store = LUMARO_TRY(Store::ready(std::make_unique<base::Connection>(std::move(connection)), std::move(lock),
-                                        std::move(path), durability, image.has_value()));
+  app::Result<Store> made = Store::ready(std::make_unique<base::Connection>(std::move(connection)), std::move(lock),
+                                         path, durability, image.has_value());
+  if (!made && !untrusted && durability == Durability::Kept && no_room_since(faults)) {
+    // The learner's notebooks are still read while the disk is full; the
+    // store writes again once an opening's writes find room (write_again).
+    app::Result<Store> reading = Store::open_for_reading(std::move(path), std::move(lock));
+    if (!reading) return std::unexpected(std::move(made).error());
+    return reading;
+  }
+  Store store = LUMARO_TRY(std::move(made));
   if (fresh && !image) fresh_image().keep(store.connection());
   // A throw-away store of the process's own (a marking run's scratch store)
   // is written by its one connection only and never outlives the run: its
@@ -523,7 +588,7 @@ app::Result<Store> Store::open_untrusted(const std::filesystem::path& folder) {
   return open_folder(folder, Durability::ThrowAway, true);
 }
 
-app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, LockFile lock,
+app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, LockFile&& lock,
                                 std::filesystem::path path, Durability durability, bool fresh_copy) {
   base::Connection& db = *connection;
   const std::uint32_t version = fresh_copy ? kSchemaVersion : LUMARO_TRY(stored_version(db));
@@ -531,30 +596,63 @@ app::Result<Store> Store::ready(std::unique_ptr<base::Connection> connection, Lo
     return std::unexpected(failure("newer_schema", "This notebook store requires a newer Lumaro version."));
   if (version != 0 && !fresh_copy) LUMARO_CHECK(check_existing(db));
 
-  LUMARO_CHECK(settings(db, path, durability));
   // A copy of the fresh image is that store as its opening left it, after
-  // every step below: each would find its work done and nothing to recover.
+  // every step of make_writable: each would find its work done and nothing to
+  // recover.
   if (fresh_copy) {
+    LUMARO_CHECK(settings(db, path, durability));
     std::unique_ptr<WriteLedger> writes = LUMARO_TRY(WriteLedger::watch(db));
     return Store(std::move(path), std::move(connection), std::move(writes), std::move(lock), durability);
   }
-  if (version == 1) LUMARO_CHECK(db.execute_batch("BEGIN IMMEDIATE; PRAGMA user_version=2; COMMIT;"));
-  if (version == 0) LUMARO_CHECK(db.execute_batch(kVersion2Schema));
-  LUMARO_CHECK(db.execute_batch(kRequestIndexes));
-
-  if (version < 3) {
-    if (auto migrated = v3::migrate(db); !migrated) {
-      if (migrated.error().code == model::kInvalidData)
-        return std::unexpected(failure("storage_corrupt", "A saved notebook record is unreadable."));
-      return std::unexpected(std::move(migrated).error());
-    }
-  }
-  for (Step step : kSteps) LUMARO_CHECK(step(db));
-  LUMARO_CHECK(probability::recover(db));
-  LUMARO_CHECK(recover(db));
-  LUMARO_CHECK(checkpoint(db));
+  LUMARO_CHECK(make_writable(db, path, durability, version));
   std::unique_ptr<WriteLedger> writes = LUMARO_TRY(WriteLedger::watch(db));
   return Store(std::move(path), std::move(connection), std::move(writes), std::move(lock), durability);
+}
+
+app::Result<Store> Store::open_for_reading(std::filesystem::path path, LockFile&& lock) {
+  auto reading = std::make_unique<base::Connection>(LUMARO_TRY(base::Connection::open(path)));
+  LUMARO_CHECK(read_only(*reading, path));
+  std::unique_ptr<WriteLedger> writes = LUMARO_TRY(WriteLedger::watch(*reading));
+  Store store(std::move(path), std::move(reading), std::move(writes), std::move(lock), Durability::Kept);
+  store.wants_room_ = true;
+  return store;
+}
+
+void Store::start_afresh() {
+  // Whatever the process had counted, kept or read of the store belongs to
+  // the connection that is gone: every stamp taken of it differs from the
+  // new connection's, and nothing read through it is used again.
+  serial_ = stores_opened.fetch_add(1) + 1;
+  sources_ = std::make_unique<SourceCache>();
+  documents_ = std::make_unique<DocumentCache>();
+  originals_ = std::make_unique<data::OriginalMemo>();
+  chunks_ = std::make_unique<data::ChunkCache>();
+  run_reads_ = std::make_unique<RunReads>();
+}
+
+app::Status Store::write_again() {
+  if (!wants_room_) return {};
+  base::Connection& db = *connection_;
+  // Closed, the reading connection copies the log into the database when the
+  // disk now has room for it; the connection opened after it makes every
+  // write of an opening, or finds the disk still full and reads again.
+  const std::uint64_t faults = base::device_failures();
+  app::Status made = db.reopen();
+  start_afresh();
+  if (made) made = db.busy_timeout(kBusyTimeout);
+  if (made) made = make_writable(db, path_, durability_, kSchemaVersion);
+  if (made) {
+    writes_ = LUMARO_TRY(WriteLedger::watch(db));
+    wants_room_ = false;
+    return {};
+  }
+  const bool full = no_room_since(faults);
+  LUMARO_CHECK(db.reopen());
+  start_afresh();
+  LUMARO_CHECK(read_only(db, path_));
+  writes_ = LUMARO_TRY(WriteLedger::watch(db));
+  if (full) return std::unexpected(database_unusable());
+  return made;
 }
 
 void mark_unconfirmed(json::Value& answer) {
@@ -580,15 +678,7 @@ app::Result<bool> Store::settle_commit(const std::function<app::Result<bool>(bas
   // does, it reads the log afresh, the frames of the refused commit with it
   // when they are still there and whole.
   const app::Status reopened = db.reopen();
-  // Whatever the process had counted, kept or read of the store belongs to
-  // the connection that is gone: every stamp taken of it differs from the
-  // new connection's, and nothing read through it is used again.
-  serial_ = stores_opened.fetch_add(1) + 1;
-  sources_ = std::make_unique<SourceCache>();
-  documents_ = std::make_unique<DocumentCache>();
-  originals_ = std::make_unique<data::OriginalMemo>();
-  chunks_ = std::make_unique<data::ChunkCache>();
-  run_reads_ = std::make_unique<RunReads>();
+  start_afresh();
   LUMARO_CHECK(reopened);
   writes_ = LUMARO_TRY(WriteLedger::watch(db));
   LUMARO_CHECK(db.busy_timeout(kBusyTimeout));

@@ -111,12 +111,17 @@ class Store {
   static std::optional<std::string> kept_fresh_image();
 
   // Brings the just-opened database to the current schema and marks unfinished
-  // work interrupted. On failure the connection and the lock are released.
+  // work interrupted. On failure the connection is released and the lock
+  // stays the caller's.
   // `fresh_copy`: the database is a copy of the kept fresh image, which is
   // already all of that.
-  static app::Result<Store> ready(std::unique_ptr<base::Connection> connection, LockFile lock,
+  static app::Result<Store> ready(std::unique_ptr<base::Connection> connection, LockFile&& lock,
                                   std::filesystem::path path, Durability durability = Durability::Kept,
                                   bool fresh_copy = false);
+
+  // Opens the learner's store at `path`, whose folder `lock` holds, for
+  // reading only (see wants_room); on failure the lock stays the caller's.
+  static app::Result<Store> open_for_reading(std::filesystem::path path, LockFile&& lock);
 
   Store(Store&&) noexcept;
   Store& operator=(Store&&) noexcept;
@@ -124,6 +129,18 @@ class Store {
 
   const std::filesystem::path& path() const { return path_; }
   base::Connection& connection() { return *connection_; }
+
+  // Whether the store is open for reading only: the learner's store is so
+  // opened when the disk has no room for the writes its opening makes (the
+  // log's copy into the database above all), and every write is refused
+  // "storage_unwritable" until write_again succeeds.
+  bool wants_room() const { return wants_room_; }
+  // Makes the writes of the opening again, on a connection opened afresh;
+  // the store writes again once they are made. While the disk still has no
+  // room the store is read as before and the answer is "storage_unwritable"
+  // "The notebook store cannot currently be written."; any other failure of
+  // the opening is answered as it is. Nothing for a store that writes.
+  app::Status write_again();
 
   // Whether the store, read afresh, holds a write (see settle_commit).
   using KeptCheck = std::function<app::Result<bool>(base::Connection&)>;
@@ -406,6 +423,9 @@ class Store {
   // back from the log. Answers whether it is in; the failure of opening the
   // store again otherwise.
   app::Result<bool> settle_commit(const std::function<app::Result<bool>(base::Connection&)>& kept);
+  // Forgets what was counted, kept or read through the connection before it
+  // was opened again.
+  void start_afresh();
 
   // The foundation snapshot with its "item" set to the version args
   // "versionId" names; a sent args "itemId" of another item is refused with
@@ -429,6 +449,7 @@ class Store {
   std::unique_ptr<data::ChunkCache> chunks_;       // see document/topics/data.hpp
   std::unique_ptr<RunReads> run_reads_;            // see document/run_reads.hpp
   Durability durability_;
+  bool wants_room_ = false;
   LockFile lock_;  // declared last: released after the connection has closed
 };
 

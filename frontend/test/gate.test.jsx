@@ -1,8 +1,9 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { createRoot } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { ROOM_ASK_MS } from "../src/frame/room.js";
 import { StartupGate } from "../src/notebook/StartupGate.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
@@ -46,6 +47,37 @@ const text = () => container.textContent;
 const buttons = () => [...container.querySelectorAll("button")].map((b) => b.textContent);
 
 describe("start-up gate", () => {
+  it("ready without room on the disk: the content with the words above it, until the service writes again", async () => {
+    vi.useFakeTimers();
+    try {
+      let full = true;
+      const { calls, invoke } = invoker({
+        startup_status: { status: "ready", error: null, storePath: "/d/notebooks.sqlite3", noRoom: true },
+        retry_open_store: () => ({ status: "ready", error: null, storePath: "/d/notebooks.sqlite3", noRoom: full }),
+      });
+      await show(invoke);
+      expect(container.querySelector("#content")).not.toBeNull();
+      const alert = () => container.querySelector("[role=alert]");
+      expect(alert()?.textContent).toContain("There is no room left on the disk.");
+      expect(alert()?.textContent).toContain("free some space on the disk");
+      // The learner's own try, and the gate's turns, while there is no room.
+      await act(async () => alert().querySelector("button").click());
+      expect(calls.filter((name) => name === "retry_open_store")).toHaveLength(1);
+      expect(alert()).not.toBeNull();
+      await act(async () => vi.advanceTimersByTimeAsync(ROOM_ASK_MS));
+      expect(calls.filter((name) => name === "retry_open_store")).toHaveLength(2);
+      full = false;
+      await act(async () => vi.advanceTimersByTimeAsync(ROOM_ASK_MS));
+      expect(alert()).toBeNull();
+      expect(container.querySelector("#content")).not.toBeNull();
+      // Written again, nothing more is asked.
+      await act(async () => vi.advanceTimersByTimeAsync(3 * ROOM_ASK_MS));
+      expect(calls.filter((name) => name === "retry_open_store")).toHaveLength(3);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("ready: only the content", async () => {
     const { calls, invoke } = invoker({ startup_status: { status: "ready", error: null, storePath: "/d/notebooks.sqlite3" } });
     await show(invoke);

@@ -1,28 +1,42 @@
 // A process that applies notebook commands is killed at random moments; the
 // store it leaves behind must hold every command it saw committed, nothing of
 // a command it did not finish, a revision that counts exactly the changing
-// commands, and the same answers on replay.
+// commands, and the same answers on replay. And a store whose log still
+// holds work when the disk is full at the next start is read, and writes
+// again once there is room.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/digest/digest.hpp"
 #include "app/store/store.hpp"
 #include "tests/app/store_commands_fixture.hpp"
+#include "tests/support/disk_faults.hpp"
 #include "tests/support/kill_child.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -161,6 +175,244 @@ TEST(StoreCrash, CommittedCommandsSurviveAKill) {
   }
   std::cout << "[ crash    ] " << next << " commands applied, " << acknowledged_total << " acknowledged, in " << kRounds
             << " kills\n";
+}
+
+// ---- a full disk at the next start ------------------------------------------------
+
+// How the program that wrote the store ended, the log still holding its pages:
+// closed on the full disk, killed, or cut off by a power cut (killed, and the
+// log's shared index lost with the memory that held it).
+enum class Ending { Close, Kill, Cut };
+
+const char* name_of(Ending ending) {
+  return ending == Ending::Close ? "close" : ending == Ending::Kill ? "kill" : "cut";
+}
+
+constexpr int kFullDiskStrokes = 24;
+
+// A disk that can be filled and given room again: a small file system of the
+// test's own, filled with a file, or the store's own write watch, which
+// refuses every write of the files opened under the folder while it lasts.
+class Disk {
+ public:
+  Disk(std::filesystem::path root, bool mounted) : root_(std::move(root)), mounted_(mounted) {}
+  bool mounted() const { return mounted_; }
+  const std::filesystem::path& root() const { return root_; }
+  void fill() {
+    if (!mounted_) {
+      faults_ = std::make_unique<testing::DiskFaults>(root_, SQLITE_FULL);
+      return;
+    }
+    const int fd = ::open((root_ / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(65536, 'x');
+    for (;;) {
+      const ssize_t written = ::write(fd, block.data(), block.size());
+      if (written <= 0) break;
+    }
+    // The last few bytes a block did not fill.
+    while (::write(fd, "x", 1) == 1) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(fd);
+  }
+  void make_room() {
+    faults_.reset();
+    if (mounted_) ::unlink((root_ / "filler").c_str());
+  }
+
+ private:
+  std::filesystem::path root_;
+  bool mounted_;
+  std::unique_ptr<testing::DiskFaults> faults_;
+};
+
+std::int64_t strokes_in(Store& store) {
+  return *store.connection().query_row("SELECT COUNT(*) FROM strokes", {},
+                                      [](const base::Row& row) { return row.get<std::int64_t>(0); });
+}
+
+// Writes the strokes on a new notebook, the log keeping them; answers the notebook.
+std::string write_strokes(Store& store) {
+  auto created = store.apply_full("create_notebook", testing_support::parse(R"({"commandId":"create","title":"Kept"})"));
+  if (!created) {
+    std::cerr << "no notebook: " << created.error().message << "\n";
+    return "";
+  }
+  const std::string notebook = (*created)["notebook"]["id"].get<std::string>();
+  for (int n = 0; n < kFullDiskStrokes; ++n) {
+    const std::string id = "s" + std::to_string(n);
+    auto added = store.apply_full(
+        "apply_ink_edit", envelope("c" + std::to_string(n), notebook, static_cast<std::uint64_t>(n) + 1,
+                                   {{"addStroke", stroke(id, 200)}, {"activeStrokeIds", {id}}}));
+    if (!added) {
+      std::cerr << "stroke " << n << " refused: " << added.error().message << "\n";
+      return "";
+    }
+  }
+  return notebook;
+}
+
+std::uintmax_t size_of(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
+// One ending on the full disk: the store opened next is read, refuses writes
+// until the disk has room, and then writes again without a restart; nothing
+// written before is lost.
+void full_disk_round(Disk& disk, Ending ending) {
+  SCOPED_TRACE(name_of(ending));
+  const std::filesystem::path folder = disk.root() / name_of(ending);
+  const std::filesystem::path database = folder / "notebooks.sqlite3";
+  std::string notebook;
+  if (ending == Ending::Close) {
+    auto store = Store::open_in(folder);
+    ASSERT_TRUE(store.has_value()) << store.error().message;
+    notebook = write_strokes(*store);
+    ASSERT_FALSE(notebook.empty());
+    disk.fill();
+  } else {
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      auto store = Store::open_in(folder);
+      if (!store) {
+        std::cerr << "the writer could not open the store: " << store.error().message << "\n";
+        _exit(2);
+      }
+      const std::string written = write_strokes(*store) + "\n";
+      if (::write(report[1], written.data(), written.size()) != static_cast<ssize_t>(written.size())) _exit(4);
+      for (;;) ::pause();
+    }
+    ::close(report[1]);
+    std::string received;
+    char buffer[256];
+    while (received.find('\n') == std::string::npos) {
+      const ssize_t got = ::read(report[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(report[0]);
+    disk.fill();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    notebook = received.substr(0, received.find('\n'));
+    ASSERT_FALSE(notebook.empty()) << "the writer did not write";
+    if (ending == Ending::Cut) ::unlink((database.string() + "-shm").c_str());
+  }
+  // What the test is about: the log still holds the strokes.
+  ASSERT_GT(size_of(database.string() + "-wal"), 0U);
+
+  {
+    auto store = Store::open_in(folder);
+    ASSERT_TRUE(store.has_value()) << store.error().code << " " << store.error().message;
+    EXPECT_TRUE(store->wants_room());
+    EXPECT_EQ(strokes_in(*store), kFullDiskStrokes);
+    auto listed = store->summaries(200, std::nullopt);
+    ASSERT_TRUE(listed.has_value()) << listed.error().message;
+    EXPECT_NE(json::write(*listed).find(notebook), std::string::npos);
+    const auto rename = [&](const std::string& id, std::uint64_t revision) {
+      return store->apply_full("rename_notebook", envelope(id, notebook, revision, {{"title", "Renamed"}}));
+    };
+    auto refused = rename("r1", kFullDiskStrokes + 1);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, "storage_unwritable");
+    auto still = store->write_again();
+    ASSERT_FALSE(still.has_value());
+    EXPECT_EQ(still.error().code, "storage_unwritable");
+    EXPECT_TRUE(store->wants_room());
+    EXPECT_EQ(strokes_in(*store), kFullDiskStrokes);
+    EXPECT_GT(size_of(database.string() + "-wal"), 0U);
+
+    disk.make_room();
+    auto again = store->write_again();
+    ASSERT_TRUE(again.has_value()) << again.error().message;
+    EXPECT_FALSE(store->wants_room());
+    auto renamed = rename("r2", kFullDiskStrokes + 1);
+    ASSERT_TRUE(renamed.has_value()) << renamed.error().message;
+    EXPECT_EQ(strokes_in(*store), kFullDiskStrokes);
+  }
+  auto store = Store::open_in(folder);
+  ASSERT_TRUE(store.has_value()) << store.error().message;
+  EXPECT_FALSE(store->wants_room());
+  EXPECT_EQ(strokes_in(*store), kFullDiskStrokes);
+  const std::string title = *store->connection().query_row(
+      "SELECT title FROM notebooks WHERE id=?1", notebook, [](const base::Row& row) { return row.get<std::string>(0); });
+  EXPECT_EQ(title, "Renamed");
+}
+
+constexpr const char* kMountedAt = "LUMARO_TEST_FULL_DISK_AT";
+constexpr const char* kOnItsOwnDisk = "StoreFullDisk.OnAMountedDiskOfItsOwn";
+constexpr int kMayNotMount = 77;
+
+// Run by the test below, in a program of its own: the rounds on the small
+// file system that program's mount namespace holds.
+TEST(StoreFullDisk, OnAMountedDiskOfItsOwn) {
+  const char* at = std::getenv(kMountedAt);
+  if (at == nullptr) GTEST_SKIP() << "run by NotebooksAreReadUntilThereIsRoomAndWrittenAgainAfter only";
+  Disk disk(at, true);
+  for (Ending ending : {Ending::Close, Ending::Kill, Ending::Cut}) {
+    full_disk_round(disk, ending);
+    disk.make_room();
+  }
+  // Beside the mount point, where the test that ran this program looks.
+  std::ofstream(std::filesystem::path(at).parent_path() / "rounds-run") << "3\n";
+}
+
+TEST(StoreFullDisk, NotebooksAreReadUntilThereIsRoomAndWrittenAgainAfter) {
+  testing::TempDir dir;
+  const std::filesystem::path mount_point = dir / "disk";
+  std::filesystem::create_directory(mount_point);
+  // A child in a mount namespace of its own mounts a small file system and
+  // runs the rounds on it as a program of its own (nothing of this process's
+  // threads goes with it); it answers kMayNotMount when it may not mount.
+  // Everything the child uses is made before it is forked.
+  std::vector<std::string> environment;
+  // Without GoogleTest's own settings: a shard's would deal the one test to
+  // another shard, and an output file's would be written over.
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    if (!std::string_view(*variable).starts_with("GTEST_")) environment.emplace_back(*variable);
+  environment.push_back(std::string(kMountedAt) + "=" + mount_point.string());
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string program = "/proc/self/exe";
+  std::string filter = std::string("--gtest_filter=") + kOnItsOwnDisk;
+  std::string brief = "--gtest_brief=1";
+  char* argv[] = {program.data(), filter.data(), brief.data(), nullptr};
+  std::cout.flush();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mount_point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=32m,mode=0700") != 0)
+      _exit(kMayNotMount);
+    ::execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) != kMayNotMount) {
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a round on the mounted disk failed (see above)";
+    EXPECT_TRUE(std::filesystem::exists(dir / "rounds-run")) << "the rounds on the mounted disk did not run";
+    return;
+  }
+  // No mounting here: the store's own write watch plays the full disk. It
+  // refuses the writes of files opened while it lasts, so a store closed
+  // with room has already emptied its log: only the killed writers count.
+  std::cout << "[ full disk] no file system could be mounted; the write watch fills the disk\n";
+  Disk disk(dir.path(), false);
+  for (Ending ending : {Ending::Kill, Ending::Cut}) {
+    full_disk_round(disk, ending);
+    disk.make_room();
+  }
 }
 
 }  // namespace

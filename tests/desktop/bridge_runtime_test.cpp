@@ -1,6 +1,8 @@
 // The command bridge and the store runtime: the name table, generic commands
 // reaching the service, and the runtime's ready, opening, blocked and retry
 // states with a store that fails and then succeeds.
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,8 +17,10 @@
 #include <thread>
 
 #include "app/service/dispatch.hpp"
+#include "app/store/store.hpp"
 #include "desktop/runtime.hpp"
 #include "tests/desktop/shell_fixture.hpp"
+#include "tests/support/disk_faults.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::desktop {
@@ -261,7 +265,7 @@ TEST(StoreRuntime, StatusObjectKeysAndValues) {
   ASSERT_TRUE(reply.ok);
   EXPECT_EQ(json::write(reply.value),
             R"({"debug":false,"error":{"code":"already_running","message":"Lumaro is already open on this store."},)"
-            R"("interface":"notebook","languages":["pt-PT"],"platform":"linux","startedAtMs":1700000000123,)"
+            R"("interface":"notebook","languages":["pt-PT"],"noRoom":false,"platform":"linux","startedAtMs":1700000000123,)"
             R"("status":"blocked","storePath":"/data/)"
             "\xEF\xBF\xBD"
             R"(path/notebooks.sqlite3","warning":null})");
@@ -355,6 +359,78 @@ TEST(StoreRuntime, BlockedThenRetriedUntilReady) {
   // Ready is final: a retry only answers the status.
   EXPECT_EQ(f.call("retry_open_store").value["status"], "ready");
   EXPECT_EQ(openings, 2);
+}
+
+// Leaves in `folder` a store as a power cut leaves it after a notebook was
+// made: the database file and its log, the log holding the notebook; answers
+// the notebook's id.
+std::string left_by_a_cut(const std::filesystem::path& folder) {
+  lumaro::testing::TempDir written;
+  auto store = store::Store::open_in(written.path());
+  if (!store) return "";
+  auto made = store->apply_full("create_notebook", {{"commandId", "made"}, {"title", "Kept"}});
+  if (!made) return "";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"notebooks.sqlite3", "notebooks.sqlite3-wal"})
+    std::filesystem::copy_file(written / name, folder / name, std::filesystem::copy_options::overwrite_existing);
+  return (*made)["notebook"]["id"].get<std::string>();
+}
+
+// The disk is full at the start after the cut: the notebooks are read, the
+// status says there is no room, writes are refused, and once there is room
+// a retry writes again.
+TEST(StoreRuntime, AStoreWithoutRoomIsReadAndWritesAgainOnceThereIsRoom) {
+  ShellFixture f;
+  const std::filesystem::path folder = f.services.data();
+  const std::string notebook = left_by_a_cut(folder);
+  ASSERT_FALSE(notebook.empty());
+  ASSERT_GT(std::filesystem::file_size(folder / "notebooks.sqlite3-wal"), 0u);
+
+  const auto rename = [&](const char* id) {
+    return f.call("rename_notebook", args({{"commandId", id}, {"notebookId", notebook}, {"expectedRevision", 1},
+                                           {"payload", {{"title", "Renamed"}}}}));
+  };
+  {
+    const lumaro::testing::DiskFaults full(folder, SQLITE_FULL);
+    f.register_ready();
+    const Reply status = f.call("startup_status");
+    EXPECT_EQ(status.value["status"], "ready");
+    EXPECT_EQ(status.value["noRoom"], true);
+    const Reply listed = f.call("list_notebooks", args(json::Value::object()));
+    ASSERT_TRUE(listed.ok) << listed.value.dump();
+    EXPECT_NE(listed.value.dump().find(notebook), std::string::npos);
+    const Reply refused = rename("refused");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.value["code"], "storage_unwritable");
+    EXPECT_EQ(f.call("retry_open_store").value["noRoom"], true);
+  }
+  // Room is made: a write within the second of the last try still finds the
+  // store read only; a retry makes it write.
+  EXPECT_EQ(rename("too-soon").value["code"], "storage_unwritable");
+  const Reply retried = f.call("retry_open_store");
+  EXPECT_EQ(retried.value["status"], "ready");
+  EXPECT_EQ(retried.value["noRoom"], false);
+  const Reply renamed = rename("renamed");
+  ASSERT_TRUE(renamed.ok) << renamed.value.dump();
+  EXPECT_EQ(renamed.value["notebook"]["title"], "Renamed");
+}
+
+// Without a retry, the first write a second after room is made writes.
+TEST(StoreRuntime, TheNextWriteASecondLaterFindsTheRoom) {
+  ShellFixture f;
+  const std::filesystem::path folder = f.services.data();
+  ASSERT_FALSE(left_by_a_cut(folder).empty());
+  {
+    const lumaro::testing::DiskFaults full(folder, SQLITE_FULL);
+    f.register_ready();
+    EXPECT_EQ(f.call("startup_status").value["noRoom"], true);
+    EXPECT_EQ(f.call("list_notebooks", args(json::Value::object())).value.size(), 1u);
+  }
+  f.services.clock().advance(std::chrono::seconds(1));
+  const Reply made = f.call("create_notebook", args({{"commandId", "second"}, {"title", "Second"}}));
+  EXPECT_TRUE(made.ok) << made.value.dump();
+  EXPECT_EQ(f.call("startup_status").value["noRoom"], false);
+  EXPECT_EQ(f.call("list_notebooks", args(json::Value::object())).value.size(), 2u);
 }
 
 TEST(StoreRuntime, OneOpeningAtATimeAndThePreviousFailureMeanwhile) {

@@ -31,7 +31,9 @@
 //
 // The shell's own start-up commands are answered here ("startup_status" and
 // "retry_open_store" report an open store and the interface asked for, the
-// notebook interface unless --interface names the corrector, "finish_close"
+// notebook interface unless --interface names the corrector, and whether the
+// store is read only for want of room, which "retry_open_store" first has
+// write again as the window does; "finish_close"
 // records the close); a name the window's command table does not hold is
 // refused with the window's own text, as the window refuses it; every other
 // name goes to the service unchanged, so a command the service does not serve
@@ -204,6 +206,7 @@ json::Value status(const Bridge& bridge) {
   answer["debug"] = false;
   answer["startedAtMs"] = bridge.started_at_ms;
   answer["languages"] = bridge.languages;
+  answer["noRoom"] = bridge.app->wants_room();
   return answer;
 }
 
@@ -269,7 +272,13 @@ json::Value invoke(Bridge& bridge, const std::string& body) {
   }
   if (name == "_open" && bridge.shell_state) return reply(true, open_copy(*bridge.shell_state, args));
   if (!desktop::command_kind(name)) return reply(false, desktop::unknown_command(name).value);
-  if (name == "startup_status" || name == "retry_open_store") return reply(true, status(bridge));
+  if (name == "startup_status") return reply(true, status(bridge));
+  if (name == "retry_open_store") {
+    // A store open for reading only, the disk having had no room, tries to
+    // write again, as the window has it try.
+    if (bridge.app->wants_room()) (void)bridge.app->write_again();
+    return reply(true, status(bridge));
+  }
   if (name == "finish_close") return reply(true, nullptr);
   if (bridge.shell_state && (name.starts_with("update_") || name == "copy_opened")) {
     std::promise<desktop::Reply> answered;

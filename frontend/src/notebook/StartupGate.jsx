@@ -1,6 +1,7 @@
 // Holds the notebook interface back until the notebook store is open, and
 // offers a retry while the store is blocked or the interface's modules could
-// not be loaded.
+// not be loaded; says so above the interface while the store is open for
+// reading only, the disk having no room.
 import { useEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";
@@ -8,6 +9,7 @@ import { LogoMark } from "../components/LogoMark.jsx";
 import { errorText } from "../errors.js";
 import { invokeCommand } from "../frame/client.js";
 import { ModuleBoundary } from "../frame/loadable.jsx";
+import { useRoom } from "../frame/room.js";
 import { startupGateWords as words, useColorMode } from "../use-color-mode.js";
 
 // While the store is still opening the gate asks again this often.
@@ -31,6 +33,7 @@ export function StartupGate({ children, invoke = invokeCommand, clipboard, onRet
   const busyRef = useRef(false);
   const shown = useRef(true);
   const timer = useRef(null);
+  const [noRoom, askRoom] = useRoom(state, invoke);
 
   // Takes an answer; while the store is still opening (the first opening, or
   // a retry started elsewhere) asks again until it is ready or blocked.
@@ -72,9 +75,19 @@ export function StartupGate({ children, invoke = invokeCommand, clipboard, onRet
 
   if (state && state.status === "ready" && !contentFailed) {
     return (
-      <ModuleBoundary fallback={() => null} onFailure={() => setContentFailed(true)}>
-        {children}
-      </ModuleBoundary>
+      <>
+        {noRoom ? (
+          <div className="nb-no-room" role="alert">
+            <span>{words.noRoom}</span>
+            <Button size="sm" variant="outline" onClick={askRoom}>
+              {words.roomRetry}
+            </Button>
+          </div>
+        ) : null}
+        <ModuleBoundary fallback={() => null} onFailure={() => setContentFailed(true)}>
+          {children}
+        </ModuleBoundary>
+      </>
     );
   }
 

@@ -33,6 +33,9 @@ export default {
     copied: "Location copied.",
     copyRefused: "Select and copy the location above.",
     loadFailed: "Part of Lumaro could not be loaded. Retry loads it again.",
+    noRoom:
+      "There is no room left on the disk. Your notebooks can be read, but nothing new is saved until there is room: free some space on the disk (empty the bin, or delete large files you no longer need) and saving starts again by itself.",
+    roomRetry: "Try saving again",
   },
   notebookAppWords: {
     windowTitle: (page) => `${page} · Lumaro`,

@@ -45,9 +45,11 @@ export async function invoke(address, command, args = {}) {
 
 // Starts the bridge with `args` (its data and page folders among them) and
 // answers its address with the child process and `stop`, which closes its
-// standard input and waits for it to end.
-export async function startBridge(args, { env } = {}) {
-  const child = spawn(BRIDGE, args, { stdio: ["pipe", "pipe", "inherit"], ...(env ? { env } : {}) });
+// standard input and waits for it to end. `through`: a command and its
+// arguments that start the bridge in its stead (a namespace's entry, say).
+export async function startBridge(args, { env, through = [] } = {}) {
+  const [program, ...before] = [...through, BRIDGE];
+  const child = spawn(program, [...before, ...args], { stdio: ["pipe", "pipe", "inherit"], ...(env ? { env } : {}) });
   const lines = createInterface({ input: child.stdout });
   const address = await new Promise((resolve, reject) => {
     child.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));

@@ -58,8 +58,20 @@ export function useCarry() {
   return [carry, setCarry];
 }
 
-export function FootBanner({ offline, carry, setCarry }) {
+export function FootBanner({ offline, carry, setCarry, noRoom = false, onRoom = null }) {
   const w = words.carryWords;
+  if (noRoom) {
+    return (
+      <div className="cx-foot-banner" role="alert">
+        <span>{words.shellWords.noRoom}</span>
+        {onRoom ? (
+          <Button size="sm" variant="ghost" onClick={onRoom}>
+            {words.shellWords.retry}
+          </Button>
+        ) : null}
+      </div>
+    );
+  }
   if (carry?.kind === "carry" && carry.stage === "ask") {
     const answer = async (keep) => {
       setCarry(keep ? { kind: "carry", stage: "sending" } : null);

@@ -7,6 +7,7 @@ import { Suspense, useCallback, useEffect, useMemo, useRef, useState, useSyncExt
 import { listenCopyOpened, listenProgress } from "../../frame/client.js";
 import { loadable, ModuleBoundary } from "../../frame/loadable.jsx";
 import { currentLocale, isKnownLocale, offeredLocales, storeLocale } from "../../frame/locale.js";
+import { useRoom } from "../../frame/room.js";
 import { useAppearanceApplier } from "../common/appearance.js";
 import { words } from "../strings.js";
 import { usePageList } from "../pages/list.js";
@@ -405,6 +406,7 @@ function Side({ route, nav, folded, onFold, updates, dock }) {
 export function CorrectorShell() {
   useAppearanceApplier();
   const [startup, retry, retrying] = useStartup();
+  const [noRoom, askRoom] = useRoom(startup, invoke);
   const mirror = useMemo(() => createMirror({ invoke }), []);
   useEffect(() => watchPreferences(mirror.written), [mirror]);
   const historyRef = useRef(null);
@@ -725,6 +727,8 @@ export function CorrectorShell() {
         width={width}
         started={started}
         nav={nav}
+        noRoom={started && noRoom}
+        onRoom={askRoom}
         tools={started && !dockBeside ? <SheetDock dock={dock} /> : null}
       />
       {embedded && started ? (

@@ -26,6 +26,7 @@ export default {
     needsAccount: "This part needs your account, and the account needs the network.",
     goHome: "Back to Today",
     offline: "No network: you can see what you have already opened. To write and check, connect.",
+    noRoom: "There is no room left on the disk. You can read your pages, but nothing new is kept for now: free some space on the disk (empty the bin, or delete large files you no longer need) and I start saving again as soon as there is room.",
     movedTitle: "Your pages are in your account",
     movedText: "The pages that were on this device have moved to the account you signed in with. Another account signing in here starts without them.",
     movedAction: "See the pages",

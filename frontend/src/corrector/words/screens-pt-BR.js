@@ -26,6 +26,7 @@ export default {
     needsAccount: "Esta parte precisa da tua conta, e a conta precisa de rede.",
     goHome: "Voltar a Hoje",
     offline: "Sem rede: podes ver o que já abriste. Para escrever e conferir, liga‑te.",
+    noRoom: "Não há espaço no disco. Podes ler as tuas páginas, mas por agora nada de novo fica guardado: liberta espaço no disco (esvazia o lixo ou apaga ficheiros grandes de que já não precisas) e eu volto a guardar tudo assim que houver espaço.",
     movedTitle: "As tuas páginas estão na tua conta",
     movedText: "As páginas que já estavam neste aparelho passaram para a conta com que entraste. Outra conta que entre aqui começa sem elas.",
     movedAction: "Ver as páginas",

@@ -1,0 +1,176 @@
+// A full disk at the next start, against the real service on a real full
+// file system: a small one the test mounts in a mount namespace of its own
+// (the test is skipped where it may not mount). The store's log still holds
+// the learner's pages when the program that wrote them is killed, and again
+// when the next one is closed, on the full disk; each start after it shows
+// the notebooks, says there is no room and what to do, in the interface's
+// language, and once room is made the store writes again without a restart.
+import { spawn } from "node:child_process";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+
+import { chromium } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as bridgeSetup from "./support/bridge.js";
+import { limit } from "./support/time.js";
+import { goTo, openCorrector } from "./support/corrector-checks.js";
+
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+
+const NO_ROOM = {
+  en: "There is no room left on the disk.",
+  "pt-BR": "Não há espaço no disco.",
+};
+
+let outDir;
+let place;
+let holder;
+let browser;
+const bridges = [];
+
+// Mounts a small file system at `where` in a new mount namespace, held by a
+// process that sleeps there; answers that process, or null where mounting is
+// not allowed.
+async function mountDisk(where) {
+  const script = `mount --make-rprivate / && mount -t tmpfs -o size=32m,mode=0700 tmpfs '${where}' && echo mounted && exec sleep 100000`;
+  const child = spawn("unshare", ["-m", "sh", "-c", script], { stdio: ["ignore", "pipe", "ignore"] });
+  const lines = createInterface({ input: child.stdout });
+  const mounted = await new Promise((resolve) => {
+    child.once("error", () => resolve(false));
+    child.once("exit", () => resolve(false));
+    lines.once("line", (line) => resolve(line === "mounted"));
+  });
+  return mounted ? child : null;
+}
+
+// Runs a shell line inside the disk's namespace; answers its exit code.
+function inside(line) {
+  return new Promise((resolve) => {
+    const child = spawn("nsenter", ["-t", String(holder.pid), "-m", "--", "sh", "-c", line], { stdio: "ignore" });
+    child.once("exit", (code) => resolve(code));
+  });
+}
+
+const disk = () => path.join(place, "disk");
+const data = () => path.join(disk(), "data");
+const fill = () => inside(`cat /dev/zero > '${disk()}/filler' 2>/dev/null; true`);
+const makeRoom = () => inside(`rm -f '${disk()}/filler'`);
+
+async function bridgeOnDisk(interfaceName, languages) {
+  const bridge = await startBridge(["--data", data(), "--page", outDir, "--languages", languages, "--interface", interfaceName], {
+    through: ["nsenter", "-t", String(holder.pid), "-m", "--"],
+  });
+  bridges.push(bridge);
+  return bridge;
+}
+
+describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_000) }, () => {
+  beforeAll(async () => {
+    outDir = pageFolder();
+    await mkdir(ARTIFACTS, { recursive: true });
+    place = await mkdtemp(path.join(tmpdir(), "lumaro-full-disk-"));
+    await mkdir(disk());
+    holder = await mountDisk(disk());
+    if (holder) browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  }, limit(300_000));
+
+  afterAll(async () => {
+    await browser?.close();
+    for (const bridge of bridges) await bridge.stop();
+    holder?.kill("SIGKILL");
+    if (place) await rm(place, { recursive: true, force: true });
+  });
+
+  it("shows the notebooks, says there is no room, and writes again once there is", async (context) => {
+    if (!holder) context.skip("no file system can be mounted here");
+
+    // The writer: a notebook with a page, and the disk fills up; then it is killed.
+    const writer = await bridgeOnDisk("corrector", "pt-BR");
+    const call = (bridge, command, args = {}) => bridgeSetup.invoke(bridge.address, command, args);
+    const made = await call(writer, "create_notebook", { commandId: crypto.randomUUID(), title: "Sinal", notation: "pt" });
+    const notebookId = made.notebook.id;
+    const opened = await call(writer, "open_notebook", { notebookId });
+    await call(writer, "write_page", {
+      commandId: crypto.randomUUID(),
+      notebookId,
+      expectedRevision: opened.notebook.revision,
+      payload: { lines: ["2x + 3 = 11", "2x = 14"] },
+    });
+    const written = (await call(writer, "open_notebook", { notebookId })).notebook.revision;
+    // More notebooks, so that the log holds more than the database's free
+    // pages take: copying it in needs room the disk no longer has.
+    for (let n = 0; n < 40; n += 1) {
+      const more = await call(writer, "create_notebook", { commandId: crypto.randomUUID(), title: `Mais ${n}`, notation: "pt" });
+      const at = (await call(writer, "open_notebook", { notebookId: more.notebook.id })).notebook.revision;
+      await call(writer, "write_page", {
+        commandId: crypto.randomUUID(),
+        notebookId: more.notebook.id,
+        expectedRevision: at,
+        payload: { lines: Array.from({ length: 12 }, (_, k) => `${k + n}x + ${k} = ${2 * k + 1}`) },
+      });
+    }
+    await fill();
+    writer.child.kill("SIGKILL");
+    await new Promise((resolve) => (writer.child.exitCode !== null || writer.child.signalCode !== null ? resolve() : writer.child.once("exit", resolve)));
+
+    // The notebook interface on the full disk, in English; closed there.
+    const notebook = await bridgeOnDisk("notebook", "en");
+    expect((await call(notebook, "startup_status")).noRoom).toBe(true);
+    expect((await call(notebook, "open_notebook", { notebookId })).notebook.revision).toBe(written);
+    {
+      const view = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
+      const page = await view.newPage();
+      const errors = [];
+      page.on("pageerror", (error) => errors.push(error));
+      await page.goto(notebook.address);
+      const alert = page.getByRole("alert").filter({ hasText: NO_ROOM.en });
+      await alert.waitFor({ timeout: limit(30_000) });
+      await expect.poll(() => alert.textContent()).toContain("free some space on the disk");
+      await alert.getByRole("button", { name: "Try saving again" }).click();
+      await page.screenshot({ path: path.join(ARTIFACTS, "full-disk-notebook-en.png") });
+      await alert.waitFor();
+      expect(errors).toEqual([]);
+      await view.close();
+    }
+    await notebook.stop();
+
+    // The corrector on the full disk, in Portuguese: the notebook is there,
+    // a write is refused, and once room is made the words go and it writes.
+    const corrector = await bridgeOnDisk("corrector", "pt-BR");
+    const { context: view, page, errors } = await openCorrector(browser, corrector.address, { width: 1280, height: 832 });
+    try {
+      const alert = page.getByRole("alert").filter({ hasText: NO_ROOM["pt-BR"] });
+      await alert.waitFor({ timeout: limit(30_000) });
+      await expect.poll(() => alert.textContent()).toContain("liberta espaço no disco");
+      await goTo(page, { screen: "write", notebookId });
+      // The page's two lines, drawn from the store.
+      await expect.poll(() => page.locator(".cx-sheet .cx-line").count(), { timeout: limit(30_000) }).toBe(2);
+      await page.locator(".cx-sheet").getByText("2x + 3 = 11").first().waitFor({ state: "attached" });
+      await page.screenshot({ path: path.join(ARTIFACTS, "full-disk-corrector-pt-BR.png") });
+      const refused = await call(corrector, "rename_notebook", {
+        commandId: crypto.randomUUID(),
+        notebookId,
+        expectedRevision: written,
+        payload: { title: "Sinal guardado" },
+      }).catch((failure) => failure);
+      expect(refused.code).toBe("storage_unwritable");
+
+      await makeRoom();
+      await alert.waitFor({ state: "detached", timeout: limit(60_000) });
+      const renamed = await call(corrector, "rename_notebook", {
+        commandId: crypto.randomUUID(),
+        notebookId,
+        expectedRevision: written,
+        payload: { title: "Sinal guardado" },
+      });
+      expect(renamed.notebook.title).toBe("Sinal guardado");
+      expect((await call(corrector, "startup_status")).noRoom).toBe(false);
+      expect(errors).toEqual([]);
+    } finally {
+      await view.close();
+    }
+  });
+});
