@@ -278,6 +278,170 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     expect(await raw("POST", "/__lumaro/invoke", { ...json, host }, body)).toBe(200);
   });
 
+  // Every item of a notebook's document is reconciled with each ink edit; a
+  // stroke beside a function, or beside one item of each other topic, is
+  // saved like one on an empty notebook, leaves the way to the Journal open
+  // and is there again after the service has been restarted on its folder.
+  it("saves a stroke beside a function and beside every other topic, through a restart", { timeout: limit(240_000) }, async () => {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
+    await bridgeSetup.watchCommands(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    const addTopic = async (topic) => {
+      await page.getByRole("button", { name: "Add", exact: true }).click();
+      await page.getByRole("menuitem", { name: topic }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.waitFor();
+      return dialog;
+    };
+    // A new notebook named `title` whose document holds a first accepted line.
+    const begin = async (title) => {
+      await page.locator("#nb-expression").fill("x + 1 = 3");
+      await page.getByRole("button", { name: "Review mathematics" }).click();
+      await page.getByRole("button", { name: "Use mathematics" }).click();
+      await page.locator(".nb-item-bar select").waitFor();
+      await page.getByRole("button", { name: "More options" }).click();
+      await page.getByRole("menuitem", { name: "Rename investigation" }).click();
+      await page.getByLabel("Name your investigation").fill(title);
+      await page.getByRole("button", { name: "Save name" }).click();
+      await expect.poll(() => page.title()).toBe(`${title} · Lumaro`);
+    };
+    // One stroke on the paper: saved, said so, and no refusal on the way.
+    const writeAndSave = async ([where, title]) => {
+      await bridgeSetup.settled(page);
+      await drawStroke(page);
+      const refused = page.getByText("Ink waiting to save").or(page.getByText("This version of Lumaro cannot do that yet."));
+      await page.getByText("1 stroke preserved").or(refused).first().waitFor();
+      await bridgeSetup.settled(page);
+      expect(await refused.count(), `the stroke in “${title}” is refused`).toBe(0);
+      await page.getByText("1 stroke preserved").waitFor();
+      await page.screenshot({ path: path.join(ARTIFACTS, `notebook-ink-beside-${where}.png`) });
+      // The Journal opens: no ink is left waiting to save.
+      await page.getByRole("button", { name: "Journal", exact: true }).click();
+      const journal = page.getByPlaceholder("Find a thought…");
+      const kept = page.getByText("Your ink is waiting to save.");
+      await journal.or(kept).first().waitFor();
+      expect(await kept.count(), `the way to the Journal from “${title}” is refused`).toBe(0);
+      await journal.waitFor();
+    };
+    const NOTEBOOKS = [
+      ["function", "Ink beside a function"],
+      ["every-topic", "Ink beside every topic"],
+    ];
+
+    await page.goto(address);
+    await page.getByRole("button", { name: "Journal", exact: true }).click();
+    await page.getByRole("button", { name: "New investigation" }).click();
+    await begin(NOTEBOOKS[0][1]);
+    let dialog = await addTopic("Function");
+    await dialog.getByRole("textbox", { name: "Expression", exact: true }).fill("0.5x + 2");
+    await dialog.getByRole("button", { name: "Review function" }).click();
+    await dialog.getByText("Range:").waitFor();
+    await dialog.getByLabel("Use these symbols and shared bindings").check();
+    await dialog.getByRole("button", { name: "Use this function" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.locator(".gm-workspace").waitFor();
+    await writeAndSave(NOTEBOOKS[0]);
+
+    await page.getByRole("button", { name: "New investigation" }).click();
+    await begin(NOTEBOOKS[1][1]);
+    // One item of each other topic.
+    dialog = await addTopic("Construction");
+    await dialog.getByLabel("Title", { exact: true }).fill("Two points");
+    for (const [label, x] of [["A", "0"], ["B", "3"]]) {
+      await dialog.getByLabel("Construction tool").selectOption("freePoint");
+      await dialog.getByLabel("Label", { exact: true }).fill(label);
+      await dialog.getByLabel("x coordinate", { exact: true }).fill(x);
+      await dialog.getByLabel("y coordinate", { exact: true }).fill("1");
+      await dialog.getByRole("button", { name: "Add object" }).click();
+    }
+    await dialog.getByText("2 objects").waitFor();
+    await dialog.getByRole("button", { name: "Review construction" }).click();
+    await dialog.getByLabel("Use these objects and shared bindings").check();
+    await dialog.getByRole("button", { name: "Use this construction" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.locator(".gm-point").first().waitFor();
+
+    dialog = await addTopic("Sequence");
+    await dialog.getByLabel("Sequence name").fill("s");
+    await dialog.getByLabel("Mathematical reading").fill("s_n = 2n - 1");
+    await dialog.getByRole("button", { name: "Review sequence" }).click();
+    await dialog.getByText("First terms:").waitFor();
+    await dialog.getByLabel("Use these indices, initial values, rule and parameter bindings").check();
+    await dialog.getByRole("button", { name: "Use this sequence" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByRole("tablist", { name: "Sequence views" }).waitFor();
+
+    dialog = await addTopic("Numbers");
+    await dialog.getByLabel("Mathematical reading").fill("a = 84\nb = 126");
+    await dialog.getByRole("button", { name: "Review numbers" }).click();
+    await dialog.getByRole("heading", { name: "Review these numbers" }).waitFor();
+    await dialog.getByLabel("Use these names, integer values and bindings").check();
+    await dialog.getByRole("button", { name: "Use these numbers" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByRole("tablist", { name: "Numbers views" }).waitFor();
+
+    dialog = await addTopic("Counting");
+    await dialog.getByText("1 pool · 0 parameters").waitFor();
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await dialog.getByRole("heading", { name: "Review this counting space" }).waitFor();
+    await dialog.getByLabel(/I confirm these objects/).check();
+    await dialog.getByRole("button", { name: "Use this counting space" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByRole("tablist", { name: "Counting views" }).waitFor();
+
+    dialog = await addTopic("Probability");
+    await dialog.getByLabel("Probability source reading").fill("A spinner");
+    await dialog.getByLabel("Name", { exact: true }).fill("A spinner");
+    await dialog.getByLabel("What is the experiment?").fill("One spin of a fair spinner");
+    for (let i = 1; i <= 3; i += 1) await dialog.getByLabel(`Outcome ${i}`, { exact: true }).fill(String(i));
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await dialog.getByRole("heading", { name: "Review this experiment" }).waitFor();
+    await dialog.getByLabel(/I confirm the experiment/).check();
+    await dialog.getByRole("button", { name: "Use this probability model" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByRole("tablist", { name: "Probability views" }).waitFor();
+
+    dialog = await addTopic("Data");
+    const heights = Buffer.from("name,height\nAna,150\nBea,160\n", "utf8");
+    await dialog.locator("input[type=file]").setInputFiles({ name: "heights.csv", mimeType: "text/csv", buffer: heights });
+    await dialog.getByText("Original saved. Review its columns.").waitFor();
+    await dialog.getByLabel("Data investigation name").fill("Heights");
+    await dialog.getByLabel("One row represents").fill("one pupil");
+    await dialog.getByRole("button", { name: "Review table" }).click();
+    await dialog.getByLabel("I confirm what each observation and column represent, including missing or unresolved entries.").check();
+    await dialog.getByRole("button", { name: "Use this data" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByRole("tablist", { name: "Data views" }).waitFor();
+
+    await page.locator("#nb-expression").fill("P -> Q\nP\nQ");
+    await page.getByRole("tab", { name: "Logic", exact: true }).click();
+    await page.getByRole("button", { name: "Review logic" }).click();
+    await page.getByRole("button", { name: "Use argument" }).click();
+    await expect.poll(() => page.locator(".nb-item-bar select option").allTextContents()).toContain("An argument");
+    await writeAndSave(NOTEBOOKS[1]);
+
+    // The service restarted on the same folder: each stroke is still there.
+    await stopBridge(bridge);
+    bridge = await startBridge();
+    address = bridge.url;
+    for (const [, title] of NOTEBOOKS) {
+      await page.goto(address);
+      await page.getByRole("button", { name: "Journal", exact: true }).click();
+      await page.getByRole("button", { name: title, exact: true }).click();
+      const summary = (await call("list_notebooks")).find((notebook) => notebook.title === title);
+      expect((await call("open_notebook", { notebookId: summary.id })).strokes, `strokes kept in “${title}”`).toHaveLength(1);
+      await expect.poll(() => page.title()).toBe(`${title} · Lumaro`);
+      await page.getByText("1 stroke preserved").waitFor();
+      expect(await page.locator("svg.nb-paper path.nb-stroke").count(), `strokes shown in “${title}”`).toBe(1);
+    }
+    await page.screenshot({ path: path.join(ARTIFACTS, "notebook-ink-after-restart.png") });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("journal search, the close protocol and the English words under a Portuguese locale", async () => {
     await stopBridge(bridge);
     bridge = await startBridge("pt-BR");
