@@ -434,7 +434,8 @@ void sign_in_all(lumaro::testing::ServiceFixture& device, const std::vector<std:
     ASSERT_TRUE(sent && (*sent)["ok"] == true) << to;
     const service::Answer entered = device.run(
         "account_sign_in", {{"to", to}, {"code", std::string(FakeAccounts::kCode)}, {"deviceName", "Portátil"}});
-    ASSERT_TRUE(entered && (*entered)["ok"] == true) << to << " " << (entered ? json::write(*entered) : entered.error().code);
+    ASSERT_TRUE(entered && (*entered)["ok"] == true)
+        << to << " " << (entered ? json::write(*entered) : entered.error().code);
   }
 }
 
@@ -471,7 +472,9 @@ TEST(AccountsOnTheService, OnlyAMarkThatReadsSaysThePagesWereCarried) {
        true},
       {"an empty file", [](const fs::path& mark) { write_text(mark, ""); }, false},
       {"a folder", [](const fs::path& mark) { fs::create_directories(mark / "inside"); }, false},
-      {"a dangling link", [](const fs::path& mark) { fs::create_symlink(mark.parent_path() / "nowhere", mark); }, false},
+      {"a dangling link",
+       [](const fs::path& mark) { fs::create_symlink(mark.parent_path() / "nowhere", mark); },
+       false},
       {"a pipe", [](const fs::path& mark) { ASSERT_EQ(::mkfifo(mark.c_str(), 0600), 0); }, false},
       {"garbage", [](const fs::path& mark) { write_text(mark, R"({"keptAs":"notebooks.car)"); }, false},
   };
