@@ -204,17 +204,22 @@ void sweep_folders(const fs::path& data_folder) {
   }
 }
 
-bool set_damaged_aside(const fs::path& file) {
+bool set_damaged_aside(const fs::path& file, bool any_kind) {
   struct stat entry {};
-  if (::lstat(file.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return false;
+  if (::lstat(file.c_str(), &entry) != 0 || !(S_ISREG(entry.st_mode) || any_kind)) return false;
+  const bool folder = S_ISDIR(entry.st_mode);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch()).count();
   const std::string stem = file.string() + ".damaged-" + std::to_string(seconds);
   for (int turn = 0; turn < 100; ++turn) {
     const std::string aside = turn == 0 ? stem : stem + "-" + std::to_string(turn);
-    // A hard link never replaces a file of the name; the damaged name goes after.
-    if (::link(file.c_str(), aside.c_str()) == 0) {
-      if (::unlink(file.c_str()) != 0) return false;
+    // A hard link never replaces a file of the name (a link or a pipe is
+    // linked as itself); the damaged name goes after. A folder, which takes
+    // no hard link, is renamed where no entry of the name is.
+    const bool moved = folder ? ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0
+                              : ::link(file.c_str(), aside.c_str()) == 0;
+    if (moved) {
+      if (!folder && ::unlink(file.c_str()) != 0) return false;
       // The move itself reaches the disk, as every move of a learner's file
       // does, before a new file is written under the name.
       const std::error_code flushed = base::sync_folder(file.parent_path());
@@ -247,12 +252,69 @@ std::optional<fs::path> folder_of(const fs::path& data_folder, std::string_view 
   return data_folder / "accounts" / std::string(id);
 }
 
-Known read_known(const fs::path& data_folder) {
-  const std::optional<std::string> text = read_own(data_folder / "accounts" / "known.json");
-  if (!text) return {};
-  auto known = json::from_text<Known>(*text);
-  if (!known) return {};
+namespace {
+
+// The register as its file holds it: the empty one when there is none, and
+// nothing when the file is there but does not read.
+std::optional<Known> register_in(const fs::path& file) {
+  const Before kept = before_write(file);
+  if (kept.known && !kept.bytes) return Known{};
+  if (!kept.bytes) return std::nullopt;
+  auto known = json::from_text<Known>(*kept.bytes);
+  if (!known) return std::nullopt;
   return std::move(*known);
+}
+
+}  // namespace
+
+Known read_known(const fs::path& data_folder) {
+  const fs::path file = data_folder / "accounts" / "known.json";
+  if (std::optional<Known> known = register_in(file)) return std::move(*known);
+  std::lock_guard hold(REGISTER);
+  // Another reader may have rebuilt it meanwhile.
+  if (std::optional<Known> known = register_in(file)) return std::move(*known);
+  (void)set_damaged_aside(file, true);
+  Known rebuilt = rebuilt_known(data_folder);
+  // A rebuilt register that cannot be written is still answered: the next
+  // read rebuilds it again.
+  (void)write_known(data_folder, rebuilt);
+  return rebuilt;
+}
+
+Known rebuilt_known(const fs::path& data_folder) {
+  Known known;
+  std::vector<std::string> in_session;
+  std::error_code ec;
+  for (fs::directory_iterator it(data_folder / "accounts", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string id = it->path().filename().string();
+    struct stat entry {};
+    if (!folder_of(data_folder, id) || ::lstat(it->path().c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) continue;
+    KnownAccount account{.id = id};
+    const fs::path file = it->path() / "account.json";
+    // The account file's own fields, read without knowing its whole record.
+    if (const std::optional<std::string> text = read_own(file)) {
+      const json::Result<json::Value> kept = json::parse(*text);
+      if (kept && kept->is_object()) {
+        const auto contact = kept->find("contact");
+        if (contact != kept->end() && contact->is_string())
+          if (const std::optional<std::string> key = contact_key(contact->get<std::string>())) {
+            account.shown = shown(*key);
+            account.digest = contact_digest(*key);
+          }
+        const auto session = kept->find("session");
+        if (session != kept->end() && session->is_string()) in_session.push_back(id);
+      }
+      struct stat written {};
+      if (::lstat(file.c_str(), &written) == 0 && written.st_mtime > 0) account.used = written.st_mtime;
+    }
+    known.accounts.push_back(std::move(account));
+  }
+  // The listing's order is the file system's: the register keeps the accounts in
+  // the order of their ids, so that two rebuilds of one folder agree.
+  std::sort(known.accounts.begin(), known.accounts.end(),
+            [](const KnownAccount& a, const KnownAccount& b) { return a.id < b.id; });
+  if (in_session.size() == 1) known.current = in_session.front();
+  return known;
 }
 
 app::Status write_known(const fs::path& data_folder, const Known& known) {
@@ -260,7 +322,7 @@ app::Status write_known(const fs::path& data_folder, const Known& known) {
   return write_private(data_folder / "accounts" / "known.json", json::to_text(known));
 }
 
-std::mutex REGISTER;
+std::recursive_mutex REGISTER;
 std::mutex LINKING;
 
 std::map<std::int64_t, std::string> readings_read(const fs::path& folder) {
@@ -390,6 +452,14 @@ std::filesystem::path named(const std::filesystem::path& folder, std::string_vie
     break;
   }
   return path;
+}
+
+std::optional<json::Value> carried_mark(const std::filesystem::path& folder) {
+  const std::optional<std::string> text = accounts::read_own(named(folder, "carried.json"));
+  if (!text) return std::nullopt;
+  json::Result<json::Value> mark = json::parse(*text);
+  if (!mark) return std::nullopt;
+  return std::move(*mark);
 }
 
 bool local(std::string_view name) {

@@ -89,8 +89,10 @@ void sweep_folders(const std::filesystem::path& data_folder);
 
 // Moves a kept file that no longer reads to "NAME.damaged-SECONDS" beside it
 // (a free name: an earlier one is never replaced), so that the next write does
-// not put an empty file over what it held. False when nothing was moved.
-bool set_damaged_aside(const std::filesystem::path& file);
+// not put an empty file over what it held. Only a regular file moves, unless
+// `any_kind`: then a link, a pipe or a folder in the file's place moves too (a
+// folder would refuse every write of the name). False when nothing was moved.
+bool set_damaged_aside(const std::filesystem::path& file, bool any_kind = false);
 
 // Moves a file or folder still under its older name to its current name in
 // the same folder, then flushes the folder, so that the move is on the disk
@@ -104,16 +106,28 @@ bool move_from_older(const std::filesystem::path& older, const std::filesystem::
 // and "_"; no folder for any other id.
 std::optional<std::filesystem::path> folder_of(const std::filesystem::path& data_folder, std::string_view id);
 
-// The register; whatever cannot be read whole reads as the empty register.
+// The register. None there is the empty register. One that is there but does
+// not read (garbage, a link, a pipe or a folder in its place) is set aside
+// and rebuilt from the account folders (rebuilt_known), and the rebuilt one
+// is written and answered: a sign-in that followed would otherwise write the
+// register with its own account alone, and the others would drop off.
 Known read_known(const std::filesystem::path& data_folder);
+
+// The register as the account folders under "accounts" tell it: an entry for
+// each folder whose name is an account id, its contact (shown and digest)
+// from the folder's "account.json", its last use the time that file was last
+// written, no page count; current the one account whose file holds a session,
+// when exactly one does.
+Known rebuilt_known(const std::filesystem::path& data_folder);
 
 // Writes the register whole, owner-only, in a private "accounts" folder.
 app::Status write_known(const std::filesystem::path& data_folder, const Known& known);
 
 // Held around every read-change-write of "known.json" (sign-in, session end,
 // contact change, page counts, forgetting), so that two changes made at the
-// same moment never lose one another.
-extern std::mutex REGISTER;
+// same moment never lose one another. Recursive: a read that finds the
+// register damaged rebuilds it under this lock, also inside such a change.
+extern std::recursive_mutex REGISTER;
 
 // ---- contacts (contacts.cpp) ----
 
@@ -199,6 +213,11 @@ namespace lumaro::window {
 // The path of a window file in an account folder; a file still under its older
 // name is moved to the current one first (a failed move is passed over).
 std::filesystem::path named(const std::filesystem::path& folder, std::string_view name);
+
+// The mark "carried.json" of an account folder (resolved by named) as the carry
+// reads it: a regular file that reads whole as JSON; none for anything else
+// (absent, empty, garbage, a link, a pipe, a folder), which is no carry.
+std::optional<json::Value> carried_mark(const std::filesystem::path& folder);
 
 // Names that run on this device even when the account keeps its notebooks online.
 bool local(std::string_view name);

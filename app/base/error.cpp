@@ -12,6 +12,7 @@ namespace {
 
 thread_local std::uint64_t t_device_failures = 0;
 thread_local std::optional<Error> t_last_device_failure;
+thread_local int t_last_device_errno = 0;
 
 }  // namespace
 
@@ -21,6 +22,7 @@ Error Error::sqlite(int extended_code, std::string message) {
   if (primary == SQLITE_IOERR || primary == SQLITE_FULL) {
     ++t_device_failures;
     t_last_device_failure = error;
+    t_last_device_errno = 0;
   }
   return error;
 }
@@ -29,11 +31,17 @@ std::uint64_t device_failures() { return t_device_failures; }
 
 std::optional<Error> last_device_failure() { return t_last_device_failure; }
 
+int last_device_errno() { return t_last_device_errno; }
+
 Error Error::from_connection(sqlite3* connection, int code) {
   const bool current =
       connection != nullptr && (sqlite3_extended_errcode(connection) == code || sqlite3_errcode(connection) == code);
   const char* text = current ? sqlite3_errmsg(connection) : sqlite3_errstr(code);
-  return sqlite(code, text != nullptr ? text : "");
+  Error error = sqlite(code, text != nullptr ? text : "");
+  // SQLite keeps the system's error of an I/O failure with the connection.
+  if (current && connection != nullptr && (code & 0xFF) == SQLITE_IOERR)
+    t_last_device_errno = sqlite3_system_errno(connection);
+  return error;
 }
 
 std::string Error::display() const {

@@ -64,4 +64,9 @@ std::uint64_t device_failures();
 // The last of those failures on this thread, when there was one.
 std::optional<Error> last_device_failure();
 
+// The system's error number SQLite kept for that last failure, 0 when it
+// kept none: SQLite reports a write refused for a spent quota (EDQUOT) as an
+// I/O error, and only this number tells it from a disk that failed.
+int last_device_errno();
+
 }  // namespace lumaro::base

@@ -43,6 +43,47 @@ using Kind = Refused::Kind;
 std::unexpected<Refused> refuse(Kind kind, std::string shown = {}) { return std::unexpected(Refused{kind, std::move(shown)}); }
 std::unexpected<Refused> broken() { return refuse(Kind::Broken); }
 
+// A read of the copy's file that this device failed, with the system's error:
+// it says nothing of the copy, which is kept for when the disk reads again.
+// The store's failure, as every failure of this device's disk is answered.
+model::AppError unread(int error) {
+  return model::AppError(base::Error::read(std::error_code(error, std::generic_category()).message()));
+}
+
+// Why the reading of a copy stopped: the copy is refused, or the device
+// failed to read it.
+using Stopped = std::variant<Refused, model::AppError>;
+template <class T>
+using Reading = std::expected<T, Stopped>;
+
+std::unexpected<Stopped> stopped_broken() { return std::unexpected(Stopped(Refused{Kind::Broken, {}})); }
+
+// A failure of the archive reader: the disk's when the file system failed a
+// call (the reader keeps its system error), else what the file holds is no copy.
+std::unexpected<Stopped> stopped_by(const zip::Error& error) {
+  if (error.system != 0) return std::unexpected(Stopped(unread(error.system)));
+  return stopped_broken();
+}
+
+// A stop as the readers answer it: a refusal, or the device's failure.
+template <class T>
+app::Result<std::expected<T, Refused>> answer_of(Stopped stopped) {
+  if (Refused* refused = std::get_if<Refused>(&stopped)) return std::expected<T, Refused>(std::unexpected(*refused));
+  return std::unexpected(std::get<model::AppError>(std::move(stopped)));
+}
+
+// The copy's file opened for reading (the descriptor is the caller's). No
+// file of the name (none, a link in its place, a file on its path) is no
+// copy; any other failure to open it is the device's (its permission
+// refused, an I/O error), and the file stays.
+Reading<int> open_copy(const fs::path& path) {
+  zip::Result<int> opened = zip::open_file(path);
+  if (opened) return *opened;
+  const int error = opened.error().system;
+  if (error == ENOENT || error == ELOOP || error == ENOTDIR) return stopped_broken();
+  return std::unexpected(Stopped(unread(error)));
+}
+
 // What the format member says before the rest is read: a whole number not
 // below 0, else broken; 2 or more, newer.
 std::optional<Refused> judge_format(const json::Value& value) {
@@ -249,14 +290,14 @@ bool listing_fits(const zip::Reader& reader, const First& first) {
 }
 
 // The first entry at position 0 of an archive, read and parsed.
-std::expected<json::Value, Refused> head_of(const zip::Reader& reader) {
-  if (reader.entries().empty()) return broken();
+Reading<json::Value> head_of(const zip::Reader& reader) {
+  if (reader.entries().empty()) return stopped_broken();
   const zip::Entry& head = reader.entries().front();
-  if (head.name != kFirstName || head.size > kMaxFirst) return broken();
+  if (head.name != kFirstName || head.size > kMaxFirst) return stopped_broken();
   zip::Result<std::string> text = reader.read_whole(head, kMaxFirst);
-  if (!text) return broken();
+  if (!text) return stopped_by(text.error());
   std::optional<json::Value> parsed = parse_strict(*text);
-  if (!parsed) return broken();
+  if (!parsed) return stopped_broken();
   return std::move(*parsed);
 }
 
@@ -264,6 +305,7 @@ app::Result<json::Value> document(const zip::Reader& reader, std::string_view na
   const zip::Result<const zip::Entry*> entry = reader.find(name);
   if (!entry) return std::unexpected(failure(entry.error().text));
   zip::Result<std::string> bytes = reader.read_whole(**entry, kMaxFirst);
+  if (!bytes && bytes.error().system != 0) return std::unexpected(unread(bytes.error().system));
   if (!bytes) return std::unexpected(failure(bytes.error().text));
   return parse_strict(*bytes).value_or(json::Value());
 }
@@ -281,24 +323,25 @@ json::Value Refused::answer() const {
 namespace {
 
 // What the first entry says of the archive, checked against it: broken,
-// newer, or the copy's first entry.
-std::expected<First, Refused> listing_of(const zip::Reader& reader) {
-  const std::expected<json::Value, Refused> parsed = head_of(reader);
-  if (!parsed) return std::unexpected(parsed.error());
-  if (std::optional<Refused> format = judge_format(*parsed)) return std::unexpected(*format);
+// newer, or the copy's first entry (or the device's failure to read it).
+Reading<First> listing_of(const zip::Reader& reader) {
+  Reading<json::Value> parsed = head_of(reader);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  if (std::optional<Refused> format = judge_format(*parsed)) return std::unexpected(Stopped(*format));
   std::optional<First> first = read_first(*parsed);
-  if (!first) return broken();
-  if (first->store > kStore) return refuse(Kind::Newer);
-  if (!listing_fits(reader, *first)) return broken();
+  if (!first) return stopped_broken();
+  if (first->store > kStore) return std::unexpected(Stopped(Refused{Kind::Newer, {}}));
+  if (!listing_fits(reader, *first)) return stopped_broken();
   return std::move(*first);
 }
 
 // Every listed entry read whole against its length and digest, the store's
 // bytes handed to `store` as they are read (when given): the bytes unpacked
 // are the bytes proved. False when an entry is not what the listing says,
-// whatever `store` did; else the failure of `store` when it failed (the
-// entries are still read through, so that a broken copy is told as broken
-// on a full disk too).
+// whatever `store` did; a read of the file that the device failed is its
+// failure (unread), which says nothing of the copy; else the failure of
+// `store` when it failed (the entries are still read through, so that a
+// broken copy is told as broken on a full disk too).
 app::Result<bool> proved(const zip::Reader& reader, const First& first,
                          const std::function<app::Status(std::string_view)>& store) {
   std::optional<model::AppError> unkept;
@@ -315,6 +358,7 @@ app::Result<bool> proved(const zip::Reader& reader, const First& first,
         if (app::Status put = store(bytes); !put) unkept = std::move(put).error();
       return {};
     });
+    if (!done && done.error().system != 0) return std::unexpected(unread(done.error().system));
     if (!done || count != listed.bytes || digest.hex() != listed.sha256) return false;
   }
   if (unkept) return std::unexpected(std::move(*unkept));
@@ -323,17 +367,19 @@ app::Result<bool> proved(const zip::Reader& reader, const First& first,
 
 }  // namespace
 
-std::expected<First, Refused> read(const fs::path& path, std::string_view account_id) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) return broken();
+app::Result<std::expected<First, Refused>> read(const fs::path& path, std::string_view account_id) {
+  using Outcome = std::expected<First, Refused>;
+  Reading<int> opened = open_copy(path);
+  if (!opened) return answer_of<First>(std::move(opened.error()));
+  const Descriptor file(*opened);
   zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
-  if (!reader) return broken();
-  std::expected<First, Refused> first = listing_of(*reader);
-  if (!first) return first;
-  const app::Result<bool> whole = proved(*reader, *first, nullptr);
-  if (!whole || !*whole) return broken();
-  if (first->account.id != account_id) return refuse(Kind::OtherAccount, first->account.shown);
-  return first;
+  if (!reader) return answer_of<First>(stopped_by(reader.error()).error());
+  Reading<First> first = listing_of(*reader);
+  if (!first) return answer_of<First>(std::move(first.error()));
+  const bool whole = LUMARO_TRY(proved(*reader, *first, nullptr));
+  if (!whole) return Outcome(broken());
+  if (first->account.id != account_id) return Outcome(refuse(Kind::OtherAccount, first->account.shown));
+  return Outcome(std::move(*first));
 }
 
 app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::string_view account_id,
@@ -344,22 +390,25 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
     const Descriptor received(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (received.get() >= 0) ::fsync(received.get());
   }
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) return Outcome(broken());
+  // What the device fails to read is its failure, and the copy stays; only
+  // what it reads tells a broken copy.
+  Reading<int> opened = open_copy(path);
+  if (!opened) return answer_of<Opened>(std::move(opened.error()));
+  const Descriptor file(*opened);
   zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
-  if (!reader) return Outcome(broken());
-  std::expected<First, Refused> first = listing_of(*reader);
-  if (!first) return Outcome(std::unexpected(first.error()));
+  if (!reader) return answer_of<Opened>(stopped_by(reader.error()).error());
+  Reading<First> first = listing_of(*reader);
+  if (!first) return answer_of<Opened>(std::move(first.error()));
   // A copy of another account is refused unpacked, as broken when it is
   // broken; so is a broken copy when no work folder can be made.
   if (first->account.id != account_id) {
-    const std::expected<First, Refused> refused = read(path, account_id);
+    const std::expected<First, Refused> refused = LUMARO_TRY(read(path, account_id));
     return Outcome(std::unexpected(refused ? Refused{Kind::Broken, {}} : refused.error()));
   }
   app::Result<Work> made = Work::create(folder);
   if (!made) {
-    if (std::expected<First, Refused> refused = read(path, account_id); !refused)
-      return Outcome(std::unexpected(refused.error()));
+    const std::expected<First, Refused> refused = LUMARO_TRY(read(path, account_id));
+    if (!refused) return Outcome(std::unexpected(refused.error()));
     return std::unexpected(std::move(made).error());
   }
   Work work = std::move(*made);
@@ -402,6 +451,9 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
     const auto* sqlite = std::get_if<base::Error::Sqlite>(&disk->kind);
     if (sqlite != nullptr && sqlite->primary_code() == SQLITE_FULL)
       return std::unexpected(failure(std::error_code(ENOSPC, std::generic_category())));
+    // A spent quota, which SQLite reports as an I/O error, is no room either.
+    if (const int system = base::last_device_errno(); system == ENOSPC || system == EDQUOT)
+      return std::unexpected(failure(std::error_code(system, std::generic_category())));
     return std::unexpected(model::AppError(*disk));
   };
   if (!known)
@@ -432,7 +484,7 @@ bool names_itself_whole(const fs::path& path) {
   if (file.get() < 0) return false;
   zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
   if (!reader) return false;
-  const std::expected<json::Value, Refused> parsed = head_of(*reader);
+  const Reading<json::Value> parsed = head_of(*reader);
   if (!parsed) return false;
   const std::optional<First> first = read_first(*parsed);
   return first && listing_fits(*reader, *first);

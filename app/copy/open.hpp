@@ -40,10 +40,13 @@ struct Opened {
   json::Value readings;
 };
 
-// Proves the copy; changes no file.
-std::expected<First, Refused> read(const std::filesystem::path& path, std::string_view account_id);
+// Proves the copy; changes no file. A read of the file that this device
+// fails (its opening refused, an I/O error) is the store's failure
+// ("storage_error"), never a refusal: it says nothing of the copy.
+app::Result<std::expected<First, Refused>> read(const std::filesystem::path& path, std::string_view account_id);
 
-// Proves the copy and unpacks it into a work folder made in `folder`.
+// Proves the copy and unpacks it into a work folder made in `folder`; the
+// device's failures to read the copy as read answers them.
 app::Result<std::expected<Opened, Refused>> open(const std::filesystem::path& path, std::string_view account_id,
                                                  const std::filesystem::path& folder);
 

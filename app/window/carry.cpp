@@ -63,14 +63,6 @@ json::Value member_or_null(const json::Value& object, std::string_view key) {
   return found != nullptr ? *found : json::Value(nullptr);
 }
 
-std::optional<json::Value> read_mark(const fs::path& folder) {
-  const std::optional<std::string> text = accounts::read_own(named(folder, "carried.json"));
-  if (!text) return std::nullopt;
-  json::Result<json::Value> mark = json::parse(*text);
-  if (!mark) return std::nullopt;
-  return std::move(*mark);
-}
-
 }  // namespace
 
 void sleep(std::chrono::seconds seconds) { std::this_thread::sleep_for(seconds); }
@@ -198,7 +190,7 @@ app::Status set_aside(const fs::path& folder, const json::Value& mark) {
 }
 
 void tidy(const fs::path& folder) {
-  const std::optional<json::Value> mark = read_mark(folder);
+  const std::optional<json::Value> mark = carried_mark(folder);
   if (!mark) return;
   const std::string* kept_as = json::text_member(*mark, "keptAs");
   // A setting aside cut short after its mark: the original names that still

@@ -1,5 +1,6 @@
 #include "app/zip/zip.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -8,9 +9,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace lumaro::zip {
 namespace {
@@ -73,8 +77,30 @@ bool ascii(std::string_view name) {
 
 Error broken(std::string text) { return Error{std::move(text)}; }
 
+// The test's watch over the reader's calls, swapped and read under a lock.
+struct Watched {
+  std::mutex mutex;
+  std::shared_ptr<const FileWatch> watch;
+};
+
+Watched& watched() {
+  static Watched cell;
+  return cell;
+}
+
+// The system error the watch makes the call fail with; 0 to let it through.
+int met(int fd, Call call) {
+  std::shared_ptr<const FileWatch> watch;
+  {
+    const std::scoped_lock lock(watched().mutex);
+    watch = watched().watch;
+  }
+  return watch && *watch ? (*watch)(fd, call) : 0;
+}
+
 // Reads exactly `length` bytes at `offset`.
 Result<void> read_at(int fd, std::uint64_t offset, char* out, std::size_t length) {
+  if (const int refused = met(fd, Call::Read)) return std::unexpected(system_error(refused));
   while (length > 0) {
     const ssize_t got = ::pread(fd, out, length, static_cast<off_t>(offset));
     if (got < 0) {
@@ -106,6 +132,23 @@ Result<void> write_at(int fd, std::uint64_t offset, std::string_view bytes) {
 
 Error system_error(int error_number) {
   return Error{std::error_code(error_number, std::generic_category()).message(), error_number};
+}
+
+Result<int> open_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(system_error(errno));
+  if (const int refused = met(fd, Call::Open)) {
+    ::close(fd);
+    return std::unexpected(system_error(refused));
+  }
+  return fd;
+}
+
+FileWatch watch_files(FileWatch watch) {
+  auto next = std::make_shared<const FileWatch>(std::move(watch));
+  const std::scoped_lock lock(watched().mutex);
+  std::shared_ptr<const FileWatch> earlier = std::exchange(watched().watch, std::move(next));
+  return earlier ? *earlier : FileWatch();
 }
 
 // ---- writing ----

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -94,6 +95,21 @@ struct Entry {
   std::uint64_t size = 0;
   std::uint64_t offset = 0;  // of its local header
 };
+
+// Opens the file at `path` for reading, never through a link: its descriptor
+// (the caller's to close), or the system's error.
+Result<int> open_file(const std::filesystem::path& path);
+
+// The reader's calls on an archive's file: its opening (open_file) and each read.
+enum class Call { Open, Read };
+
+// What each of those calls meets, with the descriptor (just opened, or about
+// to be read): a system error it answers (not 0) takes the call's place, as a
+// disk that failed it would (an opening so failed is closed again). Tests set
+// one to make the disk fail under a reader; an empty one (the default) lets
+// every call through. Answers the one set before.
+using FileWatch = std::function<int(int fd, Call call)>;
+FileWatch watch_files(FileWatch watch);
 
 class Reader {
  public:

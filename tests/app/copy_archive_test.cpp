@@ -496,8 +496,8 @@ TEST(CopyMaking, CalledOffLeavesNoFileAndTwoMakingsUnderOneIdStayCancellable) {
   auto made = make(source, fixture.data(), Made{"", ""}, Values{}, true, "", 5, destination, "same");
   ASSERT_TRUE(made);
   EXPECT_EQ(made->name, "Lumaro-copy-.lumaro");
-  EXPECT_TRUE(read(made->path, "").has_value());
-  EXPECT_EQ(read(made->path, "someone").error().kind, Refused::Kind::OtherAccount);
+  EXPECT_TRUE(read(made->path, "").value().has_value());
+  EXPECT_EQ(read(made->path, "someone").value().error().kind, Refused::Kind::OtherAccount);
 }
 
 // 200 damaged or hostile copies: each refused, or restored without touching
@@ -937,34 +937,71 @@ TEST(CopyCheck, ANotebookAtAnyRevisionAChangeReachesIsCopiedAndRestored) {
   }
 }
 
+// Makes the copy reader's opening, or its reads, of one file fail with a
+// system error, as a disk (or a permission) that refuses them would.
+class FileFaults {
+ public:
+  FileFaults(const fs::path& file, zip::Call call, int error)
+      : earlier_(zip::watch_files([file = fs::weakly_canonical(file), call, error](int fd, zip::Call at) {
+          if (at != call) return 0;
+          std::error_code unnamed;
+          const fs::path named = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), unnamed);
+          return !unnamed && named == file ? error : 0;
+        })) {}
+  ~FileFaults() { zip::watch_files(earlier_); }
+  FileFaults(const FileFaults&) = delete;
+  FileFaults& operator=(const FileFaults&) = delete;
+
+ private:
+  zip::FileWatch earlier_;
+};
+
 // A failure of this device's disk is not a damage of the copy: a restore while
-// the store's log cannot be flushed, or while the disk fails (or has no room
-// for) the writes of the copy's unpacked store, whether the copy was read
-// before (its check known) or first checked then, after a restart, answers
-// the store's failure, keeps the received copy and enters nothing; once the
-// disk works the same received copy reads and restores.
+// the store's log cannot be flushed, while the disk fails (or has no room, or
+// no quota left, for) the writes of the copy's unpacked store, or while the
+// received copy itself cannot be read (an I/O error, its opening refused),
+// whether the copy was read before (its check known) or first checked then,
+// after a restart, answers the store's failure, keeps the received copy and
+// enters nothing (a read under a failing read of the file fails alike); once
+// the disk works the same received copy reads and restores.
 TEST(CopyCheck, AFailingDiskIsNotADamagedCopy) {
   struct Case {
     std::string name;
     std::string code;  // the failure answered
     std::string message;
-    std::function<std::shared_ptr<void>(ServiceFixture&)> fault;
+    std::function<std::shared_ptr<void>(ServiceFixture&, const fs::path& received)> fault;
+    bool reads_too = false;  // copy_read fails under the fault too
   };
+  constexpr std::string_view kStorageError = "The notebook storage operation could not be completed.";
   const std::vector<Case> cases = {
-      {"the store's log flush refused", "storage_error", "The notebook storage operation could not be completed.",
-       [](ServiceFixture&) {
+      {"the store's log flush refused", "storage_error", std::string(kStorageError),
+       [](ServiceFixture&, const fs::path&) {
          auto flushes = std::make_shared<::lumaro::testing::LogFlushes>();
          flushes->fail_nth(0, EIO, std::numeric_limits<std::size_t>::max() / 2);
          return flushes;
        }},
-      {"the unpacked store's writes failing", "storage_error", "The notebook storage operation could not be completed.",
-       [](ServiceFixture& target) {
-         return std::make_shared<::lumaro::testing::DiskFaults>(target.dir() / "copies", SQLITE_IOERR_WRITE);
+      {"the unpacked store's writes failing", "storage_error", std::string(kStorageError),
+       [](ServiceFixture& target, const fs::path&) {
+         return std::make_shared<::lumaro::testing::DiskFaults>(target.dir() / "copies", SQLITE_IOERR_WRITE, EIO);
        }},
       {"no room for the unpacked store's writes", "storage_unwritable", "There is no room for the copy.",
-       [](ServiceFixture& target) {
+       [](ServiceFixture& target, const fs::path&) {
          return std::make_shared<::lumaro::testing::DiskFaults>(target.dir() / "copies", SQLITE_FULL);
        }},
+      {"no quota left for the unpacked store's writes", "storage_unwritable", "There is no room for the copy.",
+       [](ServiceFixture& target, const fs::path&) {
+         return std::make_shared<::lumaro::testing::DiskFaults>(target.dir() / "copies", SQLITE_IOERR_WRITE, EDQUOT);
+       }},
+      {"the received copy's reads failing", "storage_error", std::string(kStorageError),
+       [](ServiceFixture&, const fs::path& received) {
+         return std::make_shared<FileFaults>(received, zip::Call::Read, EIO);
+       },
+       true},
+      {"the received copy's opening refused", "storage_error", std::string(kStorageError),
+       [](ServiceFixture&, const fs::path& received) {
+         return std::make_shared<FileFaults>(received, zip::Call::Open, EACCES);
+       },
+       true},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -985,7 +1022,14 @@ TEST(CopyCheck, AFailingDiskIsNotADamagedCopy) {
       }
       service::Answer answer;
       {
-        const std::shared_ptr<void> fault = c.fault(target);
+        const std::shared_ptr<void> fault = c.fault(target, received);
+        if (c.reads_too) {
+          const service::Answer read = target.run("copy_read", {{"id", id}});
+          ASSERT_FALSE(read) << json::write(*read);
+          EXPECT_EQ(read.error().code, c.code) << read.error().message;
+          EXPECT_EQ(read.error().message, c.message);
+          EXPECT_TRUE(fs::exists(received));
+        }
         answer = target.run("copy_restore", {{"id", id}});
       }
       ASSERT_FALSE(answer) << json::write(*answer);

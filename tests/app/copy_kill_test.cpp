@@ -187,7 +187,7 @@ TEST(CopyKill, MakingKilledLeavesTheStoreAsItWasAndAMadeCopyWhole) {
     if (finished) {
       const fs::path made = destination / "Lumaro-copy-.lumaro";
       ASSERT_TRUE(fs::exists(made)) << delay;
-      EXPECT_TRUE(read(made, "").has_value()) << delay;
+      EXPECT_TRUE(read(made, "").value().has_value()) << delay;
     }
   }
 }
@@ -216,7 +216,7 @@ TEST(CopyKill, MakingKilledWhileWritingLeavesNoCopyAndTheSweepTakesItsWork) {
     child.kill();
     EXPECT_TRUE(writing) << round;
     if (fs::exists(named)) {
-      EXPECT_TRUE(read(named, "").has_value()) << "a copy cut short stands under its name, round " << round;
+      EXPECT_TRUE(read(named, "").value().has_value()) << "a copy cut short stands under its name, round " << round;
       EXPECT_TRUE(made_file_in(place, named)) << round;
     }
     sweep_leftovers(place);

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -20,12 +21,15 @@ namespace lumaro::testing {
 class DiskFaults {
  public:
   // `code` is what each write and flush answers: SQLITE_IOERR_WRITE (an I/O
-  // error) or SQLITE_FULL (no room).
-  DiskFaults(const std::filesystem::path& folder, int code) {
+  // error) or SQLITE_FULL (no room). `system`, when given, is the system's
+  // error each failed call leaves behind, as the platform's own layer leaves
+  // it: a quota spent (EDQUOT) is an I/O error to SQLite, told by it alone.
+  DiskFaults(const std::filesystem::path& folder, int code, int system = 0) {
     State& state = shared();
     const std::scoped_lock lock(state.mutex);
     state.folder = std::filesystem::weakly_canonical(folder).string();
     state.code = code;
+    state.system = system;
     state.platform = sqlite3_vfs_find("unix");
     if (state.platform == nullptr) return;
     if (state.real_open == nullptr) state.real_open = state.platform->xOpen;
@@ -52,6 +56,7 @@ class DiskFaults {
     std::mutex mutex;
     std::string folder;
     int code = SQLITE_IOERR_WRITE;
+    int system = 0;
     std::atomic<bool> active{false};
     sqlite3_vfs* platform = nullptr;
     int (*real_open)(sqlite3_vfs*, sqlite3_filename, sqlite3_file*, int, int*) = nullptr;
@@ -65,12 +70,16 @@ class DiskFaults {
   static const sqlite3_io_methods* real_of(sqlite3_file* file) {
     return reinterpret_cast<const Watched*>(file->pMethods)->real;
   }
+  static int failed(int code) {
+    if (shared().system != 0) errno = shared().system;
+    return code;
+  }
   static int write(sqlite3_file* file, const void* bytes, int amount, sqlite3_int64 offset) {
-    if (shared().active.load()) return shared().code;
+    if (shared().active.load()) return failed(shared().code);
     return real_of(file)->xWrite(file, bytes, amount, offset);
   }
   static int sync(sqlite3_file* file, int flags) {
-    if (shared().active.load()) return shared().code == SQLITE_FULL ? SQLITE_FULL : SQLITE_IOERR_FSYNC;
+    if (shared().active.load()) return failed(shared().code == SQLITE_FULL ? SQLITE_FULL : SQLITE_IOERR_FSYNC);
     return real_of(file)->xSync(file, flags);
   }
   static int open_watched(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* out) {

@@ -2,19 +2,24 @@
 // 127.0.0.1: the device settles into the account's private folder (its store
 // moved in, owner-only files, the register entry), the account commands, the
 // sessions the service ends, every outcome answered as a refusal word, and the
-// list and forgetting of the accounts known on this device.
+// list and forgetting of the accounts known on this device (through the
+// application service too: damaged carry marks and a damaged register).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/account/account.hpp"
 #include "app/account/accounts.hpp"
 #include "tests/support/fake_accounts.hpp"
+#include "tests/support/service_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::account {
@@ -409,9 +414,169 @@ TEST_F(AccountSignIn, TheListAndForgettingAccounts) {
   EXPECT_EQ(known()["accounts"].size(), 2U);
   EXPECT_EQ(mode_of(data() / "accounts" / "known.json"), 0600U);
 
-  // A register that cannot be read lists as no accounts.
+  // A register that cannot be read is rebuilt from the folders left: the
+  // open account's, current since its file holds the session.
   write_text(data() / "accounts" / "known.json", R"({"current":null,"accounts":[{"shown":"x"}]})");
-  EXPECT_EQ(account->list(), parsed(R"({"accounts":[],"ok":true})"));
+  const json::Value rebuilt = account->list();
+  ASSERT_EQ(rebuilt["accounts"].size(), 1U) << json::write(rebuilt);
+  EXPECT_EQ(rebuilt["accounts"][0]["id"], "acct-2");
+  EXPECT_EQ(rebuilt["accounts"][0]["current"], true);
+}
+
+// ---- through the application service ----
+
+// The service signed in to the fake online service by code, one account after
+// another (the fake names them acct-1, acct-2, ... in this order); the last
+// stays open.
+void sign_in_all(lumaro::testing::ServiceFixture& device, const std::vector<std::string>& contacts) {
+  for (const std::string& to : contacts) {
+    const service::Answer sent = device.run("account_send_code", {{"to", to}});
+    ASSERT_TRUE(sent && (*sent)["ok"] == true) << to;
+    const service::Answer entered = device.run(
+        "account_sign_in", {{"to", to}, {"code", std::string(FakeAccounts::kCode)}, {"deviceName", "Portátil"}});
+    ASSERT_TRUE(entered && (*entered)["ok"] == true)
+        << to << " " << (entered ? json::write(*entered) : entered.error().code);
+  }
+}
+
+json::Value answered(lumaro::testing::ServiceFixture& device, const std::string& name, json::Value args) {
+  const service::Answer answer = device.run(name, std::move(args));
+  EXPECT_TRUE(answer) << name << ": " << (answer ? "" : answer.error().code + " " + answer.error().message);
+  return answer ? *answer : json::Value(nullptr);
+}
+
+// The listed entries by id.
+std::map<std::string, json::Value> listed(lumaro::testing::ServiceFixture& device) {
+  std::map<std::string, json::Value> entries;
+  const json::Value list = answered(device, "account_list", json::Value::object());
+  for (const json::Value& entry : list["accounts"])
+    entries[entry["id"].get<std::string>()] = entry;
+  return entries;
+}
+
+// Only a carry mark that reads as the carry reads it (a regular file of JSON)
+// says the pages went up: the list says "carried" for it alone, and forgetting
+// without the learner's word removes no store but that one's.
+TEST(AccountsOnTheService, OnlyAMarkThatReadsSaysThePagesWereCarried) {
+  struct Mark {
+    std::string name;
+    std::function<void(const fs::path&)> put;  // puts it at the mark's path
+    bool carried;
+  };
+  const std::vector<Mark> marks = {
+      {"absent", [](const fs::path&) {}, false},
+      {"a regular mark",
+       [](const fs::path& mark) {
+         write_text(mark, R"({"at":1,"keptAs":"notebooks.carried-19700101.sqlite3","keptUntil":2,"notebooks":1})");
+       },
+       true},
+      {"an empty file", [](const fs::path& mark) { write_text(mark, ""); }, false},
+      {"a folder", [](const fs::path& mark) { fs::create_directories(mark / "inside"); }, false},
+      {"a dangling link",
+       [](const fs::path& mark) { fs::create_symlink(mark.parent_path() / "nowhere", mark); },
+       false},
+      {"a pipe", [](const fs::path& mark) { ASSERT_EQ(::mkfifo(mark.c_str(), 0600), 0); }, false},
+      {"garbage", [](const fs::path& mark) { write_text(mark, R"({"keptAs":"notebooks.car)"); }, false},
+  };
+  FakeAccounts fake;
+  lumaro::testing::ServiceFixture device({{"LUMARO_SERVICE_URL", fake.base()}});
+  std::vector<std::string> contacts;
+  for (std::size_t i = 0; i < marks.size(); ++i) contacts.push_back("learner" + std::to_string(i) + "@escola.pt");
+  contacts.push_back("open@escola.pt");
+  ASSERT_NO_FATAL_FAILURE(sign_in_all(device, contacts));
+  const auto id_of = [](std::size_t i) { return "acct-" + std::to_string(i + 1); };
+  const auto folder_of = [&](std::size_t i) { return device.data() / "accounts" / id_of(i); };
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    write_text(folder_of(i) / "notebooks.sqlite3", "pages of " + marks[i].name);
+    ASSERT_NO_FATAL_FAILURE(marks[i].put(folder_of(i) / "carried.json")) << marks[i].name;
+  }
+  const std::map<std::string, json::Value> entries = listed(device);
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    SCOPED_TRACE(marks[i].name);
+    ASSERT_TRUE(entries.contains(id_of(i)));
+    EXPECT_EQ(entries.at(id_of(i))["carried"], marks[i].carried);
+    const json::Value forgotten = answered(device, "account_forget", {{"id", id_of(i)}});
+    if (marks[i].carried) {
+      EXPECT_EQ(forgotten["ok"], true) << json::write(forgotten);
+      EXPECT_FALSE(fs::exists(folder_of(i)));
+      continue;
+    }
+    EXPECT_EQ(forgotten, parsed(R"({"ok":false,"refused":"unsaved"})"));
+    EXPECT_EQ(read_text(folder_of(i) / "notebooks.sqlite3"), "pages of " + marks[i].name);
+    // The learner's word lets them go.
+    EXPECT_EQ(answered(device, "account_forget", {{"id", id_of(i)}, {"confirm", true}})["ok"], true);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder_of(i))));
+  }
+  EXPECT_EQ(listed(device).size(), 1U);
+}
+
+// A register that does not read (garbage, a pipe, a link, a folder in its
+// place) is set aside, not written over, and rebuilt from the account
+// folders: the list keeps every account, the open one current, the service
+// opens it again after a restart, and the next sign-in drops none.
+TEST(AccountsOnTheService, ADamagedRegisterIsSetAsideAndRebuiltFromTheFolders) {
+  struct Damage {
+    std::string name;
+    std::function<void(const fs::path&)> put;  // puts it at the register's path
+  };
+  const std::vector<Damage> damages = {
+      {"garbage", [](const fs::path& file) { write_text(file, R"({"current":"acct-2","accounts":[{"id":)"); }},
+      {"a pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"a link",
+       [](const fs::path& file) {
+         write_text(file.parent_path().parent_path() / "elsewhere.json", R"({"current":null,"accounts":[]})");
+         fs::create_symlink(file.parent_path().parent_path() / "elsewhere.json", file);
+       }},
+      {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    FakeAccounts fake;
+    lumaro::testing::ServiceFixture device({{"LUMARO_SERVICE_URL", fake.base()}});
+    ASSERT_NO_FATAL_FAILURE(sign_in_all(device, {"ana@escola.pt", "bruno@escola.pt"}));
+    const fs::path file = device.data() / "accounts" / "known.json";
+    const auto aside = [&] {
+      std::vector<fs::path> found;
+      for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().starts_with("known.json.damaged-")) found.push_back(entry.path());
+      return found;
+    };
+    fs::remove(file);
+    ASSERT_NO_FATAL_FAILURE(damage.put(file));
+
+    const std::map<std::string, json::Value> entries = listed(device);
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries.at("acct-1"), parsed(R"({"carried":false,"current":false,"id":"acct-1","initial":"A",)"
+                                           R"("pages":null,"shown":"ana•••@escola.pt"})"));
+    EXPECT_EQ(entries.at("acct-2")["current"], true);
+    EXPECT_EQ(entries.at("acct-2")["shown"], accounts::shown("bruno@escola.pt"));
+    // What was in the register's place is kept beside it as it was.
+    const std::vector<fs::path> kept = aside();
+    ASSERT_EQ(kept.size(), 1U);
+    if (damage.name == "garbage") {
+      EXPECT_EQ(read_text(kept[0]), R"({"current":"acct-2","accounts":[{"id":)");
+    } else if (damage.name == "a pipe") {
+      EXPECT_EQ(fs::symlink_status(kept[0]).type(), fs::file_type::fifo);
+    } else if (damage.name == "a link") {
+      EXPECT_EQ(fs::symlink_status(kept[0]).type(), fs::file_type::symlink);
+    } else {
+      EXPECT_TRUE(fs::exists(kept[0] / "inside"));
+    }
+    EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+    EXPECT_EQ(mode_of(file), 0600U);
+
+    // Damaged again, then a restart and a sign-in before anything lists.
+    fs::rename(file, file.parent_path() / "whole.json");
+    ASSERT_NO_FATAL_FAILURE(damage.put(file));
+    device.restart();
+    EXPECT_EQ(answered(device, "account_status", json::Value::object())["account"], "acct-2");
+    ASSERT_NO_FATAL_FAILURE(sign_in_all(device, {"carla@escola.pt"}));
+    const std::map<std::string, json::Value> after = listed(device);
+    EXPECT_EQ(after.size(), 3U);
+    EXPECT_TRUE(after.contains("acct-1") && after.contains("acct-2") && after.contains("acct-3"));
+    EXPECT_EQ(after.at("acct-3")["current"], true);
+    EXPECT_EQ(aside().size(), 2U);
+  }
 }
 
 }  // namespace
