@@ -5,7 +5,8 @@
 // ("write_page"), and the live marking of the lines being written
 // ("mark_lines"), in a Portuguese and an English notebook. The same lines
 // with the signs themselves are the control; where "!=" can also be a
-// factorial and an equals sign and the two readings mark a line differently,
+// factorial and an equals sign, or "+-" a plus and a negative number (after a
+// number, a degree, a percent), and the two readings mark a line differently,
 // the line is not marked at all; a factorial not in doubt is marked as
 // always.
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@ struct Lines {
   std::vector<std::string_view> written;
   // Each line's verdict, and its code when it is not marked.
   std::vector<std::string_view> marks;
+  // The one notation the lines are written in; empty for both.
+  std::string_view notation;
 };
 
 const std::vector<Lines>& cases() {
@@ -65,6 +68,20 @@ const std::vector<Lines>& cases() {
       // "4!=20" is "4 ≠ 20", which is true, or "4! = 20", which is not.
       {{"5! = 120", "4!=20"}, {"given", "unjudged:interpretation_needed"}},
       {{"4!=2x", "x=12"}, {"given", "unjudged:interpretation_needed"}},
+      // "+-" right after a degree or a percent is a plus and a negative
+      // number or ±: "35°−5°" is right, "35° ± 5°" is not, so the line is not
+      // marked. The signs themselves and a line wrong both ways are controls.
+      {{"x-30°=0", "x=35°+-5°"}, {"given", "unjudged:interpretation_needed"}},
+      {{"x-30°=0", "x=35°+(-5°)"}, {"given", "ok"}},
+      {{"x-30°=0", "x=35°±5°"}, {"given", "wrong"}},
+      {{"x-30°=0", "x=35° +- 5°"}, {"given", "wrong"}},
+      {{"x-30°=0", "x=35°+-15°"}, {"given", "wrong"}},
+      {{"x=0,2", "x=30%+-10%"}, {"given", "unjudged:interpretation_needed"}, "pt"},
+      {{"x=0.2", "x=30%+-10%"}, {"given", "unjudged:interpretation_needed"}, "en"},
+      {{"5x=1", "x=30%+-10%"}, {"given", "unjudged:interpretation_needed"}},
+      {{"5x=1", "x=30%+(-10%)"}, {"given", "ok"}},
+      {{"5x=1", "x=30%±10%"}, {"given", "wrong"}},
+      {{"5x=1", "x=30%+-20%"}, {"given", "wrong"}},
   };
   return lines;
 }
@@ -176,6 +193,7 @@ TEST_F(KeyboardSigns, AreReadAsTheSignsOnEveryRoadOfALineInEachNotation) {
     SCOPED_TRACE(notation);
     open_notebooks(notation);
     for (const Lines& page : cases()) {
+      if (!page.notation.empty() && page.notation != notation) continue;
       SCOPED_TRACE(page.written.back());
       const std::vector<std::string> expected(page.marks.begin(), page.marks.end());
       EXPECT_EQ(live(page, notation), expected) << "live";
