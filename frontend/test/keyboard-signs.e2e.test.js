@@ -5,8 +5,10 @@
 // as they do for the signs themselves; "!=" that can also be a factorial and
 // an equals sign, marked differently the two ways, is a line not checked; a
 // factorial set apart from its "=" is marked as always. The explanation of a
-// slip names its place in the notebook's notation. Screenshots go to
-// build/artifacts/.
+// slip names its place in the notebook's notation. In a notebook, the review
+// of typed mathematics reads "!=" and "+-" as ≠ and ± where they are clear
+// and shows "4!=24" read as written, as the corrector does. Screenshots go
+// to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -23,6 +25,7 @@ const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeS
 let dataDir;
 let bridge;
 let browser;
+const notebooks = [];
 
 const call = (command, args = {}) => bridgeSetup.invoke(bridge.address, command, args);
 
@@ -68,7 +71,8 @@ describe.skipIf(!present)("keyboard signs against the real service", { timeout: 
   afterAll(async () => {
     await browser?.close();
     await bridge?.stop();
-    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+    for (const notebook of notebooks) await notebook.bridge.stop();
+    for (const folder of [dataDir, ...notebooks.map((notebook) => notebook.dataDir)]) if (folder) await rm(folder, { recursive: true, force: true });
   });
 
   // A new page on the writing screen, its first line kept.
@@ -120,6 +124,42 @@ describe.skipIf(!present)("keyboard signs against the real service", { timeout: 
     await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 1, depth: 3 });
     await page.getByText(now).waitFor();
     await page.screenshot({ path: path.join(ARTIFACTS, `keyboard-signs-place-${locale}.png`) });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  // Each typed line and what the review card shows it read: the LaTeX of the
+  // reading, or the line as typed where it reads no item (± is two values, as
+  // the sign itself is).
+  const REVIEWED = [
+    ["x != 2", "x \\ne 2"],
+    ["x ≠ 2", "x \\ne 2"],
+    ["x = 2 +- 1", "x = 2 +- 1"],
+    ["x = 2 ± 1", "x = 2 ± 1"],
+    ["4!=24", "4! = 24"],
+    ["4! = 24", "4! = 24"],
+  ];
+
+  it.each(["en-US", "pt-BR"])("in a notebook in %s, the review reads the keyboard's signs where they are clear and shows what it read", async (locale) => {
+    const folder = await mkdtemp(path.join(tmpdir(), "lumaro-keyboard-notebook-"));
+    const notebook = { dataDir: folder, bridge: await startBridge(["--data", folder, "--page", pageFolder(), "--languages", locale]) };
+    notebooks.push(notebook);
+    const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale, colorScheme: "light" });
+    context.setDefaultTimeout(limit(30_000));
+    await bridgeSetup.watchCommands(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(notebook.bridge.address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill(REVIEWED.map(([typed]) => typed).join("\n"));
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    const cards = page.locator(".nb-review-item .nb-review-notation");
+    await expect.poll(() => cards.count(), { timeout: limit(20_000) }).toBe(REVIEWED.length);
+    const shown = await cards.evaluateAll((all) => all.map((card) => (card.querySelector("annotation") ?? card.querySelector("pre"))?.textContent ?? ""));
+    expect(shown).toEqual(REVIEWED.map(([, read]) => read));
+    await cards.nth(2).scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(ARTIFACTS, `keyboard-signs-notebook-review-${locale}.png`) });
     expect(errors).toEqual([]);
     await context.close();
   });
