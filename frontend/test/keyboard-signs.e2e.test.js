@@ -3,7 +3,8 @@
 // the writing screen a learner types ± as "+-" and ≠ as "!=": the note under
 // the line before Enter and the line's mark after it say the line is right,
 // as they do for the signs themselves; "!=" that can also be a factorial and
-// an equals sign, marked differently the two ways, is a line not checked; a
+// an equals sign, or "+-" after a degree that can also be a plus and a
+// negative angle, marked differently the two ways, is a line not checked; a
 // factorial set apart from its "=" is marked as always. The explanation of a
 // slip names its place in the notebook's notation. In a notebook, the review
 // of typed mathematics reads "!=" and "+-" as ≠ and ± where they are clear
@@ -58,6 +59,10 @@ const LINES = [
   ["6 ≠ 2x", "3 ≠ x", "right"],
   ["5! = 120", "4! = 20", "wrong"],
   ["5! = 120", "4!=20", "open"],
+  // Right after a degree "+-" is also a plus and a negative angle: 35° − 5°
+  // is right, 35° ± 5° is not.
+  ["x-30°=0", "x=35°+-5°", "open"],
+  ["x-30°=0", "x=35°±5°", "wrong"],
 ];
 
 describe.skipIf(!present)("keyboard signs against the real service", { timeout: limit(240_000) }, () => {
