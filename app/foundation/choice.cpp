@@ -72,7 +72,7 @@ json::Value review_choice(const json::Value& line, const json::Value& choice, co
   const std::string text = chosen_text != nullptr && chosen_text->is_string() ? chosen_text->get<std::string>()
                                                                                : text_or_empty(member(line, "text"));
   const std::string scope = text_or_empty(member(line, "scopeId"));
-  core::Result<scalar::Interpretation> read = scalar::interpret(row != nullptr ? typed_reading(text, *row) : text, scope);
+  core::Result<scalar::Interpretation> read = scalar::interpret(typed_reading(text, row), scope);
   if (read) {
     std::optional<std::string> target;
     if (const auto* definition = definition_of(read->item)) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/notation/notation.hpp"
+#include "core/reading/keyboard.hpp"
 #include "core/reading/reading.hpp"
 #include "core/scalar/text.hpp"
 
@@ -37,10 +38,16 @@ void call_separators(std::u32string& chars) {
 }  // namespace
 
 std::string typed_reading(std::string_view typed, const notation::Notation& row) {
-  if (row.decimal != ",") return std::string(typed);
-  std::u32string chars = marking::reading::decimal_points_in(typed, row);
+  std::string signs = marking::keyboard::signs_read(typed, marking::keyboard::Doubtful::AsWritten);
+  if (row.decimal != ",") return signs;
+  std::u32string chars = marking::reading::decimal_points_in(signs, row);
   if (lists_with_semicolons(row)) call_separators(chars);
   return scalar::text::encode(chars);
+}
+
+std::string typed_reading(std::string_view typed, const notation::Notation* row) {
+  if (row != nullptr) return typed_reading(typed, *row);
+  return marking::keyboard::signs_read(typed, marking::keyboard::Doubtful::AsWritten);
 }
 
 }  // namespace lumaro::foundation

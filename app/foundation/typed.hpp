@@ -1,5 +1,11 @@
 // A line the learner typed in a notebook, as the engine reads it.
 //
+// The keyboard's "+-", "+/-" and "!=" are read as ± and ≠ where they are
+// clear, and left as written where they can also be the two signs they are
+// made of ("4!=24" a factorial and an equals sign), by the rule every reader
+// of typed lines uses (core/reading/keyboard.hpp): "x != 2" is x ≠ 2, never
+// the factorial of x.
+//
 // A notebook is written in its notation row, while the engine reads numbers
 // with a decimal point and separates a call's arguments with commas. Under a
 // row whose decimal mark is a comma ("x = 2,0", "0,5", "-1,25") every comma
@@ -21,5 +27,7 @@ struct Notation;
 namespace lumaro::foundation {
 
 std::string typed_reading(std::string_view typed, const notation::Notation& row);
+// Without a row, only the keyboard's signs are read.
+std::string typed_reading(std::string_view typed, const notation::Notation* row);
 
 }  // namespace lumaro::foundation

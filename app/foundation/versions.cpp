@@ -93,7 +93,7 @@ app::Result<NewItem> new_item(std::string_view notebook_id, const json::Value& l
   const std::string* chosen_text = text_member(effective, "text");
   const std::string text = chosen_text != nullptr ? *chosen_text : line_text;
   const std::string scope(LUMARO_TRY(value(line, "scopeId")));
-  core::Result<scalar::Interpretation> read = scalar::interpret(row != nullptr ? typed_reading(text, *row) : text, scope);
+  core::Result<scalar::Interpretation> read = scalar::interpret(typed_reading(text, row), scope);
   const std::string* mode = text_member(effective, "mode");
   const bool keep_text = mode != nullptr && *mode == "keepText";
 

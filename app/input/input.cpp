@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/base/text.hpp"
+#include "core/reading/keyboard.hpp"
 #include "core/support/result.hpp"
 #include "core/support/utf8.hpp"
 
@@ -267,6 +268,11 @@ std::string decimal_points(std::string_view text) {
   for (std::size_t i = 1; i + 1 < out.size(); ++i)
     if (out[i] == ',' && digit(out[i - 1]) && digit(out[i + 1])) out[i] = '.';
   return out;
+}
+
+std::string typed_block(std::string_view text, bool decimal_comma) {
+  std::string signs = marking::keyboard::signs_read(text, marking::keyboard::Doubtful::AsWritten);
+  return decimal_comma ? decimal_points(signs) : signs;
 }
 
 app::Result<ParsedInput> parse_input(std::string_view text) {

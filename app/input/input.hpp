@@ -49,6 +49,14 @@ app::Result<ParsedInput> parse_input(std::string_view text);
 // point. The learner's own text is kept as they typed it.
 std::string decimal_points(std::string_view text);
 
+// A block as the learner typed it, as parse_input reads it: the keyboard's
+// "+-", "+/-" and "!=" read as ± and ≠ where they are clear, and left as
+// written where they can also be the two signs they are made of, by the rule
+// every reader of typed lines uses (core/reading/keyboard.hpp), so that
+// "x^2 +- 1" is refused as x² ± 1 is and never drawn as x² − 1; and, under a
+// decimal comma, `decimal_points`. The review and the accept both read so.
+std::string typed_block(std::string_view text, bool decimal_comma);
+
 // The value on the right of "c =" or "x =": an integer, a terminating decimal
 // or a fraction of integers (also \frac, \dfrac, \tfrac).
 app::Result<Rational> parse_literal(std::string_view text, std::string_view letter);

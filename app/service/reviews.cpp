@@ -65,8 +65,9 @@ Task<Answer> review_expression(AppService& service, std::string, json::Value arg
 
   const Rational parameter = context->parameter();
   const Domain domain = context->current ? context->current->domain : Domain::Real;
-  // Read as the accept reads it: in the notebook's decimal mark.
-  std::string block = context->decimal_comma() ? input::decimal_points(*input) : std::string(*input);
+  // Read as the accept reads it: the keyboard's signs, the notebook's decimal
+  // mark.
+  std::string block = input::typed_block(*input, context->decimal_comma());
   Task<app::Result<model::ReviewExpression>> work = service.compute<model::ReviewExpression>(
       [input = std::move(block), parameter, domain] { return input::review_input(input, parameter, domain); });
   app::Result<model::ReviewExpression> review = co_await work;

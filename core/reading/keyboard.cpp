@@ -7,15 +7,19 @@
 namespace lumaro::marking::keyboard {
 namespace {
 
-bool superscript_digit(char32_t c) {
-  return c == 0x00B2 || c == 0x00B3 || c == 0x00B9 || c == 0x207F || (c >= 0x2070 && c <= 0x2079 && c != 0x2071);
+// A superscript or subscript digit or closing bracket: the end of a power
+// or of an index.
+bool raised_or_lowered(char32_t c) {
+  return c == 0x00B2 || c == 0x00B3 || c == 0x00B9 || (c >= 0x2070 && c <= 0x2079 && c != 0x2071) ||
+         c == 0x207E || c == 0x207F || (c >= 0x2080 && c <= 0x2089) || c == 0x208E;
 }
 
-// Whether the text ends with the end of an operand.
+// Whether the text ends with the end of an operand: a letter, a digit, a
+// closing bracket or bar, a factorial, a degree, a percent, a prime.
 bool after_operand(std::string_view before) {
   const char32_t c = character_before(before, before.size()).code;
-  return reading::is_letter(c) || reading::is_digit(c) || superscript_digit(c) || c == U')' || c == U']' ||
-         c == U'}' || c == U'|' || c == U'!';
+  return reading::is_letter(c) || reading::is_digit(c) || raised_or_lowered(c) || c == U')' || c == U']' ||
+         c == U'}' || c == U'|' || c == U'!' || c == U'°' || c == U'%' || c == U'\'' || c == U'′' || c == U'″';
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 // "≠".
 //
 // A desktop keyboard has neither sign, so a learner types them so. Right
-// after an operand (a letter, a digit, a closing bracket, a factorial) "+-"
-// and "!=" can also be the two signs they are made of: "-3+-2" a plus and a
-// negative number, "4!=24" a factorial and an equals sign. Anywhere else, and
-// "+/-" anywhere, they are the signs the learner meant. A text is read either
-// with every keyboard sign taken as the sign, or with those in doubt left as
-// written; the two readings are the same text when none is in doubt.
+// after the end of an operand (a letter, a digit, a superscript or subscript
+// digit, a closing bracket or bar, a factorial, a degree, a percent, a prime)
+// "+-" and "!=" can also be the two signs they are made of: "-3+-2" a plus
+// and a negative number, "35°+-5°" a plus and a negative angle, "4!=24" a
+// factorial and an equals sign. Anywhere else, and "+/-" anywhere, they are
+// the signs the learner meant. A text is read either with every keyboard sign
+// taken as the sign, or with those in doubt left as written; the two
+// readings are the same text when none is in doubt. Every reader of typed
+// lines reads them with this rule, and the front end draws them by the same
+// cases (tests/cases/keyboard_signs.json).
 #pragma once
 
 #include <string>

@@ -1,12 +1,15 @@
 // The typed-notation converter level by level of its grammar, from the loosest
 // binding to the tightest, and its token-by-token fallback, in the Portuguese
-// (source) and the English notation rows; and the two display components.
+// (source) and the English notation rows; the keyboard's signs, on the cases
+// the engine's rule is tested on; and the two display components.
+import { readFileSync } from "node:fs";
+
 import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
 
 import { DraftMath, draftLatex, MathText } from "../src/components/MathText.jsx";
-import { notationFor, toLatex } from "../src/corrector/notation.js";
+import { keyboardSigns, notationFor, toLatex } from "../src/corrector/notation.js";
 
 const pt = notationFor("pt");
 const en = notationFor("en");
@@ -65,6 +68,20 @@ describe("toLatex by grammar level", () => {
     for (const [, typed] of levels) {
       for (const row of [pt, en]) expect(() => katex.renderToString(toLatex(typed, row), { throwOnError: true })).not.toThrow();
     }
+  });
+});
+
+// [typed, read with every sign taken as the sign, read with the signs in
+// doubt left as written]; the display draws the second, as the marker reads a
+// line it can read only one way.
+const keyboardTable = JSON.parse(readFileSync(new URL("../../tests/cases/keyboard_signs.json", import.meta.url), "utf8"));
+const keyboardCases = keyboardTable.groups.flatMap((group) => group.cases.map((row) => [group.what, ...row]));
+
+describe("the keyboard's signs, as the engine's rule reads them", () => {
+  it("the table holds every group", () => expect(keyboardCases.length).toBeGreaterThanOrEqual(40));
+
+  it.each(keyboardCases)("%s: %s", (_, typed, _asSigns, asWritten) => {
+    expect(keyboardSigns(typed)).toBe(asWritten);
   });
 });
 

@@ -2,12 +2,15 @@
 // Chromium against the real service hosted by the loopback test bridge. On
 // the writing screen a learner types ± as "+-" and ≠ as "!=": the note under
 // the line before Enter and the line's mark after it say the line is right,
-// as they do for the signs themselves. "+-" or "!=" right after an operand,
-// which can also be the two signs it is made of, is read the way under which
-// the working holds, and a line that holds neither way is wrong; a ± under
-// "≠" says the value is neither. A factorial set apart from its "=" is marked
-// as always. The explanation of a slip names its place in the notebook's
-// notation. Screenshots go to build/artifacts/.
+// as they do for the signs themselves. "+-" or "!=" right after an operand
+// (a letter, a digit, a closing bracket, a factorial, a degree, a percent),
+// which can also be the two signs it is made of, is read the way under
+// which the working holds, and a line that holds neither way is wrong; a ±
+// under "≠" says the value is neither. A factorial set apart from its "=" is
+// marked as always. The explanation of a slip names its place in the
+// notebook's notation. In a notebook, the review of typed mathematics reads
+// "!=" and "+-" as ≠ and ± where they are clear and shows "4!=24" read as
+// written, as the corrector does. Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -24,6 +27,7 @@ const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeS
 let dataDir;
 let bridge;
 let browser;
+const notebooks = [];
 
 const call = (command, args = {}) => bridgeSetup.invoke(bridge.address, command, args);
 
@@ -63,6 +67,10 @@ const LINES = [
   [["x^2-6x+4=0", "x=3+-√5", "x=3+√6 ∨ x=3-√6"], ["right", "wrong"]],
   [["x-1=-6", "x=-3+-2"], ["right"]],
   [["x+3=1", "x=-3+-2"], ["wrong"]],
+  // Right after a degree "+-" is also a plus and a negative angle: 35° − 5°
+  // holds, 35° ± 5° does not.
+  [["x-30°=0", "x=35°+-5°"], ["right"]],
+  [["x-30°=0", "x=35°±5°"], ["wrong"]],
 ];
 
 describe.skipIf(!present)("keyboard signs against the real service", { timeout: limit(240_000) }, () => {
@@ -76,7 +84,8 @@ describe.skipIf(!present)("keyboard signs against the real service", { timeout: 
   afterAll(async () => {
     await browser?.close();
     await bridge?.stop();
-    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+    for (const notebook of notebooks) await notebook.bridge.stop();
+    for (const folder of [dataDir, ...notebooks.map((notebook) => notebook.dataDir)]) if (folder) await rm(folder, { recursive: true, force: true });
   });
 
   // A new page on the writing screen, its first line kept.
@@ -136,6 +145,42 @@ describe.skipIf(!present)("keyboard signs against the real service", { timeout: 
     await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 1, depth: 3 });
     await page.getByText(now).waitFor();
     await page.screenshot({ path: path.join(ARTIFACTS, `keyboard-signs-place-${locale}.png`) });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  // Each typed line and what the review card shows it read: the LaTeX of the
+  // reading, or the line as typed where it reads no item (± is two values, as
+  // the sign itself is).
+  const REVIEWED = [
+    ["x != 2", "x \\ne 2"],
+    ["x ≠ 2", "x \\ne 2"],
+    ["x = 2 +- 1", "x = 2 +- 1"],
+    ["x = 2 ± 1", "x = 2 ± 1"],
+    ["4!=24", "4! = 24"],
+    ["4! = 24", "4! = 24"],
+  ];
+
+  it.each(["en-US", "pt-BR"])("in a notebook in %s, the review reads the keyboard's signs where they are clear and shows what it read", async (locale) => {
+    const folder = await mkdtemp(path.join(tmpdir(), "lumaro-keyboard-notebook-"));
+    const notebook = { dataDir: folder, bridge: await startBridge(["--data", folder, "--page", pageFolder(), "--languages", locale]) };
+    notebooks.push(notebook);
+    const context = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale, colorScheme: "light" });
+    context.setDefaultTimeout(limit(30_000));
+    await bridgeSetup.watchCommands(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(notebook.bridge.address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill(REVIEWED.map(([typed]) => typed).join("\n"));
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    const cards = page.locator(".nb-review-item .nb-review-notation");
+    await expect.poll(() => cards.count(), { timeout: limit(20_000) }).toBe(REVIEWED.length);
+    const shown = await cards.evaluateAll((all) => all.map((card) => (card.querySelector("annotation") ?? card.querySelector("pre"))?.textContent ?? ""));
+    expect(shown).toEqual(REVIEWED.map(([, read]) => read));
+    await cards.nth(2).scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(ARTIFACTS, `keyboard-signs-notebook-review-${locale}.png`) });
     expect(errors).toEqual([]);
     await context.close();
   });

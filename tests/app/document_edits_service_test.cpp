@@ -276,5 +276,71 @@ TEST_F(DocumentEdits, TheMathViewChecksWhatALineShows) {
   EXPECT_EQ(state["items"][item]["workingRule"], "");
 }
 
+// The review of typed lines reads the keyboard's "!=" and "+-" as ≠ and ±
+// where they are clear (after a space or an operator), as the corrector and
+// the statement reader do, and where they can also be the two signs they are
+// made of ("4!=24") reads them as written and shows that reading; the signs
+// themselves are the control. The item accepted from a line means what its
+// review showed.
+TEST_F(DocumentEdits, TheReviewReadsTheKeyboardsSignsWhereTheyAreClear) {
+  struct Line {
+    std::string typed;
+    // What the review shows it read; empty where it reads no item.
+    std::string read;
+  };
+  const std::vector<Line> lines = {
+      {"x != 2", "x \\ne 2"},
+      {"x ≠ 2", "x \\ne 2"},
+      {"2 != x", "2 \\ne x"},
+      // ± is two values: the line is kept as text, as the sign itself is.
+      {"x = 2 +- 1", ""},
+      {"x = 2 ± 1", ""},
+      {"y = +-x", ""},
+      // In doubt: a factorial and an equals sign, a plus and a negative number.
+      {"4!=24", "4! = 24"},
+      {"n!=120", "n! = 120"},
+      {"4! = 24", "4! = 24"},
+      {"x = -3+-2", "x = -3 - 2"},
+      {"x = -3 + -2", "x = -3 - 2"},
+  };
+  for (const std::string notation : {"en", "pt"}) {
+    SCOPED_TRACE(notation);
+    if (notation != "en") {
+      Answer created =
+          fixture.run("create_notebook", {{"commandId", "create-" + notation}, {"title", "Signs"}, {"notation", notation}});
+      ASSERT_TRUE(created);
+      notebook = (*created)["notebook"]["id"];
+      revision = (*created)["notebook"]["revision"];
+    }
+    std::string draft;
+    for (const Line& line : lines) draft += (draft.empty() ? "" : "\n") + line.typed;
+    ASSERT_FALSE(change("save_expression_draft", "draft-" + notation, {{"expression", draft}, {"baseDraftId", nullptr}})
+                     .contains("error"));
+    const json::Value prepared = change("prepare_math_items", "prepare-" + notation, json::Value::object());
+    ASSERT_TRUE(prepared.contains("changes")) << json::write(prepared);
+    Answer reviewed = fixture.run("review_math_items",
+                                  {{"notebookId", notebook}, {"batchId", prepared["changes"]["mathReviewBatchId"]}});
+    ASSERT_TRUE(reviewed) << reviewed.error().message;
+    const json::Value& items = (*reviewed)["items"];
+    ASSERT_EQ(items.size(), lines.size()) << json::write(*reviewed);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(items[i].value("notation", std::string()), lines[i].read) << lines[i].typed;
+      EXPECT_EQ(items[i]["text"], lines[i].typed);
+    }
+  }
+
+  ASSERT_FALSE(change("save_expression_draft", "draft-one", {{"expression", "x != 2"}, {"baseDraftId", nullptr}})
+                   .contains("error"));
+  const json::Value prepared = change("prepare_math_items", "prepare-one", json::Value::object());
+  const json::Value accepted = change("accept_math_items", "accept-one",
+                                      {{"batchId", prepared["changes"]["mathReviewBatchId"]}, {"choices", {json::Value::object()}}});
+  ASSERT_FALSE(accepted.contains("error")) << json::write(accepted);
+  Answer read = fixture.run("read_math_item", {{"notebookId", notebook},
+                                               {"versionId", accepted["changes"]["mathDocument"]["items"][0]["versionId"]}});
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ((*read)["item"]["authoredText"], "x != 2");
+  EXPECT_EQ((*read)["item"]["meaning"]["payload"]["operator"], "ne") << json::write((*read)["item"]);
+}
+
 }  // namespace
 }  // namespace lumaro::service

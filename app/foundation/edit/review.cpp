@@ -137,7 +137,7 @@ json::Value review(const Batch& batch, std::span<const json::Value> choices, con
     entry["text"] = text;
 
     core::Result<scalar::Interpretation> read =
-        scalar::interpret(row != nullptr ? typed_reading(text, *row) : text, scope);
+        scalar::interpret(typed_reading(text, row), scope);
     app::Result<Context> context = read ? context_for(batch.notebook_id, scope, *read, effective)
                                         : app::Result<Context>(std::unexpected(model::math_error(std::move(read.error()))));
     if (!context) {

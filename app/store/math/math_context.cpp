@@ -64,7 +64,7 @@ app::Result<PreparedMath> prepare_accept(const json::Value& payload, MathContext
         "stale_candidate", "This draft belongs to earlier writing. Review current writing or choose Use as typed."));
 
   input::ParsedInput parsed = LUMARO_TRY(
-      input::parse_input(context.decimal_comma() ? input::decimal_points(expression) : std::string(expression)));
+      input::parse_input(input::typed_block(expression, context.decimal_comma())));
   const Rational parameter = parsed.parameter ? *parsed.parameter : context.parameter();
   const Domain domain = context.current ? context.current->domain : Domain::Real;
   core::Result<MathResult> result = parsed.compiled.evaluate(parameter, domain);

@@ -587,9 +587,11 @@ function fallbackToken(token, row) {
   }
 }
 
-// What ends an operand: a letter, a digit (a superscript one too), a closing
-// bracket or bar, a factorial.
-const OPERAND_END = /[\p{L}\p{Nd}\u00B2\u00B3\u00B9\u2070\u2072-\u2079\u207F)\]}|!]$/u;
+// What ends an operand: a letter, a digit (a superscript or subscript one
+// too), a closing bracket or bar (raised or lowered too), a factorial, a
+// degree, a percent, a prime. The engine's rule (core/reading/keyboard) has
+// the same list; both are tested on tests/cases/keyboard_signs.json.
+const OPERAND_END = /[\p{L}\p{Nd}\u00B2\u00B3\u00B9\u2070\u2072-\u2079\u207E\u207F\u2080-\u2089\u208E)\]}|!°%'′″]$/u;
 
 // The keyboard's ways of writing two signs, shown as the signs where the
 // marker reads them so: "+/-" is always ±; "+-" is ± and "!=" is ≠ unless

@@ -5,9 +5,10 @@
 // ("write_page"), and the live marking of the lines being written
 // ("mark_lines"), in a Portuguese and an English notebook. The same lines
 // with the signs themselves, and wrong lines, are the controls. Where "+-" or
-// "!=" right after an operand can also be the two signs it is made of, the
-// line is read the way under which the working holds, and the lines after it
-// follow that reading; a line neither reading holds is wrong. A ± under "≠"
+// "!=" right after an operand (a letter, a digit, a closing bracket, a
+// factorial, a degree, a percent) can also be the two signs it is made of,
+// the line is read the way under which the working holds, and the lines after
+// it follow that reading; a line neither reading holds is wrong. A ± under "≠"
 // says the value is neither.
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ struct Lines {
   std::vector<std::string_view> written;
   // Each line's verdict, and its code when it is not marked.
   std::vector<std::string_view> marks;
+  // The one notation the lines are written in; empty for both.
+  std::string_view notation;
 };
 
 const std::vector<Lines>& cases() {
@@ -94,6 +97,20 @@ const std::vector<Lines>& cases() {
       {{"x-1=-6", "x=-3+-2"}, {"given", "ok"}},
       {{"x-1=-6", "x=-3+(-2)"}, {"given", "ok"}},
       {{"x+3=1", "x=-3+-2"}, {"given", "wrong"}},
+      // "+-" right after a degree or a percent is also a plus and a negative
+      // number: "35°−5°" holds, so the line is right; the signs themselves,
+      // the sign set apart and a line wrong both ways are the controls.
+      {{"x-30°=0", "x=35°+-5°"}, {"given", "ok"}},
+      {{"x-30°=0", "x=35°+(-5°)"}, {"given", "ok"}},
+      {{"x-30°=0", "x=35°±5°"}, {"given", "wrong"}},
+      {{"x-30°=0", "x=35° +- 5°"}, {"given", "wrong"}},
+      {{"x-30°=0", "x=35°+-15°"}, {"given", "wrong"}},
+      {{"x=0,2", "x=30%+-10%"}, {"given", "ok"}, "pt"},
+      {{"x=0.2", "x=30%+-10%"}, {"given", "ok"}, "en"},
+      {{"5x=1", "x=30%+-10%"}, {"given", "ok"}},
+      {{"5x=1", "x=30%+(-10%)"}, {"given", "ok"}},
+      {{"5x=1", "x=30%±10%"}, {"given", "wrong"}},
+      {{"5x=1", "x=30%+-20%"}, {"given", "wrong"}},
   };
   return lines;
 }
@@ -205,6 +222,7 @@ TEST_F(KeyboardSigns, AreReadAsTheSignsOnEveryRoadOfALineInEachNotation) {
     SCOPED_TRACE(notation);
     open_notebooks(notation);
     for (const Lines& page : cases()) {
+      if (!page.notation.empty() && page.notation != notation) continue;
       SCOPED_TRACE(page.written.back());
       const std::vector<std::string> expected(page.marks.begin(), page.marks.end());
       EXPECT_EQ(live(page, notation), expected) << "live";

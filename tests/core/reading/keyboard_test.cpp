@@ -1,43 +1,39 @@
 // The keyboard's "+-", "+/-" and "!=", read as the signs, or left as written
-// where they can also be the two signs they are made of.
+// where they can also be the two signs they are made of. The cases are the
+// table the corrector's display is tested on too (tests/cases/
+// keyboard_signs.json), so the two cannot drift apart.
 #include "core/reading/keyboard.hpp"
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include <string>
+
+#include "core/json/json.hpp"
+#include "tests/support/cases.hpp"
 
 namespace lumaro::marking::keyboard {
 namespace {
 
 TEST(KeyboardSigns, AreReadAsTheSignsAndLeftAsWrittenOnlyWhereInDoubt) {
-  struct Case {
-    std::string_view typed;
-    std::string_view as_signs;
-    std::string_view as_written;
-  };
-  const Case cases[] = {
-      {"x=+-5", "x=±5", "x=±5"},
-      {"x = +/- 5", "x = ± 5", "x = ± 5"},
-      {"x=2+/-3", "x=2±3", "x=2±3"},
-      {"x = 2 +- √3", "x = 2 ± √3", "x = 2 ± √3"},
-      {"4 != 2x", "4 ≠ 2x", "4 ≠ 2x"},
-      {"!=3", "≠3", "≠3"},
-      {"4! = 24", "4! = 24", "4! = 24"},
-      {"x ≠ 2", "x ≠ 2", "x ≠ 2"},
-      // After a number, a letter, a closing bracket, a power or a factorial.
-      {"4!=24", "4≠24", "4!=24"},
-      {"n!=120", "n≠120", "n!=120"},
-      {"(2+3)!=120", "(2+3)≠120", "(2+3)!=120"},
-      {"x²!=4", "x²≠4", "x²!=4"},
-      {"3!!=6", "3!≠6", "3!!=6"},
-      {"-3+-2", "-3±2", "-3+-2"},
-      {"x=2+-√3 ∧ y != 1", "x=2±√3 ∧ y ≠ 1", "x=2+-√3 ∧ y ≠ 1"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(signs_read(c.typed, Doubtful::AsSigns), c.as_signs) << c.typed;
-    EXPECT_EQ(signs_read(c.typed, Doubtful::AsWritten), c.as_written) << c.typed;
-    EXPECT_EQ(in_doubt(c.typed), c.as_signs != c.as_written) << c.typed;
+  const json::Value table = test::case_table("keyboard_signs.json");
+  std::size_t read = 0;
+  for (const json::Value& group : table["groups"]) {
+    SCOPED_TRACE(group["what"].get<std::string>());
+    for (const json::Value& row : group["cases"]) {
+      const std::string typed = row[0].get<std::string>();
+      const std::string as_signs = row[1].get<std::string>();
+      const std::string as_written = row[2].get<std::string>();
+      EXPECT_EQ(signs_read(typed, Doubtful::AsSigns), as_signs) << typed;
+      EXPECT_EQ(signs_read(typed, Doubtful::AsWritten), as_written) << typed;
+      EXPECT_EQ(in_doubt(typed), as_signs != as_written) << typed;
+      // Reading a reading again changes nothing: a reader handed a line its
+      // caller has already read reads the same line.
+      EXPECT_EQ(signs_read(as_written, Doubtful::AsWritten), as_written) << typed;
+      EXPECT_EQ(signs_read(as_signs, Doubtful::AsWritten), as_signs) << typed;
+      ++read;
+    }
   }
+  EXPECT_GE(read, 40U);
 }
 
 }  // namespace
