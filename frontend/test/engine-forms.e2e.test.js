@@ -102,9 +102,45 @@ describe.skipIf(!present)("mathematics shown as the learner writes it", { timeou
       await bridgeSetup.settled(page);
       await expectWritten(`item-${name.toLowerCase()}`);
     }
-    await page.getByRole("button", { name: "Journal" }).first().click();
-    await page.locator(".nb-journal-row .katex").first().waitFor();
+    // A function made from x^2 - 4, in a notebook of its own.
+    const journal = async () => {
+      await page.getByRole("button", { name: "Journal" }).first().click();
+      await page.locator(".nb-journal-row .katex").first().waitFor();
+      await bridgeSetup.settled(page);
+    };
+    await journal();
+    await page.getByRole("button", { name: "New investigation" }).first().click();
+    await page.locator("#nb-expression").fill("x^2 - 4");
+    // Before a first document, the draft's first review brings the families in.
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("tab", { name: "Function", exact: true }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByRole("textbox", { name: "Expression", exact: true }).fill("x^2 - 4");
+    await dialog.getByRole("button", { name: "Review function" }).click();
+    await dialog.getByText("Range:").waitFor();
+    await expectWritten("function-review");
+    await dialog.getByLabel("Use these symbols and shared bindings").check();
+    await dialog.getByRole("button", { name: "Use this function" }).click();
+    await dialog.waitFor({ state: "detached" });
     await bridgeSetup.settled(page);
+    await expectWritten("function");
+
+    // An argument "P -> Q, P, Q", in a third.
+    await journal();
+    await page.getByRole("button", { name: "New investigation" }).first().click();
+    await page.locator("#nb-expression").fill("P -> Q\nP\nQ");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("tab", { name: "Logic", exact: true }).click();
+    await page.getByRole("button", { name: "Review logic" }).click();
+    await page.getByRole("button", { name: "Propose symbols from reading" }).waitFor();
+    await expectWritten("logic-review");
+    await page.getByRole("button", { name: "Use argument" }).click();
+    await page.locator(".lg-workspace").waitFor();
+    await bridgeSetup.settled(page);
+    await expectWritten("argument");
+
+    await journal();
+    await expect.poll(() => page.locator(".nb-journal-row .katex").count()).toBeGreaterThanOrEqual(3);
     await expectWritten("journal");
     expect(errors).toEqual([]);
     await context.close();
