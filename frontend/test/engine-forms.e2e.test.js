@@ -64,6 +64,7 @@ describe.skipIf(!present)("mathematics shown as the learner writes it", { timeou
       typeset("P \\to Q, x > -1"),
       typeset("\\text{3 \\cdot x}"),
       "<p>Graph · Forms · 12 · Solutions, 3 · Working</p>",
+      "<p>Linha 1 · a escrever</p><h3>1 · A ideia</h3>",
     ];
     await page.setContent(`<main>${fine.map((html) => `<div>${html}</div>`).join("")}</main>`);
     expect(await page.evaluate(engineFormFaults)).toEqual([]);

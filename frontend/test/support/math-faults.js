@@ -18,7 +18,9 @@ export function engineFormFaults(within = "body") {
     [/-\s*>/, "an arrow typed as − >"],
   ];
   const PLAIN = [
-    [/(?:^|[^0-9.^_])\s*[0-9]+(?:[.,][0-9]+)?\s*[·⋅]\s*[A-Za-z](?![A-Za-z])/, "a number times a letter with a dot"],
+    // A letter followed by a sign, a bracket or the end: "2 · x + 1", not
+    // the words of a heading ("Linha 1 · a escrever", "1 · A ideia").
+    [/(?:^|[^0-9.^_])\s*[0-9]+(?:[.,][0-9]+)?\s*[·⋅]\s*[A-Za-z]\s*(?:$|[-+−=<>≤≥)^,;])/, "a number times a letter with a dot"],
     [/\+\s*[−-]\s*\(/, "a minus after a plus"],
     [/−\s*>/, "an arrow typed as − >"],
   ];
