@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { decimalLatex, domainText, intervalText, listSeparator, notationFor, setNotebookNotation, sourceDomain, sourceExpression } from "../src/frame/notation.js";
 import { functionPayload } from "../src/notebook/topics/FunctionReview.jsx";
 import { probabilityEditor, probabilitySpecification } from "../src/notebook/topics/probability.js";
-import { itemLabel, tidyLatex } from "../src/notebook/mathitems.js";
+import { itemLabel, latexPlain, tidyLatex } from "../src/notebook/mathitems.js";
 import { pointLatex, rootSummary, usesParameter } from "../src/notebook/exploration/polynomial.js";
 import { inNotation } from "../src/notebook/topics/topics.js";
 import { countedIn } from "../src/words/counted.js";
@@ -160,6 +160,9 @@ describe("numbers a notebook writes", () => {
 describe("what the learner would write", () => {
   it("shows a formula of the engine without its internal brackets and signs", () => {
     expect(itemLabel("f(x) = \\frac{x + -\\left(1\\right)}{x + 2}")).toBe("f(x) = (x − 1)/(x + 2)");
+    expect(latexPlain("f(x) = x^{2} + -(4)")).toBe("f(x) = x^2 − 4");
+    // A text whose brackets do not pair has its signs and arrows mended all the same.
+    expect(tidyLatex("x + -(4) + \\left( P -> Q")).toBe("x - 4 + \\left( P \\to  Q");
     expect(tidyLatex("\\left(x - \\left(2\\right)\\right)\\left(x - \\left(3\\right)\\right)")).toBe("\\left(x - 2\\right)\\left(x - 3\\right)");
     expect(tidyLatex("\\left(x - \\left(i\\right)\\right)\\left(x - \\left(-i\\right)\\right)")).toBe("\\left(x - i\\right)\\left(x - \\left(-i\\right)\\right)");
   });
@@ -184,6 +187,15 @@ describe("what the learner would write", () => {
     ["x \\in \\left[0, 1\\right] \\cup \\left(2, 3\\right)", "x \\in \\left[0, 1\\right] \\cup \\left(2, 3\\right)"],
     ["\\text{a + -b}", "\\text{a + -b}"],
     ["x^2 - 4x + c", "x^2 - 4x + c"],
+    ["x^{2} - 3 \\cdot x + 2", "x^{2} - 3x + 2"],
+    ["3 \\cdot x - \\left(x - 1\\right) = 2 \\cdot x + 1 - x", "3x - \\left(x - 1\\right) = 2x + 1 - x"],
+    ["f(x) = x^{2} + -(4)", "f(x) = x^{2} - 4"],
+    ["x + -(x + 1) + -(y)", "x - (x + 1) - y"],
+    ["(a + b) + c = a + (b + c) - (4)", "(a + b) + c = a + (b + c) - (4)"],
+    ["P -> Q", "P \\to Q"],
+    ["(P->Q) => R", "(P\\to Q) \\Rightarrow R"],
+    ["P <-> Q, P <=> Q, x <= 2, x > -1", "P \\leftrightarrow Q, P \\Leftrightarrow Q, x <= 2, x > -1"],
+    ["\\text{a -> b}", "\\text{a -> b}"],
   ])("writes the engine's %j as %j", (engine, shown) => {
     expect(tidyLatex(engine)).toBe(shown);
     // Written once, a formula is already as the learner writes it.

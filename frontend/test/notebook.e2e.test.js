@@ -17,6 +17,7 @@ import { createInterface } from "node:readline";
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
+import { engineFormFaults } from "./support/math-faults.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, BRIDGE, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
@@ -456,6 +457,7 @@ describe.skipIf(!present)("the notebook interface against the real service", () 
     await page.getByText(/\d+ investigations/).waitFor();
     await page.getByPlaceholder("Find a thought…").fill("quadratic");
     await expect.poll(() => page.locator(".nb-journal-row:not(.nb-journal-last)").count()).toBe(1);
+    expect(await page.evaluate(engineFormFaults)).toEqual([]);
     await page.getByPlaceholder("Find a thought…").fill("zzz");
     await page.getByText("No thoughts match “zzz”.").waitFor();
     await page.screenshot({ path: path.join(ARTIFACTS, "notebook-journal-pt-BR.png") });

@@ -14,6 +14,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
+import { engineFormFaults } from "./support/math-faults.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, CHROMIUM, FLAGS, present } = bridgeSetup;
@@ -104,6 +105,7 @@ describe.skipIf(!present)("the numbers and sequence check fields against the rea
     await page.getByRole("button", { name: "Check", exact: true }).click();
     await page.getByTestId("formula-outcome").getByText("Established").waitFor();
     await bridgeSetup.settled(page);
+    expect.soft(await page.evaluate(engineFormFaults), "mathematics of the sequence").toEqual([]);
     await noAlert("checking the formula");
 
     await page.reload();
@@ -151,6 +153,7 @@ describe.skipIf(!present)("the numbers and sequence check fields against the rea
     await dialog.waitFor({ state: "detached" });
     await page.locator(".gm-workspace").waitFor();
     await expect.poll(() => page.locator(".gm-workspace section[aria-label=Function] annotation").first().textContent()).toBe("p(x) = x^{2} - 4x + c");
+    expect.soft(await page.evaluate(engineFormFaults), "mathematics of the function and its item").toEqual([]);
     const stale = async () => {
       await page.getByRole("tablist", { name: "Mathematical family" }).getByRole("tab", { name: "Algebra", exact: true }).click();
       await bridgeSetup.settled(page);

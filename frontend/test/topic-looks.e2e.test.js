@@ -18,6 +18,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { stillFrame } from "./support/corrector-checks.js";
 import { focusRingFaults, layoutFaults, stripFaults } from "./support/layout-faults.js";
+import { engineFormFaults } from "./support/math-faults.js";
 import { wordFaults } from "./support/word-faults.js";
 import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
@@ -70,6 +71,7 @@ async function expectDrawn(page, where, look) {
   expect.soft(await page.evaluate(stripFaults), `panes of ${where} (${look})`).toEqual([]);
   expect.soft(await page.evaluate(focusRingFaults), `focus rings of ${where} (${look})`).toEqual([]);
   expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
+  expect.soft(await page.evaluate(engineFormFaults), `mathematics of ${where} (${look})`).toEqual([]);
   // A subtraction is typeset as one ("2n − 1"), never as an added negation
   // ("2n + −(1)").
   const negations = (await page.locator(".katex annotation").allTextContents()).filter((latex) => /\+\s*-/.test(latex));

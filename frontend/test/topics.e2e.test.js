@@ -14,6 +14,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { focusRingFaults, layoutFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
+import { engineFormFaults } from "./support/math-faults.js";
 import { wordFaults } from "./support/word-faults.js";
 import { limit } from "./support/time.js";
 import { boundsFields, REFUSED_SEQUENCE_BOUNDS, refusesAtTheField } from "./support/bounds-fields.js";
@@ -62,6 +63,7 @@ async function expectDrawn(page, where) {
   expect(words.length, `${where} is blank`).toBeGreaterThan(40);
   expect.soft(await page.evaluate(layoutFaults), `layout at ${where}`).toEqual([]);
   expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words at ${where}`).toEqual([]);
+  expect.soft(await page.evaluate(engineFormFaults), `mathematics at ${where}`).toEqual([]);
   await page.screenshot({ path: path.join(ARTIFACTS, `topics-${where}.png`), fullPage: true });
 }
 

@@ -9,6 +9,7 @@ import { conversationWords as words } from "../use-color-mode.js";
 import { useEarlier } from "./earlier.js";
 import { evaluationLatex } from "./exploration/polynomial.js";
 import { guideProfile } from "./Guide.jsx";
+import { tidyLatex } from "./mathitems.js";
 import { MessageText } from "./MessageText.jsx";
 
 const TERMINAL_NOTES = new Set(["incomplete", "interrupted", "failed", "canceled"]);
@@ -155,7 +156,7 @@ export function CompanionContext({ view, result, evaluation }) {
       <div className="small-label">{words.wondering}</div>
       {result ? (
         <div>
-          <MathText text={`p(x) = ${result.forms?.expanded ?? result.expression}`} />
+          <MathText text={tidyLatex(`p(x) = ${result.forms?.expanded ?? result.expression}`)} />
         </div>
       ) : (
         <p className="nb-muted">{words.nextQuestion}</p>

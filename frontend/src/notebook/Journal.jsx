@@ -5,7 +5,7 @@ import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
 import { intlOf } from "../frame/locale.js";
 import { notebookAppWords as words } from "../use-color-mode.js";
-import { readsAsWords } from "./mathitems.js";
+import { readsAsWords, tidyLatex } from "./mathitems.js";
 import { filterNotebooks, rationalText } from "./navigation.js";
 
 function dayAndMonth(text) {
@@ -33,7 +33,7 @@ function Expression({ text }) {
     .filter(Boolean);
   return lines.map((line, at) => (
     <span key={at} className="nb-journal-line">
-      <MathText text={line} />
+      <MathText text={tidyLatex(line)} />
     </span>
   ));
 }

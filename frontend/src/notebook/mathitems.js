@@ -342,7 +342,13 @@ export function solutionSetLatex(value, latexOf) {
 // ("-2+3\,n^{1}"). Shown, a formula reads as the learner writes it: "3n - 2",
 // "x^{2} - 4x + c". The engine's text is kept as it is; only its display is
 // written here, once, for every screen that shows one.
-const RELATIONS = new Set(["=", "<", ">", ",", ";", "&", ":", "\\\\", "\\le", "\\ge", "\\leq", "\\geq", "\\ne", "\\neq", "\\in", "\\notin", "\\quad", "\\qquad", "\\;", "\\colon", "\\coloneqq", "\\approx", "\\equiv", "\\to", "\\mapsto", "\\mid", "\\cup", "\\cap", "\\setminus", "\\pm", "\\mp", "\\lt", "\\gt", "\\iff", "\\implies", "\\Rightarrow", "\\Leftrightarrow", "\\subseteq", "\\times", "\\div", "\\ldots", "\\dots", "\\cdots"]);
+const RELATIONS = new Set(["=", "<", ">", ",", ";", "&", ":", "\\\\", "\\le", "\\ge", "\\leq", "\\geq", "\\ne", "\\neq", "\\in", "\\notin", "\\quad", "\\qquad", "\\;", "\\colon", "\\coloneqq", "\\approx", "\\equiv", "\\to", "\\mapsto", "\\mid", "\\cup", "\\cap", "\\setminus", "\\pm", "\\mp", "\\lt", "\\gt", "\\iff", "\\implies", "\\Rightarrow", "\\Leftrightarrow", "\\leftrightarrow", "\\subseteq", "\\times", "\\div", "\\ldots", "\\dots", "\\cdots"]);
+const ARROWS = [
+  ["<->", "\\leftrightarrow"],
+  ["<=>", "\\Leftrightarrow"],
+  ["->", "\\to"],
+  ["=>", "\\Rightarrow"],
+];
 const VERBATIM = new Set(["\\text", "\\operatorname", "\\mathrm", "\\mathbb", "\\textrm", "\\mathit", "\\mathbf", "\\textbf"]);
 
 // Tokens of a LaTeX text, "\left( … \right)" and "{ … }" held as groups,
@@ -411,6 +417,14 @@ function latexTokens(text) {
         push({ kind: "cmd", text: name });
         continue;
       }
+      // An arrow typed as two or three signs ("P -> Q", "A <=> B") is the
+      // arrow, not a minus and a "greater than".
+      const arrow = ARROWS.find(([typed]) => text.startsWith(typed, at));
+      if (arrow) {
+        push({ kind: "cmd", text: arrow[1] });
+        at += arrow[0].length;
+        continue;
+      }
       const number = /^[0-9]+(?:\.[0-9]+)?/.exec(text.slice(at));
       if (number) {
         push({ kind: "number", text: number[0] });
@@ -440,6 +454,7 @@ function termsOf(tokens) {
   const terms = [];
   let negative = false;
   let sign = null;
+  let folded = false;
   let current = [];
   for (let i = 0; i < tokens.length; i += 1) {
     const t = tokens[i];
@@ -449,17 +464,19 @@ function termsOf(tokens) {
     const attached = i > 0 && ((before.kind === "char" && (before.text === "^" || before.text === "_")) || isCdot(before));
     if (isSign(t) && !attached) {
       if (current.length) {
-        terms.push({ negative, tokens: current, sign });
+        terms.push({ negative, tokens: current, sign, folded });
         current = [];
         negative = false;
         sign = null;
+        folded = false;
       }
+      if (sign) folded = true;
       sign ??= t;
       if (t.text === "-") negative = !negative;
     } else current.push(t);
   }
   if (!current.length) return null;
-  terms.push({ negative, tokens: current, sign });
+  terms.push({ negative, tokens: current, sign, folded });
   return terms;
 }
 
@@ -539,7 +556,11 @@ function monomialDegree(tokens) {
 // bracket joined to it ("3n", "2(x + 1)"), a bracketed term standing as a
 // factor opened ("(4 \cdot x)" is 4x), and a bracketed sum or term that is
 // the whole term opened into the sum around it.
-function tidyTerm(term) {
+function tidyTerm(given) {
+  // "+ -(4)" is the engine's, written with plain brackets around a lone
+  // number or letter: it is "- 4". Brackets the learner typed stay.
+  const bare = given.folded && given.tokens.length === 3 && given.tokens[0].text === "(" && given.tokens[2].text === ")" && ["number", "letter", "cmd"].includes(given.tokens[1].kind) && !isRelation(given.tokens[1]);
+  const term = bare ? { ...given, tokens: spaced([given.tokens[1]], given.tokens[0].space) } : given;
   const split = factorsOf(term.tokens);
   if (!split) return [{ ...term, tokens: term.tokens.map(tidyInner) }];
   const tidied = split.factors.map(tidyFactor);
@@ -646,7 +667,10 @@ function writeTokens(tokens) {
 const ATOM = String.raw`(?:[A-Za-z0-9.]+|\\pi|\\frac\{[^{}]*\}\{[^{}]*\})`;
 function signsTidied(latex) {
   const simple = new RegExp(String.raw`-(\s*)\\left\((${ATOM})\\right\)`, "g");
-  return latex.replace(simple, "-$1$2").replace(/\+\s*-\s*/g, "- ");
+  const bare = new RegExp(String.raw`\+\s*-(\s*)\((${ATOM})\)`, "g");
+  let out = latex.replace(simple, "-$1$2").replace(bare, "- $2").replace(/\+\s*-\s*/g, "- ");
+  for (const [typed, arrow] of ARROWS) out = out.split(typed).join(`${arrow} `);
+  return out;
 }
 
 export function tidyLatex(latex) {

@@ -4,6 +4,7 @@
 import { expect } from "vitest";
 
 import { layoutFaults } from "./layout-faults.js";
+import { engineFormFaults } from "./math-faults.js";
 import { wordFaults } from "./word-faults.js";
 import { limit } from "./time.js";
 
@@ -42,6 +43,7 @@ export async function expectDrawn(page, where) {
   expect(stage.right, `${where} reaches past the window`).toBeLessThanOrEqual(width + 1);
   expect.soft(await page.evaluate(layoutFaults), `layout at ${where}`).toEqual([]);
   expect.soft(await wordFaults(page), `words at ${where}`).toEqual([]);
+  expect.soft(await page.evaluate(engineFormFaults), `mathematics at ${where}`).toEqual([]);
 }
 
 // A corrector page in a new browser context of `width` by `height`, in

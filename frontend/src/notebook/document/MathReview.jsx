@@ -18,6 +18,7 @@ import {
   roleModes,
   functionFields,
   shortText,
+  tidyLatex,
 } from "../mathitems.js";
 import { refOf } from "./items.js";
 import { DataReview } from "../topics/DataReview.jsx";
@@ -79,7 +80,7 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
   const assignment = choice.mode === "given" || choice.mode === "evaluation";
   return (
     <li className="nb-review-item">
-      <div className="nb-review-notation">{item.notation ? <MathText text={decimalLatex(item.notation)} /> : <pre>{item.text}</pre>}</div>
+      <div className="nb-review-notation">{item.notation ? <MathText text={decimalLatex(tidyLatex(item.notation))} /> : <pre>{item.text}</pre>}</div>
       <div className="nb-row">
         <button type="button" className="nb-link" aria-expanded={correcting} onClick={() => setCorrecting((open) => !open)}>
           {words.correct}
@@ -168,7 +169,7 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
         </>
       ) : null}
       {(item.conditions || []).map((line, i) => (
-        <MathText key={i} text={decimalLatex(line)} />
+        <MathText key={i} text={decimalLatex(tidyLatex(line))} />
       ))}
       {item.diagnostic ? <p className="nb-muted">{errorText(item.diagnostic)}</p> : null}
       {item.capability?.diagnostic ? <p className="nb-muted">{errorText(item.capability.diagnostic)}</p> : null}
