@@ -1868,6 +1868,9 @@ void run_case(const json::Value& c) {
         }
         return &trimmed.emplace(kept, std::move(made)).first->second;
       };
+      // LUMARO_DAMAGES_OUTCOMES=1 prints what became of each damage, to
+      // compare two runs damage by damage.
+      const bool outcomes = std::getenv("LUMARO_DAMAGES_OUTCOMES") != nullptr;
       for (const Generated& damage : damages) {
         const std::string& what = damage.name;
         SCOPED_TRACE(what);
@@ -1881,6 +1884,7 @@ void run_case(const json::Value& c) {
                                                empty.dir().path(), false, alone != nullptr ? &unmade : nullptr);
         if (unmade) {
           ++unmade_count;
+          if (outcomes) std::cout << "[ outcome  ] " << what << ": not made\n";
           continue;
         }
         ASSERT_FALSE(bytes.empty()) << what;
@@ -1892,6 +1896,7 @@ void run_case(const json::Value& c) {
                     << " ms, restored " << std::chrono::duration_cast<std::chrono::milliseconds>(t2 - t1).count() << " ms\n";
         if (matches(broken, answer)) {
           ++refused_count;
+          if (outcomes) std::cout << "[ outcome  ] " << what << ": refused\n";
           continue;
         }
         ++restored_count;
@@ -1907,6 +1912,14 @@ void run_case(const json::Value& c) {
           if (was != "ok") continue;
           const auto found = read.find(line);
           if (found != read.end() && found->second != "ok") failed.push_back(line.substr(0, 400) + " answers " + found->second);
+        }
+        if (outcomes) {
+          // Every read's answer folded into one digest, so that two runs
+          // can be told to have answered alike read by read.
+          std::string all;
+          for (const auto& [line, was] : read) all += line + '\t' + was + '\n';
+          std::cout << "[ outcome  ] " << what << ": restored, " << read.size() << " reads, " << failed.size()
+                    << " failing, answers " << digest::sha256_hex(all).substr(0, 16) << '\n';
         }
         if (!failed.empty()) {
           std::string named;
