@@ -112,8 +112,11 @@
 // alone, read as that copy undamaged is read; one of a kind "refused" names
 // must be refused. Each failure names its damage (table.column and member:
 // kind (row)); LUMARO_DAMAGES_LIST=1 prints them all, LUMARO_DAMAGES_MATCHING=
-// TEXT keeps those whose names hold TEXT, and LUMARO_DAMAGES_FROM=I and
-// LUMARO_DAMAGES_COUNT=N run only N of them from the I-th.
+// TEXT keeps those whose names hold TEXT, LUMARO_DAMAGES_FROM=I and
+// LUMARO_DAMAGES_COUNT=N run only N of them from the I-th, and
+// LUMARO_DAMAGES_SHARD=K/N those of every N-th table from the K-th (N runs
+// side by side run them all); LUMARO_DAMAGES_OUTCOMES=1 prints what became
+// of each.
 // LUMARO_CASES_ONLY=PREFIX runs only the cases whose names start with it.
 #include <gtest/gtest.h>
 
@@ -1490,6 +1493,42 @@ std::vector<Generated> generated_damages(const fs::path& store, const std::set<s
   return out;
 }
 
+// The damages of every `shards`-th table from the `index`-th, the tables
+// dealt in turn in the order they are damaged, so that that many runs side
+// by side share them out. A table's damages stay together: most are made on
+// the same copies of a few notebooks, each made and read undamaged once in a
+// run.
+std::vector<Generated> dealt(std::vector<Generated> damages, std::size_t index, std::size_t shards) {
+  std::map<std::string, std::size_t> dealt_to;  // table: its run
+  std::vector<Generated> kept;
+  for (Generated& damage : damages) {
+    const std::string table = damage.name.substr(0, damage.name.find_first_of(".:"));
+    const auto to = dealt_to.try_emplace(table, dealt_to.size() % shards).first;
+    if (to->second == index) kept.push_back(std::move(damage));
+  }
+  return kept;
+}
+
+TEST(ServiceCases, DamagesAreDealtOverShardsEachOnce) {
+  std::vector<Generated> damages;
+  for (const char* name : {"notebooks: deleted (oldest row)", "notebooks.data.\"title\": type (oldest row)", "pages",
+                           "pages.data: idsOnly (newest row)", "math_items: deleted (middle row)", "drafts",
+                           "guide_attempts.data.\"id\": none (oldest row)", "math_items.data: text (newest row)"})
+    damages.push_back({name, "", {}, false});
+  for (std::size_t shards = 1; shards <= 4; ++shards) {
+    std::map<std::string, int> seen;
+    std::map<std::string, std::size_t> table_in;
+    for (std::size_t index = 0; index < shards; ++index)
+      for (const Generated& damage : dealt(damages, index, shards)) {
+        ++seen[damage.name];
+        const std::string table = damage.name.substr(0, damage.name.find_first_of(".:"));
+        EXPECT_EQ(table_in.try_emplace(table, index).first->second, index) << table << " split over runs";
+      }
+    EXPECT_EQ(seen.size(), damages.size()) << shards << " runs";
+    for (const auto& [name, times] : seen) EXPECT_EQ(times, 1) << name << " in " << shards << " runs";
+  }
+}
+
 // The SQL that leaves in the copy's store at `store` only the notebooks of
 // `kept` and the rows that belong to them, the file made small again.
 std::string trimming(const fs::path& store, const std::set<std::string>& kept) {
@@ -1870,26 +1909,16 @@ void run_case(const json::Value& c) {
         if (const char* count = std::getenv("LUMARO_DAMAGES_COUNT")) made.resize(std::min<std::size_t>(made.size(), std::stoul(count)));
         damages.insert(damages.end(), made.begin(), made.end());
       }
-      // LUMARO_DAMAGES_SHARD=K/N: only the damages of every N-th table from
-      // the K-th, the tables dealt in turn in the order they are damaged, so
-      // that N runs side by side share them out. A table's damages stay
-      // together: most are made on the same copies of a few notebooks, each
-      // made and read undamaged once in a run.
+      // LUMARO_DAMAGES_SHARD=K/N (see dealt).
       if (const char* shard = std::getenv("LUMARO_DAMAGES_SHARD")) {
-        const std::string dealt = shard;
-        const std::size_t slash = dealt.find('/');
-        ASSERT_NE(slash, std::string::npos) << "LUMARO_DAMAGES_SHARD=" << dealt << " is not K/N";
-        const std::size_t index = std::stoul(dealt.substr(0, slash)), shards = std::stoul(dealt.substr(slash + 1));
-        ASSERT_LT(index, shards) << "LUMARO_DAMAGES_SHARD=" << dealt;
-        std::map<std::string, std::size_t> dealt_to;  // table: its run
-        std::vector<Generated> kept;
-        for (Generated& damage : damages) {
-          const std::string table = damage.name.substr(0, damage.name.find_first_of(".:"));
-          const auto to = dealt_to.try_emplace(table, dealt_to.size() % shards).first;
-          if (to->second == index) kept.push_back(std::move(damage));
-        }
-        std::cout << "[ damages  ] shard " << dealt << ": " << kept.size() << " of " << damages.size() << " damages\n";
-        damages = std::move(kept);
+        const std::string dealt_as = shard;
+        const std::size_t slash = dealt_as.find('/');
+        ASSERT_NE(slash, std::string::npos) << "LUMARO_DAMAGES_SHARD=" << dealt_as << " is not K/N";
+        const std::size_t index = std::stoul(dealt_as.substr(0, slash)), shards = std::stoul(dealt_as.substr(slash + 1));
+        ASSERT_LT(index, shards) << "LUMARO_DAMAGES_SHARD=" << dealt_as;
+        const std::size_t all = damages.size();
+        damages = dealt(std::move(damages), index, shards);
+        std::cout << "[ damages  ] shard " << dealt_as << ": " << damages.size() << " of " << all << " damages\n";
       }
       int restored_count = 0, refused_count = 0, unmade_count = 0;
       const auto began = std::chrono::steady_clock::now();
