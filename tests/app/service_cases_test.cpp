@@ -112,8 +112,11 @@
 // alone, read as that copy undamaged is read; one of a kind "refused" names
 // must be refused. Each failure names its damage (table.column and member:
 // kind (row)); LUMARO_DAMAGES_LIST=1 prints them all, LUMARO_DAMAGES_MATCHING=
-// TEXT keeps those whose names hold TEXT, and LUMARO_DAMAGES_FROM=I and
-// LUMARO_DAMAGES_COUNT=N run only N of them from the I-th.
+// TEXT keeps those whose names hold TEXT, LUMARO_DAMAGES_FROM=I and
+// LUMARO_DAMAGES_COUNT=N run only N of them from the I-th, and
+// LUMARO_DAMAGES_SHARD=K/N those of every N-th table from the K-th (N runs
+// side by side run them all); LUMARO_DAMAGES_OUTCOMES=1 prints what became
+// of each.
 // LUMARO_CASES_ONLY=PREFIX runs only the cases whose names start with it.
 #include <gtest/gtest.h>
 
@@ -962,9 +965,12 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture,
     const std::optional<std::string> output = run_line(fixture.service(), line);
     EXPECT_TRUE(output.has_value()) << line;
     if (!output) return false;
-    json::Value answer = json::Value::parse(*output);
-    const bool ok = answer.contains("ok");
-    last = std::move(answer);
+    // An answer line is {"ok":...} or {"error":...} (answer_line): a read is
+    // told by its first member, without parsing what may be a whole
+    // notebook; a move's answer is parsed for what it brings.
+    const bool ok = output->starts_with(R"({"ok":)");
+    EXPECT_TRUE(ok || output->starts_with(R"({"error":)")) << output->substr(0, 300);
+    if (command == "undo_edit" || command == "redo_edit") last = json::Value::parse(*output);
     json::Value kept = args;
     kept.erase("expectedRevision");
     kept.erase("commandId");
@@ -1021,29 +1027,58 @@ std::map<std::string, std::string> every_read(ServiceFixture& fixture,
   return answers;
 }
 
-// The copy file at `path` with `sql` run on its store and its first entry's
+// A file's bytes, read in one go (byte by byte, under the sanitizers, a
+// store of some megabytes took a good part of a damage's making).
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return in ? bytes : std::string();
+}
+
+// A copy file's entries with their digests and its first entry read, once
+// for the many damages made on the same copy.
+struct CopyEntries {
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::vector<std::string> digests;  // of each entry's bytes
+  copy::First first;
+};
+
+std::optional<CopyEntries> copy_entries(const fs::path& path) {
+  CopyEntries read;
+  {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    auto reader = zip::Reader::open(fd);
+    if (reader)
+      for (const zip::Entry& entry : reader->entries())
+        read.entries.emplace_back(entry.name, reader->read_whole(entry, std::uint64_t{1} << 32).value_or(""));
+    ::close(fd);
+  }
+  if (read.entries.empty() || read.entries[0].first != copy::kFirstName) return std::nullopt;
+  std::optional<copy::First> first = copy::read_first(json::Value::parse(read.entries[0].second));
+  if (!first) return std::nullopt;
+  read.first = std::move(*first);
+  for (const auto& [name, bytes] : read.entries) read.digests.push_back(digest::sha256_hex(bytes));
+  return read;
+}
+
+// The copy of `copy` with `sql` run on its store and its first entry's
 // lengths and digests made to fit again (with `recount`, its counts of
 // notebooks and photographs too); empty when it cannot be made.
 // With `unmade`, SQL that fails (a generated damage that would break a
 // unique key) sets it and answers empty, not a failure.
-std::string altered_copy(const fs::path& path, const std::string& sql, const fs::path& work, bool recount = false,
+std::string altered_copy(const CopyEntries& copy, const std::string& sql, const fs::path& work, bool recount = false,
                          bool* unmade = nullptr) {
-  std::vector<std::pair<std::string, std::string>> entries;
-  {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    auto reader = zip::Reader::open(fd);
-    if (reader)
-      for (const zip::Entry& entry : reader->entries())
-        entries.emplace_back(entry.name, reader->read_whole(entry, std::uint64_t{1} << 32).value_or(""));
-    ::close(fd);
-  }
-  if (entries.empty() || entries[0].first != copy::kFirstName) return {};
-  std::optional<copy::First> first = copy::read_first(json::Value::parse(entries[0].second));
-  if (!first) return {};
+  std::vector<std::pair<std::string, std::string>> entries = copy.entries;
+  std::vector<std::string> digests = copy.digests;
+  copy::First first = copy.first;
   const fs::path database = work / "altered.sqlite3";
   fs::remove(database);
-  for (auto& [name, bytes] : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto& [name, bytes] = entries[i];
     if (name != copy::kStoreName) continue;
     std::ofstream(database, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     {
@@ -1059,20 +1094,20 @@ std::string altered_copy(const fs::path& path, const std::string& sql, const fs:
         const auto count = [&](const char* query) {
           return connection->query_row(query, {}, [](const base::Row& row) { return row.get<std::int64_t>(0); }).value_or(-1);
         };
-        first->pages = count("SELECT count(*) FROM notebooks");
-        first->photographs = count("SELECT count(*) FROM image_assets WHERE id NOT IN (SELECT asset_id FROM page_derivatives)");
+        first.pages = count("SELECT count(*) FROM notebooks");
+        first.photographs = count("SELECT count(*) FROM image_assets WHERE id NOT IN (SELECT asset_id FROM page_derivatives)");
       }
     }
-    std::ifstream in(database, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes = file_bytes(database);
+    digests[i] = digest::sha256_hex(bytes);
   }
-  for (copy::Entry& listed : first->entries)
-    for (const auto& [name, bytes] : entries)
-      if (name == listed.name) {
-        listed.bytes = bytes.size();
-        listed.sha256 = digest::sha256_hex(bytes);
+  for (copy::Entry& listed : first.entries)
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].first == listed.name) {
+        listed.bytes = entries[i].second.size();
+        listed.sha256 = digests[i];
       }
-  entries[0].second = copy::write(*first);
+  entries[0].second = copy::write(first);
   const fs::path out = work / "altered.lumaro";
   const int fd = ::open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return {};
@@ -1084,8 +1119,13 @@ std::string altered_copy(const fs::path& path, const std::string& sql, const fs:
   }
   ::close(fd);
   if (!written) return {};
-  std::ifstream in(out, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return file_bytes(out);
+}
+
+// The copy file at `path` altered as above.
+std::string altered_copy(const fs::path& path, const std::string& sql, const fs::path& work, bool recount = false) {
+  const std::optional<CopyEntries> copy = copy_entries(path);
+  return copy ? altered_copy(*copy, sql, work, recount) : std::string();
 }
 
 // The store of the copy file at `path`, written to `into`; false when the
@@ -1451,6 +1491,42 @@ std::vector<Generated> generated_damages(const fs::path& store, const std::set<s
     for (std::size_t i = 0; i < taken; ++i) out.push_back(std::move(made[i * made.size() / taken]));
   }
   return out;
+}
+
+// The damages of every `shards`-th table from the `index`-th, the tables
+// dealt in turn in the order they are damaged, so that that many runs side
+// by side share them out. A table's damages stay together: most are made on
+// the same copies of a few notebooks, each made and read undamaged once in a
+// run.
+std::vector<Generated> dealt(std::vector<Generated> damages, std::size_t index, std::size_t shards) {
+  std::map<std::string, std::size_t> dealt_to;  // table: its run
+  std::vector<Generated> kept;
+  for (Generated& damage : damages) {
+    const std::string table = damage.name.substr(0, damage.name.find_first_of(".:"));
+    const auto to = dealt_to.try_emplace(table, dealt_to.size() % shards).first;
+    if (to->second == index) kept.push_back(std::move(damage));
+  }
+  return kept;
+}
+
+TEST(ServiceCases, DamagesAreDealtOverShardsEachOnce) {
+  std::vector<Generated> damages;
+  for (const char* name : {"notebooks: deleted (oldest row)", "notebooks.data.\"title\": type (oldest row)", "pages",
+                           "pages.data: idsOnly (newest row)", "math_items: deleted (middle row)", "drafts",
+                           "guide_attempts.data.\"id\": none (oldest row)", "math_items.data: text (newest row)"})
+    damages.push_back({name, "", {}, false});
+  for (std::size_t shards = 1; shards <= 4; ++shards) {
+    std::map<std::string, int> seen;
+    std::map<std::string, std::size_t> table_in;
+    for (std::size_t index = 0; index < shards; ++index)
+      for (const Generated& damage : dealt(damages, index, shards)) {
+        ++seen[damage.name];
+        const std::string table = damage.name.substr(0, damage.name.find_first_of(".:"));
+        EXPECT_EQ(table_in.try_emplace(table, index).first->second, index) << table << " split over runs";
+      }
+    EXPECT_EQ(seen.size(), damages.size()) << shards << " runs";
+    for (const auto& [name, times] : seen) EXPECT_EQ(times, 1) << name << " in " << shards << " runs";
+  }
 }
 
 // The SQL that leaves in the copy's store at `store` only the notebooks of
@@ -1833,6 +1909,17 @@ void run_case(const json::Value& c) {
         if (const char* count = std::getenv("LUMARO_DAMAGES_COUNT")) made.resize(std::min<std::size_t>(made.size(), std::stoul(count)));
         damages.insert(damages.end(), made.begin(), made.end());
       }
+      // LUMARO_DAMAGES_SHARD=K/N (see dealt).
+      if (const char* shard = std::getenv("LUMARO_DAMAGES_SHARD")) {
+        const std::string dealt_as = shard;
+        const std::size_t slash = dealt_as.find('/');
+        ASSERT_NE(slash, std::string::npos) << "LUMARO_DAMAGES_SHARD=" << dealt_as << " is not K/N";
+        const std::size_t index = std::stoul(dealt_as.substr(0, slash)), shards = std::stoul(dealt_as.substr(slash + 1));
+        ASSERT_LT(index, shards) << "LUMARO_DAMAGES_SHARD=" << dealt_as;
+        const std::size_t all = damages.size();
+        damages = dealt(std::move(damages), index, shards);
+        std::cout << "[ damages  ] shard " << dealt_as << ": " << damages.size() << " of " << all << " damages\n";
+      }
       int restored_count = 0, refused_count = 0, unmade_count = 0;
       const auto began = std::chrono::steady_clock::now();
       // A damage that names the notebooks it touches is made on a copy of
@@ -1840,21 +1927,27 @@ void run_case(const json::Value& c) {
       // the time; the answers it is held to are the undamaged answers of
       // that copy, which are those of the whole copy.
       struct Trimmed {
-        fs::path path;
+        CopyEntries copy;
         std::map<std::string, std::string> answers;
       };
       std::map<std::set<std::string>, Trimmed> trimmed;
+      const std::optional<CopyEntries> whole_entries = copy_entries(path);
+      ASSERT_TRUE(whole_entries.has_value()) << path;
       const fs::path whole_store = current->dir().path() / "whole.sqlite3";
       const auto trimmed_of = [&](const std::set<std::string>& kept) -> const Trimmed* {
         const auto found = trimmed.find(kept);
         if (found != trimmed.end()) return &found->second;
+        const auto trimmed_began = std::chrono::steady_clock::now();
         if (!fs::exists(whole_store) && !copy_store(path, whole_store)) return nullptr;
         const fs::path work = current->dir().path() / ("trimmed-" + std::to_string(trimmed.size()));
         fs::create_directories(work);
         const std::string bytes = altered_copy(path, trimming(whole_store, kept), work, true);
         if (bytes.empty()) return nullptr;
-        Trimmed made{work / "trimmed.lumaro", {}};
-        std::ofstream(made.path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const fs::path file = work / "trimmed.lumaro";
+        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::optional<CopyEntries> entries = copy_entries(file);
+        if (!entries) return nullptr;
+        Trimmed made{std::move(*entries), {}};
         ServiceFixture empty(environment);
         prepare(empty);
         const json::Value answer = restored(empty, bytes);
@@ -1866,8 +1959,15 @@ void run_case(const json::Value& c) {
               << "the copy of some notebooks alone answers " << line.substr(0, 300) << " " << was << ", the whole copy "
               << whole_answer->second;
         }
+        if (std::getenv("LUMARO_CASE_TIMES") != nullptr)
+          std::cout << "[ time     ] a copy of " << kept.size() << " notebooks made, restored and read in "
+                    << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - trimmed_began).count()
+                    << " ms\n";
         return &trimmed.emplace(kept, std::move(made)).first->second;
       };
+      // LUMARO_DAMAGES_OUTCOMES=1 prints what became of each damage, to
+      // compare two runs damage by damage.
+      const bool outcomes = std::getenv("LUMARO_DAMAGES_OUTCOMES") != nullptr;
       for (const Generated& damage : damages) {
         const std::string& what = damage.name;
         SCOPED_TRACE(what);
@@ -1877,10 +1977,11 @@ void run_case(const json::Value& c) {
         ServiceFixture empty(environment);
         prepare(empty);
         bool unmade = false;
-        const std::string bytes = altered_copy(alone != nullptr ? alone->path : fs::path(path), damage.sql,
+        const std::string bytes = altered_copy(alone != nullptr ? alone->copy : *whole_entries, damage.sql,
                                                empty.dir().path(), false, alone != nullptr ? &unmade : nullptr);
         if (unmade) {
           ++unmade_count;
+          if (outcomes) std::cout << "[ outcome  ] " << what << ": not made\n";
           continue;
         }
         ASSERT_FALSE(bytes.empty()) << what;
@@ -1892,6 +1993,7 @@ void run_case(const json::Value& c) {
                     << " ms, restored " << std::chrono::duration_cast<std::chrono::milliseconds>(t2 - t1).count() << " ms\n";
         if (matches(broken, answer)) {
           ++refused_count;
+          if (outcomes) std::cout << "[ outcome  ] " << what << ": refused\n";
           continue;
         }
         ++restored_count;
@@ -1907,6 +2009,14 @@ void run_case(const json::Value& c) {
           if (was != "ok") continue;
           const auto found = read.find(line);
           if (found != read.end() && found->second != "ok") failed.push_back(line.substr(0, 400) + " answers " + found->second);
+        }
+        if (outcomes) {
+          // The reads' identifiers differ from run to run (the store is made
+          // anew), their count and answers do not, but where a damage points
+          // at a row picked among others.
+          const auto ok = std::count_if(read.begin(), read.end(), [](const auto& one) { return one.second == "ok"; });
+          std::cout << "[ outcome  ] " << what << ": restored, " << read.size() << " reads, " << failed.size()
+                    << " failing, " << ok << " ok\n";
         }
         if (!failed.empty()) {
           std::string named;
