@@ -161,6 +161,9 @@ describe("what the learner would write", () => {
   it("shows a formula of the engine without its internal brackets and signs", () => {
     expect(itemLabel("f(x) = \\frac{x + -\\left(1\\right)}{x + 2}")).toBe("f(x) = (x − 1)/(x + 2)");
     expect(latexPlain("f(x) = x^{2} + -(4)")).toBe("f(x) = x^2 − 4");
+    // In plain text a fraction standing as a coefficient keeps its brackets.
+    expect(itemLabel("f(x) = \\frac{1}{2} \\cdot x + 2")).toBe("f(x) = (1/2)x + 2");
+    expect(latexPlain("\\frac{1}{2} + x")).toBe("1/2 + x");
     // A text whose brackets do not pair has its signs and arrows mended all the same.
     expect(tidyLatex("x + -(4) + \\left( P -> Q")).toBe("x - 4 + \\left( P \\to  Q");
     expect(tidyLatex("\\left(x - \\left(2\\right)\\right)\\left(x - \\left(3\\right)\\right)")).toBe("\\left(x - 2\\right)\\left(x - 3\\right)");
@@ -196,6 +199,11 @@ describe("what the learner would write", () => {
     ["(P->Q) => R", "(P\\to Q) \\Rightarrow R"],
     ["P <-> Q, P <=> Q, x <= 2, x > -1", "P \\leftrightarrow Q, P \\Leftrightarrow Q, x <= 2, x > -1"],
     ["\\text{a -> b}", "\\text{a -> b}"],
+    // A fraction of two numbers is a coefficient as a number is; another
+    // fraction keeps its times sign.
+    ["f(x) = \\frac{1}{2} \\cdot x + 2", "f(x) = \\frac{1}{2}x + 2"],
+    ["\\frac{1}{2} \\cdot \\left(x + 1\\right)", "\\frac{1}{2}\\left(x + 1\\right)"],
+    ["\\frac{x}{2} \\cdot y", "\\frac{x}{2} \\cdot y"],
   ])("writes the engine's %j as %j", (engine, shown) => {
     expect(tidyLatex(engine)).toBe(shown);
     // Written once, a formula is already as the learner writes it.

@@ -552,6 +552,12 @@ function monomialDegree(tokens) {
   return degree;
 }
 
+// "\frac{p}{q}" of two plain numbers, as one factor's tokens.
+function isNumberFraction(tokens) {
+  const plain = (t) => t?.kind === "brace" && t.inner?.length === 1 && t.inner[0].kind === "number";
+  return tokens.length === 3 && tokens[0].kind === "cmd" && tokens[0].text === "\\frac" && plain(tokens[1]) && plain(tokens[2]);
+}
+
 // One term written: its factors tidied, a number before a letter or a
 // bracket joined to it ("3n", "2(x + 1)"), a bracketed term standing as a
 // factor opened ("(4 \cdot x)" is 4x), and a bracketed sum or term that is
@@ -585,11 +591,13 @@ function tidyTerm(given) {
       const left = tidied[k - 1];
       const last = left[left.length - 1];
       const first = written[0];
-      const joins = left.length === 1 && last.kind === "number" && (first.kind === "letter" || isParen(first) || (first.kind === "cmd" && first.text !== "\\frac" && !isRelation(first)));
+      // A number, or a fraction of two numbers ("\frac{1}{2} \cdot x" is ½x).
+      const numeric = (left.length === 1 && last.kind === "number") || isNumberFraction(left);
+      const joins = numeric && (first.kind === "letter" || isParen(first) || (first.kind === "cmd" && first.text !== "\\frac" && !isRelation(first)));
       if (joins) {
         written = spaced(written, false);
         // A coefficient of 1 goes: "1 \cdot x" is x (and "-1 \cdot x", -x).
-        if (k === 1 && last.text === "1" && tokens.length === 1 && !isParen(first)) tokens.pop();
+        if (k === 1 && last.kind === "number" && last.text === "1" && tokens.length === 1 && !isParen(first)) tokens.pop();
       } else tokens.push(split.marks[k - 1]);
     }
     tokens.push(...written);
@@ -721,7 +729,10 @@ export function latexPlain(latex) {
     if (name === "\\frac" && text[i] === "{") {
       const top = braced(text, i);
       const bottom = text[top.end] === "{" ? braced(text, top.end) : { inner: "", end: top.end };
-      out += `${grouped(latexPlain(top.inner))}/${grouped(latexPlain(bottom.inner))}`;
+      const fraction = `${grouped(latexPlain(top.inner))}/${grouped(latexPlain(bottom.inner))}`;
+      // A fraction standing as a coefficient keeps its brackets in plain
+      // text: (1/2)x, not 1/2x.
+      out += /^[A-Za-z(\\]/.test(text.slice(bottom.end)) ? `(${fraction})` : fraction;
       i = bottom.end;
     } else if (name === "\\sqrt" && text[i] === "{") {
       const { inner, end } = braced(text, i);
