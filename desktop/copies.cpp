@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/base/folders.hpp"
+#include "app/copy/open.hpp"
 #include "app/copy/place.hpp"
 #include "app/copy/places.hpp"
 #include "app/digest/digest.hpp"
@@ -177,8 +178,18 @@ void copy_opened_by_system(AppState& state, const std::string& location) {
   if (!url || url->scheme != "file" || url->path.empty()) return;
   const std::optional<fs::path> path = local_path(*url);
   if (!path || path->extension() != ".lumaro") return;
-  app::Result<std::pair<std::string, std::string>> received = copy::receive_from(*path);
   json::Value record = json::Value::object();
+  if (!state.production) {
+    // The notebook interface restores no copies: the page says where they
+    // are restored, and nothing is taken in to wait in the cache.
+    record["name"] = copy::shown_name(*path);
+    record["notHere"] = true;
+    record["export"] = copy::is_export(*path);
+    if (auto queue = state.opened_copies.lock()) (*queue)->push_back(record);
+    (void)state.shell.emit("lumaro-copy-opened", record);
+    return;
+  }
+  app::Result<std::pair<std::string, std::string>> received = copy::receive_from(*path);
   if (received) {
     record["id"] = received->first;
     record["name"] = received->second;

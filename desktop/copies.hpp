@@ -24,7 +24,10 @@ std::vector<std::string> opened_copy_locations(const std::vector<std::string>& a
 // extension "lumaro". It is queued for `copy_opened` and announced with
 // "lumaro-copy-opened" as {"id", "name"}; one that could not be received as
 // {"name", "error"} (the failure as a rejected command carries it), so that
-// the page says why. Any other location is ignored.
+// the page says why. The notebook interface, which restores no copies, takes
+// nothing in: it announces {"name", "notHere": true, "export"} ("export" true
+// for an export of one notebook), so that the page says where copies are
+// restored. Any other location is ignored.
 void copy_opened_by_system(AppState& state, const std::string& location);
 
 // A copy handed over: it is in place under the chosen name; `synced` is false

@@ -26,6 +26,7 @@
 #include "app/copy/places.hpp"
 #include "app/digest/digest.hpp"
 #include "app/model/error.hpp"
+#include "app/store/archive.hpp"
 #include "app/store/copies.hpp"
 #include "app/store/copy_entry.hpp"
 #include "app/store/forget.hpp"
@@ -293,6 +294,9 @@ bool listing_fits(const zip::Reader& reader, const First& first) {
 Reading<json::Value> head_of(const zip::Reader& reader) {
   if (reader.entries().empty()) return stopped_broken();
   const zip::Entry& head = reader.entries().front();
+  // An export of one notebook opens with its own entry: it is no copy, and
+  // no damaged one either.
+  if (head.name == store::kExportFirstEntry) return std::unexpected(Stopped(Refused{Kind::Export, {}}));
   if (head.name != kFirstName || head.size > kMaxFirst) return stopped_broken();
   zip::Result<std::string> text = reader.read_whole(head, kMaxFirst);
   if (!text) return stopped_by(text.error());
@@ -315,7 +319,10 @@ app::Result<json::Value> document(const zip::Reader& reader, std::string_view na
 json::Value Refused::answer() const {
   json::Value out = json::Value::object();
   out["ok"] = false;
-  out["refused"] = kind == Kind::Newer ? "newer" : kind == Kind::Broken ? "broken" : "account";
+  out["refused"] = kind == Kind::Newer     ? "newer"
+                   : kind == Kind::Broken  ? "broken"
+                   : kind == Kind::Export  ? "export"
+                                           : "account";
   if (kind == Kind::OtherAccount) out["shown"] = shown;
   return out;
 }
@@ -478,6 +485,13 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
 }
 
 std::uint64_t stores_checked() { return g_checks.load(std::memory_order_relaxed); }
+
+bool is_export(const fs::path& path) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) return false;
+  const zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
+  return reader && !reader->entries().empty() && reader->entries().front().name == store::kExportFirstEntry;
+}
 
 bool names_itself_whole(const fs::path& path) {
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

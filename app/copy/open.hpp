@@ -25,11 +25,14 @@
 namespace lumaro::copy {
 
 struct Refused {
-  enum class Kind { Newer, Broken, OtherAccount };
+  // Export: the file is an export of one notebook (made by this application's
+  // export), not a copy of the notebooks; it is told for what it is, never
+  // called broken.
+  enum class Kind { Newer, Broken, OtherAccount, Export };
   Kind kind = Kind::Broken;
   std::string shown;  // the other account's shown name
 
-  // {"ok": false, "refused": "newer" | "broken" | "account"[, "shown"]}.
+  // {"ok": false, "refused": "newer" | "broken" | "account" | "export"[, "shown"]}.
   json::Value answer() const;
 };
 
@@ -58,6 +61,10 @@ std::uint64_t stores_checked();
 // entries it holds, each of its listed length (no digest is computed): a copy
 // cut short or still being written does not.
 bool names_itself_whole(const std::filesystem::path& path);
+
+// Whether the file is an export of one notebook: an archive whose first entry
+// is the export's own. Reads the archive's directory alone, proving nothing.
+bool is_export(const std::filesystem::path& path);
 
 // The first entry alone, found by name, proving nothing.
 app::Result<First> first_of(const std::filesystem::path& path);

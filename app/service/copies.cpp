@@ -6,6 +6,7 @@
 // blocking worker without it. A refused copy is an answer ({"ok": false,
 // "refused": ...}), never a failure, and leaves the store untouched.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -43,6 +45,7 @@
 #include "app/store/copies.hpp"
 #include "app/store/copy_entry.hpp"
 #include "app/store/store.hpp"
+#include "app/window/window.hpp"
 #include "core/support/result.hpp"
 #include "core/json/members.hpp"
 
@@ -455,6 +458,77 @@ Answer restore_answer(AppService& service, const copy::Opened& copy, const Readi
 
 }  // namespace
 
+app::Result<json::Value> AppService::forward_copy(std::string_view name, const json::Value& args,
+                                                  const std::function<void(const json::Value&)>& sink) {
+  const auto forward = [&](std::string_view command, const json::Value& given) {
+    return window::forward(*account_, command, given, sink, offline_);
+  };
+  const std::string id = text_or_empty(args, "id");
+  const app::Result<fs::path> path = copy::received_in(copies_place(), id);
+  struct stat entry {};
+  if (!path || ::lstat(path->c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return forward(name, args);
+  if (copy::is_export(*path)) {
+    copy::forget_received(*path);
+    return copy::Refused{copy::Refused::Kind::Export, {}}.answer();
+  }
+  // Sent once: the restore after a read names the copy the read sent (a
+  // record that cannot be read only sends it again).
+  std::optional<std::string> online;
+  if (auto sent = sent_copies_.lock())
+    if (const auto found = (*sent)->find(id); found != (*sent)->end()) online = found->second;
+  if (!online) {
+    const copy::Descriptor file(::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.get() < 0) return std::unexpected(copy::failure(std::error_code(errno, std::generic_category())));
+    // In pieces of 1 MiB, as the page sends a chosen file; an empty copy is one
+    // empty piece.
+    constexpr std::size_t kPiece = 1u << 20;
+    std::vector<std::uint8_t> piece(kPiece);
+    std::string sent_id;
+    std::uint64_t offset = 0;
+    for (bool first = true;; first = false) {
+      std::size_t got = 0;
+      while (got < kPiece) {
+        const ssize_t read = ::read(file.get(), piece.data() + got, kPiece - got);
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return std::unexpected(copy::failure(std::error_code(errno, std::generic_category())));
+        if (read == 0) break;
+        got += static_cast<std::size_t>(read);
+      }
+      if (got == 0 && !first) break;
+      json::Value part = json::Value::object();
+      part["id"] = sent_id;
+      part["offset"] = offset;
+      part["bytes"] = pages::base64_encode(std::span<const std::uint8_t>(piece.data(), got));
+      json::Value taken = LUMARO_TRY(forward("copy_receive", part));
+      const json::Value* ok = member(taken, "ok");
+      const json::Value* given = member(taken, "id");
+      // A refused piece is the answer: the copy was not taken in.
+      if (ok == nullptr || !ok->is_boolean() || !ok->get<bool>() || given == nullptr || !given->is_string() ||
+          given->get<std::string>().empty())
+        return taken;
+      sent_id = given->get<std::string>();
+      offset += got;
+      if (got < kPiece) break;
+    }
+    online = sent_id;
+    if (auto sent = sent_copies_.lock()) (*sent)->insert_or_assign(id, sent_id);
+  }
+  json::Value onward = args;
+  onward["id"] = *online;
+  json::Value answer = LUMARO_TRY(forward(name, onward));
+  // As on this device: a restored copy has had its use, and so has one the
+  // online notebook finds broken; a newer or another account's copy stays.
+  const json::Value* ok = member(answer, "ok");
+  const json::Value* refused = member(answer, "refused");
+  const bool restored = name == "copy_restore" && ok != nullptr && ok->is_boolean() && ok->get<bool>();
+  const bool broken = refused != nullptr && refused->is_string() && refused->get<std::string>() == "broken";
+  if (restored || broken) {
+    copy::forget_received(*path);
+    if (auto sent = sent_copies_.lock()) (*sent)->erase(id);
+  }
+  return answer;
+}
+
 Task<Answer> AppService::copy_command(std::string name, json::Value args) {
   const fs::path place = copies_place();
   if (name == "copy_sizes") co_return sizes(*this);
@@ -524,8 +598,12 @@ Task<Answer> AppService::copy_command(std::string name, json::Value args) {
       // A copy that does not prove whole never will: its bytes only grow as
       // parts come, and the page chooses another file. It goes now rather
       // than lie in the cache until the next start. A newer or another
-      // account's copy stays, for after an update or a change of account.
-      if (outcome.error().kind == copy::Refused::Kind::Broken) copy::forget_received(received->path);
+      // account's copy stays, for after an update or a change of account. An
+      // export is no copy and never becomes one: it goes too (the learner's
+      // own file stays where it is).
+      const copy::Refused::Kind kind = outcome.error().kind;
+      if (kind == copy::Refused::Kind::Broken || kind == copy::Refused::Kind::Export)
+        copy::forget_received(received->path);
       co_return outcome.error().answer();
     }
     if (name == "copy_read") co_return read_answer(*this, *outcome);

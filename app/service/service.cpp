@@ -270,7 +270,10 @@ Task<Answer> AppService::command_inner(std::string name, json::Value args) {
       Offload forwarding(
           *runtime_,
           [this, answer, name, args = std::move(args)] {
-            answer->emplace(window::forward(*account_, name, args, [this](const json::Value& e) { emit(e); }, offline_));
+            const auto sink = [this](const json::Value& e) { emit(e); };
+            answer->emplace(name == "copy_read" || name == "copy_restore"
+                                ? forward_copy(name, args, sink)
+                                : window::forward(*account_, name, args, sink, offline_));
           },
           true);
       const bool completed = co_await forwarding;

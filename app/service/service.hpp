@@ -219,6 +219,14 @@ class AppService : public std::enable_shared_from_this<AppService> {
                                                      std::shared_ptr<const std::atomic<bool>> cancel);
   // Where this service makes and receives copies.
   std::filesystem::path copies_place() const;
+  // "copy_read" or "copy_restore" while the notebooks live online (blocking,
+  // on an outside worker). A copy this device received itself (one opened
+  // with the application) is sent up to the online notebook first, as the
+  // page sends a chosen file, and the command goes on with the online
+  // notebook's identifier for it; an export is told for what it is before
+  // anything is sent. Any other identifier is forwarded as it is.
+  app::Result<json::Value> forward_copy(std::string_view name, const json::Value& args,
+                                        const std::function<void(const json::Value&)>& sink);
 
   // After an account command: unless the notebooks live online, brings the
   // open store in line with the account's folder. A changed folder stops the
@@ -374,6 +382,9 @@ class AppService : public std::enable_shared_from_this<AppService> {
   std::shared_ptr<const arms::Table> arms_;
   std::shared_ptr<Memo> memo_;
   std::optional<std::filesystem::path> copies_place_;
+  // The copies received here that were sent up to the online notebook: this
+  // device's identifier of each, with the online notebook's.
+  Guarded<std::map<std::string, std::string, std::less<>>> sent_copies_;
   const guides::ProfileTable* guide_profiles_;
 };
 

@@ -214,7 +214,7 @@ app::Status ExportSnapshot::image(zip::Writer& writer, std::int64_t rowid, std::
 app::Status ExportSnapshot::write(ExportSnapshot snapshot, int fd) {
   LUMARO_CHECK(snapshot.check());
   zip::Writer writer(fd);
-  if (auto started = writer.start("notebook.json"); !started) return std::unexpected(archive::failure(started.error()));
+  if (auto started = writer.start(kExportFirstEntry); !started) return std::unexpected(archive::failure(started.error()));
 
   base::Connection& db = *snapshot.connection_;
   const std::string& id = snapshot.notebook_id_;

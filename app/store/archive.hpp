@@ -31,6 +31,10 @@ struct Error;
 
 namespace lumaro::store {
 
+// The archive's first entry, which names an export for what it is (a copy of
+// the whole store opens with an entry of its own).
+inline constexpr std::string_view kExportFirstEntry = "notebook.json";
+
 class ExportSnapshot {
  public:
   ExportSnapshot(std::string notebook_id, std::unique_ptr<base::Connection> connection,

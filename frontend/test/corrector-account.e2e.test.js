@@ -8,7 +8,8 @@
 // notices on a narrow window. Screenshots go to build/artifacts/.
 import { generateKeyPairSync, randomBytes, randomUUID } from "node:crypto";
 import { createServer } from "node:http";
-import { copyFile, mkdir, mkdtemp, rm } from "node:fs/promises";
+import { execFile } from "node:child_process";
+import { copyFile, mkdir, mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -20,7 +21,7 @@ import { openCorrector, wordFaults } from "./support/corrector-checks.js";
 import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
 import { limit } from "./support/time.js";
 
-const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, invoke, openNotebook } = bridgeSetup;
 const ARCH = { x64: "x86_64", arm64: "aarch64", ia32: "i686", arm: "armv7", riscv64: "riscv64" }[process.arch] ?? "unknown";
 
 // A public key for the updater (the offer is only shown, never installed).
@@ -424,6 +425,33 @@ describe.skipIf(!present)("a copy opened with the application", () => {
     expect(errors).toEqual([]);
     await context.close();
   });
+
+  // Opened while nobody is signed in (the service set up): the copy waits for
+  // the sign-in, and is there after it, also when signing in reloads the page
+  // (the account's settings coming in).
+  it("offers a copy opened before signing in once the account is in", async () => {
+    const address = own.bridge.address;
+    expect((await invoke(address, "account_status", {}))?.signedIn).toBe(true);
+    const file = path.join(own.temporary, "Before signing in.lumaro");
+    const made = await invoke(address, "copy_make", { day: "2026-12-31", id: randomUUID() });
+    await copyFile(made.path, file);
+    await invoke(address, "delete_page", { notebookId: (await invoke(address, "list_notebooks", {}))[0].id });
+    await invoke(address, "account_sign_out", {});
+    expect(await invoke(address, "_open", { path: file })).toBe("opened");
+    const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale: "pt-BR" });
+    // The device knows the account: signing in again goes by "another account".
+    const other = page.getByRole("button", { name: "Entrar com outra conta" });
+    await page.getByLabel("Email").or(other).first().waitFor({ timeout: limit(15_000) });
+    if (await other.count()) await other.click();
+    await signIn(page, "rui@escola.pt");
+    await page.getByRole("heading", { name: "Repor uma cópia" }).waitFor({ timeout: limit(20_000) });
+    await page.getByText("Páginas na cópia").waitFor({ timeout: limit(20_000) });
+    await page.getByRole("button", { name: "Repor 1 página" }).click();
+    await page.getByRole("heading", { name: "1 página entrou" }).waitFor({ timeout: limit(15_000) });
+    expect((await invoke(address, "list_notebooks", {})).length).toBe(1);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
 });
 
 // Restoring a copy needs no account: on a computer without the online
@@ -489,6 +517,109 @@ describe.skipIf(!present)("a copy opened with the application, with no online se
       expect(await invoke(address, "copy_opened", {})).toBeNull();
       expect(errors).toEqual([]);
       await context.close();
+    }
+  });
+});
+
+// Every road a file reaches the application by, for a file that is not a copy
+// of the notebooks: an export of one notebook (Journal › Export in the
+// notebook) is told for what it is, in the corrector whether it comes from the
+// file manager, a second start or the copy screen's chooser, and in the
+// notebook interface, which restores no copies at all, a copy is told where it
+// is restored. No received file outlives its use.
+async function exportFile(folder) {
+  const inside = await mkdtemp(path.join(folder, "export-"));
+  await writeFile(path.join(inside, "notebook.json"), '{"notebook":{}}');
+  const file = path.join(folder, "Lumaro-n1-1767225600000000000.lumaro");
+  await new Promise((resolve, reject) =>
+    execFile("zip", ["-0", "-q", "-X", file, "notebook.json"], { cwd: inside }, (error) => (error ? reject(error) : resolve())),
+  );
+  await rm(inside, { recursive: true, force: true });
+  return file;
+}
+
+// The copies received into the copies place under `folder` (TMPDIR).
+async function receivedIn(folder) {
+  const found = [];
+  for (const entry of await readdir(folder, { recursive: true })) if (path.basename(entry).startsWith("lumaro-copia-recebida-")) found.push(entry);
+  return found;
+}
+
+describe.skipIf(!present)("an export, and a copy opened in the notebook interface", () => {
+  const own = {};
+  beforeAll(async () => {
+    own.temporary = await mkdtemp(path.join(tmpdir(), "lumaro-tmp-"));
+    own.browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  });
+  afterAll(async () => {
+    await own.browser?.close();
+    if (own.temporary) await rm(own.temporary, { recursive: true, force: true });
+  });
+
+  it("tells an export for what it is in the corrector, on every road, in both languages", async () => {
+    const data = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
+    const bridge = await startBridge(["--data", data, "--page", pageFolder(), "--languages", "pt-BR,en-US", "--interface", "corrector"], {
+      env: { ...noService, TMPDIR: own.temporary },
+    });
+    try {
+      const file = await exportFile(own.temporary);
+      for (const [locale, heading, another] of [
+        ["pt-BR", "Isto é uma exportação de um caderno, não uma cópia", "Escolher outro ficheiro"],
+        ["en", "This is an export of one notebook, not a copy", "Choose another file"],
+      ]) {
+        const { context, page, errors } = await openCorrector(own.browser, bridge.address, { width: 1280, height: 832, locale });
+        await page.locator("main").first().waitFor();
+        // A second start hands it to the open window; the file manager's
+        // opening before the page started is the same queue.
+        expect(await invoke(bridge.address, "_open", { path: file, later: true })).toBe("opened");
+        const alert = page.getByRole("alert");
+        await alert.getByRole("heading", { name: heading }).waitFor({ timeout: limit(15_000) });
+        expect.soft(await wordFaults(page), `words of an opened export, ${locale}`).toEqual([]);
+        await shot(page, `opened-export-${locale}`);
+        expect(await receivedIn(own.temporary)).toEqual([]);
+        // Chosen by hand on the same screen: told the same, nothing sent.
+        await alert.getByRole("button", { name: another }).waitFor();
+        await page.locator('input[type="file"]').setInputFiles(file);
+        await alert.getByRole("heading", { name: heading }).waitFor({ timeout: limit(15_000) });
+        expect(await receivedIn(own.temporary)).toEqual([]);
+        expect(await readFile(file)).toBeTruthy();
+        expect(errors).toEqual([]);
+        await context.close();
+      }
+    } finally {
+      await bridge.stop();
+      await rm(data, { recursive: true, force: true });
+    }
+  });
+
+  it("says in the notebook interface where copies are restored, and takes nothing in", async () => {
+    const data = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    const bridge = await startBridge(["--data", data, "--page", pageFolder(), "--interface", "notebook"], { env: { ...process.env, TMPDIR: own.temporary } });
+    try {
+      const exported = await exportFile(own.temporary);
+      const copy = path.join(own.temporary, "A copy.lumaro");
+      await copyFile(exported, copy);
+      await writeFile(copy, "the bytes of a copy");
+      // Opened before the page started: it waits for the page.
+      expect(await invoke(bridge.address, "_open", { path: copy })).toBe("opened");
+      const { context, page, errors } = await openNotebook(own.browser, bridge.address);
+      const notice = page.getByRole("status").filter({ hasText: "A copy.lumaro" });
+      await notice.getByText("Copies are restored in the Lumaro corrector", { exact: false }).waitFor({ timeout: limit(15_000) });
+      // Handed by a second start while the page is open.
+      expect(await invoke(bridge.address, "_open", { path: exported, later: true })).toBe("opened");
+      await page
+        .getByRole("status")
+        .filter({ hasText: path.basename(exported) })
+        .getByText("is an export of one notebook, not a copy of your notebooks", { exact: false })
+        .waitFor({ timeout: limit(15_000) });
+      expect(await receivedIn(own.temporary)).toEqual([]);
+      expect(await invoke(bridge.address, "copy_opened", {})).toBeNull();
+      expect(errors).toEqual([]);
+      await context.close();
+    } finally {
+      await bridge.stop();
+      await rm(data, { recursive: true, force: true });
     }
   });
 });

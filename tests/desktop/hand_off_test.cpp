@@ -90,6 +90,7 @@ TEST(HandOff, ALaterStartHandsItsCopiesOrNothingToTheRunningWindowAndEnds) {
     fs::create_directories(c.folder);
     fs::permissions(c.folder, fs::perms::owner_all);
     testing::ShellFixture f;
+    f.state.production = true;  // the corrector, which restores copies
     Claimed first = claim_window(c.folder, HandOff{});
     ASSERT_EQ(first.kind, Claimed::Kind::First);
     ASSERT_NE(first.door, nullptr);

@@ -5,6 +5,9 @@
 // never does nothing at all.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +21,8 @@
 
 #include "app/base/folders.hpp"
 #include "app/copy/place.hpp"
+#include "app/store/archive.hpp"
+#include "app/zip/zip.hpp"
 #include "core/json/json.hpp"
 #include "desktop/copies.hpp"
 #include "tests/desktop/shell_fixture.hpp"
@@ -86,6 +91,7 @@ TEST(OpenedCopies, ACopyThatCannotBeReceivedIsToldWithTheWordsOfEveryCopyRoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.empty() ? "received" : c.message);
     testing::ShellFixture f;
+    f.state.production = true;  // the corrector, which restores copies
     if (c.blocked) {
       fs::remove_all(copy::folder());
       std::ofstream(copy::folder(), std::ios::binary) << "the learner's";
@@ -126,6 +132,41 @@ TEST(OpenedCopies, ACopyThatCannotBeReceivedIsToldWithTheWordsOfEveryCopyRoad) {
     EXPECT_TRUE(f.call("copy_opened").value.is_null());
     if (c.blocked) fs::remove(copy::folder());
   }
+}
+
+// The notebook interface restores no copies: whatever the file, nothing is
+// taken in, and the page is told what it is so that it can say where copies
+// are restored (an export of one notebook is no copy at all).
+TEST(OpenedCopies, TheNotebookInterfaceTakesNothingInAndSaysWhatTheFileIs) {
+  ::lumaro::testing::TempDir dir;
+  const CopiesIn place(dir.path());
+  const fs::path copy_file = dir / "A copia da Ana.lumaro";
+  std::ofstream(copy_file, std::ios::binary) << "the bytes of a copy";
+  const fs::path export_file = dir / "Lumaro-n1-1.lumaro";
+  {
+    const int fd = ::open(export_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    zip::Writer writer(fd);
+    ASSERT_TRUE(writer.start(store::kExportFirstEntry));
+    ASSERT_TRUE(writer.write("{}"));
+    ASSERT_TRUE(writer.finish());
+    ::close(fd);
+  }
+  testing::ShellFixture f;
+  f.state.production = false;
+  for (const auto& [file, is_export] : {std::pair{copy_file, false}, std::pair{export_file, true}}) {
+    SCOPED_TRACE(file.filename().string());
+    copy_opened_by_system(f.state, "file://" + file.string());
+    const Reply queued = f.call("copy_opened");
+    ASSERT_TRUE(queued.ok);
+    EXPECT_EQ(queued.value["name"], file.filename().string());
+    EXPECT_EQ(queued.value["notHere"], true);
+    EXPECT_EQ(queued.value["export"], is_export);
+    EXPECT_FALSE(queued.value.contains("id")) << json::write(queued.value);
+    EXPECT_TRUE(received().empty());
+    EXPECT_TRUE(fs::exists(file));
+  }
+  EXPECT_EQ(f.shell.events().size(), 2u);
 }
 
 }  // namespace

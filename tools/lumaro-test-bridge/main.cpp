@@ -280,7 +280,8 @@ json::Value invoke(Bridge& bridge, const std::string& body) {
     return reply(true, status(bridge));
   }
   if (name == "finish_close") return reply(true, nullptr);
-  if (bridge.shell_state && (name.starts_with("update_") || name == "copy_opened")) {
+  if (bridge.shell_state &&
+      ((bridge.shell_state->production && name.starts_with("update_")) || name == "copy_opened")) {
     std::promise<desktop::Reply> answered;
     auto future = answered.get_future();
     desktop::handle_command(*bridge.shell_state, name, (*parsed).value("payload", json::Value::object()),
@@ -522,11 +523,13 @@ int main(int argc, char** argv) {
   }
   bridge.app = std::move(*opened);
   if (notebooks_here) bridge.app->account().set_notebooks_online(false);
+  // The window's own state, for what the shell answers itself (copies opened
+  // with the application in both interfaces; updates in the corrector).
+  bridge.shell = std::make_unique<BridgeShell>(bridge.events);
+  bridge.shell_state = std::make_unique<desktop::AppState>(*bridge.shell, runtime);
+  bridge.shell_state->production = bridge.interface == "corrector";
   if (bridge.interface == "corrector") {
-    bridge.shell = std::make_unique<BridgeShell>(bridge.events);
-    bridge.shell_state = std::make_unique<desktop::AppState>(*bridge.shell, runtime);
     desktop::AppState& state = *bridge.shell_state;
-    state.production = true;
     const std::optional<std::string> address = desktop::updater::update_address();
     if (address && address->starts_with("http://127.0.0.1:") && !update_key.empty()) {
       if (update_program.empty()) update_program = bridge.data / "lumaro-program";

@@ -9,7 +9,7 @@ import "./notebook.css";
 import { Button } from "../components/Button.jsx";
 import { LogoMark } from "../components/LogoMark.jsx";
 import { errorText } from "../errors.js";
-import { invokeCommand, listenCloseRequested, listenProgress } from "../frame/client.js";
+import { invokeCommand, listenCloseRequested, listenCopyOpened, listenProgress } from "../frame/client.js";
 import { notationOf } from "../frame/locale.js";
 import { setNotebookNotation } from "../frame/notation.js";
 import {
@@ -378,6 +378,36 @@ export function NotebookApp({ invoke = invokeCommand }) {
       route.page === "workspace" ? view?.notebook?.title || words.anInvestigation : route.page === "desk" ? words.deskTitle : words.journalTitle;
     document.title = words.windowTitle(page);
   }, [route, view?.notebook?.title]);
+
+  // A file opened with Lumaro (from the file manager, or by a second start)
+  // while the notebook is open: the shell took nothing in, and the notice
+  // says what the file is and where copies are restored.
+  useEffect(() => {
+    let live = true;
+    const told = (record) => {
+      if (!live || !record || record.notHere !== true || typeof record.name !== "string") return;
+      controller.setNotice(record.export === true ? words.exportNotHere(record.name) : words.copyNotHere(record.name));
+    };
+    const take = () =>
+      invoke("copy_opened", {}).then(
+        (record) => {
+          told(record);
+          // Several files opened at once wait in the shell's queue.
+          if (live && record) take();
+        },
+        () => {},
+      );
+    take();
+    let stop = null;
+    listenCopyOpened(() => take()).then(
+      (unlisten) => (live ? (stop = unlisten) : unlisten()),
+      () => {},
+    );
+    return () => {
+      live = false;
+      stop?.();
+    };
+  }, [controller, invoke]);
 
   // Toasts vanish after 4.5 seconds.
   useEffect(() => {

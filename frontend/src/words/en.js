@@ -59,6 +59,12 @@ export default {
     exporting: "Writing your notebook and original images…",
     cancelExport: "Cancel export",
     exported: (file, warning) => `Saved ${file} in Downloads.${warning ? ` ${warning}` : ""}`,
+    // A file opened with Lumaro while this notebook is open: copies of the
+    // notebooks are restored in the corrector, and an export is not restored.
+    copyNotHere: (name) =>
+      `${name} is a copy of Lumaro notebooks. Copies are restored in the Lumaro corrector, in Me › Restore a copy; this notebook does not restore them, and nothing was changed.`,
+    exportNotHere: (name) =>
+      `${name} is an export of one notebook, not a copy of your notebooks. An export is not restored; the file stays where it is, and nothing was changed.`,
     // The desktop's save dialog, when there is no Downloads folder: the kind
     // of file it keeps, and its buttons.
     exportDialog: { kind: "Lumaro notebook", save: "Save", cancel: "Cancel" },

@@ -8,7 +8,7 @@ import { isComputer } from "../device.js";
 import { words } from "../strings.js";
 import { dayAndMonth, timeOfDay } from "../words/format.js";
 import { invoke, pageList } from "../common/shared.js";
-import { copyPlace, joinLearnt, localDay, sendCopy, unreceivedWhy } from "./copies.js";
+import { copyPlace, isExport, joinLearnt, keepOpened, keptOpened, localDay, sendCopy, unreceivedWhy } from "./copies.js";
 
 // A hidden file chooser behind a button.
 export function FileButton({ label, onFile, variant = "secondary" }) {
@@ -179,7 +179,7 @@ export function CopiedScreen({ nav }) {
   );
 }
 
-const REFUSED = new Set(["newer", "account"]);
+const REFUSED = new Set(["newer", "account", "export"]);
 
 // "restore": sends the chosen file, shows what the copy holds, restores it.
 export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
@@ -189,6 +189,8 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
   const [unreceived] = useState(() => {
     const failure = copyPlace.unreceived;
     copyPlace.unreceived = null;
+    // A page reloaded while a copy opened with the application waited here.
+    if (!failure && !copyPlace.file && !copyPlace.receivedId) copyPlace.receivedId = keptOpened();
     return failure;
   });
   const [stage, setStage] = useState(unreceived ? "refused" : copyPlace.file || copyPlace.receivedId ? "reading" : "choose");
@@ -207,11 +209,19 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
       if (copyPlace.file) {
         const file = copyPlace.file;
         copyPlace.file = null;
+        // An export is told for what it is before anything is sent: signed in,
+        // the bytes would go to the online notebook, which knows no exports.
+        if (await isExport(file)) {
+          setRefused({ why: "export", shown: "" });
+          setStage("refused");
+          return;
+        }
         id = await sendCopy(file, invoke, setPercent);
         copyPlace.receivedId = id;
       }
       const answer = await invoke("copy_read", { id });
       if (answer?.ok !== true) {
+        keepOpened(null);
         setRefused({ why: REFUSED.has(answer?.refused) ? answer.refused : "broken", shown: answer?.shown ?? "" });
         setStage("refused");
         return;
@@ -235,6 +245,7 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
     copyPlace.file = file;
     copyPlace.receivedId = null;
     copyPlace.unreceived = null;
+    keepOpened(null);
     begin();
   };
 
@@ -249,6 +260,7 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
       }
       const lessons = joinLearnt(answer.learnt, answer.enteredIds);
       copyPlace.receivedId = null;
+      keepOpened(null);
       pageList.reload();
       setResult({ ...answer, lessons });
       setStage("done");
@@ -330,6 +342,11 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
             <p>{c.accountNote(refused.shown)}</p>
             <Button onClick={onSwitchAccount}>{c.switchAccount}</Button>
           </>
+        ) : why === "export" ? (
+          <>
+            <h2>{c.exported}</h2>
+            <p>{c.exportedNote}</p>
+          </>
         ) : why === "broken" ? (
           <>
             <h2>{c.broken}</h2>
@@ -357,7 +374,14 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
       <h1>{c.restore}</h1>
       {body}
       {stage !== "done" ? (
-        <Button variant="ghost" onClick={() => nav.go({ screen: "me" }, true)}>
+        <Button
+          variant="ghost"
+          onClick={() => {
+            // Set aside: a reload no longer comes back to it.
+            keepOpened(null);
+            nav.go({ screen: "me" }, true);
+          }}
+        >
           {c.backToMe}
         </Button>
       ) : null}

@@ -2,7 +2,7 @@
 // "copied" screen), the file or received copy waiting for the restore screen,
 // sending a chosen file in pieces, and joining the learnt records of a
 // restored copy into local storage.
-import { readJson, writeJson } from "../common/storage.js";
+import { readJson, readSession, writeJson, writeSession } from "../common/storage.js";
 
 export const PIECE_BYTES = 1_048_576;
 const SLICE_BYTES = 32_768;
@@ -14,10 +14,43 @@ const SLICE_BYTES = 32_768;
 // the restore screen afresh.
 export const copyPlace = { made: null, file: null, receivedId: null, unreceived: null, opened: 0 };
 
+// The received copy a copy opened with the application brought, kept for the
+// page's session until it is restored or set aside: signing in may reload
+// the page once the account's settings are in, and the reloaded page opens
+// the restore screen on it again instead of on nothing.
+const OPENED_KEY = "lumaro-copy-received";
+
+export function keepOpened(id) {
+  writeSession(OPENED_KEY, typeof id === "string" && id ? id : null);
+}
+
+export function keptOpened() {
+  const id = readSession(OPENED_KEY);
+  return typeof id === "string" && id ? id : null;
+}
+
 // Why a copy could not be taken in, as the restore screen tells it: "room"
 // when the disk is full, else "failed".
 export function unreceivedWhy(error) {
   return error?.code === "storage_unwritable" ? "room" : "failed";
+}
+
+// Whether `file` is an export of one notebook rather than a copy: a ZIP
+// archive whose first entry (the name in its first local header) is the
+// export's "notebook.json". A file that cannot be read is not one here; the
+// sending that follows tells why it cannot be read.
+export async function isExport(file) {
+  const NAME = "notebook.json";
+  let head;
+  try {
+    head = new Uint8Array(await file.slice(0, 30 + NAME.length).arrayBuffer());
+  } catch {
+    return false;
+  }
+  if (head.length < 30 + NAME.length) return false;
+  const signature = head[0] === 0x50 && head[1] === 0x4b && head[2] === 0x03 && head[3] === 0x04;
+  const length = head[26] | (head[27] << 8);
+  return signature && length === NAME.length && String.fromCharCode(...head.subarray(30, 30 + NAME.length)) === NAME;
 }
 
 // Base64 of bytes, built slice by slice so no call gets a huge argument list.

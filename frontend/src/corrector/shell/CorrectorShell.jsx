@@ -34,7 +34,7 @@ import { HelpScreen } from "../help/HelpScreen.jsx";
 import { TalkScreen } from "../help/TalkScreen.jsx";
 import { useCarry } from "../account/Carry.jsx";
 import { CopiedScreen, CopyOffer, RestoreScreen } from "../account/Copies.jsx";
-import { copyPlace } from "../account/copies.js";
+import { copyPlace, keepOpened, keptOpened } from "../account/copies.js";
 import { MeScreen, followNotice } from "../account/Me.jsx";
 import { EmailScreen, SignIn } from "../account/SignIn.jsx";
 import { LiveRoom } from "../live/LiveRoom.jsx";
@@ -208,7 +208,10 @@ function useCopyOffer(account, nav) {
         ([sizes, view]) => {
           const created = Number(view?.account?.created ?? view?.created);
           const fresh = Number.isFinite(created) && Date.now() / 1000 - created < DAY_S;
-          if (live && sizes?.pages === 0 && !fresh) setOffer(true);
+          // A copy opened with the application is already on its way in:
+          // the offer would only stand in front of it.
+          const opening = copyPlace.receivedId !== null || keptOpened() !== null;
+          if (live && sizes?.pages === 0 && !fresh && !opening) setOffer(true);
         },
         () => {},
       );
@@ -225,12 +228,24 @@ function useCopyOffer(account, nav) {
   useEffect(() => {
     if (!opens) return undefined;
     let live = true;
+    let first = true;
     const opened = () =>
       invoke("copy_opened", {}).then(
         (answer) => {
+          const reloaded = first && keptOpened();
+          first = false;
           if (live && typeof answer?.id === "string" && answer.id) {
             copyPlace.file = null;
             copyPlace.receivedId = answer.id;
+            copyPlace.unreceived = null;
+            copyPlace.opened += 1;
+            keepOpened(answer.id);
+            nav.go({ screen: "restore" });
+          } else if (live && !answer && reloaded) {
+            // The page was reloaded (signing in may reload it) while the
+            // restore screen waited on a copy opened with the application.
+            copyPlace.file = null;
+            copyPlace.receivedId = reloaded;
             copyPlace.unreceived = null;
             copyPlace.opened += 1;
             nav.go({ screen: "restore" });

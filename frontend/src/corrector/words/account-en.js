@@ -160,6 +160,8 @@ export default {
     switchAccount: "Switch account",
     broken: "The file is incomplete or was changed",
     brokenNote: "Choose the copy's file as Lumaro made it.",
+    exported: "This is an export of one notebook, not a copy",
+    exportedNote: "It was exported from Lumaro's notebook, and it stays where it is. A copy of your pages is made with Save a copy, in Me: choose that file to restore them.",
     unreadable: "I couldn't read this file",
     goneNote: "It may have been moved or deleted since you chose it. Choose the copy's file again.",
     unreadableNote: "The file is there, but it could not be read: it may be closed to Lumaro, or it changed after you chose it. Choose it again once you can open it.",

@@ -160,6 +160,8 @@ export default {
     switchAccount: "Trocar de conta",
     broken: "O ficheiro está incompleto ou foi alterado",
     brokenNote: "Escolhe o ficheiro da cópia tal como a Lumaro o fez.",
+    exported: "Isto é uma exportação de um caderno, não uma cópia",
+    exportedNote: "Foi exportado do caderno da Lumaro e fica onde está. Uma cópia das tuas páginas faz-se com Guardar uma cópia, em Eu: escolhe esse ficheiro para as repores.",
     unreadable: "Não consegui ler este ficheiro",
     goneNote: "Pode ter sido mudado de sítio ou apagado depois de o escolheres. Escolhe outra vez o ficheiro da cópia.",
     unreadableNote: "O ficheiro está lá, mas não o consegui ler: pode estar fechado à Lumaro, ou ter mudado depois de o escolheres. Escolhe-o outra vez quando o conseguires abrir.",
