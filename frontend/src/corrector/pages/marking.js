@@ -3,6 +3,7 @@
 // the note under each line. Everything here is pure: the words come in as the
 // `pageWords` table of the chosen language.
 import { currentNotation, decimalText, notationFor } from "../../frame/notation.js";
+import { keyboardSigns } from "../notation.js";
 import { CLEAN_CODES, FAULT_CODES } from "./list.js";
 
 // The notation row of a marked page: its notebook's, the chosen one when the
@@ -352,6 +353,23 @@ export function readingShown(line, notation) {
   if (point) letters.add("x").add("y");
   if ((shown.match(/\p{L}/gu) ?? []).some((letter) => !letters.has(letter))) return null;
   return shown;
+}
+
+// A marked line's text as it is drawn. A "+-" right after an operand can be
+// the keyboard's ± or a plus and a minus ("-3+-2"); the marker reads it both
+// ways. Where the mark says which reading it took, the line is drawn so;
+// where it does not (both readings marked alike), the "+-" is drawn as the
+// ± the learner most likely meant, so that "x=(7+-√9)/2" keeps both of its
+// roots rather than showing "7 + −√9". A "!=" in doubt is drawn as typed
+// ("4!=24" is 4! = 24), which loses nothing.
+export function drawnText(line) {
+  const text = String(line?.text ?? "");
+  const reading = line?.mark?.reading;
+  if (!text.includes("+-")) return text;
+  const taken = typeof reading === "string" ? reading : null;
+  const asSigns = text.replace(/\+\/-|\+-|!=/g, (sign) => (sign === "!=" ? "≠" : "±"));
+  if (taken !== null && (taken === asSigns || taken === keyboardSigns(text))) return taken;
+  return text.replace(/\+\/-|\+-/g, "±");
 }
 
 // The small word after a handwritten line: read with doubt, or corrected.

@@ -9,6 +9,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { isComputer, toLatex, words } from "../strings.js";
 import { lineStatus, slipTitle } from "../pages/MarkedLines.jsx";
+import { drawnText } from "../pages/marking.js";
 import { explainable } from "../pages/explain.js";
 import { practiceReference } from "../practice/table.js";
 import { onSettle, tabSignal } from "../common/tab.js";
@@ -675,7 +676,7 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
               const status = lineStatus(line.mark);
               // What was read, so that a misreading is seen beside the ink.
               if (band.kept && typeof line.text === "string" && line.text) {
-                entries.push(<MathText key={`r${k}`} className="cx-margin-read" latex={toLatex(line.text, notation)} />);
+                entries.push(<MathText key={`r${k}`} className="cx-margin-read" latex={toLatex(drawnText(line), notation)} />);
               }
               const slip = slipTitle(line.mark);
               const open = onExplain && explainable(line) ? () => onExplain(exercise, at) : null;
