@@ -110,7 +110,8 @@ describe.skipIf(!present)("keyboard signs against the real service", { timeout: 
     for (const [[first, ...typed], saids] of LINES) {
       await begun(page, words, first);
       const shown = [words.marks.given];
-      const drawn = () => page.locator(".cx-line-math annotation").allTextContents();
+      // The lines drawn: on the writing screen, then on the page's sheet.
+      const drawn = () => page.locator(".cx-line-math annotation, .cx-sheet-typed annotation").allTextContents();
       const onPage = [];
       for (const [at, line] of typed.entries()) {
         const said = saids[at];
