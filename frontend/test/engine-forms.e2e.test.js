@@ -38,6 +38,21 @@ describe.skipIf(!present)("mathematics shown as the learner writes it", { timeou
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
 
+  // A service of its own in `locale`, and a page on it whose commands are watched.
+  async function notebookIn(locale) {
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
+    bridges.push(bridge);
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale });
+    context.setDefaultTimeout(limit(30_000));
+    await bridgeSetup.watchCommands(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    return { bridge, context, page, errors };
+  }
+
   it("the page check finds each engine form planted in a formula or a line of text, and nothing in the learner's", async () => {
     const context = await browser.newContext();
     const page = await context.newPage();
@@ -72,16 +87,7 @@ describe.skipIf(!present)("mathematics shown as the learner writes it", { timeou
   });
 
   it.each(["en-US", "pt-BR"])("writes a reviewed draft, an item's heading, the journal's cards and an argument as the learner would, in %s", async (locale) => {
-    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    folders.push(dataDir);
-    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
-    bridges.push(bridge);
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale });
-    context.setDefaultTimeout(limit(30_000));
-    await bridgeSetup.watchCommands(context);
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error));
+    const { bridge, context, page, errors } = await notebookIn(locale);
     const expectWritten = async (where) => {
       expect.soft(await page.evaluate(engineFormFaults), `engine forms at ${where} (${locale})`).toEqual([]);
       await screenshot(page, path.join(ARTIFACTS, `engine-forms-${where}-${locale}.png`));
@@ -155,16 +161,7 @@ describe.skipIf(!present)("mathematics shown as the learner writes it", { timeou
     ["en-US", { decimal: ".", foreign: OTHER_ENGLISH, typed: ["sin(30°) = 1/2", "cos(60°) = 0.5", "tan(45°) = 1", "log(100) = 2", "gcd(12, 18) = 6", "lcm(4, 6) = 12", "2.5x + 1", "y = tan x", "x = 2 +- 1", "x != 2"] }],
     ["en-GB", { decimal: ".", foreign: [...OTHER_ENGLISH, "csc"], typed: ["sin(30°) = 1/2", "cos(60°) = 0.5", "tan(45°) = 1", "log(100) = 2", "gcd(12, 18) = 6", "lcm(4, 6) = 12", "2.5x + 1", "y = tan x", "x = 2 +- 1", "x != 2"] }],
   ])("draws every form in the notebook's notation and as it was read, in %s", async (locale, { decimal, foreign, typed }) => {
-    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    folders.push(dataDir);
-    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
-    bridges.push(bridge);
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale });
-    context.setDefaultTimeout(limit(30_000));
-    await bridgeSetup.watchCommands(context);
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error));
+    const { bridge, context, page, errors } = await notebookIn(locale);
     const expectDrawn = async (where) => {
       await bridgeSetup.settled(page);
       expect.soft(await page.evaluate(notationFaults, { foreign, decimal }), `forms at ${where} (${locale})`).toEqual([]);
