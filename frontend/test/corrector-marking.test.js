@@ -264,6 +264,9 @@ describe("the line notes", () => {
     ["en", "x = 5.5", "x = 5.5", null],
     ["en", "1 < x < 3", "1 < x ∧ x < 3", "1 < x ∧ x < 3"],
     ["en", "1,000 + 1", "1000 + 1", "1000 + 1"],
+    // The marker reads in the content's notation; the page shows its own.
+    ["en", "sin x = 0.5", "sen x = 1/2", "sin x = 1/2"],
+    ["en-GB", "gcd(12, 18) = 6", "mdc(12, 18) = 6 ∧ 6 > 0", "gcd(12, 18) = 6 ∧ 6 > 0"],
     // The marker's own forms are not the learner's: nothing is repeated.
     ["pt", "x=±1,5", "((x) − (+1.5))·((x) − (−1.5)) = 0", null],
     ["pt", "x = 1 ∨ x = 2", "(x − 1)·(x − 2) = 0", null],

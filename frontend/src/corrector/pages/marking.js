@@ -2,7 +2,7 @@
 // names of its exercises, the heading, the status strip and its counts, and
 // the note under each line. Everything here is pure: the words come in as the
 // `pageWords` table of the chosen language.
-import { currentNotation, decimalText, notationFor } from "../../frame/notation.js";
+import { currentNotation, notationFor, rowText } from "../../frame/notation.js";
 import { keyboardSigns } from "../notation.js";
 import { CLEAN_CODES, FAULT_CODES } from "./list.js";
 
@@ -342,7 +342,7 @@ function unclosed(text) {
 export function readingShown(line, notation) {
   const reading = line?.mark?.reading;
   if (typeof reading !== "string") return null;
-  const shown = decimalText(reading, notation);
+  const shown = rowText(reading, notation);
   const text = String(line?.text ?? "");
   const bare = (value) => String(value ?? "").replace(/·/g, "");
   if (bare(shown) === bare(text)) return null;
