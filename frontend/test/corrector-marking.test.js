@@ -235,6 +235,13 @@ describe("the line notes", () => {
     expect(lineNotes({ lines }, numbers, en)[last]).toBe(inEnglish);
   });
 
+  it("writes the values put in in the page's notation", () => {
+    const numberOf = (index) => index + 1;
+    const put = { code: "value_put_in", putIn: [{ symbol: "x", value: "2.5" }] };
+    expect(putInDescription(put, pt, numberOf, undefined, notationFor("pt"))).toBe(putInDescription({ ...put, putIn: [{ symbol: "x", value: "2,5" }] }, pt, numberOf));
+    expect(putInDescription(put, pt, numberOf, undefined, notationFor("en"))).toBe(putInDescription(put, pt, numberOf));
+  });
+
   it("describes values put in or stated", () => {
     const numberOf = (index) => index + 1;
     expect(putInDescription({ code: "value_stated", putIn: [{ symbol: "x", value: "-(1)/2" }] }, pt, numberOf)).toBe(

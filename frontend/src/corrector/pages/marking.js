@@ -213,21 +213,23 @@ export function shownValue(value) {
 }
 
 // The description of values put in or stated on a line; null when there are
-// none. `numberOf(index)` gives a line's shown number.
-export function putInDescription(mark, words, numberOf, statusOf = () => "right") {
+// none. `numberOf(index)` gives a line's shown number; `notation`, the page's
+// row, the notation its values are written in (the marker's, without one).
+export function putInDescription(mark, words, numberOf, statusOf = () => "right", notation = null) {
   const putIn = Array.isArray(mark?.putIn) ? mark.putIn : [];
+  const valueOf = (value) => (notation ? rowText(shownValue(value), notation) : shownValue(value));
   if (mark?.code === "value_stated") {
     const first = putIn[0] ?? {};
-    return words.notes.stated(first.symbol ?? "", shownValue(first.value));
+    return words.notes.stated(first.symbol ?? "", valueOf(first.value));
   }
   if (mark?.code === "value_put_in") {
     const symbols = [...new Set(putIn.map((p) => p?.symbol).filter(Boolean))];
-    const values = putIn.filter((p) => p?.value != null).map((p) => `${p.symbol} = ${shownValue(p.value)}`);
+    const values = putIn.filter((p) => p?.value != null).map((p) => `${p.symbol} = ${valueOf(p.value)}`);
     return words.notes.putIn(symbols, values);
   }
   if (putIn.length === 0) return null;
   const parts = putIn.map((p) => {
-    const equality = `${p?.symbol ?? ""} = ${shownValue(p?.value)}`;
+    const equality = `${p?.symbol ?? ""} = ${valueOf(p?.value)}`;
     if (p?.from && "statement" in p.from) return words.notes.fromStatement(equality);
     if (p?.from && Number.isInteger(p.from.line)) {
       const unchecked = p.sound === false || statusOf(p.from.line) === "open";
@@ -242,7 +244,7 @@ const hasPutIn = (mark) => Array.isArray(mark?.putIn) && mark.putIn.length > 0;
 
 // The note under each line of one exercise, by the first rule that applies;
 // an open note repeated on the next line stays only on the second.
-export function lineNotes(exercise, numbers, words, slipFact = () => null) {
+export function lineNotes(exercise, numbers, words, slipFact = () => null, notation = null) {
   const lines = linesOf(exercise);
   const statuses = lines.map((line) => lineStatus(line?.mark));
   const numberOf = (index) => numbers[index] ?? index + 1;
@@ -277,7 +279,7 @@ export function lineNotes(exercise, numbers, words, slipFact = () => null) {
       const later = lines.findIndex((other, at) => at > index && other?.mark?.proof && other.mark.proof.of === index);
       if (later >= 0) return slipFact(mark) ?? words.notes.shownByProof(numberOf(later));
       if (mark.remainder?.large) return words.notes.remainder(mark.remainder.remainder, mark.remainder.divisor);
-      const putIn = putInDescription(mark, words, numberOf, statusOf);
+      const putIn = putInDescription(mark, words, numberOf, statusOf, notation);
       let drawn = null;
       if (line?.kind === "drawn") {
         const shape = drawnShape(line);
@@ -303,9 +305,9 @@ export function lineNotes(exercise, numbers, words, slipFact = () => null) {
       const from = first === index && Number.isInteger(mark.against) && mark.against !== index - 1 ? numberOf(mark.against) : null;
       return words.notes.carried(numberOf(first), n, wrongAt >= 0 ? numberOf(wrongAt) : null, from);
     }
-    if ((status === "right" || status === "open") && hasPutIn(mark)) return putInDescription(mark, words, numberOf, statusOf);
+    if ((status === "right" || status === "open") && hasPutIn(mark)) return putInDescription(mark, words, numberOf, statusOf, notation);
     if (status === "open") {
-      if (mark.code === "value_put_in" || mark.code === "value_stated") return putInDescription(mark, words, numberOf, statusOf);
+      if (mark.code === "value_put_in" || mark.code === "value_stated") return putInDescription(mark, words, numberOf, statusOf, notation);
       if (mark.code === "premise_unchecked" && Number.isInteger(mark.differsFrom)) return words.notes.premise(numberOf(mark.differsFrom));
       if (mark.code === "needs_context") return words.notes.needsContext(Array.isArray(mark.symbols) ? mark.symbols : []);
       if (mark.code && Object.prototype.hasOwnProperty.call(words.reasons, mark.code)) return words.reasons[mark.code];

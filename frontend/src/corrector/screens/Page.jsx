@@ -97,7 +97,7 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
   const m = words.pageMenuWords;
   const lines = exercise.lines;
   const statuses = lines.map((line) => lineStatus(line?.mark));
-  const notes = lineNotes(exercise, numbers, w, (mark) => slipFact(mark, notation));
+  const notes = lineNotes(exercise, numbers, w, (mark) => slipFact(mark, notation), notation);
   const joins = connectors(lines);
   const aside = asides(lines);
   const asideAt = (index) => aside.find(([from, to]) => index >= from && index <= to) ?? null;
