@@ -235,6 +235,13 @@ describe("the line notes", () => {
     expect(lineNotes({ lines }, numbers, en)[last]).toBe(inEnglish);
   });
 
+  it("writes the values put in in the page's notation", () => {
+    const numberOf = (index) => index + 1;
+    const put = { code: "value_put_in", putIn: [{ symbol: "x", value: "2.5" }] };
+    expect(putInDescription(put, pt, numberOf, undefined, notationFor("pt"))).toBe(putInDescription({ ...put, putIn: [{ symbol: "x", value: "2,5" }] }, pt, numberOf));
+    expect(putInDescription(put, pt, numberOf, undefined, notationFor("en"))).toBe(putInDescription(put, pt, numberOf));
+  });
+
   it("describes values put in or stated", () => {
     const numberOf = (index) => index + 1;
     expect(putInDescription({ code: "value_stated", putIn: [{ symbol: "x", value: "-(1)/2" }] }, pt, numberOf)).toBe(
@@ -264,6 +271,9 @@ describe("the line notes", () => {
     ["en", "x = 5.5", "x = 5.5", null],
     ["en", "1 < x < 3", "1 < x ∧ x < 3", "1 < x ∧ x < 3"],
     ["en", "1,000 + 1", "1000 + 1", "1000 + 1"],
+    // The marker reads in the content's notation; the page shows its own.
+    ["en", "sin x = 0.5", "sen x = 1/2", "sin x = 1/2"],
+    ["en-GB", "gcd(12, 18) = 6", "mdc(12, 18) = 6 ∧ 6 > 0", "gcd(12, 18) = 6 ∧ 6 > 0"],
     // The marker's own forms are not the learner's: nothing is repeated.
     ["pt", "x=±1,5", "((x) − (+1.5))·((x) − (−1.5)) = 0", null],
     ["pt", "x = 1 ∨ x = 2", "(x − 1)·(x − 2) = 0", null],

@@ -12,7 +12,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { engineFormFaults } from "./support/math-faults.js";
+import { engineFormFaults, notationFaults } from "./support/math-faults.js";
 import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
 
@@ -37,6 +37,21 @@ describe.skipIf(!present)("mathematics shown as the learner writes it", { timeou
     for (const bridge of bridges) await bridge.stop();
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
+
+  // A service of its own in `locale`, and a page on it whose commands are watched.
+  async function notebookIn(locale) {
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
+    bridges.push(bridge);
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale });
+    context.setDefaultTimeout(limit(30_000));
+    await bridgeSetup.watchCommands(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    return { bridge, context, page, errors };
+  }
 
   it("the page check finds each engine form planted in a formula or a line of text, and nothing in the learner's", async () => {
     const context = await browser.newContext();
@@ -72,16 +87,7 @@ describe.skipIf(!present)("mathematics shown as the learner writes it", { timeou
   });
 
   it.each(["en-US", "pt-BR"])("writes a reviewed draft, an item's heading, the journal's cards and an argument as the learner would, in %s", async (locale) => {
-    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    folders.push(dataDir);
-    const bridge = await bridgeSetup.startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
-    bridges.push(bridge);
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale });
-    context.setDefaultTimeout(limit(30_000));
-    await bridgeSetup.watchCommands(context);
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error));
+    const { bridge, context, page, errors } = await notebookIn(locale);
     const expectWritten = async (where) => {
       expect.soft(await page.evaluate(engineFormFaults), `engine forms at ${where} (${locale})`).toEqual([]);
       await screenshot(page, path.join(ARTIFACTS, `engine-forms-${where}-${locale}.png`));
@@ -143,6 +149,61 @@ describe.skipIf(!present)("mathematics shown as the learner writes it", { timeou
     await journal();
     await expect.poll(() => page.locator(".nb-journal-row .katex").count()).toBeGreaterThanOrEqual(3);
     await expectWritten("journal");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  // The forms of one notebook in each notation: what is typed in the row,
+  // and the names of functions only another row writes.
+  const OTHER_ENGLISH = ["sen", "tg", "mdc", "mmc", "cotg", "arcsen", "arctg"];
+  it.each([
+    ["pt-BR", { decimal: ",", foreign: ["sin", "tan", "gcd", "lcm", "arcsin", "arctan", "cot", "csc"], typed: ["sen(30°) = 1/2", "cos(60°) = 0,5", "tg(45°) = 1", "log(100) = 2", "mdc(12; 18) = 6", "mmc(4; 6) = 12", "2,5x + 1", "y = tan x", "x = 2 +- 1", "x != 2"] }],
+    ["en-US", { decimal: ".", foreign: OTHER_ENGLISH, typed: ["sin(30°) = 1/2", "cos(60°) = 0.5", "tan(45°) = 1", "log(100) = 2", "gcd(12, 18) = 6", "lcm(4, 6) = 12", "2.5x + 1", "y = tan x", "x = 2 +- 1", "x != 2"] }],
+    ["en-GB", { decimal: ".", foreign: [...OTHER_ENGLISH, "csc"], typed: ["sin(30°) = 1/2", "cos(60°) = 0.5", "tan(45°) = 1", "log(100) = 2", "gcd(12, 18) = 6", "lcm(4, 6) = 12", "2.5x + 1", "y = tan x", "x = 2 +- 1", "x != 2"] }],
+  ])("draws every form in the notebook's notation and as it was read, in %s", async (locale, { decimal, foreign, typed }) => {
+    const { bridge, context, page, errors } = await notebookIn(locale);
+    const expectDrawn = async (where) => {
+      await bridgeSetup.settled(page);
+      expect.soft(await page.evaluate(notationFaults, { foreign, decimal }), `forms at ${where} (${locale})`).toEqual([]);
+      await screenshot(page, path.join(ARTIFACTS, `notation-forms-${where}-${locale}.png`));
+    };
+    await page.goto(bridge.address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill(typed.join("\n"));
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.locator(".nb-review-item").nth(typed.length - 1).waitFor();
+    await expectDrawn("review");
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await page.locator(".nb-item-notation .katex").waitFor();
+    // Each item's heading, chosen from the item list (its options are checked
+    // as they stand); the last chosen, "x != 2", is the Journal's card.
+    const chooser = page.getByRole("combobox", { name: "Mathematical item or argument" });
+    const choices = await chooser.locator("option").evaluateAll((options) => options.map((option) => option.value));
+    expect(choices.length).toBeGreaterThanOrEqual(typed.length);
+    for (const [at, value] of choices.entries()) {
+      await chooser.selectOption(value);
+      await page.locator(".nb-item-notation .katex").waitFor();
+      await expectDrawn(`item-${at + 1}`);
+    }
+    await page.getByRole("button", { name: "Journal" }).first().click();
+    await page.locator(".nb-journal-row .katex").first().waitFor();
+    await expectDrawn("journal");
+
+    // An argument typed with the keyboard's signs: the preview under the
+    // field keeps its negations, and so does the Journal's card.
+    await page.getByRole("button", { name: "New investigation" }).first().click();
+    await page.locator("#nb-expression").fill("P & ~R\n~P -> ~(P & R)");
+    await expect.poll(() => page.locator(".nb-preview .katex annotation").allTextContents()).toEqual([expect.stringMatching(/\\neg\s*R[\s\S]*\\neg\s*P[\s\S]*\\neg/)]);
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("tab", { name: "Logic", exact: true }).click();
+    await page.getByRole("button", { name: "Review logic" }).click();
+    await page.getByRole("button", { name: "Propose symbols from reading" }).waitFor();
+    await page.getByRole("button", { name: "Use argument" }).click();
+    await page.locator(".lg-workspace").waitFor();
+    await page.getByRole("button", { name: "Journal" }).first().click();
+    await expect.poll(() => page.locator(".nb-journal-row .katex").count()).toBeGreaterThanOrEqual(2);
+    await expectDrawn("journal-logic");
+    await expect.poll(() => page.locator(".nb-journal-row .katex annotation").allTextContents()).toContainEqual(expect.stringMatching(/\\neg/));
     expect(errors).toEqual([]);
     await context.close();
   });

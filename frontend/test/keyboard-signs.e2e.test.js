@@ -73,6 +73,10 @@ const LINES = [
   [["x-30°=0", "x=35°±5°"], ["wrong"]],
 ];
 
+// Lines whose "+-" is in doubt, drawn with the ± and no plus before a minus.
+const PLUS_MINUS_DRAWN = new Set(["x=(7+-√(49-40))/2", "x=3+-√5", "x=35°+-5°"]);
+const PLUS_MINUS = /^(?!.*\+\s*-).*\\pm/;
+
 describe.skipIf(!present)("keyboard signs against the real service", { timeout: limit(240_000) }, () => {
   beforeAll(async () => {
     dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-keyboard-"));
@@ -106,6 +110,9 @@ describe.skipIf(!present)("keyboard signs against the real service", { timeout: 
     for (const [[first, ...typed], saids] of LINES) {
       await begun(page, words, first);
       const shown = [words.marks.given];
+      // The lines drawn: on the writing screen, then on the page's sheet.
+      const drawn = () => page.locator(".cx-line-math annotation, .cx-sheet-typed annotation").allTextContents();
+      const onPage = [];
       for (const [at, line] of typed.entries()) {
         const said = saids[at];
         await page.keyboard.type(line);
@@ -121,9 +128,20 @@ describe.skipIf(!present)("keyboard signs against the real service", { timeout: 
         await page.keyboard.press("Enter");
         shown.push(words.marks[said]);
         await expect.poll(() => page.locator(".cx-line-mark").allTextContents(), { timeout: limit(20_000) }).toEqual(shown);
-        const kept = await call("read_page_marking", { notebookId: await page.evaluate(() => history.state.route.notebookId) });
+        const notebookId = await page.evaluate(() => history.state.route.notebookId);
+        const kept = await call("read_page_marking", { notebookId });
         const mark = kept.exercises[0].lines[at + 1].mark;
         expect([line, mark.verdict, mark.slip?.kind ?? null]).toEqual([line, { right: "ok", wrong: "wrong", open: "unjudged" }[said], null]);
+        // A "+-" the marker reads both ways is drawn with its ±, never as a
+        // plus and a minus that lose a root, on the sheet and on the page.
+        if (PLUS_MINUS_DRAWN.has(line)) {
+          await expect.poll(async () => (await drawn()).at(-1), { timeout: limit(20_000) }).toMatch(PLUS_MINUS);
+          onPage.push(at + 1);
+        }
+      }
+      if (onPage.length) {
+        await goTo(page, { screen: "page", notebookId: await page.evaluate(() => history.state.route.notebookId), depth: 2 });
+        for (const at of onPage) await expect.poll(async () => (await drawn()).at(at), { timeout: limit(20_000) }).toMatch(PLUS_MINUS);
       }
     }
     expect(errors).toEqual([]);

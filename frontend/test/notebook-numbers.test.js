@@ -3,10 +3,11 @@
 // interval, point and call a screen writes uses one row's marks.
 import { afterEach, describe, expect, it } from "vitest";
 
-import { decimalLatex, domainText, intervalText, listSeparator, notationFor, setNotebookNotation, sourceDomain, sourceExpression } from "../src/frame/notation.js";
+import { decimalLatex, domainText, intervalText, listSeparator, notationFor, rowLatex, rowText, setNotebookNotation, sourceDomain, sourceExpression } from "../src/frame/notation.js";
 import { functionPayload } from "../src/notebook/topics/FunctionReview.jsx";
 import { probabilityEditor, probabilitySpecification } from "../src/notebook/topics/probability.js";
-import { itemLabel, latexPlain, tidyLatex } from "../src/notebook/mathitems.js";
+import { itemLabel, itemLatex, latexPlain, tidyLatex } from "../src/notebook/mathitems.js";
+import { displayLatex } from "../src/notebook/topics/logic.js";
 import { pointLatex, rootSummary, usesParameter } from "../src/notebook/exploration/polynomial.js";
 import { inNotation } from "../src/notebook/topics/topics.js";
 import { countedIn } from "../src/words/counted.js";
@@ -229,3 +230,40 @@ describe("what the learner would write", () => {
       expect(usesParameter(text), String(text)).toBe(has);
   });
 });
+
+describe("the engine's forms in the notebook's notation", () => {
+  // The engine's LaTeX, and how the pt, en and en-GB rows write it.
+  it.each([
+    ["\\operatorname{sen} 30^\\circ = \\frac{1}{2}", "\\operatorname{sen} 30^\\circ = \\frac{1}{2}", "\\sin 30^\\circ = \\frac{1}{2}", "\\sin 30^\\circ = \\frac{1}{2}"],
+    ["\\operatorname{tg}x + \\operatorname{cosec}\\left(x\\right)", "\\operatorname{tg}x + \\operatorname{cosec}\\left(x\\right)", "\\tan x + \\csc\\left(x\\right)", "\\tan x + \\operatorname{cosec}\\left(x\\right)"],
+    ["\\operatorname{mdc}\\left(12, 18\\right) + \\operatorname{mmc}\\left(4, 6\\right)", "\\operatorname{mdc}\\left(12; 18\\right) + \\operatorname{mmc}\\left(4; 6\\right)", "\\operatorname{gcd}\\left(12, 18\\right) + \\operatorname{lcm}\\left(4, 6\\right)", "\\operatorname{gcd}\\left(12, 18\\right) + \\operatorname{lcm}\\left(4, 6\\right)"],
+    ["\\tan x + \\log\\left(2.5\\right)", "\\operatorname{tg} x + \\log\\left(2{,}5\\right)", "\\tan x + \\log\\left(2.5\\right)", "\\tan x + \\log\\left(2.5\\right)"],
+    ["x \\in \\left\\{1.5,\\; 2\\right\\} \\text{a, b}", "x \\in \\left\\{1{,}5;\\; 2\\right\\} \\text{a, b}", "x \\in \\left\\{1.5,\\; 2\\right\\} \\text{a, b}", "x \\in \\left\\{1.5,\\; 2\\right\\} \\text{a, b}"],
+  ])("writes %j in pt, en and en-GB", (engine, pt, en, gb) => {
+    expect([pt, en, gb].map((key, at) => rowLatex(engine, notationFor(["pt", "en", "en-GB"][at])))).toEqual([pt, en, gb]);
+  });
+
+  it("writes the engine's plain text and a list's label in the row", () => {
+    expect(rowText("sen 30° = 0.5; mdc(12, 18) = 6", notationFor("en"))).toBe("sin 30° = 0.5; gcd(12, 18) = 6");
+    expect(rowText("x ∈ {1.5, 2}; tangent", notationFor("pt"))).toBe("x ∈ {1,5; 2}; tangent");
+    setNotebookNotation("en");
+    expect(itemLabel("\\operatorname{sen} 30^\\circ = \\frac{1}{2}")).toBe("sin 30^∘ = 1/2".replace("^∘", "°").replace("°", latexPlain("30^\\circ").slice(2)));
+    expect(itemLabel("x != 2")).toBe("x ≠ 2");
+  });
+
+  it("draws a heading that falls back to the learner's text as it was read, never as letters run together", () => {
+    setNotebookNotation("en");
+    expect(itemLatex(null, "y = tan x")).toBe("y = \\tan x");
+    expect(itemLatex(null, "x != 2")).toBe("x \\ne 2");
+    expect(itemLatex(null, "x = 2 +- 1")).toMatch(/x = 2 \\pm 1/);
+    expect(itemLatex(null, "P & ~R")).toMatch(/P \\land\s*\\neg\s*R/);
+    expect(itemLatex("\\operatorname{mdc}\\left(12, 18\\right) = 6", "gcd(12, 18) = 6")).toBe("\\operatorname{gcd}\\left(12, 18\\right) = 6");
+  });
+
+  it("keeps the negations of a typed formula", () => {
+    expect(displayLatex("~P")).toBe("\\lnot P");
+    expect(displayLatex("P -> ~Q")).toBe("P \\to \\lnot Q");
+    expect(displayLatex("~(P & Q)")).toBe("\\lnot (P \\land Q)");
+  });
+});
+

@@ -207,3 +207,83 @@ export function listSeparator(row = notebookNotation()) {
 export function intervalText(lower, upper, closed, row = notebookNotation()) {
   return `[${lower}${listSeparator(row)}${upper}${closed ? "]" : (row?.interval?.close ?? ")")}`;
 }
+
+// ---- the engine's forms in a row ------------------------------------------
+
+// Every name a row gives a function, to the function it names ("sen", "sin"
+// and "tg", "tan" alike), from the table itself.
+const FUNCTION_NAMED = new Map();
+for (const row of Object.values(table.rows)) for (const [fn, name] of Object.entries(row.functions)) FUNCTION_NAMED.set(name, fn);
+// The names KaTeX sets as commands of their own; another name is set as an
+// operator's name.
+const LATEX_FUNCTIONS = new Set(["sin", "cos", "tan", "cot", "sec", "csc", "arcsin", "arccos", "arctan"]);
+const NAME_OF_FUNCTION = /\\(?:operatorname|mathrm|text)\{\s*([A-Za-z]+)\s*\}|\\([A-Za-z]+)/g;
+
+// The LaTeX of a function named in a row.
+function functionLatex(name) {
+  return LATEX_FUNCTIONS.has(name) ? `\\${name}` : `\\operatorname{${name}}`;
+}
+
+// A form of the engine, in its LaTeX, written in a row's notation: the
+// engine writes its functions in the content row ("\operatorname{sen}",
+// "\operatorname{mdc}"), its decimals with a point and the members of a list
+// apart by commas. In the row, each function has the row's name ("\sin",
+// "\gcd" in English), a decimal the row's mark, and where that mark is a
+// comma the members of a list, the ends of an interval and the coordinates
+// of a point stand apart by the row's separator. Words in a text are left
+// as they are. Every screen that draws an engine's form in LaTeX draws it
+// through here, in either interface.
+export function rowLatex(latex, row = notebookNotation()) {
+  const text = String(latex ?? "");
+  if (!row?.functions) return text;
+  const named = text.replace(NAME_OF_FUNCTION, (whole, braced, command, at, all) => {
+    const name = braced ?? command;
+    const fn = FUNCTION_NAMED.get(name);
+    if (!fn || !row.functions[fn] || (command && !LATEX_FUNCTIONS.has(name))) return whole;
+    const shown = functionLatex(row.functions[fn]);
+    // A command's name ends where a letter would lengthen it.
+    return /^[A-Za-z]/.test(all.slice(at + whole.length)) && !shown.endsWith("}") ? `${shown} ` : shown;
+  });
+  const decimals = decimalLatex(named, row);
+  if (row.decimal !== ",") return decimals;
+  const separator = listSeparator(row).trim();
+  let out = "";
+  for (let at = 0; at < decimals.length; ) {
+    // A text and a name are written as they stand.
+    const verbatim = /^\\(?:text|operatorname|mathrm|textrm)\{[^{}]*\}/.exec(decimals.slice(at));
+    if (verbatim) {
+      out += verbatim[0];
+      at += verbatim[0].length;
+      continue;
+    }
+    const c = decimals[at];
+    if (c === "\\") {
+      // A command stands whole, "\," among them.
+      const command = /^\\(?:[A-Za-z]+|.)/.exec(decimals.slice(at))[0];
+      out += command;
+      at += command.length;
+      continue;
+    }
+    // The decimal mark written "{,}" stands; any other comma parts a list.
+    if (c === "," && !(decimals[at - 1] === "{" && decimals[at + 1] === "}")) out += separator;
+    else out += c;
+    at += 1;
+  }
+  return out;
+}
+
+// A form of the engine in plain text ("sen 30° = 0.5", "mdc(12, 18) = 6"),
+// written in a row's notation as `rowLatex` writes its LaTeX.
+export function rowText(text, row = notebookNotation()) {
+  const value = String(text ?? "");
+  if (!row?.functions) return value;
+  const named = value.replace(/(?<![A-Za-z\\])[A-Za-z]+(?![A-Za-z])/g, (word) => {
+    const fn = FUNCTION_NAMED.get(word);
+    return fn && row.functions[fn] ? row.functions[fn] : word;
+  });
+  const decimals = decimalText(named, row);
+  if (row.decimal !== ",") return decimals;
+  // Where the mark is a comma, a comma between two digits is a decimal.
+  const separator = listSeparator(row).trim();
+  return decimals.replace(/,/g, (comma, at, all) => (/[0-9]/.test(all[at - 1] ?? "") && /[0-9]/.test(all[at + 1] ?? "") ? comma : separator));
+}

@@ -9,7 +9,7 @@ import { conversationWords as words } from "../use-color-mode.js";
 import { useEarlier } from "./earlier.js";
 import { evaluationLatex } from "./exploration/polynomial.js";
 import { guideProfile } from "./Guide.jsx";
-import { tidyLatex } from "./mathitems.js";
+import { formLatex } from "./mathitems.js";
 import { MessageText } from "./MessageText.jsx";
 
 const TERMINAL_NOTES = new Set(["incomplete", "interrupted", "failed", "canceled"]);
@@ -156,7 +156,7 @@ export function CompanionContext({ view, result, evaluation }) {
       <div className="small-label">{words.wondering}</div>
       {result ? (
         <div>
-          <MathText text={tidyLatex(`p(x) = ${result.forms?.expanded ?? result.expression}`)} />
+          <MathText text={formLatex(`p(x) = ${result.forms?.expanded ?? result.expression}`)} />
         </div>
       ) : (
         <p className="nb-muted">{words.nextQuestion}</p>

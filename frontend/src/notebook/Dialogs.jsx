@@ -9,7 +9,7 @@ import { dialogWords as words, foundationWorkspaceWords } from "../use-color-mod
 import { Dialog } from "./Dialog.jsx";
 import { GraphView } from "./exploration/GraphView.jsx";
 import { evaluationLatex, rootSummary, usesParameter } from "./exploration/polynomial.js";
-import { tidyLatex } from "./mathitems.js";
+import { formLatex } from "./mathitems.js";
 import { CompareWorking } from "./document/CompareWorking.jsx";
 
 export function RenameDialog({ controller, view, untitled, onClose, onRenamed, onExport }) {
@@ -140,7 +140,7 @@ function CompareParameters({ controller, invoke, onClose }) {
                 <p>{item.error}</p>
               ) : (
                 <>
-                  <MathText text={tidyLatex(item.answer?.result?.forms?.expanded || "")} />
+                  <MathText text={formLatex(item.answer?.result?.forms?.expanded || "")} />
                   {item.answer?.result ? <GraphView result={item.answer.result} evaluation={item.answer.evaluation} mode="features" onMode={() => {}} /> : null}
                   {evaluationLatex(item.answer?.evaluation) ? <MathText text={evaluationLatex(item.answer.evaluation)} /> : null}
                   {item.answer?.result ? <p className="nb-muted">{rootSummary(item.answer.result).text ?? <MathText text={rootSummary(item.answer.result).latex} />}</p> : null}
@@ -206,7 +206,7 @@ export function NotationDialog({ view, onClose }) {
       </ul>
       {result ? (
         <div className="nb-notation-result">
-          <MathText text={tidyLatex(result.forms?.expanded || result.expression || "")} display />
+          <MathText text={formLatex(result.forms?.expanded || result.expression || "")} display />
           <p>
             {words.domain} {result.domain === "complex" ? words.complexNumbers : words.realNumbers}
             {usesParameter(view?.mathRevision?.acceptedInput ?? view?.mathRevision?.expression ?? result.expression) ? `${words.parameterIs}${rational(result.parameter)}` : "."}

@@ -5,7 +5,7 @@ import { Button } from "../components/Button.jsx";
 import { MathText } from "../components/MathText.jsx";
 import { intlOf } from "../frame/locale.js";
 import { notebookAppWords as words } from "../use-color-mode.js";
-import { readsAsWords, tidyLatex } from "./mathitems.js";
+import { itemLatex, readsAsWords } from "./mathitems.js";
 import { filterNotebooks, rationalText } from "./navigation.js";
 
 function dayAndMonth(text) {
@@ -23,8 +23,10 @@ function dayAndMonth(text) {
 const holdsLetter = (text, letter) => new RegExp(`(?<![\\p{L}\\\\])${letter}(?!\\p{L})`, "u").test(String(text ?? ""));
 
 // What a row shows of its investigation's expression: a name as words; else
-// each definition typeset on its own line, never run together ("a = 84" and
-// "b = 126", not "a = 84b = 126").
+// each definition drawn on its own line, never run together ("a = 84" and
+// "b = 126", not "a = 84b = 126"), read as the learner typed it ("x != 2" is
+// x ≠ 2, "P & ~R" is P ∧ ¬R) or, written by the engine, in the notebook's
+// notation.
 function Expression({ text }) {
   if (readsAsWords(text)) return text;
   const lines = String(text)
@@ -33,7 +35,7 @@ function Expression({ text }) {
     .filter(Boolean);
   return lines.map((line, at) => (
     <span key={at} className="nb-journal-line">
-      <MathText text={tidyLatex(line)} />
+      <MathText text={itemLatex(null, line)} />
     </span>
   ));
 }

@@ -11,7 +11,7 @@ import { MathText } from "../components/MathText.jsx";
 import { errorText } from "../errors.js";
 import { topicGuideViewerWords } from "../use-color-mode.js";
 import { ItemGraph } from "./document/SelectedItem.jsx";
-import { tidyLatex } from "./mathitems.js";
+import { formLatex } from "./mathitems.js";
 import { MessageText } from "./MessageText.jsx";
 import { Split } from "./Panes.jsx";
 import {
@@ -111,7 +111,7 @@ function ScalarCases({ cases, compare, words, actions }) {
                 <span className="small-label">{guideCase.label}</span>
                 {actions(guideCase)}
               </div>
-              {result?.result ? <ItemGraph result={result} context={guideCase.snapshot?.context} /> : result?.notation ? <MathText text={tidyLatex(result.notation)} display /> : null}
+              {result?.result ? <ItemGraph result={result} context={guideCase.snapshot?.context} /> : result?.notation ? <MathText text={formLatex(result.notation)} display /> : null}
             </li>
           );
         })}

@@ -4,7 +4,6 @@ import { startTransition, useCallback, useEffect, useMemo, useRef, useState } fr
 
 import { Button } from "../components/Button.jsx";
 import { DraftMath } from "../components/MathText.jsx";
-import { toLatex } from "../corrector/notation.js";
 import { notebookNotation } from "../frame/notation.js";
 import { errorText } from "../errors.js";
 import {
@@ -26,17 +25,16 @@ import { DocumentStage } from "./document/DocumentStage.jsx";
 import { MathReview } from "./document/MathReview.jsx";
 import { DialogPlace } from "./Dialog.jsx";
 import { InkPad } from "./InkPad.jsx";
+import { typedLineLatex } from "./mathitems.js";
 import { FollowBottom, RovingTabs, Split, StackedSplits } from "./Panes.jsx";
 import { columns, COMPOSITIONS, DEFAULT_RATIOS, trackOf } from "./layout.js";
 
 // The typed draft as LaTeX, line by line, in the notebook's notation.
 export function draftPreview(text) {
   const notation = notebookNotation();
-  // The review reads a typed "&" as the conjunction; the preview draws it
-  // so rather than as an alignment marker that vanishes.
   return String(text ?? "")
     .split(/\r?\n/)
-    .map((line) => toLatex(line.replace(/(?<!\\)&/g, " ∧ "), notation))
+    .map((line) => typedLineLatex(line, notation))
     .join("\n");
 }
 

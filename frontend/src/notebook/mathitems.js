@@ -1,6 +1,8 @@
 // The shared logic of a notebook's mathematical document: the choices of a
 // review batch, when a batch is stale, reordering items and the payloads of
 // working steps. Pure; the screens in document/ use it.
+import { keyboardSigns, toLatex } from "../corrector/notation.js";
+import { notebookNotation, rowLatex, rowText } from "../frame/notation.js";
 import { parseRational } from "./rational.js";
 
 export const TEXT_LIMIT = 1024;
@@ -688,6 +690,42 @@ export function tidyLatex(latex) {
   return tokens ? writeTokens(tidySegments(tokens)) : signsTidied(text);
 }
 
+// An engine's form as a screen draws it: tidied, and in the notebook's
+// notation ("\sin 30^\circ", "\gcd", "2.5" in English; "sen", "mdc", "2,5"
+// in Portuguese). Every screen of the notebook draws the engine's LaTeX
+// through here.
+export function formLatex(latex, row = notebookNotation()) {
+  return rowLatex(tidyLatex(latex), row);
+}
+
+// A line the learner typed, read as the review reads it and drawn as a form:
+// "x != 2" is x ≠ 2, "x = 2 +- 1" is x = 2 ± 1, "y = tan x" is y = tan x
+// (never the letters run together). The review reads a typed "&" as the
+// conjunction and "~" as the negation; they are drawn so rather than as an
+// alignment marker and a space that vanish.
+export function typedLineLatex(line, row = notebookNotation()) {
+  return toLatex(String(line ?? "").replace(/(?<!\\)&/g, " ∧ ").replace(/(?<!\\)~/g, " \\neg "), row);
+}
+
+// What the learner typed, its lines drawn apart.
+export function typedLatex(text, row = notebookNotation()) {
+  return String(text ?? "")
+    .split(/\r?\n/)
+    .map((line) => line.trim())
+    .filter(Boolean)
+    .map((line) => typedLineLatex(line, row))
+    .join("\\quad ");
+}
+
+// A heading's or a card's formula: the engine's form when it gave one, else
+// the learner's text, read as typed (a text of the engine, with its
+// commands, is drawn as the engine's).
+export function itemLatex(notation, authored, row = notebookNotation()) {
+  if (notation) return formLatex(notation, row);
+  const text = String(authored ?? "");
+  return text.includes("\\") ? formLatex(text, row) : typedLatex(text, row);
+}
+
 // The text inside the braces that open at `at` (at the "{"), and where it ends.
 function braced(text, at) {
   let depth = 0;
@@ -702,19 +740,24 @@ function braced(text, at) {
 }
 
 const SYMBOLS = { "\\cdot": "·", "\\pi": "π", "\\in": " ∈ ", "\\infty": "∞", "\\cup": " ∪ ", "\\setminus": " ∖ ", "\\varnothing": "∅", "\\le": " ≤ ", "\\ge": " ≥ ", "\\quad": "  ", "\\;": " ", "\\,": " ", "\\!": "" };
+const NAMED_COMMANDS = new Set(["\\sin", "\\cos", "\\tan", "\\cot", "\\sec", "\\csc", "\\arcsin", "\\arccos", "\\arctan", "\\log", "\\ln", "\\exp", "\\gcd"]);
 const SETS = { R: "ℝ", Z: "ℤ", N: "ℕ", Q: "ℚ", C: "ℂ" };
 const grouped = (text) => (/^[A-Za-z0-9.π]+$/.test(text) ? text : `(${text})`);
 
 // A formula of the engine as plain text, for places that cannot typeset (the
 // options of a list): f(x) = (x − 1)/(x + 2).
-export function latexPlain(latex) {
+export function latexPlain(latex, row = notebookNotation()) {
+  return rowText(plainOf(latex), row);
+}
+
+function plainOf(latex) {
   const text = tidyLatex(latex);
   let out = "";
   for (let i = 0; i < text.length; ) {
     if (text[i] !== "\\") {
       if (text[i] === "^" && text[i + 1] === "{") {
         const { inner, end } = braced(text, i + 1);
-        out += `^${grouped(latexPlain(inner))}`;
+        out += `^${grouped(plainOf(inner))}`;
         i = end;
       } else if (text[i] === "{" || text[i] === "}") {
         i += 1;
@@ -729,14 +772,14 @@ export function latexPlain(latex) {
     if (name === "\\frac" && text[i] === "{") {
       const top = braced(text, i);
       const bottom = text[top.end] === "{" ? braced(text, top.end) : { inner: "", end: top.end };
-      const fraction = `${grouped(latexPlain(top.inner))}/${grouped(latexPlain(bottom.inner))}`;
+      const fraction = `${grouped(plainOf(top.inner))}/${grouped(plainOf(bottom.inner))}`;
       // A fraction standing as a coefficient keeps its brackets in plain
       // text: (1/2)x, not 1/2x.
       out += /^[A-Za-z(\\]/.test(text.slice(bottom.end)) ? `(${fraction})` : fraction;
       i = bottom.end;
     } else if (name === "\\sqrt" && text[i] === "{") {
       const { inner, end } = braced(text, i);
-      out += `√${grouped(latexPlain(inner))}`;
+      out += `√${grouped(plainOf(inner))}`;
       i = end;
     } else if ((name === "\\operatorname" || name === "\\text" || name === "\\mathrm") && text[i] === "{") {
       const { inner, end } = braced(text, i);
@@ -752,6 +795,9 @@ export function latexPlain(latex) {
       else if (text[i] === "\\" && (text[i + 1] === "{" || text[i + 1] === "}")) i += 1;
     } else if (name === "\\{" || name === "\\}") {
       out += name[1];
+    } else if (NAMED_COMMANDS.has(name)) {
+      // A function KaTeX names by a command of its own ("\sin") is its name.
+      out += /^(?!\\left)[A-Za-z0-9\\]/.test(text.slice(i).trimStart()) ? `${name.slice(1)} ` : name.slice(1);
     } else {
       out += SYMBOLS[name] ?? "";
     }
@@ -759,8 +805,9 @@ export function latexPlain(latex) {
   return out.replace(/ {2,}/g, " ").trim();
 }
 
-// The label of an item in a list: its authored text, a formula of the engine
-// (a function's definition) written out as plain text. A list's entry is one
+// The label of an item in a list: its authored text, with the keyboard's
+// signs as the review reads them ("x != 2" is "x ≠ 2"), or a formula of the
+// engine (a function's definition) written out as plain text. A list's entry is one
 // line, so the lines of an item written on several ("a = 84", "b = 126") stand
 // apart by a semicolon, which no notation reads as a decimal mark.
 export function itemLabel(text) {
@@ -769,5 +816,5 @@ export function itemLabel(text) {
     .map((line) => line.trim())
     .filter(Boolean)
     .join("; ");
-  return value.includes("\\") ? latexPlain(value) : value;
+  return value.includes("\\") ? latexPlain(value) : keyboardSigns(value);
 }

@@ -45,3 +45,51 @@ export function engineFormFaults(within = "body") {
   }
   return [...new Set(faults)];
 }
+
+// Mathematics drawn in another notation than the notebook's, or another
+// formula than the one read, run inside the page as engineFormFaults is.
+// `foreign` are the names of functions the notebook's row does not write
+// ("sen", "mdc" in an English notebook), `decimal` its decimal mark. It
+// answers a sentence for each
+//   - function named in another row ("sen 30°" in English, "sin" in Portuguese);
+//   - decimal written with the other mark ("2.5" where the mark is a comma);
+//   - keyboard sign typeset as its two signs ("x! = 2" for x ≠ 2, "2 + −1" for 2 ± 1);
+//   - function's name typeset as letters run together ("tanx").
+// Self-contained: handed to page.evaluate with its one argument.
+export function notationFaults({ foreign, decimal, within = "body" }) {
+  const root = document.querySelector(within);
+  if (!root) return [`nothing matches ${within}`];
+  const faults = [];
+  const names = new RegExp(`(?<![A-Za-z])(?:${foreign.join("|")})(?![A-Za-z])`);
+  const otherMark = decimal === "," ? /[0-9]\.[0-9]/ : /[0-9]\{,\}[0-9]/;
+  const otherPlain = decimal === "," ? /(?<![0-9.])[0-9]+\.[0-9]+(?![0-9.])/ : /(?<![0-9,])[0-9]+,[0-9]{1,2}(?![0-9,])/;
+  const shows = (el) => el.getClientRects().length > 0 && !el.closest("[hidden], [aria-hidden=true]:not(.katex-html)");
+  for (const failed of root.querySelectorAll(".katex-error")) if (shows(failed)) faults.push(`a formula that failed to draw, “${failed.textContent.slice(0, 80)}”`);
+  for (const formula of root.querySelectorAll(".katex")) {
+    if (!shows(formula)) continue;
+    const tex = formula.querySelector('.katex-mathml annotation[encoding="application/x-tex"]')?.textContent ?? "";
+    const seen = `“${tex.slice(0, 80)}”`;
+    const maths = tex.replace(/\\text\{[^{}]*\}/g, " ");
+    if (names.test(maths.replace(/\\[A-Za-z]+\{/g, "{").replace(/\\(?:operatorname|mathrm)/g, ""))) faults.push(`a function of another notation in ${seen}`);
+    if (otherMark.test(maths)) faults.push(`a decimal of another notation in ${seen}`);
+    if (/!\s*=|\+\s*-/.test(maths)) faults.push(`a keyboard sign typeset as two in ${seen}`);
+    if (/(?<![\\A-Za-z])(?:sin|cos|tan|sen|tg|log)\s*[a-z]/.test(maths.replace(/\\(?:operatorname|mathrm)\{[^{}]*\}/g, " "))) faults.push(`a function's letters run together in ${seen}`);
+  }
+  const plain = [];
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const holder = node.parentElement;
+    // A learner's text kept as text (a review's "<pre>") is theirs.
+    if (!holder || holder.closest(".katex, textarea, select, script, style, pre") || !shows(holder)) continue;
+    plain.push(node.textContent);
+  }
+  for (const option of root.querySelectorAll("option")) plain.push(option.textContent);
+  for (const text of plain) {
+    const seen = `“${text.trim().slice(0, 80)}”`;
+    // Only mathematics: a name followed by its argument.
+    if (new RegExp(`(?<![A-Za-z])(?:${foreign.join("|")})\\s*[(0-9]`).test(text)) faults.push(`a function of another notation in ${seen}`);
+    if (/=/.test(text) && otherPlain.test(text)) faults.push(`a decimal of another notation in ${seen}`);
+    if (/[A-Za-z0-9)]\s*!=|\s\+-\s/.test(text)) faults.push(`a keyboard sign left as two in ${seen}`);
+  }
+  return [...new Set(faults)];
+}

@@ -6,7 +6,7 @@ import { memo } from "react";
 import { MathText } from "../../components/MathText.jsx";
 import { currentNotation, toLatex, words } from "../strings.js";
 import { explainable } from "./explain.js";
-import { lineStatus, numberLines } from "./marking.js";
+import { drawnText, lineStatus, numberLines } from "./marking.js";
 
 export { lineStatus };
 
@@ -65,7 +65,7 @@ export function MarkedLines({ marking, onExplain = null }) {
         <MarkedLine
           key={index}
           number={numbers[index] ?? index + 1}
-          text={line.text}
+          text={drawnText(line)}
           status={lineStatus(line.mark)}
           note={slipTitle(line.mark)}
           exercise={exercise}

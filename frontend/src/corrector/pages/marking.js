@@ -2,7 +2,8 @@
 // names of its exercises, the heading, the status strip and its counts, and
 // the note under each line. Everything here is pure: the words come in as the
 // `pageWords` table of the chosen language.
-import { currentNotation, decimalText, notationFor } from "../../frame/notation.js";
+import { currentNotation, notationFor, rowText } from "../../frame/notation.js";
+import { keyboardSigns } from "../notation.js";
 import { CLEAN_CODES, FAULT_CODES } from "./list.js";
 
 // The notation row of a marked page: its notebook's, the chosen one when the
@@ -212,21 +213,23 @@ export function shownValue(value) {
 }
 
 // The description of values put in or stated on a line; null when there are
-// none. `numberOf(index)` gives a line's shown number.
-export function putInDescription(mark, words, numberOf, statusOf = () => "right") {
+// none. `numberOf(index)` gives a line's shown number; `notation`, the page's
+// row, the notation its values are written in (the marker's, without one).
+export function putInDescription(mark, words, numberOf, statusOf = () => "right", notation = null) {
   const putIn = Array.isArray(mark?.putIn) ? mark.putIn : [];
+  const valueOf = (value) => (notation ? rowText(shownValue(value), notation) : shownValue(value));
   if (mark?.code === "value_stated") {
     const first = putIn[0] ?? {};
-    return words.notes.stated(first.symbol ?? "", shownValue(first.value));
+    return words.notes.stated(first.symbol ?? "", valueOf(first.value));
   }
   if (mark?.code === "value_put_in") {
     const symbols = [...new Set(putIn.map((p) => p?.symbol).filter(Boolean))];
-    const values = putIn.filter((p) => p?.value != null).map((p) => `${p.symbol} = ${shownValue(p.value)}`);
+    const values = putIn.filter((p) => p?.value != null).map((p) => `${p.symbol} = ${valueOf(p.value)}`);
     return words.notes.putIn(symbols, values);
   }
   if (putIn.length === 0) return null;
   const parts = putIn.map((p) => {
-    const equality = `${p?.symbol ?? ""} = ${shownValue(p?.value)}`;
+    const equality = `${p?.symbol ?? ""} = ${valueOf(p?.value)}`;
     if (p?.from && "statement" in p.from) return words.notes.fromStatement(equality);
     if (p?.from && Number.isInteger(p.from.line)) {
       const unchecked = p.sound === false || statusOf(p.from.line) === "open";
@@ -241,7 +244,7 @@ const hasPutIn = (mark) => Array.isArray(mark?.putIn) && mark.putIn.length > 0;
 
 // The note under each line of one exercise, by the first rule that applies;
 // an open note repeated on the next line stays only on the second.
-export function lineNotes(exercise, numbers, words, slipFact = () => null) {
+export function lineNotes(exercise, numbers, words, slipFact = () => null, notation = null) {
   const lines = linesOf(exercise);
   const statuses = lines.map((line) => lineStatus(line?.mark));
   const numberOf = (index) => numbers[index] ?? index + 1;
@@ -276,7 +279,7 @@ export function lineNotes(exercise, numbers, words, slipFact = () => null) {
       const later = lines.findIndex((other, at) => at > index && other?.mark?.proof && other.mark.proof.of === index);
       if (later >= 0) return slipFact(mark) ?? words.notes.shownByProof(numberOf(later));
       if (mark.remainder?.large) return words.notes.remainder(mark.remainder.remainder, mark.remainder.divisor);
-      const putIn = putInDescription(mark, words, numberOf, statusOf);
+      const putIn = putInDescription(mark, words, numberOf, statusOf, notation);
       let drawn = null;
       if (line?.kind === "drawn") {
         const shape = drawnShape(line);
@@ -302,9 +305,9 @@ export function lineNotes(exercise, numbers, words, slipFact = () => null) {
       const from = first === index && Number.isInteger(mark.against) && mark.against !== index - 1 ? numberOf(mark.against) : null;
       return words.notes.carried(numberOf(first), n, wrongAt >= 0 ? numberOf(wrongAt) : null, from);
     }
-    if ((status === "right" || status === "open") && hasPutIn(mark)) return putInDescription(mark, words, numberOf, statusOf);
+    if ((status === "right" || status === "open") && hasPutIn(mark)) return putInDescription(mark, words, numberOf, statusOf, notation);
     if (status === "open") {
-      if (mark.code === "value_put_in" || mark.code === "value_stated") return putInDescription(mark, words, numberOf, statusOf);
+      if (mark.code === "value_put_in" || mark.code === "value_stated") return putInDescription(mark, words, numberOf, statusOf, notation);
       if (mark.code === "premise_unchecked" && Number.isInteger(mark.differsFrom)) return words.notes.premise(numberOf(mark.differsFrom));
       if (mark.code === "needs_context") return words.notes.needsContext(Array.isArray(mark.symbols) ? mark.symbols : []);
       if (mark.code && Object.prototype.hasOwnProperty.call(words.reasons, mark.code)) return words.reasons[mark.code];
@@ -341,7 +344,7 @@ function unclosed(text) {
 export function readingShown(line, notation) {
   const reading = line?.mark?.reading;
   if (typeof reading !== "string") return null;
-  const shown = decimalText(reading, notation);
+  const shown = rowText(reading, notation);
   const text = String(line?.text ?? "");
   const bare = (value) => String(value ?? "").replace(/·/g, "");
   if (bare(shown) === bare(text)) return null;
@@ -352,6 +355,23 @@ export function readingShown(line, notation) {
   if (point) letters.add("x").add("y");
   if ((shown.match(/\p{L}/gu) ?? []).some((letter) => !letters.has(letter))) return null;
   return shown;
+}
+
+// A marked line's text as it is drawn. A "+-" right after an operand can be
+// the keyboard's ± or a plus and a minus ("-3+-2"); the marker reads it both
+// ways. Where the mark says which reading it took, the line is drawn so;
+// where it does not (both readings marked alike), the "+-" is drawn as the
+// ± the learner most likely meant, so that "x=(7+-√9)/2" keeps both of its
+// roots rather than showing "7 + −√9". A "!=" in doubt is drawn as typed
+// ("4!=24" is 4! = 24), which loses nothing.
+export function drawnText(line) {
+  const text = String(line?.text ?? "");
+  const reading = line?.mark?.reading;
+  if (!text.includes("+-")) return text;
+  const taken = typeof reading === "string" ? reading : null;
+  const asSigns = text.replace(/\+\/-|\+-|!=/g, (sign) => (sign === "!=" ? "≠" : "±"));
+  if (taken !== null && (taken === asSigns || taken === keyboardSigns(text))) return taken;
+  return text.replace(/\+\/-|\+-/g, "±");
 }
 
 // The small word after a handwritten line: read with doubt, or corrected.

@@ -6,7 +6,7 @@ import { useEffect, useMemo, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { slips, toLatex, words } from "../strings.js";
-import { pageNotation } from "../pages/marking.js";
+import { drawnText, pageNotation } from "../pages/marking.js";
 import { correctable } from "../pages/correct.js";
 import { explanation, failingNote, stepChain, steppable } from "../pages/explain.js";
 import { createPageLoader } from "../pages/load.js";
@@ -107,7 +107,7 @@ export function ExplanationScreen({ route, nav, inPane = false }) {
       <article className="cx-page-paper cx-explanation">
         <p className="cx-eyebrow">{told.head}</p>
         <h1 className="cx-page-title">{told.title}</h1>
-        <MathText className="cx-line-math cx-tone-wrong" latex={toLatex(String(line.text ?? ""), notation)} />
+        <MathText className="cx-line-math cx-tone-wrong" latex={toLatex(drawnText(line), notation)} />
         {chain ? (
           <section aria-label={words.stepWords.unwritten}>
             <p className="cx-lead">{words.stepWords.failedAt(chain.failed + 1)}</p>

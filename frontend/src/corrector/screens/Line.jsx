@@ -7,7 +7,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { currentNotation, toLatex, words } from "../strings.js";
 import { canKeep, correctable, correctionCommand, previewLines } from "../pages/correct.js";
 import { createPageLoader } from "../pages/load.js";
-import { lineStatus, numberLines } from "../pages/marking.js";
+import { drawnText, lineStatus, numberLines } from "../pages/marking.js";
 import { invoke, notebookCommand, pageList } from "../common/shared.js";
 import { assets } from "../common/Photo.jsx";
 import { DEFAULT_PEN } from "./ink.js";
@@ -140,7 +140,7 @@ export function LineScreen({ route, nav, inPane = false }) {
         <h3>{w.lineWritten}</h3>
         {row && typeof row === "object" && row.ink ? <InkCut ink={row.ink} /> : <PhotoCut notebookId={route.notebookId} image={marking.image} box={line.box} />}
         <h3>{w.lineRead}</h3>
-        <MathText className="cx-line-math" latex={toLatex(String(line.text ?? ""), notation)} />
+        <MathText className="cx-line-math" latex={toLatex(drawnText(line), notation)} />
         <h3>{w.lineLeadsTo}</h3>
         <p className={`cx-line-mark cx-tone-${status}`}>{words.stateWords.marks[status]}</p>
         {draft === null ? (

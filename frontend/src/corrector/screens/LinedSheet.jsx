@@ -9,6 +9,13 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { isComputer, toLatex, words } from "../strings.js";
 import { lineStatus, slipTitle } from "../pages/MarkedLines.jsx";
+import { drawnText } from "../pages/marking.js";
+
+// A typed line of the sheet, drawn as its mark read it once it is marked.
+function typedShown(band, marked = []) {
+  const line = marked.find((entry) => entry.line?.text === band.typed)?.line;
+  return line ? drawnText(line) : band.typed;
+}
 import { explainable } from "../pages/explain.js";
 import { practiceReference } from "../practice/table.js";
 import { onSettle, tabSignal } from "../common/tab.js";
@@ -654,7 +661,7 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
           {bands.map((band, index) =>
             typeof band.typed === "string" && band.typed && !(editing && editing.index === index) ? (
               <div key={`t${index}`} className="cx-sheet-typed" style={{ top: index * BAND }}>
-                <DraftLine text={band.typed} notation={notation} />
+                <DraftLine text={typedShown(band, marksByBand.get(index))} notation={notation} />
               </div>
             ) : null,
           )}
@@ -675,7 +682,7 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
               const status = lineStatus(line.mark);
               // What was read, so that a misreading is seen beside the ink.
               if (band.kept && typeof line.text === "string" && line.text) {
-                entries.push(<MathText key={`r${k}`} className="cx-margin-read" latex={toLatex(line.text, notation)} />);
+                entries.push(<MathText key={`r${k}`} className="cx-margin-read" latex={toLatex(drawnText(line), notation)} />);
               }
               const slip = slipTitle(line.mark);
               const open = onExplain && explainable(line) ? () => onExplain(exercise, at) : null;

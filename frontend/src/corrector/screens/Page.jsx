@@ -17,6 +17,7 @@ import {
   lineNotes,
   lineStatus,
   noteChip,
+  drawnText,
   numberLines,
   pageHeading,
   pageNotation,
@@ -96,7 +97,7 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
   const m = words.pageMenuWords;
   const lines = exercise.lines;
   const statuses = lines.map((line) => lineStatus(line?.mark));
-  const notes = lineNotes(exercise, numbers, w, (mark) => slipFact(mark, notation));
+  const notes = lineNotes(exercise, numbers, w, (mark) => slipFact(mark, notation), notation);
   const joins = connectors(lines);
   const aside = asides(lines);
   const asideAt = (index) => aside.find(([from, to]) => index >= from && index <= to) ?? null;
@@ -128,7 +129,7 @@ function ExerciseLines({ exercise, numbers, name, shownCount, showHead, notation
               <span className="cx-line-number" aria-label={words.writeWords.lineLabel(numbers[index])}>
                 {numbers[index]}
               </span>
-              <MathText className="cx-line-math" latex={toLatex(String(line?.text ?? ""), notation)} />
+              <MathText className="cx-line-math" latex={toLatex(drawnText(line), notation)} />
               <span className={`cx-line-mark cx-tone-${status}`}>
                 {words.stateWords.marks[status]}
                 {onPencil && correctable(line) ? (

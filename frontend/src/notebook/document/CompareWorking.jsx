@@ -5,7 +5,7 @@ import { useEffect, useState } from "react";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { foundationWorkspaceWords as fw } from "../../use-color-mode.js";
-import { shortText, tidyLatex } from "../mathitems.js";
+import { itemLatex, shortText } from "../mathitems.js";
 import { refOf } from "./items.js";
 
 export function CompareWorking({ controller, view }) {
@@ -55,11 +55,11 @@ export function CompareWorking({ controller, view }) {
       <div className="nb-compare">
         <div className="nb-compare-case">
           <div className="small-label">{fw.startingItem}</div>
-          <MathText text={tidyLatex(result.first?.notation || selected.authoredText)} />
+          <MathText text={itemLatex(result.first?.notation, selected.authoredText)} />
         </div>
         <div className="nb-compare-case">
           <div className="small-label">{fw.workingStatement}</div>
-          <MathText text={tidyLatex(result.second?.notation || other?.authoredText || "")} />
+          <MathText text={itemLatex(result.second?.notation, other?.authoredText)} />
           <p className="nb-muted">{fw.sameContext}</p>
         </div>
       </div>

@@ -7,7 +7,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { foundationWorkspaceWords as fw } from "../../use-color-mode.js";
-import { itemBarCommands, itemBarGroups, itemBarValue, movedOrder, savedScroll, stageScreen, tidyLatex } from "../mathitems.js";
+import { itemBarCommands, itemBarGroups, itemBarValue, movedOrder, savedScroll, itemLatex, stageScreen } from "../mathitems.js";
 import { Split, StackedSplits } from "../Panes.jsx";
 import { itemLine, refOf } from "./items.js";
 import { ContextAndValues, ItemView } from "./SelectedItem.jsx";
@@ -517,7 +517,7 @@ export function DocumentStage({ controller, view, onAsk = () => {}, layout = nul
       {loadingLine}
       {remainingError}
       <div className="nb-item-notation">
-        <MathText text={tidyLatex(detail.answer?.capability?.result?.notation || scalarItem.authoredText || "")} display />
+        <MathText text={itemLatex(detail.answer?.capability?.result?.notation, scalarItem.authoredText)} display />
       </div>
       <div role="tablist" className="nb-tabs">
         {tabs.map((name) => (

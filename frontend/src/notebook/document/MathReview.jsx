@@ -6,7 +6,6 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
-import { decimalLatex } from "../../frame/notation.js";
 import { foundationWorkspaceWords as fw, mathReviewWords as words } from "../../use-color-mode.js";
 import {
   batchStale,
@@ -18,7 +17,7 @@ import {
   roleModes,
   functionFields,
   shortText,
-  tidyLatex,
+  formLatex,
 } from "../mathitems.js";
 import { refOf } from "./items.js";
 import { DataReview } from "../topics/DataReview.jsx";
@@ -80,7 +79,7 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
   const assignment = choice.mode === "given" || choice.mode === "evaluation";
   return (
     <li className="nb-review-item">
-      <div className="nb-review-notation">{item.notation ? <MathText text={decimalLatex(tidyLatex(item.notation))} /> : <pre>{item.text}</pre>}</div>
+      <div className="nb-review-notation">{item.notation ? <MathText text={formLatex(item.notation)} /> : <pre>{item.text}</pre>}</div>
       <div className="nb-row">
         <button type="button" className="nb-link" aria-expanded={correcting} onClick={() => setCorrecting((open) => !open)}>
           {words.correct}
@@ -169,7 +168,7 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
         </>
       ) : null}
       {(item.conditions || []).map((line, i) => (
-        <MathText key={i} text={decimalLatex(tidyLatex(line))} />
+        <MathText key={i} text={formLatex(line)} />
       ))}
       {item.diagnostic ? <p className="nb-muted">{errorText(item.diagnostic)}</p> : null}
       {item.capability?.diagnostic ? <p className="nb-muted">{errorText(item.capability.diagnostic)}</p> : null}

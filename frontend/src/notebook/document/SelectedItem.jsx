@@ -12,7 +12,7 @@ import {
 } from "../../use-color-mode.js";
 import { GraphView } from "../exploration/GraphView.jsx";
 import { rootSummary, schoolForm } from "../exploration/polynomial.js";
-import { chosenSolutions, exactSolutionLatex, functionFields, splitVerification, tidyLatex } from "../mathitems.js";
+import { chosenSolutions, exactSolutionLatex, functionFields, splitVerification, formLatex, itemLatex } from "../mathitems.js";
 import { parseRational, rationalLatex, rationalText } from "../rational.js";
 import { refOf } from "./items.js";
 
@@ -139,7 +139,7 @@ export function ContextAndValues({ controller, view, detail, onTopic = () => {} 
         <summary>{fw.exploreMeaning}</summary>
         <div className="small-label">{fw.underNotation}</div>
         <p className="nb-muted">{fw.meaningNote}</p>
-        <MathText text={tidyLatex(detail.capability?.result?.notation || detail.item.authoredText || "")} />
+        <MathText text={itemLatex(detail.capability?.result?.notation, detail.item.authoredText)} />
         <p>
           {detail.item.meaning ? fw.meaningKinds[detail.item.meaning.payload?.kind] || detail.item.meaning.payload?.kind : fw.awaiting} ·{" "}
           {words.domainNames[context.domain] || context.domain}
@@ -209,7 +209,7 @@ function SolutionsView({ controller, view, item, result, relation, onWorking }) 
                   setChosen(next);
                 }}
               />
-              <MathText text={exactSolutionLatex(value, rationalLatex)} />
+              <MathText text={formLatex(exactSolutionLatex(value, rationalLatex))} />
             </label>
           ))}
         </fieldset>
@@ -247,7 +247,7 @@ export function ItemView({ controller, view, item, detail, lens, onWorking }) {
               <div key={key}>
                 <dt className="small-label">{fw.formNames[key] || key}</dt>
                 <dd>
-                  <MathText text={key === "factored" ? schoolForm(latex) : latex} display />
+                  <MathText text={formLatex(key === "factored" ? schoolForm(latex) : latex)} display />
                 </dd>
               </div>
             ))}
@@ -256,7 +256,7 @@ export function ItemView({ controller, view, item, detail, lens, onWorking }) {
     );
   }
   if (lens === "solutions") return <SolutionsView controller={controller} view={view} item={item} result={result} relation={relation} onWorking={onWorking} />;
-  return result.result ? <ItemGraph result={result} context={detail.context} sides={relation && lens !== "difference"} /> : <MathText text={tidyLatex(result.notation || "")} display />;
+  return result.result ? <ItemGraph result={result} context={detail.context} sides={relation && lens !== "difference"} /> : <MathText text={formLatex(result.notation || "")} display />;
 }
 
 // The graph of an item's result, with its evaluation when it has one. With

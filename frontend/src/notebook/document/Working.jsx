@@ -6,7 +6,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText, serviceText } from "../../errors.js";
 import { workingWords as ww } from "../../use-color-mode.js";
-import { exactSolutionLatex, itemLabel, outcomeKey, shortText, solutionSetLatex, tidyLatex, workingStepPayload } from "../mathitems.js";
+import { exactSolutionLatex, itemLabel, outcomeKey, shortText, solutionSetLatex, formLatex, workingStepPayload } from "../mathitems.js";
 import { rationalLatex } from "../rational.js";
 import { itemLine, refOf } from "./items.js";
 import { LimitedText } from "../LimitedText.jsx";
@@ -18,12 +18,12 @@ const ConclusionView = memo(function ConclusionView({ conclusion }) {
   if (conclusion.kind === "solutions") {
     return (
       <div>
-        <span className="small-label">{ww.solutionsLabel(conclusion.domain)}</span> <MathText text={solutionSetLatex(conclusion, rationalLatex)} />
+        <span className="small-label">{ww.solutionsLabel(conclusion.domain)}</span> <MathText text={formLatex(solutionSetLatex(conclusion, rationalLatex))} />
       </div>
     );
   }
-  if (conclusion.notation) return <MathText text={tidyLatex(conclusion.notation)} />;
-  if (conclusion.kind === "scalar" && conclusion.exact) return <MathText text={conclusion.exact} />;
+  if (conclusion.notation) return <MathText text={formLatex(conclusion.notation)} />;
+  if (conclusion.kind === "scalar" && conclusion.exact) return <MathText text={formLatex(conclusion.exact)} />;
   if (conclusion.authoredText) return <p>{conclusion.authoredText}</p>;
   return <p className="nb-muted">{ww.savedResult}</p>;
 });
@@ -77,7 +77,7 @@ export function Evidence({ check, symbols = null }) {
             ) : null}
             {witness?.completeSolutionSet ? (
               <p>
-                {ww.completeSet} <MathText text={solutionSetLatex(witness.completeSolutionSet, rationalLatex)} />
+                {ww.completeSet} <MathText text={formLatex(solutionSetLatex(witness.completeSolutionSet, rationalLatex))} />
               </p>
             ) : null}
           </li>

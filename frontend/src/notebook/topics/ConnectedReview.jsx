@@ -11,7 +11,7 @@ import { errorText } from "../../errors.js";
 import { words } from "../../use-color-mode.js";
 import { Dialog } from "../Dialog.jsx";
 import { refOf } from "../document/items.js";
-import { groupOf, tidyLatex } from "../mathitems.js";
+import { groupOf, formLatex } from "../mathitems.js";
 import { symbolName } from "./geometry.js";
 import { GroupField } from "./GroupField.jsx";
 
@@ -172,7 +172,7 @@ export function ConnectedReview({ controller, view, start, onClose }) {
                 {r.mode === "given" && r.given ? (
                   <MathText text={`${symbolName(r.given.symbolId)} = ${r.given.value?.denominator === "1" ? r.given.value.numerator : `\\frac{${r.given.value?.numerator}}{${r.given.value?.denominator}}`}`} />
                 ) : r.notation ? (
-                  <MathText text={tidyLatex(r.notation)} />
+                  <MathText text={formLatex(r.notation)} />
                 ) : (
                   <span>{r.text}</span>
                 )}{" "}

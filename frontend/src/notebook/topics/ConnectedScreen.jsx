@@ -7,7 +7,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { words } from "../../use-color-mode.js";
-import { exactSolutionLatex, tidyLatex } from "../mathitems.js";
+import { exactSolutionLatex, formLatex } from "../mathitems.js";
 import { parseRational, rationalLatex, sameRational } from "../rational.js";
 import { Dialog } from "../Dialog.jsx";
 import { ConnectedReview } from "./ConnectedReview.jsx";
@@ -79,14 +79,14 @@ export function ResultView({ run }) {
     if (r.set === "empty") return <p>{w.noSolutions}</p>;
     // An identity holds for every value where the equation is defined.
     if (r.set === "all" || r.set === "domain") return <p>{w.allValues}</p>;
-    const values = (r.values || []).map((v) => (v.notation ? tidyLatex(v.notation) : exactSolutionLatex(v, rationalLatex))).join(",\\; ");
+    const values = (r.values || []).map((v) => (v.notation ? formLatex(v.notation) : exactSolutionLatex(v, rationalLatex))).join(",\\; ");
     return <MathText text={`${target} \\in \\left\\{${values}\\right\\}`} display />;
   }
   if (r.kind === "systemSolutions") return <MathText text={systemLatex(r)} display />;
   const latex = r.notation || r.latex || r.meaningNotation;
   return (
     <>
-      {latex ? <MathText text={tidyLatex(latex)} display /> : null}
+      {latex ? <MathText text={formLatex(latex)} display /> : null}
       {r.cases?.length ? <p className="nb-muted">{w.cases(r.cases.length)}</p> : null}
     </>
   );

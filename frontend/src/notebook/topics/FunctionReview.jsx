@@ -12,7 +12,7 @@ import { words } from "../../use-color-mode.js";
 import { Dialog } from "../Dialog.jsx";
 import { domainLatex, givenLines, symbolName } from "./geometry.js";
 import { GroupField } from "./GroupField.jsx";
-import { tidyLatex } from "../mathitems.js";
+import { formLatex } from "../mathitems.js";
 
 const w = words.functionReviewWords;
 
@@ -217,7 +217,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
       {reviewed ? (
         <section className="tp-card" aria-label={w.reviewed}>
           <div className="small-label">{w.reviewed}</div>
-          <MathText text={tidyLatex(reviewed.notation || "")} display />
+          <MathText text={formLatex(reviewed.notation || "")} display />
           {analysis ? (
             <ul className="tp-model">
               <li>

@@ -14,7 +14,7 @@ import { refOf } from "../document/items.js";
 import { DEFAULT_BOUNDS, PreviewQueue, boundsArray, domainLatex, domainSource, dragValues, exprLatex, exprSource, equalScale, inputEntry, inputPayload, panned, pointOf, symbolName, validBounds, valueLatex, zoomed } from "./geometry.js";
 import { BoundsFields } from "./BoundsFields.jsx";
 import { useWorkingSteps } from "./workingSteps.js";
-import { tidyLatex } from "../mathitems.js";
+import { formLatex, itemLatex } from "../mathitems.js";
 
 const fw = words.functionsWorkspaceWords;
 const pw = words.functionPlotWords;
@@ -194,7 +194,7 @@ function resultView(run) {
     const range = r.range ?? r.analysis?.range;
     return range ? <MathText text={domainLatex(range)} display /> : null;
   }
-  if (run.operation === "inverse" && r.specification) return <MathText text={tidyLatex(r.notation || r.specification.notation || "")} display />;
+  if (run.operation === "inverse" && r.specification) return <MathText text={formLatex(r.notation || r.specification.notation || "")} display />;
   if (r.status === "outsideDomain") return <p>{fw.outsideDomain}</p>;
   const latex = valueLatex(r.value ?? r);
   return latex ? <MathText text={latex} display /> : null;
@@ -301,7 +301,7 @@ export function FunctionPanel({ controller, view, item, bounds, onBounds, onRevi
           {errorText(detail.error)}
         </p>
       ) : null}
-      <MathText text={tidyLatex(detail.answer?.notation || item.authoredText || "")} display />
+      <MathText text={itemLatex(detail.answer?.notation, item.authoredText)} display />
       {spec ? (
         <p className="nb-muted">
           {fw.input} {symbolName(spec.argument)} {fw.domain} <MathText text={domainLatex(spec.domain)} /> {fw.codomain} <MathText text={domainLatex(spec.codomain)} />

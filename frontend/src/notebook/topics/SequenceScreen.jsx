@@ -9,7 +9,7 @@ import { errorText } from "../../errors.js";
 import { sequencePlotWords as pw, sequenceResultWords as rw, sequenceWorkspaceWords as words } from "../../use-color-mode.js";
 import { BoundsFields } from "./BoundsFields.jsx";
 import { fitBounds, isInteger, rowCount, TABLE_ROWS } from "./topics.js";
-import { tidyLatex } from "../mathitems.js";
+import { formLatex } from "../mathitems.js";
 
 const BOUNDS = ["left", "right", "bottom", "top"];
 const DEFAULT_BOUNDS = { left: 0, right: 12, bottom: -2, top: 20 };
@@ -93,7 +93,7 @@ function FormulaOutcome({ result }) {
     <div className={`tp-result tp-outcome-${result.outcome}`} data-testid="formula-outcome">
       <p>
         <strong>{rw.outcomes[result.outcome] ?? rw.outcomes.unavailable}</strong> · {conclusion.claim === "prefixSum" ? rw.prefixClaim : rw.termClaim}{" "}
-        {conclusion.candidateLatex ? <MathText latex={tidyLatex(conclusion.candidateLatex)} /> : null}
+        {conclusion.candidateLatex ? <MathText latex={formLatex(conclusion.candidateLatex)} /> : null}
       </p>
       {result.outcome === "established" && certificate.rule ? (
         <ul className="tp-evidence">
@@ -105,7 +105,7 @@ function FormulaOutcome({ result }) {
           {certificate.step ? (
             <li>
               {rw.inductionStep}{" "}
-              {certificate.step.identityLatex ? <MathText latex={tidyLatex(certificate.step.identityLatex)} /> : <span>{rw.stepHolds}</span>}
+              {certificate.step.identityLatex ? <MathText latex={formLatex(certificate.step.identityLatex)} /> : <span>{rw.stepHolds}</span>}
             </li>
           ) : null}
           {certificate.hypothesis ? <li className="nb-muted">{rw.hypothesis}</li> : null}

@@ -9,7 +9,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { countingReviewWords, integerReviewWords, probabilityReviewWords, sequenceReviewWords } from "../../use-color-mode.js";
-import { tidyLatex } from "../mathitems.js";
+import { formLatex } from "../mathitems.js";
 import { Dialog } from "../Dialog.jsx";
 import { BoundValue } from "./BoundValue.jsx";
 import { CountingEditor, freshEditor } from "./CountingEditor.jsx";
@@ -275,7 +275,7 @@ function ReviewAnswer({ topic, answer, words }) {
   return (
     <section className="tp-answer" aria-label={words.readAs}>
       <h3 className="small-label">{words.readAs}</h3>
-      {answer?.notation ? <MathText latex={tidyLatex(answer.notation)} display /> : null}
+      {answer?.notation ? <MathText latex={formLatex(answer.notation)} display /> : null}
       {topic !== "sequence" && topic !== "probability" && Object.keys(values).length ? (
         <ul className="tp-values">
           {Object.entries(values).map(([id, value]) => (

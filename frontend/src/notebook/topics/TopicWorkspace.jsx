@@ -10,7 +10,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { countingWorkspaceWords, dataWorkspaceWords, integerWorkspaceWords, probabilityEditorsWords, probabilityWorkspaceWords, sequenceWorkspaceWords } from "../../use-color-mode.js";
 import { refOf } from "../document/items.js";
-import { tidyLatex } from "../mathitems.js";
+import { formLatex } from "../mathitems.js";
 import { CountingResult, CountingScreen } from "./CountingScreen.jsx";
 import { DataResult, DataScreen } from "./DataScreen.jsx";
 import { NumbersResult, NumbersScreen } from "./NumbersScreen.jsx";
@@ -407,7 +407,7 @@ export function TopicWorkspace({ controller, view, topic, item, onAsk = () => {}
       <header className="tp-head">
         <h3>{answer.specification.name || words.untitled}</h3>
         {/* A data investigation is named, not written as mathematics. */}
-        {topic !== "data" && answer.notation && answer.notation !== `\\text{${answer.specification.name}}` ? <MathText latex={tidyLatex(answer.notation)} display /> : null}
+        {topic !== "data" && answer.notation && answer.notation !== `\\text{${answer.specification.name}}` ? <MathText latex={formLatex(answer.notation)} display /> : null}
         {diagnostic ? <p className="nb-muted">{errorText(diagnostic)}</p> : null}
       </header>
       <div role="tablist" aria-label={words.viewsLabel} className="nb-tabs">

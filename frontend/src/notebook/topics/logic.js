@@ -483,8 +483,19 @@ const SIGNS = [
   ["⊥", "\\bot "],
   ["≠", " \\ne "],
 ];
+// A formula typed with the keyboard's signs ("~P", "P & Q", "P -> Q") keeps
+// them, as the signs they stand for: a negation is never dropped with the
+// specials of LaTeX.
+const TYPED = [
+  ["<->", "↔"],
+  ["->", "→"],
+  ["&", "∧"],
+  ["~", "¬"],
+];
 export function displayLatex(text) {
-  let out = String(text ?? "").replace(/[\\{}$&#^_%~]/g, "");
+  let out = String(text ?? "");
+  for (const [typed, sign] of TYPED) out = out.split(typed).join(sign);
+  out = out.replace(/[\\{}$&#^_%~]/g, "");
   for (const [sign, latex] of SIGNS) out = out.split(sign).join(latex);
   return out.replace(/\s+/g, " ").trim();
 }
