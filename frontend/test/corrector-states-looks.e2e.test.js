@@ -106,6 +106,8 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
       await page.setInputFiles("input[data-photo='upload']", broken);
       await page.getByRole("heading", { name: pt ? "Não consegui guardar a fotografia." : "I couldn't save the photograph." }).waitFor({ timeout: limit(20_000) });
       await page.getByText(pt ? /^Não consegui abrir esta fotografia\./ : /^I couldn't open this photograph\./).waitFor();
+      // Nothing still says it is being saved.
+      expect(await page.locator(".cx-keeping").getByText(pt ? "A guardar" : "Saving", { exact: true }).count(), `the saving eyebrow of a failed photograph (${look})`).toBe(0);
       await drawn("photo-unopenable", "a photograph that cannot be opened");
       await page.getByRole("button", { name: pt ? "Voltar" : "Back" }).click();
       await page.getByRole("heading", { name: today }).waitFor();

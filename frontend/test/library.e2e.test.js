@@ -333,6 +333,15 @@ describe.skipIf(!present)("the library and the book reader against the real serv
     expect(asked.lugar).toBe("livro:b23/01#i.1.6");
     await askSheet.waitFor({ state: "detached" });
     await page.unroute("**/__lumaro/invoke");
+    // Asked where no online service is set up at all, the sheet says so, as
+    // the lesson's and the page's do, and keeps the question.
+    await page.locator('[data-block-figure="i.1.6"]').getByRole("button", { name: "Perguntar sobre esta figura" }).click();
+    await askSheet.getByRole("textbox").fill("Porque fica direita?");
+    await askSheet.getByRole("button", { name: "Perguntar" }).click();
+    await askSheet.getByRole("alert").getByText("Para perguntar ao livro é preciso o serviço da Lumaro, e este aparelho não tem nenhum configurado. A pergunta fica escrita.").waitFor();
+    expect(await askSheet.getByRole("textbox").inputValue()).toBe("Porque fica direita?");
+    await page.keyboard.press("Escape");
+    await askSheet.waitFor({ state: "detached" });
 
 
     // Without the online service the reader's "Lumaro Live" opens the room,

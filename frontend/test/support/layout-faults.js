@@ -296,9 +296,13 @@ export function nestedScrollFaults({ least = 240, within = "body" } = {}) {
 // set beside it, the heading above or below it, the label of the next field)
 // nor run past the sides of the box that clips it (under a scroll bar).
 // While a dialog or drawer is open only what it holds is checked. The focus
-// goes back where it was.
-export function focusRingFaults(within = "body") {
+// goes back where it was. Given `{ within, mark: true }` it also marks each
+// control it checked with `data-ring-probe` (0, 1, …) for the pixel check of
+// focus-rings.js and answers `{ faults, count }`.
+export function focusRingFaults(options = "body") {
+  const { within = "body", mark = false } = typeof options === "string" ? { within: options } : options;
   const faults = [];
+  let marked = 0;
   const found = document.querySelector(within);
   if (!found) return [`nothing matches ${within}`];
   const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay, .nb-drawer")].filter((element) => element.getClientRects().length > 0).at(-1) || null;
@@ -342,6 +346,7 @@ export function focusRingFaults(within = "body") {
     // Drawn as when the keyboard brings the focus there.
     el.focus({ preventScroll: true, focusVisible: true });
     if (document.activeElement !== el) continue;
+    if (mark) el.setAttribute("data-ring-probe", String(marked++));
     const style = getComputedStyle(el);
     const grow = style.outlineStyle === "none" ? 0 : parseFloat(style.outlineOffset) + parseFloat(style.outlineWidth);
     if (!(grow > 0)) continue;
@@ -359,5 +364,5 @@ export function focusRingFaults(within = "body") {
   }
   if (before && before !== document.activeElement) before.focus?.({ preventScroll: true });
   else document.activeElement?.blur?.();
-  return [...new Set(faults)];
+  return mark ? { faults: [...new Set(faults)], count: marked } : [...new Set(faults)];
 }

@@ -74,7 +74,8 @@ export function KeepingScreen({ state }) {
   const percent = Math.round(Math.max(0, Math.min(1, state.progress ?? 0)) * 100);
   return (
     <main className="cx-screen cx-keeping">
-      <p className="cx-eyebrow">{w.keepingEyebrow}</p>
+      {/* "Saving" over "I couldn't save the photograph" would say both. */}
+      {failed ? null : <p className="cx-eyebrow">{w.keepingEyebrow}</p>}
       <h1 className="cx-page-title">{failed ? w.keepFailed : w.keepingTitle}</h1>
       {state.image?.url ? <img className="cx-keeping-photo" src={state.image.url} alt={words.pageWords.photoLabel} /> : null}
       {failed ? (

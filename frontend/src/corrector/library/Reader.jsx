@@ -8,6 +8,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { MathText } from "../../components/MathText.jsx";
 import { Button } from "../../components/Button.jsx";
 import { invoke } from "../common/shared.js";
+import { askLesson } from "../questions/ask.js";
 import { words } from "../strings.js";
 import { BookSheet } from "./BookSheet.jsx";
 import { FAILED, bookIn, isEnglish, useCatalogueState, useChapter } from "./catalogue.js";
@@ -311,21 +312,18 @@ function Reader({ route, nav, wide, book, chapter, entryAt }) {
       pergunta,
     };
     setQuestion({ ...question, busy: true, refused: null });
-    let answer;
-    try {
-      answer = await invoke("account_lesson_ask", { contexto, lugar: `livro:${book.id}/${chapter.ficheiro}#${block.id}` });
-    } catch {
-      answer = { ok: false, refused: "offline" };
-    }
-    if (answer?.ok) {
-      addAnswer(block.id, tipo, asked.trim(), { resposta: answer.resposta, pedido: answer.request });
+    // Unanswered where no online service is set up at all, the sheet says so
+    // (as the lesson's and the page's do), not that a connection was lost.
+    const answer = await askLesson(invoke, contexto, `livro:${book.id}/${chapter.ficheiro}#${block.id}`);
+    if (answer.ok) {
+      addAnswer(block.id, tipo, asked.trim(), { resposta: answer.resposta, pedido: answer.pedido });
       // Answered: the field is empty and free for the next question.
       setQuestion({ text: "", busy: false, refused: null });
       setMenu(null);
     } else {
       // Refused: the question stays in the field, a ready one too, to send again.
       const text = question.text.trim() ? question.text : asked;
-      setQuestion({ ...question, text, busy: false, refused: answer?.refused === "offline" ? "offline" : "other" });
+      setQuestion({ ...question, text, busy: false, refused: ["offline", "unconfigured"].includes(answer.refused) ? answer.refused : "other" });
       questionField.current?.focus({ preventScroll: true });
     }
   };

@@ -132,7 +132,7 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}, nota
         [witness.above, given ? given.on : s.onLine(mm)],
         [witness.here, s.onLine(n)],
       ]) {
-        if (side && side.left !== undefined && side.right !== undefined) parts.push({ text: " " }, ...sideParts(s, where, side));
+        if (side && side.left !== undefined && side.right !== undefined) parts.push({ text: " " }, ...sideParts(s, where, side, witness.symbol));
       }
     }
     steps.push({ name: "experiment", parts });
@@ -221,7 +221,10 @@ function alternativesOf(side) {
   return { left: relations[0].left, rights: relations.map((relation) => relation.right) };
 }
 
-function sideParts(s, where, side) {
+// A side with no value of its own on the left is the letter or function
+// tried itself (a triangle gives "tan α" one value, the line another): that
+// is what stands there, not a blank.
+function sideParts(s, where, side, symbol = null) {
   const text = s.sides(where, "\u0000", "\u0001");
   const [a, rest] = text.split("\u0000");
   const [b, c] = rest.split("\u0001");
@@ -234,7 +237,8 @@ function sideParts(s, where, side) {
     });
     return [{ text: a }, expr(shownValue(alternatives.left)), { text: b }, ...rights, { text: c }];
   }
-  return [{ text: a }, expr(shownValue(side.left)), { text: b }, expr(shownValue(side.right)), { text: c }];
+  const left = side.left === null && symbol ? symbol : shownValue(side.left);
+  return [{ text: a }, expr(left), { text: b }, expr(shownValue(side.right)), { text: c }];
 }
 
 // The step screen of a line: its numbers, the sentence on how many steps were

@@ -147,6 +147,7 @@ export default {
     asking: "Asking…",
     askRefused: {
       offline: "Asking the book needs the Lumaro service, and there is no connection to it.",
+      unconfigured: "Asking the book needs the Lumaro service, and none is set up on this device. The question stays written.",
       other: "The book could not answer just now. Try again in a little while.",
     },
     close: "Close",

@@ -147,6 +147,7 @@ export default {
     asking: "A perguntar…",
     askRefused: {
       offline: "Para perguntar ao livro é preciso o serviço da Lumaro, e não há ligação a ele.",
+      unconfigured: "Para perguntar ao livro é preciso o serviço da Lumaro, e este aparelho não tem nenhum configurado. A pergunta fica escrita.",
       other: "O livro não conseguiu responder agora. Tenta de novo daqui a pouco.",
     },
     close: "Fechar",

@@ -2,7 +2,7 @@
 // exact value or an earlier object of the right type; the parameters, the
 // shared group and its givens; reviewed by the service, then used once the
 // bindings are confirmed.
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { useBusyCall } from "./busy.js";
 
 import { Button } from "../../components/Button.jsx";
@@ -88,6 +88,7 @@ export function ConstructionReview({ controller, view, start = null, onClose }) 
   });
   const keep = (next) => controller.editView?.("geometry", null, { constructionDraft: next ? { purpose, state: next } : null });
   const [draft, setDraft] = useState(() => ({ ...blankObject("freePoint"), editing: null }));
+  const labelField = useRef(null);
   const [fault, setFault] = useState(null);
   const [answer, setAnswer] = useState(null);
   const [confirmed, setConfirmed] = useState(false);
@@ -109,6 +110,9 @@ export function ConstructionReview({ controller, view, start = null, onClose }) 
     const row = { id: draft.editing ?? freshId(), kind: draft.kind, label: draft.label, fields: draft.fields };
     change({ rows: draft.editing === null ? [...state.rows, row] : state.rows.map((r) => (r.id === draft.editing ? row : r)) });
     setDraft({ ...blankObject(draft.kind), editing: null });
+    // The form stands ready for the next object (the tool kept): the keys go
+    // to its label, so "B" after A is written there.
+    labelField.current?.focus();
   };
 
   const review = () => {
@@ -206,7 +210,7 @@ export function ConstructionReview({ controller, view, start = null, onClose }) 
           </label>
           <label className="nb-field-label">
             {w.label}
-            <input value={draft.label} spellCheck={false} onChange={(event) => setDraft({ ...draft, label: event.target.value })} />
+            <input ref={labelField} value={draft.label} spellCheck={false} onChange={(event) => setDraft({ ...draft, label: event.target.value })} />
           </label>
         </div>
         <ObjectForm row={draft} earlier={earlier} functions={functions} onChange={(row) => setDraft({ ...row, editing: draft.editing })} />

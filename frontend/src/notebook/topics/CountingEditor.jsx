@@ -1,8 +1,7 @@
 // The counting space editor of the review dialog: a starting point, the
 // pools of distinct objects, the numeric parameters and how much is chosen.
-import { useRef } from "react";
-
 import { Button } from "../../components/Button.jsx";
+import { useAddedFocus } from "../addedFocus.js";
 import { countingEditorWords as words } from "../../use-color-mode.js";
 import { BoundValue } from "./BoundValue.jsx";
 
@@ -31,14 +30,7 @@ export function freshEditor(reviewWords) {
 
 function PoolEditor({ pool, index, onPool, onRemove, removable, arrange, stages }) {
   const members = pool.members || [];
-  // The object just added takes the keys for its name.
-  const added = useRef(null);
-  const named = (m) => (field) => {
-    if (field && added.current === m.id) {
-      added.current = null;
-      field.focus();
-    }
-  };
+  const [objects, added] = useAddedFocus(":scope > li");
   const setMember = (i, patch) => onPool({ members: members.map((m, k) => (k === i ? { ...m, ...patch } : m)) });
   return (
     <fieldset className="tp-pool">
@@ -72,10 +64,10 @@ function PoolEditor({ pool, index, onPool, onRemove, removable, arrange, stages 
       ) : (
         <>
           <p className="nb-muted">{words.distinctNote}</p>
-          <ol className="tp-members">
+          <ol className="tp-members" ref={objects}>
             {members.map((m, i) => (
               <li key={m.id} className="nb-row">
-                <input ref={named(m)} className="nb-input" aria-label={words.objectLabel(i + 1)} value={m.label} onChange={(event) => setMember(i, { label: event.target.value })} />
+                <input className="nb-input" aria-label={words.objectLabel(i + 1)} value={m.label} onChange={(event) => setMember(i, { label: event.target.value })} />
                 {members.filter((other) => other.label.trim() === m.label.trim()).length > 1 ? <span className="nb-tag">{words.badge(i + 1)}</span> : null}
                 {arrange ? (
                   <label className="nb-field-label tp-inline">
@@ -94,7 +86,7 @@ function PoolEditor({ pool, index, onPool, onRemove, removable, arrange, stages 
             variant="outline"
             onClick={() => {
               const id = nextId(`${pool.id}-m`, members);
-              added.current = id;
+              added();
               onPool({ members: [...members, { id, label: "", copies: "1" }] });
             }}
           >
@@ -120,6 +112,8 @@ export function CountingEditor({ form, change, symbols }) {
   const setPool = (i, patch) => edit({ pools: editor.pools.map((p, k) => (k === i ? { ...p, ...patch } : p)) });
   const parameters = editor.parameters || [];
   const setParameter = (i, patch) => edit({ parameters: parameters.map((p, k) => (k === i ? { ...p, ...patch } : p)) });
+  const [poolArea, poolAdded] = useAddedFocus(":scope > .tp-pool");
+  const [parameterRows, parameterAdded] = useAddedFocus(".tp-input-row");
   const choose = (start) => {
     const patch = { start };
     if ((start === "product" || start === "alternatives") && editor.pools.length < 2) {
@@ -129,7 +123,7 @@ export function CountingEditor({ form, change, symbols }) {
     edit(patch);
   };
   return (
-    <div className="tp-editor">
+    <div className="tp-editor" ref={poolArea}>
       <div role="group" aria-label={words.starts} className="nb-row tp-starts">
         {STARTS.map((start) => (
           <Button key={start} size="sm" variant={editor.start === start ? "default" : "outline"} aria-pressed={editor.start === start} onClick={() => choose(start)}>
@@ -163,6 +157,7 @@ export function CountingEditor({ form, change, symbols }) {
           variant="outline"
           onClick={() => {
             const id = nextId("pool", editor.pools);
+            poolAdded();
             edit({ pools: [...editor.pools, { id, name: "", kind: "named", size: "", members: letters(id, 2), take: "1" }] });
           }}
         >
@@ -181,7 +176,7 @@ export function CountingEditor({ form, change, symbols }) {
           <input className="nb-input tp-short" value={editor.length} onChange={(event) => edit({ length: event.target.value })} />
         </label>
       ) : null}
-      <fieldset className="tp-rows">
+      <fieldset className="tp-rows" ref={parameterRows}>
         <legend className="small-label">{words.parameters}</legend>
         {parameters.map((p, i) => (
           <div key={p.id} className="nb-row tp-input-row">
@@ -200,7 +195,14 @@ export function CountingEditor({ form, change, symbols }) {
             </Button>
           </div>
         ))}
-        <Button size="sm" variant="outline" onClick={() => edit({ parameters: [...parameters, { id: nextId("param", parameters), name: "", value: "" }] })}>
+        <Button
+          size="sm"
+          variant="outline"
+          onClick={() => {
+            parameterAdded();
+            edit({ parameters: [...parameters, { id: nextId("param", parameters), name: "", value: "" }] });
+          }}
+        >
           {words.addParameter}
         </Button>
       </fieldset>

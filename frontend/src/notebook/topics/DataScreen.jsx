@@ -9,6 +9,7 @@ import { useEffect, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
 import { dataResultWords as rw, dataTypesWords as types, dataWorkspaceWords as ww, probabilityTypesWords as ptw } from "../../use-color-mode.js";
+import { useAddedFocus } from "../addedFocus.js";
 import { refOf } from "../document/items.js";
 import { parseRational } from "../rational.js";
 import { BoxPlot, FrequencyBars, HistogramChart, Scatter } from "./DataCharts.jsx";
@@ -611,6 +612,7 @@ const CONDITIONS = ["compare", "isMissing", "isInvalid"];
 function FilterEditor({ columns, form, onForm, onApply }) {
   const [problem, setProblem] = useState(null);
   const conditions = form.conditions || [];
+  const [conditionRows, conditionAdded] = useAddedFocus(".dt-condition");
   const set = (i, patch) => onForm({ ...form, conditions: conditions.map((c, k) => (k === i ? { ...c, ...patch } : c)) });
   const apply = () => {
     const read = filterOf(form, columns);
@@ -622,7 +624,7 @@ function FilterEditor({ columns, form, onForm, onApply }) {
     onApply(read.filter);
   };
   return (
-    <section className="tp-form dt-filter" aria-label={ww.filter}>
+    <section className="tp-form dt-filter" aria-label={ww.filter} ref={conditionRows}>
       <h4 className="small-label">{ww.filter}</h4>
       {conditions.length > 1 ? (
         <label className="nb-field-label">
@@ -698,7 +700,7 @@ function FilterEditor({ columns, form, onForm, onApply }) {
       })}
       <div className="nb-row">
         {conditions.length < 8 ? (
-          <Button size="sm" variant="outline" onClick={() => onForm({ ...form, conditions: [...conditions, { kind: "compare", columnId: columns[0]?.id, op: "eq", value: "" }] })}>
+          <Button size="sm" variant="outline" onClick={() => conditionAdded(() => onForm({ ...form, conditions: [...conditions, { kind: "compare", columnId: columns[0]?.id, op: "eq", value: "" }] }))}>
             {ww.addCondition}
           </Button>
         ) : null}

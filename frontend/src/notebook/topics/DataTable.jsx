@@ -221,10 +221,11 @@ function AddRow({ api, columns, onEdited, onClose }) {
     <section className="tp-card" aria-label={ww.addTitle}>
       <h4 className="small-label">{ww.addTitle}</h4>
       <div className="nb-row tp-grid">
-        {columns.map((c) => (
+        {columns.map((c, k) => (
           <label key={c.id} className="nb-field-label">
             {c.name}
-            <input className="nb-input tp-short" value={texts[c.id] ?? ""} onChange={(event) => setTexts({ ...texts, [c.id]: event.target.value })} />
+            {/* Opened by "Add observation": the keys go to its first value. */}
+            <input className="nb-input tp-short" autoFocus={k === 0} value={texts[c.id] ?? ""} onChange={(event) => setTexts({ ...texts, [c.id]: event.target.value })} />
           </label>
         ))}
       </div>

@@ -13,6 +13,7 @@ import { Dialog } from "../Dialog.jsx";
 import { domainLatex, givenLines, symbolName } from "./geometry.js";
 import { GroupField } from "./GroupField.jsx";
 import { formLatex } from "../mathitems.js";
+import { useAddedFocus } from "../addedFocus.js";
 
 const w = words.functionReviewWords;
 
@@ -84,6 +85,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
     setAnswer(null);
     setConfirmed(false);
   };
+  const [pieceRows, pieceAdded] = useAddedFocus(":scope > li.nb-row");
   const setPiece = (index, patch) => change({ pieces: fields.pieces.map((p, i) => (i === index ? { ...p, ...patch } : p)) });
 
   const review = () => {
@@ -171,7 +173,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
           {fields.form === "expression" ? (
             text(w.expression, "expression", { placeholder: w.expressionPlaceholder })
           ) : (
-            <ol className="tp-cards">
+            <ol className="tp-cards" ref={pieceRows}>
               {fields.pieces.map((piece, i) => (
                 <li key={i} className="nb-row tp-grid">
                   <label className="nb-field-label">
@@ -188,7 +190,7 @@ export function FunctionReview({ controller, view, start = null, onClose }) {
                 </li>
               ))}
               <li>
-                <Button size="sm" variant="ghost" disabled={fields.pieces.length >= 16} onClick={() => change({ pieces: [...fields.pieces, { domain: "", expression: "" }] })}>
+                <Button size="sm" variant="ghost" disabled={fields.pieces.length >= 16} onClick={() => pieceAdded(() => change({ pieces: [...fields.pieces, { domain: "", expression: "" }] }))}>
                   {w.addPiece}
                 </Button>
               </li>

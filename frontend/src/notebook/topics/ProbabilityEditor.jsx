@@ -7,6 +7,7 @@ import { useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { errorText } from "../../errors.js";
 import { probabilityEditorsWords as words } from "../../use-color-mode.js";
+import { useAddedFocus } from "../addedFocus.js";
 import { BoundValue } from "./BoundValue.jsx";
 import { COMPARISONS, copiedEditor, countingMembers, drawPaths, memberKeyOfNumber, nextId, numberOfMemberKey, preparedOutcomes, probabilitySpecification, reconcileWeights, restartEditor, samePath, startEditor, TABLE_OUTCOMES, unionPaths, variablePaths, withCountingParameters } from "./probability.js";
 import { outcomeLabels } from "./topics.js";
@@ -137,6 +138,10 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
     return {};
   };
   const parameters = withCountingParameters(editor.parameters, atoms ? null : editor.counting);
+  const [outcomeRows, outcomeAdded] = useAddedFocus(":scope > li");
+  const [parameterRows, parameterAdded] = useAddedFocus(":scope > .tp-input-row");
+  const [eventRows, eventAdded] = useAddedFocus(":scope > .tp-pool");
+  const [variableRows, variableAdded] = useAddedFocus(":scope > .tp-pool");
   const setParameter = (i, patch) => edit({ parameters: parameters.map((p, k) => (k === i ? { ...p, ...patch } : p)) });
   const fromCounting = new Set((atoms ? [] : editor.counting?.parameters || []).map((p) => p.id));
   const variableKinds = atoms ? ["valueTable", "indicator"] : sums.length ? ["occurrences", "memberSum", "indicator"] : ["indicator"];
@@ -222,7 +227,7 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
         <legend className="small-label">{words.outcomesTitle}</legend>
         {atoms ? (
           <>
-            <ol className="tp-members">
+            <ol className="tp-members" ref={outcomeRows}>
               {outcomes.map((o, i) => (
                 <li key={o.id} className="nb-row">
                   <input className="nb-input" aria-label={words.outcomeLabel(i + 1)} value={o.label} onChange={(event) => setOutcome(i, { label: event.target.value })} />
@@ -233,7 +238,7 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
               ))}
             </ol>
             {outcomes.length < TABLE_OUTCOMES ? (
-              <Button size="sm" variant="outline" onClick={() => edit({ outcomes: [...outcomes, { id: nextId("o", outcomes), label: "" }] })}>
+              <Button size="sm" variant="outline" onClick={() => outcomeAdded(() => edit({ outcomes: [...outcomes, { id: nextId("o", outcomes), label: "" }] }))}>
                 {words.addOutcome}
               </Button>
             ) : null}
@@ -288,7 +293,7 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
           </>
         ) : null}
       </fieldset>
-      <fieldset className="tp-rows">
+      <fieldset className="tp-rows" ref={parameterRows}>
         <legend className="small-label">{words.parametersTitle}</legend>
         {parameters.map((p, i) => (
           <div key={p.id} className="nb-row tp-input-row">
@@ -301,12 +306,12 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
             )}
           </div>
         ))}
-        <Button size="sm" variant="outline" onClick={() => edit({ parameters: [...parameters, { id: nextId("a", parameters), name: "", value: "" }] })}>
+        <Button size="sm" variant="outline" onClick={() => parameterAdded(() => edit({ parameters: [...parameters, { id: nextId("a", parameters), name: "", value: "" }] }))}>
           {words.addParameter}
         </Button>
       </fieldset>
       {named ? (
-        <fieldset className="tp-rows">
+        <fieldset className="tp-rows" ref={eventRows}>
           <legend className="small-label">{words.eventsTitle}</legend>
           {atoms ? null : <p className="nb-muted">{words.countingNames}</p>}
           {editor.events.map((e, i) => (
@@ -362,13 +367,13 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
               </div>
             </div>
           ))}
-          <Button size="sm" variant="outline" onClick={() => edit({ events: [...editor.events, { id: nextId("e", editor.events), name: "", members: [], ...(atoms ? {} : { kind: "includes", memberId: "", position: "1" }) }] })}>
+          <Button size="sm" variant="outline" onClick={() => eventAdded(() => edit({ events: [...editor.events, { id: nextId("e", editor.events), name: "", members: [], ...(atoms ? {} : { kind: "includes", memberId: "", position: "1" }) }] }))}>
             {words.addEvent}
           </Button>
         </fieldset>
       ) : null}
       {named ? (
-        <fieldset className="tp-rows">
+        <fieldset className="tp-rows" ref={variableRows}>
           <legend className="small-label">{words.variablesTitle}</legend>
           {editor.variables.map((v, i) => (
             <div key={v.id} className="tp-pool">
@@ -424,7 +429,7 @@ export function ProbabilityEditor({ form, change, symbols, controller, view }) {
                 : null}
             </div>
           ))}
-          <Button size="sm" variant="outline" onClick={() => edit({ variables: [...editor.variables, { id: nextId("x", editor.variables), name: "", kind: variableKinds[0], eventId: "", memberId: "", values: {} }] })}>
+          <Button size="sm" variant="outline" onClick={() => variableAdded(() => edit({ variables: [...editor.variables, { id: nextId("x", editor.variables), name: "", kind: variableKinds[0], eventId: "", memberId: "", values: {} }] }))}>
             {words.addVariable}
           </Button>
         </fieldset>

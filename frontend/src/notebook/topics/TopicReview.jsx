@@ -10,6 +10,7 @@ import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { countingReviewWords, integerReviewWords, probabilityReviewWords, sequenceReviewWords } from "../../use-color-mode.js";
 import { formLatex } from "../mathitems.js";
+import { useAddedFocus } from "../addedFocus.js";
 import { Dialog } from "../Dialog.jsx";
 import { BoundValue } from "./BoundValue.jsx";
 import { CountingEditor, freshEditor } from "./CountingEditor.jsx";
@@ -104,6 +105,7 @@ function useScopeSymbols(controller, notebookId, scopeRef) {
 function NumbersFields({ form, change, words, symbols, locked }) {
   const inputs = form.inputs || [];
   const setInput = (i, patch) => change({ inputs: inputs.map((input, k) => (k === i ? { ...input, ...patch } : input)) });
+  const [rows, added] = useAddedFocus(".tp-input-row");
   return (
     <>
       <label className="nb-field-label">
@@ -111,7 +113,7 @@ function NumbersFields({ form, change, words, symbols, locked }) {
         <input className="nb-input" value={form.name} onChange={(event) => change({ name: event.target.value })} />
       </label>
       {form.named ? (
-        <fieldset className="tp-rows">
+        <fieldset className="tp-rows" ref={rows}>
           <legend className="small-label">{words.namedInputs}</legend>
           {inputs.map((input, i) => (
             <div key={i} className="nb-row tp-input-row">
@@ -133,7 +135,11 @@ function NumbersFields({ form, change, words, symbols, locked }) {
           ))}
           <div className="nb-row">
             {inputs.length < MAX_INPUTS ? (
-              <Button size="sm" variant="outline" disabled={locked} onClick={() => change({ inputs: [...inputs, { name: `n${inputs.length + 1}`, value: "" }] })}>
+              <Button size="sm" variant="outline" disabled={locked} onClick={() => {
+                  added();
+                  change({ inputs: [...inputs, { name: `n${inputs.length + 1}`, value: "" }] });
+                }}
+              >
                 {words.addInput}
               </Button>
             ) : null}
@@ -205,6 +211,7 @@ function SequenceRule({ form, change, words }) {
 // values are still the learner's to choose.
 function SequenceFields({ form, change, words, symbols, fromFunction }) {
   const parameters = form.parameters || [];
+  const [rows, added] = useAddedFocus(".tp-input-row");
   const setParameter = (i, patch) => change({ parameters: parameters.map((p, k) => (k === i ? { ...p, ...patch } : p)) });
   return (
     <>
@@ -234,7 +241,7 @@ function SequenceFields({ form, change, words, symbols, fromFunction }) {
         ) : null}
       </div>
       {fromFunction ? null : <SequenceRule form={form} change={change} words={words} />}
-      <fieldset className="tp-rows">
+      <fieldset className="tp-rows" ref={rows}>
         <legend className="small-label">{words.parameters}</legend>
         {parameters.map((p, i) => (
           <div key={i} className="nb-row tp-input-row">
@@ -254,7 +261,14 @@ function SequenceFields({ form, change, words, symbols, fromFunction }) {
             </Button>
           </div>
         ))}
-        <Button size="sm" variant="outline" onClick={() => change({ parameters: [...parameters, { name: "", value: "" }] })}>
+        <Button
+          size="sm"
+          variant="outline"
+          onClick={() => {
+            added();
+            change({ parameters: [...parameters, { name: "", value: "" }] });
+          }}
+        >
           {words.addParameter}
         </Button>
       </fieldset>
