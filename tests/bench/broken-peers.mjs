@@ -327,15 +327,19 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
   // After its first call, each call exits 0 and does nothing.
   const once = 'if [ -e "$0.called" ]; then exit 0; fi\n: > "$0.called"';
   const onRestore = (bent) => `case "$*" in *".restore "*)\n${bent}\n;; esac`;
-  // `zip -0 -q ARCHIVE NAMES...` with every name an empty file.
-  // The same with every entry zeros of its real length.
-  const zeroEntries = [
-    'archive=$3; shift 3; folder="$0.entries"',
-    'rm -rf "$folder" && mkdir "$folder" || exit 1',
-    'for name in "$@"; do truncate -s "$(stat -c %s "$name")" "$folder/$name" || exit 1; done',
-    `(cd "$folder" && ${real("zip")} -0 -q "$archive" "$@"); status=$?`,
-    'rm -rf "$folder"; exit $status',
-  ].join("\n");
+  // `zip -0 -q ARCHIVE NAMES...` with every entry made by `entry` (a shell
+  // line writing "$folder/$name" from "$name") in place of the real file:
+  // an empty file, or zeros of the real file's length.
+  const bentEntries = (entry) =>
+    [
+      'archive=$3; shift 3; folder="$0.entries"',
+      'rm -rf "$folder" && mkdir "$folder" || exit 1',
+      `for name in "$@"; do ${entry} || exit 1; done`,
+      `(cd "$folder" && ${real("zip")} -0 -q "$archive" "$@"); status=$?`,
+      'rm -rf "$folder"; exit $status',
+    ].join("\n");
+  const emptyEntries = bentEntries(': > "$folder/$name"');
+  const zeroEntries = bentEntries('truncate -s "$(stat -c %s "$name")" "$folder/$name"');
   // `unzip -q COPY -d FOLDER` that unpacks, then turns the entries that
   // `$keep` (a shell pattern) does not match into zeros of their length.
   const zeroUnpacked = (keep) =>
@@ -348,13 +352,6 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
       "done",
       "exit 0",
     ].join("\n");
-  const emptyEntries = [
-    'archive=$3; shift 3; folder="$0.entries"',
-    'rm -rf "$folder" && mkdir "$folder" || exit 1',
-    'for name in "$@"; do : > "$folder/$name"; done',
-    `(cd "$folder" && ${real("zip")} -0 -q "$archive" "$@"); status=$?`,
-    'rm -rf "$folder"; exit $status',
-  ].join("\n");
 
   // Small stores, so that the runs are short: a photograph, and for the
   // opening's peer four notebooks with their histories.
