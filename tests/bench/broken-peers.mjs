@@ -260,9 +260,9 @@ cases.push(copy("sqlite3", { PATH: onlyZip }, /sqlite3: not found/, "sqlite3 mis
 
 // The programs whose peer is a script, with its answers reshaped: lists cut
 // short, and numbers as texts; a list one too long for two of them, which
-// read it the same way. The peers of check_conclusion_bench and
-// connected_bench answer each case with an object holding no list.
-const answersWithoutLists = new Set(["check_conclusion_bench", "connected_bench"]);
+// read it the same way. The peer of check_conclusion_bench answers each
+// case with an object holding no list.
+const answersWithoutLists = new Set(["check_conclusion_bench"]);
 const answersTooLong = new Set(["function_exact_bench", "small_steps_bench"]);
 for (const [name, broken, extra] of cases.filter(([, b]) => b === sympy || b === python || b === node)) {
   for (const mode of ["short", "long", "strings"]) {
