@@ -45,6 +45,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "bench/support/compare.hpp"
