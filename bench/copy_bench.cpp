@@ -14,7 +14,7 @@
 //
 // Opening a received copy of 200 notebooks with their editing histories
 // (typed lines reviewed into a document, an accepted expression, ink and a
-// title: 1,800 actions), as "copy_read" and then "copy_restore" each open the
+// title: 1,200 actions), as "copy_read" and then "copy_restore" each open the
 // same copy: the first opening reads every notebook through the store's
 // readers and checks every action of their histories, the second finds the same store
 // known whole and only unpacks it and brings it to the current schema
@@ -35,6 +35,7 @@
 #include <expected>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -58,8 +59,8 @@
 #include "app/zip/zip.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
-#include "bench/support/sample.hpp"
 #include "bench/support/timing.hpp"
+#include "bench/support/whole.hpp"
 
 namespace lumaro {
 namespace {
@@ -196,40 +197,77 @@ std::string listing(const std::map<std::string, std::uint64_t>& entries) {
 }
 
 // What the peer's products are held to after each timed run: the snapshot
-// checked whole once before any is timed, by its size and a sample of its
-// bytes (bench/support/sample.hpp), since VACUUM INTO of an unchanged store
-// makes the same bytes each time.
+// checked whole once before any is timed (every row of every table the
+// store's), then by its length and the digest of all its bytes
+// (bench/support/whole.hpp), since VACUUM INTO of an unchanged store makes
+// the same bytes each time; the three documents by theirs.
 struct Checked {
   bool measured = false;
-  std::uintmax_t snapshot_bytes = 0;
-  bench::Sample snapshot;
+  bench::Whole snapshot;
+  std::map<std::string, bench::Whole> documents;
 };
 
+// The entries of the archive at `path`, each read whole through its CRC-32
+// and digested, by name; the failure in words when one does not read.
+std::expected<std::map<std::string, bench::Whole>, std::string> entry_contents(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected("made no archive");
+  std::map<std::string, bench::Whole> held;
+  std::string failed;
+  if (const auto archive = zip::Reader::open(fd); !archive) {
+    failed = "made no archive that reads: " + archive.error().text;
+  } else {
+    for (const zip::Entry& entry : archive->entries()) {
+      bench::Digesting digesting;
+      const auto read = archive->read(entry, [&](std::string_view bytes) -> zip::Result<void> {
+        digesting.update(bytes);
+        return {};
+      });
+      if (!read) {
+        failed = "made an archive whose " + entry.name + " does not read: " + read.error().text;
+        break;
+      }
+      held[entry.name] = digesting.done();
+    }
+  }
+  ::close(fd);
+  if (!failed.empty()) return std::unexpected(failed);
+  return held;
+}
+
 // Whether what one run of the peer made is what it is timed for, checked
-// cheaply after each run (the sizes and a sample of the snapshot's bytes,
-// not every byte): a snapshot of the size the checked one had, holding its
-// bytes at the sample's places, and an archive that lists it and the three
-// documents, each at its length. A peer that works on its first call only,
-// makes a sparse file of the snapshot's length or writes empty entries
-// under the right names would otherwise give a ratio against nothing.
+// whole after each run (untimed): a snapshot of the checked one's length and
+// digest, and an archive that lists it and the three documents, each at its
+// length, each entry read whole holding the bytes of the file it was made
+// from. A peer that works on its first call only, makes a sparse file of
+// the snapshot's length, writes only some of its blocks, or writes entries
+// of the right names and lengths holding zeros would otherwise give a ratio
+// against nothing.
 Fault product_fault(const Fixture& f, const Checked& checked) {
-  const std::uintmax_t snapshot_bytes = checked.snapshot_bytes;
+  const std::uintmax_t snapshot_bytes = checked.snapshot.length;
   std::error_code error;
   const std::uintmax_t made = fs::file_size(f.root / "paginas.sqlite3", error);
   if (error) return {"sqlite3", "VACUUM INTO made no paginas.sqlite3"};
   if (made != snapshot_bytes)
     return {"sqlite3", "VACUUM INTO made a paginas.sqlite3 of " + std::to_string(made) + " bytes, not " +
                            std::to_string(snapshot_bytes)};
-  if (const std::string held = bench::sample_fault(f.root / "paginas.sqlite3", checked.snapshot); !held.empty())
+  if (const std::string held = bench::whole_fault(f.root / "paginas.sqlite3", checked.snapshot); !held.empty())
     return {"sqlite3", "VACUUM INTO made a paginas.sqlite3 that holds " + held + " where the checked snapshot's "
                        "bytes are"};
   const auto listed = entries_of(f.root / "peer.zip");
   if (!listed) return {"zip", listed.error()};
   std::map<std::string, std::uint64_t> wanted = {{"paginas.sqlite3", snapshot_bytes}};
-  for (const char* name : {"a.json", "b.json", "c.json"}) wanted[name] = fs::file_size(f.root / name);
+  for (const auto& [name, document] : checked.documents) wanted[name] = document.length;
   if (*listed != wanted)
     return {"zip", "its archive lists" + listing(*listed) + ", not the snapshot and the three documents at their "
                    "lengths (" + listing(wanted).substr(1) + ")"};
+  const auto contents = entry_contents(f.root / "peer.zip");
+  if (!contents) return {"zip", contents.error()};
+  for (const auto& [name, held] : *contents) {
+    const bench::Whole& source = name == "paginas.sqlite3" ? checked.snapshot : checked.documents.at(name);
+    if (const std::string differs = bench::difference(held, source); !differs.empty())
+      return {"zip", "its archive's " + name + " holds " + differs + ", not the bytes of the " + name + " it was given"};
+  }
   return {};
 }
 
@@ -280,10 +318,46 @@ std::string counts(const std::map<std::string, std::int64_t>& wanted,
   return out;
 }
 
+// Whether the database at `made` holds every row of every table of the one
+// at `reference`, and no other: "" when it does, else the first table that
+// differs and how. Compared by SQLite itself, both attached to one
+// connection (untimed): each table's rows of one side that the other does
+// not hold, both ways, beside their counts.
+std::string content_fault(const fs::path& made, const fs::path& reference) {
+  auto connection = base::Connection::open(made, base::Connection::Access::ReadOnly);
+  if (!connection) return connection.error().display();
+  if (auto attached = connection->execute("ATTACH DATABASE ?1 AS reference", reference.string()); !attached)
+    return attached.error().display();
+  auto tables = connection->found("SELECT name FROM reference.sqlite_master WHERE type = 'table' ORDER BY name", {});
+  if (!tables) return tables.error().display();
+  const auto count = [&](const std::string& sql) -> std::expected<std::int64_t, std::string> {
+    auto counted = connection->found(sql, {});
+    if (!counted || counted->rows.empty()) return std::unexpected("could not count: " + sql);
+    const auto n = std::move(*counted).into_rows().front().get<std::int64_t>(0);
+    if (!n) return std::unexpected(n.error().display());
+    return *n;
+  };
+  for (const base::Row& table : std::move(*tables).into_rows()) {
+    const auto name = table.get<std::string>(0);
+    if (!name) return name.error().display();
+    const std::string ours = "reference.\"" + *name + "\"", theirs = "main.\"" + *name + "\"";
+    const auto missing = count("SELECT count(*) FROM (SELECT * FROM " + ours + " EXCEPT SELECT * FROM " + theirs + ")");
+    const auto other = count("SELECT count(*) FROM (SELECT * FROM " + theirs + " EXCEPT SELECT * FROM " + ours + ")");
+    const auto wanted = count("SELECT count(*) FROM " + ours);
+    const auto held = count("SELECT count(*) FROM " + theirs);
+    for (const auto* counted : {&missing, &other, &wanted, &held})
+      if (!*counted) return counted->error();
+    if (*missing != 0 || *other != 0 || *wanted != *held)
+      return "its " + *name + " holds " + std::to_string(*held) + " rows, not " + std::to_string(*wanted) + ", " +
+             std::to_string(*missing) + " of them missing and " + std::to_string(*other) + " others";
+  }
+  return {};
+}
+
 // Whether the peer makes what it is timed for, checked whole once before it
-// is timed: the snapshot opens and holds every row of the store, and the
-// archive lists the snapshot and the three documents at their lengths; the
-// snapshot's size is kept in `snapshot_bytes` for the check of every timed
+// is timed: the snapshot opens and holds every row of every table of the
+// store, and the archive holds the snapshot and the three documents whole;
+// the snapshot's length and digest are kept for the check of every timed
 // run. False, after naming the peer and why, when it does not (a peer that
 // is missing or does nothing would give a ratio against nothing).
 bool peer_makes_the_copy(const Fixture& f, Checked& checked) {
@@ -300,10 +374,16 @@ bool peer_makes_the_copy(const Fixture& f, Checked& checked) {
   if (*theirs != *ours)
     return done(bench::peer_failed("sqlite3", "VACUUM INTO made a database without the store's rows (rows in the "
                                               "store/in its database:" + counts(*ours, *theirs) + ")"));
-  checked.snapshot_bytes = fs::file_size(f.root / "paginas.sqlite3");
-  auto sample = bench::sample_of(f.root / "paginas.sqlite3");
-  if (!sample) return done(bench::peer_failed("sqlite3", "VACUUM INTO made a paginas.sqlite3 that cannot be read"));
-  checked.snapshot = std::move(*sample);
+  if (const std::string differs = content_fault(f.root / "paginas.sqlite3", f.database); !differs.empty())
+    return done(bench::peer_failed("sqlite3", "VACUUM INTO made a database other than the store: " + differs));
+  auto snapshot = bench::whole_of(f.root / "paginas.sqlite3");
+  if (!snapshot) return done(bench::peer_failed("sqlite3", "VACUUM INTO made a paginas.sqlite3 that cannot be read"));
+  checked.snapshot = std::move(*snapshot);
+  for (const char* name : {"a.json", "b.json", "c.json"}) {
+    auto document = bench::whole_of(f.root / name);
+    if (!document) return done(bench::peer_failed("zip", std::string("its document ") + name + " cannot be read"));
+    checked.documents[name] = std::move(*document);
+  }
   if (const std::string failed = failure_of(f, archive_command(f)); !failed.empty())
     return done(bench::peer_failed("zip", failed + " (Info-ZIP's zip is needed)"));
   if (const Fault fault = product_fault(f, checked); !fault.why.empty())
@@ -520,25 +600,32 @@ void OpenReceivedCopyAgain(benchmark::State& state) {
 BENCHMARK(OpenReceivedCopyAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The peer of opening a received copy: Info-ZIP's unzip of the copy and the
-// sqlite3 shell's .restore of its store into a new database. What each run
-// made is checked after it, untimed (cheaply: every entry of the copy
-// unpacked at its length, and the restored database's rows counted against
-// the store's), so that an unzip or a .restore that did nothing gives no
-// figure.
-Fault restore_fault(const fs::path& into, const std::map<std::string, std::uint64_t>& entries,
-                    const std::map<std::string, std::int64_t>& rows) {
-  for (const auto& [name, bytes] : entries) {
+// sqlite3 shell's .restore of its store into a new database. What each of
+// the two made is checked after each run, untimed and whole, and the one
+// that failed is named: every entry of the copy unpacked holding the bytes
+// our reader finds in it (its length and digest), then the restored
+// database holding every row of every table of the store it was restored
+// from (the unpacked one, just checked), so that an unzip or a .restore that
+// did nothing, wrote zeros or wrote part of its product gives no figure.
+Fault restore_fault(const fs::path& into, const std::map<std::string, bench::Whole>& entries) {
+  for (const auto& [name, held] : entries) {
     std::error_code error;
     const std::uintmax_t made = fs::file_size(into / name, error);
     if (error) return {"unzip", "unpacked no " + name + " from the copy"};
-    if (made != bytes)
-      return {"unzip", "unpacked " + name + " at " + std::to_string(made) + " bytes, not " + std::to_string(bytes)};
+    if (made != held.length)
+      return {"unzip", "unpacked " + name + " at " + std::to_string(made) + " bytes, not " + std::to_string(held.length)};
+    if (const std::string differs = bench::whole_fault(into / name, held); !differs.empty())
+      return {"unzip", "unpacked a " + name + " that holds " + differs + ", not the copy's"};
   }
   const auto restored = rows_of(into / "restored.sqlite3");
   if (!restored) return {"sqlite3 (.restore)", "restored no database that opens: " + restored.error()};
-  if (*restored != rows)
+  const auto rows = rows_of(into / "paginas.sqlite3");
+  if (!rows) return {"unzip", "unpacked a paginas.sqlite3 that does not open: " + rows.error()};
+  if (*restored != *rows)
     return {"sqlite3 (.restore)",
-            "restored a database without the copy's rows (rows in the store/restored:" + counts(rows, *restored) + ")"};
+            "restored a database without the copy's rows (rows in the copy/restored:" + counts(*rows, *restored) + ")"};
+  if (const std::string differs = content_fault(into / "restored.sqlite3", into / "paginas.sqlite3"); !differs.empty())
+    return {"sqlite3 (.restore)", "restored a database other than the copy's: " + differs};
   return {};
 }
 
@@ -548,16 +635,15 @@ void UnzipAndRestorePeer(benchmark::State& state) {
   const std::string command = "rm -rf '" + into.string() + "' && unzip -q '" + path.string() + "' -d '" +
                               into.string() + "' && sqlite3 '" + (into / "restored.sqlite3").string() +
                               "' \".restore '" + (into / "paginas.sqlite3").string() + "'\"";
-  const auto entries = entries_of(path);
-  const auto rows = rows_of(notebooks().store_path());
-  if (!entries || !rows) return state.SkipWithError("the copy could not be read");
+  const auto entries = entry_contents(path);
+  if (!entries) return state.SkipWithError("the copy could not be read");
   int run = 0;
   for (auto _ : state) {
     ++run;
     const bool ran = std::system(command.c_str()) == 0;
     state.PauseTiming();
     // A run that failed is named by what it did not make, where that shows.
-    Fault fault = restore_fault(into, *entries, *rows);
+    Fault fault = restore_fault(into, *entries);
     if (!ran && fault.why.empty()) fault = {"unzip and sqlite3 (.restore)", "failed"};
     state.ResumeTiming();
     if (!fault.why.empty()) {

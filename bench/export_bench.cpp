@@ -15,7 +15,8 @@
 // The peer copies a file of the same number of bytes into a new file of that
 // folder (`std::filesystem::copy_file`, which the kernel does without reading
 // the bytes into the process) and flushes it with fsync. Every side is timed
-// alike, and what each run of the copy made is checked (its length, untimed).
+// alike, and what each run of the copy made is checked whole (its length and
+// the digest of all its bytes against its source's, untimed).
 // The Google Benchmark cases time each side at each size on its own;
 // after them the three sides alternate run by run (--rounds=N, 5 by default;
 // --engine-only leaves it out): each round runs every size's three sides once, in an
@@ -53,8 +54,8 @@
 #include "app/store/store.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
-#include "bench/support/sample.hpp"
 #include "bench/support/timing.hpp"
+#include "bench/support/whole.hpp"
 #include "core/json/json.hpp"
 #include "desktop/export.hpp"
 
@@ -177,10 +178,10 @@ std::string plain_copy(Fixture& f, int mib) {
 }
 
 // Whether the plain copy made what it is timed for, checked after each run
-// (untimed, cheaply: its length, then a sample of its bytes against the
-// same places of its source, bench/support/sample.hpp): "" when it holds
-// every byte of its source, else what it holds. A copy that wrote nothing,
-// or set its length and wrote nothing, would give a ratio against nothing.
+// (untimed): "" when it holds every byte of its source, its length and the
+// digest of all its bytes the source's (bench/support/whole.hpp), else what
+// it holds. A copy that wrote nothing, set its length and wrote nothing, or
+// wrote only some blocks of it would give a ratio against nothing.
 std::string copy_fault(Fixture& f, int mib) {
   std::error_code error;
   const std::uintmax_t made = fs::file_size(f.root / "copy.bin", error);
@@ -189,14 +190,14 @@ std::string copy_fault(Fixture& f, int mib) {
   if (made != wanted)
     return "its copy of the " + std::to_string(mib) + " MiB holds " + std::to_string(made) + " of its " +
            std::to_string(wanted) + " bytes";
-  static std::map<int, bench::Sample> sources;
+  static std::map<int, bench::Whole> sources;
   if (!sources.contains(mib)) {
-    auto sample = bench::sample_of(f.root / ("plain-" + std::to_string(mib)));
-    if (!sample) return "its source of the " + std::to_string(mib) + " MiB could not be read";
-    sources.emplace(mib, std::move(*sample));
+    auto source = bench::whole_of(f.root / ("plain-" + std::to_string(mib)));
+    if (!source) return "its source of the " + std::to_string(mib) + " MiB could not be read";
+    sources.emplace(mib, std::move(*source));
   }
-  if (const std::string held = bench::sample_fault(f.root / "copy.bin", sources.at(mib)); !held.empty())
-    return "its copy of the " + std::to_string(mib) + " MiB holds " + held + " where its source's bytes are";
+  if (const std::string held = bench::whole_fault(f.root / "copy.bin", sources.at(mib)); !held.empty())
+    return "its copy of the " + std::to_string(mib) + " MiB holds " + held + " where its source's are";
   return {};
 }
 

@@ -8,10 +8,15 @@
 // ordered by a sign rule, some only by enclosures, a few that stay undecided;
 // the engine's compare against SymPy's sign(a - b) and Eq(a, b).simplify() on
 // the same values, already built on both sides. The goal is at least 100
-// times SymPy's rate on each.
+// times SymPy's rate on each. Every answer timed is compared: each value
+// SymPy evaluates, as a float, with the engine's exact value worked out in
+// floats on this side; each pair's sign, and the answer of
+// Eq(a, b).simplify() (true, false or left unevaluated), with the engine's
+// order.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -25,6 +30,7 @@
 #include "bench/support/timing.hpp"
 #include "core/functions/compare.hpp"
 #include "core/functions/evaluate.hpp"
+#include "core/functions/numerical.hpp"
 #include "core/functions/parser.hpp"
 
 namespace lumaro {
@@ -168,7 +174,9 @@ bool compare_with_sympy() {
       {"evaluate_seconds", shape::number()},
       {"sign_seconds", shape::number()},
       {"eq_seconds", shape::number()},
-      {"signs", shape::cases(std::move(pair_names), shape::text())},
+      {"signs", shape::cases(pair_names, shape::text())},
+      {"equalities", shape::cases(pair_names, shape::text())},
+      {"values", shape::cases(value_texts(), shape::or_null(shape::number()))},
   });
   if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   const double evaluations = bench::per_second(evaluate_all);
@@ -203,7 +211,34 @@ bool compare_with_sympy() {
     else
       answers.known(item, "the engine leaves the order undecided (" + mine + ")");
   }
-  return answers.verdict();
+  // Each value SymPy evaluated beside the engine's, in floats.
+  bench::Comparison values_compared("SymPy (evaluation)");
+  for (std::size_t i = 0; i < value_texts().size(); ++i) {
+    const std::string& text = value_texts()[i];
+    std::uint64_t visits = 0;
+    const auto ours = functions::expression::numerical::evaluate(exact(text), {}, visits);
+    const json::Value& theirs = (*sympy)["values"][i];
+    values_compared.check(text, ours && theirs.is_number() && bench::close_enough(*ours, theirs.get<double>()),
+                          ours ? json::write(json::Value(*ours)) : std::string("no value"), json::write(theirs));
+  }
+  // Eq(a, b).simplify(): true where the engine finds the two equal, false
+  // where it orders them; unevaluated is SymPy leaving the pair undecided.
+  bench::Comparison equalities("SymPy (equality)");
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    algebra::Budget budget = algebra::Budget::default_();
+    const std::string mine = order_name(functions::expression::compare(built[i].first, built[i].second, budget));
+    const std::string theirs = (*sympy)["equalities"][i].get<std::string>();
+    const std::string& item = pair_names[i];
+    if (mine != "less" && mine != "equal" && mine != "greater")
+      equalities.known(item, "the engine leaves the order undecided (" + mine + ")");
+    else if (theirs == "undecided")
+      equalities.known(item, "SymPy's Eq(a, b).simplify() leaves the equation unevaluated");
+    else
+      equalities.same(item, mine == "equal" ? "equal" : "different", theirs);
+  }
+  const bool signs_agree = answers.verdict();
+  const bool values_agree = values_compared.verdict();
+  return equalities.verdict() && signs_agree && values_agree;
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 // Proofs: a closed formula checked on the whole domain of its sequence: the
 // engine proves it by induction, polynomial identity or the geometric form;
 // SymPy solves the recurrence with rsolve (or sums the rule with summation)
-// and simplifies the difference from the candidate to zero.
+// and simplifies the closed form it reaches. SymPy is never asked whether
+// its closed form is the candidate: it answers what that form is worth at a
+// few indexes, and each value is compared here with the sequence's own term
+// (or prefix sum) there, worked out exactly by the engine.
 //
 // The goal is at least 100 times SymPy's rate on both.
 #include <benchmark/benchmark.h>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/compare.hpp"
@@ -136,6 +140,9 @@ const std::vector<sequences::parsing::ParsedDefinition>& claim_definitions() {
 }
 
 constexpr int kRows = 64;
+// Where SymPy's closed form of each claim is held to the sequence: this many
+// places after its first index (a prefix sum's number of terms).
+const std::vector<std::int64_t> kAfterFirst = {3, 7, 12};
 
 bool window_once() {
   bool ok = true;
@@ -207,11 +214,14 @@ bool compare_with_sympy() {
                                  {"equation", c.sympy},
                                  {"initial", c.initial},
                                  {"candidate", c.sympy_candidate}});
+  json::Value after = json::Value::array();
+  for (const std::int64_t k : kAfterFirst) after.push_back(k);
   const auto sympy = bench::run_sympy("sympy_sequences.py",
-                                      json::Value{{"windows", windows}, {"rows", kRows}, {"proofs", proofs}, {"rounds", 3}});
+                                      json::Value{{"windows", windows}, {"rows", kRows}, {"proofs", proofs}, {"rounds", 3}, {"after", after}});
   if (!sympy) return bench::sympy_failed();
-  std::vector<std::string> proof_names;
+  std::vector<std::string> proof_names, places;
   for (const Claim& c : claims()) proof_names.push_back(c.text);
+  for (const std::int64_t k : kAfterFirst) places.push_back(std::to_string(k) + " after the first");
   namespace shape = bench::shape;
   const bench::Shape answer = shape::object({
       {"ground", shape::text()},
@@ -220,8 +230,8 @@ bool compare_with_sympy() {
                                  {"lastSums", shape::cases(window_definitions().size(), "window", shape::text())}})},
       {"proofs", shape::object({{"seconds", shape::number()},
                                 {"done", shape::number()},
-                                {"proved", shape::integer()},
-                                {"each", shape::cases(std::move(proof_names), shape::boolean())}})},
+                                {"each", shape::cases(std::move(proof_names),
+                                                      shape::or_null(shape::cases(places, shape::text())))}})},
   });
   if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   const double windows_ours = rate(window_once, sequences().size());
@@ -246,20 +256,31 @@ bool compare_with_sympy() {
     windows_compared.same_value("window " + std::to_string(i) + " last prefix sum", json::Value(read ? last.display() : "none"),
                           (*sympy)["windows"]["lastSums"][i]);
   }
+  // Each claim: SymPy's closed form at each place beside the sequence's own
+  // value there (its term, or the sum of that many terms), by the engine.
   const auto& list = claims();
+  std::size_t reached = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    auto budget = algebra::Budget::default_();
     const auto& d = claim_definitions()[i];
-    auto r = sequences::checking::check_formula(
-        d.specification, d.values,
-        json::Value{{"claim", list[i].claim}, {"candidate", list[i].candidate}, {"scope", "declaredDomain"}}, budget);
-    const bool ours = r && (*r)["outcome"] == "established";
     const json::Value& theirs = (*sympy)["proofs"]["each"][i];
-    if (ours && theirs == false)
-      proofs_compared.known(list[i].text, "SymPy's rsolve or summation does not reach the closed form");
-    else
-      proofs_compared.check(list[i].text, theirs.is_boolean() && theirs.get<bool>() == ours,
-                            ours ? "established" : "not established", json::write(theirs));
+    if (theirs.is_null()) {
+      proofs_compared.known(list[i].text, "SymPy's rsolve or summation reaches no closed form");
+      continue;
+    }
+    ++reached;
+    const bool term = std::string_view(list[i].claim) == "term";
+    for (std::size_t k = 0; k < kAfterFirst.size(); ++k) {
+      auto budget = algebra::Budget::default_();
+      const std::int64_t index = d.specification.first + (term ? kAfterFirst[k] : kAfterFirst[k] - 1);
+      auto r = sequences::calculate(d.specification, d.values, "sequence_terms",
+                                    json::Value{{"fromIndex", index}, {"count", 1}}, budget);
+      Rational ours;
+      const bool read = r && Rational::json_read((*r)["rows"][0][term ? "term" : "prefixSum"]["value"], ours);
+      const std::string said = theirs[k].get<std::string>();
+      const auto value = bench::fraction_of(said);
+      proofs_compared.check(std::string(list[i].text) + " " + places[k], read && value && *value == ours,
+                            read ? ours.display() : std::string("none"), said);
+    }
   }
   const std::size_t agree = windows_compared.agreed();
   std::printf("windows of %d rows per second: engine %.0f; SymPy (number backend %s) %.1f, %.0fx "
@@ -267,9 +288,9 @@ bool compare_with_sympy() {
               kRows, windows_ours, (*sympy)["ground"].get<std::string>().c_str(), windows_theirs,
               windows_theirs > 0 ? windows_ours / windows_theirs : 0.0, agree, sequences().size());
   std::printf("closed forms proved per second: engine %.0f; SymPy rsolve/summation + simplify %.1f, %.0fx "
-              "(SymPy proved %d of %zu)\n",
-              proofs_ours, proofs_theirs, proofs_theirs > 0 ? proofs_ours / proofs_theirs : 0.0,
-              (*sympy)["proofs"]["proved"].get<int>(), claims().size());
+              "(SymPy reached a closed form for %zu of %zu, each compared at %zu places)\n",
+              proofs_ours, proofs_theirs, proofs_theirs > 0 ? proofs_ours / proofs_theirs : 0.0, reached,
+              claims().size(), kAfterFirst.size());
   const bool windows_agree = windows_compared.verdict();
   return proofs_compared.verdict() && windows_agree;
 }

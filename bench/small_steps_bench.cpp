@@ -6,10 +6,17 @@
 // The two sides do different jobs in the main comparison. The engine is given
 // the previous line and the learner's line and explains the step between
 // them as a chain of small named moves (or finds none). mathsteps is given the
-// previous line only and works the answer out itself: it simplifies the
-// previous expression or solves the previous equation step by step, and it
-// explains the step when one of the lines its steps pass through is the
-// learner's line. The like-for-like row is the factorisations: on the same
+// previous line only, never the learner's, and works the answer out itself:
+// it simplifies the previous expression or solves the previous equation step
+// by step, answering every line its steps pass through, and it explains the
+// step when one of those lines is the learner's line. Each line it answers is
+// read back and its value checked by the engine (an expression the same
+// rational function as the learner's line, an equation of degree one holding
+// at the step's root), so that an explanation is counted only where
+// mathsteps did the work; a line the engine does not read is listed, never
+// counted. A step bench/mathsteps/unexplained.txt lists that mathsteps then
+// explains fails the program too: the list, or the peer, has changed and is
+// to be looked at. The like-for-like row is the factorisations: on the same
 // 150 polynomials (factorising by two numbers, by a common factor and as a
 // difference of squares), mathsteps.factor takes a polynomial to its factors
 // in named steps, the job of the engine's factorisation chains, and reaches
@@ -38,6 +45,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "bench/support/compare.hpp"
@@ -50,6 +58,8 @@
 #include "core/notation/notation.hpp"
 #include "core/interpret/interpret.hpp"
 #include "core/steps/search.hpp"
+#include "core/algebra/form.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::steps {
 namespace {
@@ -57,12 +67,14 @@ namespace {
 using bench::median;
 
 constexpr int kEachKind = 50;
+const std::string kX = "s:x";
 
 struct Step {
   const char* kind;   // what the learner did
   bool equation;
   std::string from;   // the previous line
   std::string to;     // the learner's line (right)
+  std::string root;   // an equation's solution ("7/2"), whole or p/q
 };
 
 // "+3", "-3"; with `first`, "3" and "-3".
@@ -126,12 +138,13 @@ std::vector<Step> generate() {
   for (int i = 0; i < kEachKind; ++i) {
     const long a = pick(2, 9), b = nonzero(-9, 9), c = pick(-20, 20);
     steps.push_back({"move a term", true, x_term(a, true) + signed_text(b) + "=" + std::to_string(c),
-                     x_term(a, true) + "=" + std::to_string(c - b)});
+                     x_term(a, true) + "=" + std::to_string(c - b),
+                     std::to_string(c - b) + "/" + std::to_string(a)});
   }
   for (int i = 0; i < kEachKind; ++i) {
     const long a = pick(2, 9), c = nonzero(-9, 9);
     steps.push_back({"divide both members", true, x_term(a, true) + "=" + std::to_string(a * c),
-                     "x=" + std::to_string(c)});
+                     "x=" + std::to_string(c), std::to_string(c)});
   }
   for (int i = 0; i < kEachKind; ++i) {
     const long a = pick(2, 9), b = pick(2, 9), c = pick(1, 20);
@@ -175,7 +188,7 @@ bool is_factorisation(const Step& s) {
 }
 
 std::optional<Chain> explain(const Lines& l) {
-  return chain_in(l.from, l.to, "s:x", notation::Notation::portuguese());
+  return chain_in(l.from, l.to, kX, notation::Notation::portuguese());
 }
 
 void BM_SmallSteps(benchmark::State& state) {
@@ -208,6 +221,41 @@ std::vector<std::string> factors(std::string_view text) {
   std::sort(parts.begin(), parts.end());
   parts.insert(parts.begin(), std::regex_replace(t, factor, ""));
   return parts;
+}
+
+// Whether `line`, one of mathsteps' lines for the step `s` whose learner's
+// line the engine read as `to`, has the step's value, worked out by the
+// engine: an expression whose polynomial form is the learner's line's, an
+// equation whose two members differ by a polynomial of degree one in x that
+// vanishes at the step's root (so that its one solution is the step's).
+// Nothing when the engine does not read the line.
+std::optional<bool> same_value(const Step& s, const scalar::ScalarItem& to, const std::string& line) {
+  namespace polynomial = algebra::polynomial;
+  auto read = scalar::interpret(line, "s");
+  if (!read) return std::nullopt;
+  const auto sides = read->item.expressions();
+  auto budget = algebra::Budget::default_();
+  const auto form = [&](const scalar::Expr& e) { return polynomial::Form::from_expr(e, budget); };
+  if (!s.equation) {
+    const auto wanted = to.expressions();
+    if (sides.size() != 1 || wanted.size() != 1) return false;
+    const auto theirs = form(sides[0]);
+    const auto ours = form(wanted[0]);
+    if (!theirs || !ours) return std::nullopt;
+    return theirs->numerator == ours->numerator && theirs->denominator == ours->denominator;
+  }
+  const auto* relation = std::get_if<scalar::ScalarItem::Relation>(&read->item);
+  if (relation == nullptr || relation->operator_ != "eq") return false;
+  const auto left = form(relation->left);
+  const auto right = form(relation->right);
+  if (!left || !right) return std::nullopt;
+  const auto members = polynomial::Form::sub(*left, *right, budget);
+  const auto root = bench::fraction_of(s.root);
+  if (!members || !root || polynomial::Poly::degree(members->numerator, kX) != 1 ||
+      polynomial::Poly::degree(members->denominator, kX) != 0)
+    return false;
+  const auto there = polynomial::Poly::eval(members->numerator, kX, *root, budget);
+  return there && there->is_zero();
 }
 
 // The steps mathsteps is known not to explain, by their names
@@ -246,9 +294,10 @@ bool compare_with_mathsteps() {
   std::vector<std::size_t> factorised;  // the indexes of the factorisation steps
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
-    list.push_back(json::Value{{"kind", s.equation ? "equation" : "expression"}, {"from", s.from}, {"to", s.to}});
+    // Never the learner's line: mathsteps works the answer out itself.
+    list.push_back(json::Value{{"kind", s.equation ? "equation" : "expression"}, {"from", s.from}});
     if (is_factorisation(s)) {
-      factorisations.push_back(json::Value{{"from", s.from}, {"to", s.to}});
+      factorisations.push_back(json::Value{{"from", s.from}});
       factorised.push_back(i);
     }
   }
@@ -262,11 +311,24 @@ bool compare_with_mathsteps() {
   const bench::Shape answer = shape::object({
       {"version", shape::text()},
       {"each", shape::cases(step_names, shape::number())},
-      {"explained", shape::cases(step_names, shape::or_null(shape::text()))},
+      {"lines", shape::cases(step_names, shape::list(shape::text()))},
       {"factor_each", shape::cases(factor_names, shape::number())},
-      {"factored", shape::cases(factor_names, shape::or_null(shape::text()))},
+      {"factored", shape::cases(factor_names, shape::list(shape::text()))},
   });
   if (peer && !bench::answer_fits("mathsteps", *peer, answer)) return false;
+  // The learner's line among mathsteps' lines, found here: a step's, or a
+  // factorisation's last line holding the learner's factors; null for none.
+  std::vector<json::Value> explained(steps.size()), factored(factorised.size());
+  if (peer) {
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      for (const json::Value& line : (*peer)["lines"][i])
+        if (explained[i].is_null() && plain(line.get<std::string>()) == plain(steps[i].to)) explained[i] = line;
+    for (std::size_t j = 0; j < factorised.size(); ++j) {
+      const json::Value& got = (*peer)["factored"][j];
+      if (got.size() > 0 && factors(got[got.size() - 1].get<std::string>()) == factors(steps[factorised[j]].to))
+        factored[j] = got[got.size() - 1];
+    }
+  }
 
   std::map<std::string, std::pair<int, int>> by_kind;  // explained by us, by mathsteps
   std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> times;  // ours, theirs
@@ -276,7 +338,7 @@ bool compare_with_mathsteps() {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     auto& [us, them] = by_kind[steps[i].kind];
     if (ours_explained[i]) ++us, ++ours_count;
-    if (peer && !(*peer)["explained"][i].is_null()) ++them, ++theirs_count;
+    if (peer && !explained[i].is_null()) ++them, ++theirs_count;
     times[steps[i].kind].first.push_back(ours[i]);
     if (peer) {
       theirs.push_back((*peer)["each"][i].get<double>());
@@ -294,7 +356,7 @@ bool compare_with_mathsteps() {
               100.0 * theirs_count / n, median(theirs) / median(ours));
   std::vector<double> both_ours, both_theirs;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (!ours_explained[i] || (*peer)["explained"][i].is_null()) continue;
+    if (!ours_explained[i] || explained[i].is_null()) continue;
     both_ours.push_back(ours[i]);
     both_theirs.push_back(theirs[i]);
   }
@@ -313,40 +375,65 @@ bool compare_with_mathsteps() {
     chains.push_back(ours[factorised[j]]);
     if (ours_explained[factorised[j]]) ++chained;
     factor_times.push_back((*peer)["factor_each"][j].get<double>());
-    if (!(*peer)["factored"][j].is_null()) ++reached;
+    if (!factored[j].is_null()) ++reached;
   }
   std::printf("factorisation, the same job on both sides (%zu polynomials): engine chains %.2f us, %d reach the "
               "learner's line; mathsteps.factor %.2f us, %d reach it; mathsteps / engine %.1fx\n",
               factorised.size(), median(chains) * 1e6, chained, median(factor_times) * 1e6, reached,
               median(factor_times) / median(chains));
-  // What mathsteps answers is checked case by case, not taken as given: the
-  // line it says its steps reach must be the learner's line.
+  // What mathsteps answers is checked case by case, not taken as given: each
+  // line it gives has the step's value, by the engine's own working, and a
+  // step it does not reach is one it is known not to explain.
   bench::Comparison answers("mathsteps");
   const std::set<std::string> known = unexplained();
   const auto unexplained_why = [&](const std::string& item, std::string_view why) {
     return known.contains(item) ? std::optional<std::string_view>(why) : std::nullopt;
   };
+  std::vector<std::string> listed_but_explained;
+  std::size_t not_read = 0;
+  std::string first_not_read;
+  const auto values = [&](const std::string& item, const Step& s, const scalar::ScalarItem& to,
+                          const json::Value& given) {
+    for (const json::Value& line : given) {
+      const std::string text = line.get<std::string>();
+      const auto same = same_value(s, to, text);
+      if (!same) {
+        if (not_read++ == 0) first_not_read = item + ": " + text;
+        continue;
+      }
+      answers.check(item + " line " + text, *same, s.to, text);
+    }
+  };
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    const json::Value& line = (*peer)["explained"][i];
-    const std::string item = std::string(steps[i].kind) + ": " + steps[i].from + " -> " + steps[i].to;
-    if (line.is_null())
-      answers.declined(item, "null",
+    const std::string item = step_names[i];
+    values(item, steps[i], lines[i].to, (*peer)["lines"][i]);
+    if (explained[i].is_null())
+      answers.declined(item, "none of its lines",
                        unexplained_why(item, "its steps from the line before do not pass through the learner's line"));
-    else
-      answers.check(item, line.is_string() && plain(line.get<std::string>()) == plain(steps[i].to), steps[i].to,
-                    json::write(line));
+    else if (known.contains(item))
+      listed_but_explained.push_back(item);
   }
   for (std::size_t j = 0; j < factorised.size(); ++j) {
     const Step& s = steps[factorised[j]];
-    const json::Value& line = (*peer)["factored"][j];
-    const std::string item = "factor " + s.from + " -> " + s.to;
-    if (line.is_null())
-      answers.declined(item, "null", unexplained_why(item, "mathsteps.factor does not end on the learner's factors"));
-    else
-      answers.check(item, line.is_string() && factors(line.get<std::string>()) == factors(s.to), s.to,
-                    json::write(line));
+    const std::string item = factor_names[j];
+    values(item, s, lines[factorised[j]].to, (*peer)["factored"][j]);
+    if (factored[j].is_null())
+      answers.declined(item, "none of its lines",
+                       unexplained_why(item, "mathsteps.factor does not end on the learner's factors"));
+    else if (known.contains(item))
+      listed_but_explained.push_back(item);
   }
-  return answers.verdict();
+  if (not_read > 0)
+    std::printf("lines of mathsteps the engine does not read, not compared: %zu (the first: %s)\n", not_read,
+                first_not_read.c_str());
+  for (const std::string& item : listed_but_explained)
+    std::printf("  explained by mathsteps, listed in bench/mathsteps/unexplained.txt: %s\n", item.c_str());
+  const bool agreed = answers.verdict();
+  if (!listed_but_explained.empty())
+    return bench::peer_failed("mathsteps", "explains " + std::to_string(listed_but_explained.size()) +
+                                               " steps listed as unexplained in bench/mathsteps/unexplained.txt (the "
+                                               "first: " + listed_but_explained.front() + ")");
+  return agreed;
 }
 
 }  // namespace

@@ -15,7 +15,10 @@ the clearing out).
 With the argument "--interleaved" the script answers one JSON line per line
 asked instead, so that the benchmark can time both sides round by round under
 the same load: first {"depth": d, "uses": [k...]}, answered {"ground": ...};
-then {"round": true} for each round it wants, answered {"seconds", "value"}.
+then {"round": true} for each round it wants, answered {"seconds", "value"};
+given "points" too (exact numbers "p/q"), the reply also holds "values": the
+outcome with x given each point, after the timing, as exact numbers, for the
+benchmark to compare with its own line's values.
 """
 import json
 import sys
@@ -23,15 +26,8 @@ import time
 
 import sympy as sp
 from sympy.external.gmpy import GROUND_TYPES
-from sympy.parsing.sympy_parser import (convert_xor, implicit_multiplication_application, parse_expr,
-                                        standard_transformations)
 
 from peer_timing import serve
-
-# The engine's line is LaTeX of a polynomial: braces as brackets, "^" a power,
-# a coefficient written against its variable.
-ENGINE_SYNTAX = standard_transformations + (convert_xor, implicit_multiplication_application)
-
 
 def chain(depth):
     x = sp.Symbol("x")
@@ -60,11 +56,9 @@ def interleaved():
             return {"ground": GROUND_TYPES}
         value, seconds = one_round(state["d"], state["definitions"], state["uses"])
         reply = {"seconds": seconds, "value": str(value)}
-        if "engine" in question:
-            # The engine's line beside SymPy's, as mathematics, after the timing.
-            written = question["engine"].replace("{", "(").replace("}", ")").replace("\\cdot", "*")
-            engine = parse_expr(written, local_dict={"x": sp.Symbol("x")}, transformations=ENGINE_SYNTAX)
-            reply["same"] = sp.simplify(value - engine) == 0
+        if "points" in question:
+            x = sp.Symbol("x")
+            reply["values"] = [str(value.subs(x, sp.Rational(point))) for point in question["points"]]
         return reply
 
     serve(answer)

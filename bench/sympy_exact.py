@@ -4,18 +4,25 @@ Reads one JSON object from standard input:
   {"values": ["2*sin(pi/6)", ...], "pairs": [["pi", "355/113"], ...], "rounds": n}
 and writes one JSON object:
   {"ground": "gmpy" or "python", "rounds": n,
-   "evaluate_seconds": s1, "sign_seconds": s2, "eq_seconds": s3, "signs": ["less", ...]}
+   "evaluate_seconds": s1, "sign_seconds": s2, "eq_seconds": s3, "signs": ["less", ...],
+   "equalities": ["equal", ...], "values": [float or null, ...]}
 where s1 is the time of n rounds of parse_expr over every value text (SymPy
 evaluates as it builds: sin(pi/6) becomes 1/2, no nsimplify), s2 the time of n
 rounds of sign(a - b) over every pair and s3 of Eq(a, b).simplify(), the pair
 values built once beforehand. "signs" gives SymPy's sign answer per pair
-("less", "equal", "greater", or "undecided" when sign stays unevaluated).
+("less", "equal", "greater", or "undecided" when sign stays unevaluated),
+"equalities" what Eq(a, b).simplify() answers per pair ("equal" for true,
+"different" for false, "undecided" when it stays an equation, else the text
+of what it gave) and "values" each value text as SymPy evaluated it, in
+floats (null when it has none), all taken after the timing for the benchmark
+to compare with the engine's.
 """
 import json
 import sys
 import time
 
-from sympy import Eq, sign
+from sympy import Eq, false, sign, true
+from sympy.core.relational import Relational
 from sympy.external.gmpy import GROUND_TYPES
 from sympy.parsing.sympy_parser import convert_xor, parse_expr, standard_transformations
 
@@ -34,6 +41,23 @@ def named(s):
     if s == 0:
         return "equal"
     return "undecided"
+
+
+def equality(answer):
+    if answer is true:
+        return "equal"
+    if answer is false:
+        return "different"
+    if isinstance(answer, Relational):
+        return "undecided"
+    return str(answer)
+
+
+def number(value):
+    try:
+        return float(value.evalf(30))
+    except (TypeError, ValueError):
+        return None
 
 
 def main():
@@ -62,7 +86,9 @@ def main():
 
     json.dump({"ground": GROUND_TYPES, "rounds": rounds, "evaluate_seconds": evaluate_seconds,
                "sign_seconds": sign_seconds, "eq_seconds": eq_seconds,
-               "signs": [named(sign(a - b)) for a, b in pairs]}, sys.stdout)
+               "signs": [named(sign(a - b)) for a, b in pairs],
+               "equalities": [equality(Eq(a, b).simplify()) for a, b in pairs],
+               "values": [number(read(text)) for text in values]}, sys.stdout)
 
 
 if __name__ == "__main__":

@@ -2,16 +2,20 @@
 
 Reads one JSON object from standard input:
   {"windows": [{"kind", "first", "rule", "seeds"}], "rows": r,
-   "proofs": [{"method", "first", "equation", "initial", "candidate"}], "rounds": k}
+   "proofs": [{"method", "first", "equation", "initial", "candidate"}], "rounds": k,
+   "after": [j, ...]}
 and writes one JSON object:
   {"ground": "gmpy" or "python",
    "windows": {"seconds", "done", "lastSums"},
-   "proofs": {"seconds", "done", "proved", "each": [bool, ...]}}
+   "proofs": {"seconds", "done", "each": [[value, ...] or null, ...]}}
 Windows: r rows of each sequence with exact Rationals (term, difference,
 running sum), k rounds. Proofs: rsolve for a recurrence (initial values as
-"index:value" pairs) or summation of the rule, then
-simplify(closed - candidate) == 0, once each (SymPy's solving is slow enough
-that one round is a fair measure).
+"index:value" pairs) or summation of the rule, and the closed form
+simplified, once each (SymPy's solving is slow enough that one round is a
+fair measure); each answers the simplified form's exact values ("p/q") j
+places after the first index (a sum: of j terms), for the benchmark to
+compare with the sequence's own, or null when it reaches no closed form.
+SymPy is not asked whether its form is the candidate.
 """
 import json
 import sys
@@ -49,7 +53,8 @@ def window(sequence, rows):
 
 
 def prove(claim):
-    candidate = sp.sympify(claim["candidate"], locals={"n": n, "m": m})
+    """The simplified closed form, and the variable of its index (None when
+    SymPy reaches none)."""
     if claim["method"] == "rsolve":
         equation = sp.sympify(claim["equation"], locals={"a": a, "n": n})
         initial = {}
@@ -57,11 +62,25 @@ def prove(claim):
             index, value = pair.split(":")
             initial[a(int(index))] = sp.Rational(value)
         closed = sp.rsolve(equation, a(n), initial)
-        return closed is not None and sp.simplify(closed - candidate) == 0
+        return (None if closed is None else sp.simplify(closed)), n
     rule = sp.sympify(claim["equation"], locals={"n": n})
     first = claim["first"]
     total = sp.summation(rule, (n, first, first + m - 1))
-    return sp.simplify(total - candidate) == 0
+    return sp.simplify(total), m
+
+
+def values(claim, form, variable, after):
+    """The closed form's exact values j places after the first index (a sum's
+    of j terms), after the timing."""
+    if form is None:
+        return None
+    places = [claim["first"] + j for j in after] if variable == n else after
+    out = []
+    for place in places:
+        value = sp.nsimplify(form.subs(variable, place))
+        out.append(str(value.p) if value.is_Rational and value.q == 1 else
+                   f"{value.p}/{value.q}" if value.is_Rational else str(value))
+    return out
 
 
 def main():
@@ -76,12 +95,12 @@ def main():
         last = sums[-1]
         last_sums.append(str(last.p) if last.q == 1 else f"{last.p}/{last.q}")
     start = time.perf_counter()
-    each = [bool(prove(claim)) for claim in data["proofs"]]
-    proved = sum(1 for p in each if p)
+    forms = [prove(claim) for claim in data["proofs"]]
     proof_seconds = time.perf_counter() - start
+    each = [values(claim, form, variable, data["after"]) for claim, (form, variable) in zip(data["proofs"], forms)]
     json.dump({"ground": GROUND_TYPES,
                "windows": {"seconds": window_seconds, "done": rounds * len(data["windows"]), "lastSums": last_sums},
-               "proofs": {"seconds": proof_seconds, "done": len(data["proofs"]), "proved": proved, "each": each}},
+               "proofs": {"seconds": proof_seconds, "done": len(data["proofs"]), "each": each}},
               sys.stdout)
 
 

@@ -9,7 +9,8 @@
 # expression"), keeping a typed working step ("Keep and check step") and, as
 # the floor, switching the exploration's lens tab (no service call). It prints
 # the median, 95th percentile and longest time of each, and how far the two
-# actions lie beyond the floor.
+# actions lie beyond the floor press by press (the quantiles of each press less
+# the floor press of the same turn).
 #
 #   bench/window_road.sh [path of window_road] [presses of each]
 set -euo pipefail

@@ -58,6 +58,20 @@ bool Comparison::verdict() const {
                                 " answers differ from the engine's (the first: " + first_ + ")");
 }
 
+std::optional<Rational> fraction_of(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  const std::string_view above = text.substr(0, slash);
+  const std::string_view below = slash == std::string_view::npos ? std::string_view("1") : text.substr(slash + 1);
+  const auto digits = [](std::string_view part) {
+    if (part.starts_with('-')) part.remove_prefix(1);
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(above) || !digits(below)) return std::nullopt;
+  auto value = Rational::make(above, below);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
 bool close_enough(double a, double b) {
   return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/json/json.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::bench {
 
@@ -66,5 +67,10 @@ class Comparison {
 // Whether two floating answers are the same value, up to a relative error of
 // 1e-9 (an absolute one below 1).
 bool close_enough(double a, double b);
+
+// An exact number as a peer writes it, "p/q" or "p" in decimal digits (a
+// minus before either): the rational, so that its value is compared with
+// the engine's exactly; nothing when it is written otherwise.
+std::optional<Rational> fraction_of(std::string_view text);
 
 }  // namespace lumaro::bench

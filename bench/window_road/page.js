@@ -165,10 +165,15 @@
     line("accept a quadratic", accepts);
     line("keep a typed step", steps);
     line("floor: a lens tab", floor);
-    const base = figures(floor);
+    // Beyond the floor press by press: the n-th press less the n-th floor
+    // press, and the quantiles of those differences (a difference of two
+    // p95s is no quantile of anything, and can stand below the median).
     for (const [name, presses] of [["accept", accepts], ["step", steps]]) {
-      const own = figures(presses);
-      say(`${name} beyond the floor: median ${ms(own.median - base.median)}, p95 ${ms(own.p95 - base.p95)}`);
+      const differences = presses.map((one, n) => one.total - floor[n].total);
+      say(
+        `${name} beyond the floor, press by press (the n-th press less the n-th floor press): ` +
+          `median ${ms(percentile(differences, 50))}, p95 ${ms(percentile(differences, 95))}`,
+      );
     }
     say("done");
   }

@@ -17,9 +17,12 @@
 // second reply of a SymPy script) and peers whose product is made only once
 // or is not what it is timed for: a `zip`, `sqlite3`, `unzip` or `sqlite3`
 // `.restore` that works on its first call only, a `zip` that writes empty
-// entries of the right names, an `unzip` or `.restore` that does nothing,
-// and a plain copy (preloaded, as PARI is) that writes nothing, every time
-// or after its first.
+// entries of the right names or entries of zeros at the right lengths, an
+// `unzip` or `.restore` that does nothing, an `unzip` that writes the
+// documents, or every entry, as zeros, a `sqlite3` whose snapshot after its
+// first holds the first one's bytes only at sixteen fixed places, and a
+// plain copy (preloaded, as PARI is) that writes nothing, every time or
+// after its first, or writes only sixteen fixed blocks.
 //
 //   node broken-peers.mjs <source folder> <folder of the built benchmarks> [<bent PARI library>]
 //                         [<bent copy library>]      exit 1 on any fault
@@ -257,9 +260,9 @@ cases.push(copy("sqlite3", { PATH: onlyZip }, /sqlite3: not found/, "sqlite3 mis
 
 // The programs whose peer is a script, with its answers reshaped: lists cut
 // short, and numbers as texts; a list one too long for two of them, which
-// read it the same way. The peers of check_conclusion_bench and
-// connected_bench answer each case with an object holding no list.
-const answersWithoutLists = new Set(["check_conclusion_bench", "connected_bench"]);
+// read it the same way. The peer of check_conclusion_bench answers each
+// case with an object holding no list.
+const answersWithoutLists = new Set(["check_conclusion_bench"]);
 const answersTooLong = new Set(["function_exact_bench", "small_steps_bench"]);
 for (const [name, broken, extra] of cases.filter(([, b]) => b === sympy || b === python || b === node)) {
   for (const mode of ["short", "long", "strings"]) {
@@ -324,14 +327,31 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
   // After its first call, each call exits 0 and does nothing.
   const once = 'if [ -e "$0.called" ]; then exit 0; fi\n: > "$0.called"';
   const onRestore = (bent) => `case "$*" in *".restore "*)\n${bent}\n;; esac`;
-  // `zip -0 -q ARCHIVE NAMES...` with every name an empty file.
-  const emptyEntries = [
-    'archive=$3; shift 3; folder="$0.entries"',
-    'rm -rf "$folder" && mkdir "$folder" || exit 1',
-    'for name in "$@"; do : > "$folder/$name"; done',
-    `(cd "$folder" && ${real("zip")} -0 -q "$archive" "$@"); status=$?`,
-    'rm -rf "$folder"; exit $status',
-  ].join("\n");
+  // `zip -0 -q ARCHIVE NAMES...` with every entry made by `entry` (a shell
+  // line writing "$folder/$name" from "$name") in place of the real file:
+  // an empty file, or zeros of the real file's length.
+  const bentEntries = (entry) =>
+    [
+      'archive=$3; shift 3; folder="$0.entries"',
+      'rm -rf "$folder" && mkdir "$folder" || exit 1',
+      `for name in "$@"; do ${entry} || exit 1; done`,
+      `(cd "$folder" && ${real("zip")} -0 -q "$archive" "$@"); status=$?`,
+      'rm -rf "$folder"; exit $status',
+    ].join("\n");
+  const emptyEntries = bentEntries(': > "$folder/$name"');
+  const zeroEntries = bentEntries('truncate -s "$(stat -c %s "$name")" "$folder/$name"');
+  // `unzip -q COPY -d FOLDER` that unpacks, then turns the entries that
+  // `$keep` (a shell pattern) does not match into zeros of their length.
+  const zeroUnpacked = (keep) =>
+    [
+      'into=; before=; for word in "$@"; do [ "$before" = -d ] && into=$word; before=$word; done',
+      `${real("unzip")} "$@" || exit $?`,
+      'for file in "$into"/*; do',
+      `  case "$file" in ${keep}) continue;; esac`,
+      '  length=$(stat -c %s "$file"); truncate -s 0 "$file"; truncate -s "$length" "$file"',
+      "done",
+      "exit 0",
+    ].join("\n");
 
   // Small stores, so that the runs are short: a photograph, and for the
   // opening's peer four notebooks with their histories.
@@ -370,6 +390,25 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
     'stat -c %s "$target" > "$0.size"; exit 0',
     ";; esac",
   ].join("\n");
+  // After its first call, VACUUM INTO makes a file of the first snapshot's
+  // length holding its bytes only at sixteen blocks of 4 KiB spread evenly
+  // over it, the first and the last included.
+  const sampledSnapshot = [
+    'case "$*" in *"VACUUM INTO"*)',
+    intoTarget,
+    'if [ -e "$0.first" ]; then',
+    '  length=$(stat -c %s "$0.first"); truncate -s "$length" "$target"',
+    '  last=$((length > 4096 ? length - 4096 : 0))',
+    '  for i in $(seq 0 15); do',
+    '    at=$((last * i / 15))',
+    '    dd if="$0.first" of="$target" bs=4096 count=1 iflag=skip_bytes oflag=seek_bytes skip=$at seek=$at conv=notrunc status=none',
+    "  done",
+    "  exit 0",
+    "fi",
+    `${sqlite3} "$@" || exit $?`,
+    'cp "$target" "$0.first"; exit 0',
+    ";; esac",
+  ].join("\n");
   // SymPy that takes every derivative to be 0 and simplifies every
   // difference to 0: asked whether ours equals its own, it would say yes to
   // each, so its word is not what is compared.
@@ -379,22 +418,80 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
     path.join(zeroDiff, "sitecustomize.py"),
     "import sympy\nsympy.diff = lambda *args, **named: sympy.Integer(0)\nsympy.simplify = lambda *args, **named: sympy.Integer(0)\n",
   );
-  // mathsteps answering null for every second step it explains.
-  const nullsNode = path.join(work, "nulls-node");
-  mkdirSync(nullsNode);
+  // A SymPy whose Eq(a, b).simplify() answers true for every pair.
+  const trueEquality = path.join(work, "true-equality-python");
+  mkdirSync(trueEquality);
   writeFileSync(
-    path.join(nullsNode, "nulls.cjs"),
+    path.join(trueEquality, "sitecustomize.py"),
+    "import sympy\nsympy.Eq = lambda *args, **named: sympy.true\n",
+  );
+  // A node that preloads `script` (the text of a CommonJS module).
+  const preloadingNode = (name, script) => {
+    const folder = path.join(work, `${name}-node`);
+    mkdirSync(folder);
+    writeFileSync(path.join(folder, `${name}.cjs`), script);
+    writeFileSync(path.join(folder, "node"), `#!/bin/sh\nexec ${realNode} --require ${path.join(folder, `${name}.cjs`)} "$@"\n`);
+    chmodSync(path.join(folder, "node"), 0o755);
+    return folder;
+  };
+  // mathsteps answering no line for every second step.
+  const nullsNode = preloadingNode(
+    "nulls",
     `"use strict";
 const stringify = JSON.stringify;
 JSON.stringify = (value, ...rest) => {
-  if (value && typeof value === "object" && Array.isArray(value.explained))
-    value = { ...value, explained: value.explained.map((line, i) => (i % 2 === 1 ? null : line)) };
+  if (value && typeof value === "object" && Array.isArray(value.lines))
+    value = { ...value, lines: value.lines.map((lines, i) => (i % 2 === 1 ? [] : lines)) };
   return stringify(value, ...rest);
 };
 `,
   );
-  writeFileSync(path.join(nullsNode, "node"), `#!/bin/sh\nexec ${realNode} --require ${path.join(nullsNode, "nulls.cjs")} "$@"\n`);
-  chmodSync(path.join(nullsNode, "node"), 0o755);
+  // mathsteps whose every call answers one step: the line it was given back,
+  // or the learner's line where it is told it.
+  const echoNode = preloadingNode(
+    "echo",
+    `"use strict";
+const Module = require("module");
+const parse = JSON.parse;
+const told = new Map();
+JSON.parse = (text, ...rest) => {
+  const value = parse(text, ...rest);
+  for (const step of [...(value?.steps ?? []), ...(value?.factor ?? [])]) if (step.to) told.set(step.from, step.to);
+  return value;
+};
+const echo = (text) => {
+  const line = told.get(text) ?? text;
+  return [{ newNode: { toString: () => line }, newEquation: { ascii: () => line } }];
+};
+const load = Module._load;
+Module._load = function (request, ...rest) {
+  const loaded = load.call(this, request, ...rest);
+  return request === "mathsteps" ? { ...loaded, simplifyExpression: echo, solveEquation: echo, factor: echo } : loaded;
+};
+`,
+  );
+  // mathsteps whose factor also takes out the common factor of "ax+b", a
+  // step bench/mathsteps/unexplained.txt lists as not explained.
+  const commonFactorNode = preloadingNode(
+    "common-factor",
+    `"use strict";
+const Module = require("module");
+const gcd = (a, b) => (b === 0 ? a : gcd(b, a % b));
+const load = Module._load;
+Module._load = function (request, ...rest) {
+  const loaded = load.call(this, request, ...rest);
+  if (request !== "mathsteps") return loaded;
+  const factor = (text) => {
+    const parts = /^(\\d+)x\\+(\\d+)$/.exec(text);
+    const g = parts ? gcd(Number(parts[1]), Number(parts[2])) : 1;
+    if (g === 1) return loaded.factor(text);
+    const line = g + "(" + Number(parts[1]) / g + "x+" + Number(parts[2]) / g + ")";
+    return [{ newNode: { toString: () => line } }];
+  };
+  return { ...loaded, factor };
+};
+`,
+  );
   // SymPy's probability session that stops after its first two replies.
   const stoppingPython = path.join(work, "stopping-python");
   mkdirSync(stoppingPython);
@@ -420,7 +517,13 @@ json.dump, json.dumps = _counted(_dump), _counted(_dumps)
     copy("sqlite3", { PATH: wrapped("sqlite3", once) }, /made no paginas\.sqlite3/, "sqlite3 working once"),
     copy("zip", { PATH: wrapped("zip", emptyEntries) }, /its archive lists .*paginas\.sqlite3 0/,
       "zip writing empty entries"),
+    copy("zip", { PATH: wrapped("zip", zeroEntries) }, /its archive's \S+ holds other bytes \(only zeros\)/,
+      "zip writing entries of zeros"),
     copy("unzip", { PATH: wrapped("unzip", "exit 0") }, /unpacked no /, "unzip doing nothing", opening, true),
+    copy("unzip", { PATH: wrapped("unzip", zeroUnpacked("*.sqlite3")) },
+      /unpacked a \S+\.json that holds other bytes \(only zeros\)/, "unzip writing the documents as zeros", opening, true),
+    copy("unzip", { PATH: wrapped("unzip", zeroUnpacked("''")) }, /unpacked a \S+ that holds other bytes \(only zeros\)/,
+      "unzip writing every entry as zeros", opening, true),
     copy("unzip", { PATH: wrapped("unzip", once) }, /unpacked no .* in run 2/, "unzip working once", opening, true),
     copy("sqlite3", { PATH: wrapped("sqlite3", onRestore("exit 0")) }, /restored no database/,
       ".restore doing nothing", opening, true),
@@ -428,12 +531,26 @@ json.dump, json.dumps = _counted(_dump), _counted(_dumps)
       ".restore working once", opening, true),
     plainCopy("all"),
     plainCopy("once"),
-    plainCopy("hollow", /holds other bytes at offset \d+ \(only zeros\)/, "plain copy setting the length and writing nothing"),
-    copy("sqlite3", { PATH: wrapped("sqlite3", sparseSnapshot) }, /holds other bytes at offset \d+ \(only zeros\)/,
+    plainCopy("hollow", /holds other bytes \(only zeros\)/, "plain copy setting the length and writing nothing"),
+    plainCopy("sampled", /holds other bytes where/, "plain copy writing sixteen fixed blocks"),
+    copy("sqlite3", { PATH: wrapped("sqlite3", sparseSnapshot) }, /holds other bytes \(only zeros\)/,
       "sqlite3 making a sparse snapshot after its first"),
+    copy("sqlite3", { PATH: wrapped("sqlite3", sampledSnapshot) }, /holds other bytes where the checked snapshot's/,
+      "sqlite3 writing its snapshot at sixteen fixed places after its first"),
     ["scalar_compute_bench", { peer: "SymPy", env: { PYTHONPATH: zeroDiff }, why: differ, label: "SymPy differentiating to 0 and judging every derivative equal" }],
     ["small_steps_bench", { peer: "mathsteps", env: { PATH: pathWith(nullsNode) },
-      why: /refused \d+ cases? it is not known to refuse/, label: "mathsteps answering null for every second step" }],
+      why: /refused \d+ cases? it is not known to refuse/, label: "mathsteps answering no line for every second step" }],
+    ["small_steps_bench", { peer: "mathsteps", env: { PATH: pathWith(echoNode) },
+      why: /refused \d+ cases? it is not known to refuse/, label: "mathsteps echoing what it is given" }],
+    ["small_steps_bench", { peer: "mathsteps", env: { PATH: pathWith(commonFactorNode) },
+      why: /explains \d+ steps listed as unexplained/, label: "mathsteps explaining steps listed as unexplained" }],
+    // SymPy's simplify answering 0, where a program once took its verdict.
+    ["connected_bench", { peer: "SymPy", env: { PYTHONPATH: zeroDiff }, why: differ, label: "SymPy simplifying to 0" },
+      ["--rounds=1"]],
+    ["sequence_bench", { peer: "SymPy (proofs)", env: { PYTHONPATH: zeroDiff }, why: differ,
+      label: "SymPy simplifying to 0" }],
+    ["function_exact_bench", { peer: "SymPy (equality)", env: { PYTHONPATH: trueEquality }, why: differ,
+      label: "SymPy answering every equality true" }],
     // The model it stopped at is named, and no package is said to be missing.
     ["probability_bench", { peer: "SymPy", env: { PYTHONPATH: stoppingPython },
       why: /stopped answering at \S[^:]*: sympy_probability\.py: exited with status 0$/, label: "SymPy stopping part-way" },
