@@ -380,6 +380,18 @@ int opening_notebooks() {
 
 std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
 
+// The service of a new temporary folder made from `pattern`, kept in `root`.
+std::shared_ptr<service::AppService> service_in(const char* pattern, fs::path& root, service::Runtime& runtime) {
+  std::string folder = (fs::temp_directory_path() / pattern).string();
+  if (::mkdtemp(folder.data()) == nullptr) std::abort();
+  root = base::resolved(folder);
+  auto opened = service::AppService::open_with_provider_file(
+      root / "data", std::nullopt, [](const json::Value&) {},
+      service::AppService::Base{.runtime = &runtime, .environment = no_environment});
+  if (!opened) std::abort();
+  return std::move(*opened);
+}
+
 struct Notebooks {
   fs::path root;
   service::Runtime runtime;
@@ -390,14 +402,7 @@ struct Notebooks {
   int sent = 0;
 
   Notebooks() {
-    std::string pattern = (fs::temp_directory_path() / "lumaro-copy-open-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = base::resolved(pattern);
-    auto opened = service::AppService::open_with_provider_file(
-        root / "data", std::nullopt, [](const json::Value&) {},
-        service::AppService::Base{.runtime = &runtime, .environment = no_environment});
-    if (!opened) std::abort();
-    app = std::move(*opened);
+    app = service_in("lumaro-copy-open-bench-XXXXXX", root, runtime);
     for (int i = 0, count = opening_notebooks(); i < count; ++i) {
       auto created = app->run("create_notebook", {{"commandId", "open-" + std::to_string(i)},
                                                   {"title", "Bench"},
@@ -630,14 +635,7 @@ struct InkStore {
   int made = 0;
 
   InkStore(int count, bool uuid_ids) : uuids(uuid_ids) {
-    std::string pattern = (fs::temp_directory_path() / "lumaro-copy-ink-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = base::resolved(pattern);
-    auto opened = service::AppService::open_with_provider_file(
-        root / "data", std::nullopt, [](const json::Value&) {},
-        service::AppService::Base{.runtime = &runtime, .environment = no_environment});
-    if (!opened) std::abort();
-    app = std::move(*opened);
+    app = service_in("lumaro-copy-ink-bench-XXXXXX", root, runtime);
     for (int i = 0; i < count; ++i) {
       auto created = app->run("create_notebook", {{"commandId", "ink-create-" + std::to_string(i)}, {"title", "Ink"}});
       if (!created) std::abort();
