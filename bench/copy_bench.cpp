@@ -762,15 +762,16 @@ std::expected<double, Fault> peer_restore(const fs::path& path, const fs::path& 
 // The first opening of fresh copies of the store beside the peer, `rounds`
 // times alternately; nothing when a side failed (named already).
 std::optional<InkFigure> ink_figure(InkStore& ink, std::string what, int rounds) {
-  const auto rows = rows_of(ink.store_path());
-  if (!rows) {
-    std::fprintf(stderr, "copy_bench: the store could not be read: %s\n", rows.error().c_str());
-    return std::nullopt;
-  }
   std::vector<double> ours, theirs, ratios;
   InkFigure figure{std::move(what)};
   for (int i = 0; i < rounds; ++i) {
     const fs::path path = ink.fresh_copy();
+    // The rows the copy holds: the store's as it was copied.
+    const auto rows = rows_of(ink.store_path());
+    if (!rows) {
+      std::fprintf(stderr, "copy_bench: the store could not be read: %s\n", rows.error().c_str());
+      return std::nullopt;
+    }
     figure.bytes = static_cast<double>(fs::file_size(path));
     const auto start = std::chrono::steady_clock::now();
     const bool read = open_in(path, ink.root);
