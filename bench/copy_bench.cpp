@@ -32,9 +32,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <expected>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
@@ -458,6 +460,18 @@ int opening_notebooks() {
 
 std::optional<std::string> no_environment(std::string_view) { return std::nullopt; }
 
+// The service of a new temporary folder made from `pattern`, kept in `root`.
+std::shared_ptr<service::AppService> service_in(const char* pattern, fs::path& root, service::Runtime& runtime) {
+  std::string folder = (fs::temp_directory_path() / pattern).string();
+  if (::mkdtemp(folder.data()) == nullptr) std::abort();
+  root = base::resolved(folder);
+  auto opened = service::AppService::open_with_provider_file(
+      root / "data", std::nullopt, [](const json::Value&) {},
+      service::AppService::Base{.runtime = &runtime, .environment = no_environment});
+  if (!opened) std::abort();
+  return std::move(*opened);
+}
+
 struct Notebooks {
   fs::path root;
   service::Runtime runtime;
@@ -468,14 +482,7 @@ struct Notebooks {
   int sent = 0;
 
   Notebooks() {
-    std::string pattern = (fs::temp_directory_path() / "lumaro-copy-open-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = base::resolved(pattern);
-    auto opened = service::AppService::open_with_provider_file(
-        root / "data", std::nullopt, [](const json::Value&) {},
-        service::AppService::Base{.runtime = &runtime, .environment = no_environment});
-    if (!opened) std::abort();
-    app = std::move(*opened);
+    app = service_in("lumaro-copy-open-bench-XXXXXX", root, runtime);
     for (int i = 0, count = opening_notebooks(); i < count; ++i) {
       auto created = app->run("create_notebook", {{"commandId", "open-" + std::to_string(i)},
                                                   {"title", "Bench"},
@@ -683,6 +690,333 @@ bool alternate(int rounds) {
   return true;
 }
 
+// ---- The strokes of one notebook ----
+//
+// A notebook written by hand holds an action and a source revision for each
+// stroke, each source listing every stroke then on the page (with the front
+// end's UUID identifiers the store grows faster than the strokes), so the
+// measure of a copy is its bytes. Copies of one notebook of 256 to 4,096
+// strokes (each a pen stroke of eight samples written one at a time through
+// the service, short identifiers "s1" and UUIDs) and of 64 notebooks of 256
+// strokes each, read first as "copy_read" reads them, beside unzip and the
+// sqlite3 shell's .restore of the same copy: the ratio at each size and the
+// exponent of the first opening in the copy's bytes. LUMARO_COPY_BENCH_STROKES
+// sets the largest size (4096 unless told).
+std::size_t most_strokes() {
+  const char* given = std::getenv("LUMARO_COPY_BENCH_STROKES");
+  const long count = given != nullptr ? std::atol(given) : 4096;
+  return count >= 256 ? static_cast<std::size_t>(count) : 4096;
+}
+
+struct InkStore {
+  fs::path root;
+  service::Runtime runtime;
+  std::shared_ptr<service::AppService> app;
+  std::vector<std::string> notebooks;
+  std::vector<std::int64_t> revisions;
+  std::vector<std::vector<std::string>> strokes;
+  bool uuids = false;
+  std::mt19937_64 random{7};
+  int sent = 0;
+  int made = 0;
+
+  InkStore(int count, bool uuid_ids) : uuids(uuid_ids) {
+    app = service_in("lumaro-copy-ink-bench-XXXXXX", root, runtime);
+    for (int i = 0; i < count; ++i) {
+      auto created = app->run("create_notebook", {{"commandId", "ink-create-" + std::to_string(i)}, {"title", "Ink"}});
+      if (!created) std::abort();
+      notebooks.push_back((*created)["notebook"]["id"].get<std::string>());
+      revisions.push_back(1);
+      strokes.emplace_back();
+    }
+  }
+  ~InkStore() {
+    app.reset();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  InkStore(const InkStore&) = delete;
+  InkStore& operator=(const InkStore&) = delete;
+
+  json::Value change(std::size_t at, const char* command, json::Value payload) {
+    auto answer = app->run(command, {{"commandId", "ink-" + std::to_string(++sent)},
+                                     {"notebookId", notebooks[at]},
+                                     {"expectedRevision", revisions[at]},
+                                     {"payload", std::move(payload)}});
+    if (!answer) {
+      std::fprintf(stderr, "copy_bench: %s failed: %s\n", command, answer.error().message.c_str());
+      std::abort();
+    }
+    revisions[at] = (*answer)["notebook"]["revision"].get<std::int64_t>();
+    return std::move(*answer);
+  }
+
+  std::string stroke_id(std::size_t k) {
+    if (!uuids) return "s" + std::to_string(k + 1);
+    char text[64];
+    const std::uint64_t a = random(), b = random();
+    std::snprintf(text, sizeof text, "%08x-%04x-4%03x-%04x-%012llx", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>((a >> 16) & 0xffff), static_cast<unsigned>(a & 0xfff),
+                  static_cast<unsigned>(0x8000 | (b >> 50)), static_cast<unsigned long long>(b & 0xffffffffffffULL));
+    return text;
+  }
+
+  // One more stroke of ink, the page listing every stroke so far.
+  json::Value write_stroke(std::size_t at) {
+    std::vector<std::string>& ink = strokes[at];
+    const std::size_t k = ink.size();
+    ink.push_back(stroke_id(k));
+    json::Value samples = json::Value::array();
+    for (int s = 0; s < 8; ++s)
+      samples.push_back({{"x", 20.0 + 3 * s + static_cast<double>(k % 40) * 19},
+                         {"y", 30.0 + static_cast<double>((k / 40) % 500) * 1.1 + (s * 7) % 11},
+                         {"elapsedMs", 8.0 * s},
+                         {"pressure", 0.5}});
+    return change(at, "apply_ink_edit",
+                  {{"addStroke", {{"id", ink.back()},
+                                  {"surface", {{"width", 800.0}, {"height", 600.0}}},
+                                  {"pointerType", "pen"},
+                                  {"samples", std::move(samples)}}},
+                   {"activeStrokeIds", ink}});
+  }
+
+  void write_up_to(std::size_t count) {
+    for (std::size_t at = 0; at < notebooks.size(); ++at)
+      while (strokes[at].size() < count) write_stroke(at);
+  }
+
+  fs::path store_path() {
+    auto guard = app->store();
+    if (!guard) std::abort();
+    return (*guard)->path();
+  }
+
+  // A copy of the store as it is now, the first notebook renamed first (no
+  // two copies hold the same store, which a first opening would know).
+  fs::path fresh_copy() {
+    change(0, "rename_notebook", {{"title", "Ink " + std::to_string(++made)}});
+    const fs::path destination = root / ("made-" + std::to_string(made));
+    fs::create_directories(destination);
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    auto guard = app->store();
+    if (!guard) std::abort();
+    auto copy = copy::make_with((*guard)->snapshot_source(), json::Value::object(), copy::Made{}, copy::Values{}, false,
+                                "", 0, destination, flag);
+    if (!copy) std::abort();
+    return copy->path;
+  }
+};
+
+// Whether the copy at `path` opens, read first as "copy_read" reads it (its
+// opened store let go before the answer).
+bool open_in(const fs::path& path, const fs::path& root) {
+  auto opened = copy::open(path, "", root);
+  return opened && *opened;
+}
+
+// One size of the axis: the copy's bytes, the first opening's and the peer's
+// median seconds and the median of their ratio, round by round.
+struct InkFigure {
+  std::string what;
+  double bytes = 0;
+  double ours = 0;
+  double theirs = 0;
+  double ratio = 0;
+};
+
+// Seconds of unzip and .restore of the copy at `path`, then what they made
+// checked (untimed) as UnzipAndRestorePeer checks it; the fault when it
+// failed or made something else.
+std::expected<double, Fault> peer_restore(const fs::path& path, const fs::path& into,
+                                          const std::map<std::string, std::int64_t>& rows) {
+  const auto entries = entries_of(path);
+  if (!entries) return std::unexpected(Fault{"unzip", entries.error()});
+  const std::string command = "rm -rf '" + into.string() + "' && unzip -q '" + path.string() + "' -d '" +
+                              into.string() + "' && sqlite3 '" + (into / "restored.sqlite3").string() +
+                              "' \".restore '" + (into / "paginas.sqlite3").string() + "'\"";
+  const auto start = std::chrono::steady_clock::now();
+  const bool ran = std::system(command.c_str()) == 0;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Fault fault = restore_fault(into, *entries, rows);
+  if (!ran && fault.why.empty()) fault = {"unzip and sqlite3 (.restore)", "failed"};
+  std::error_code ignored;
+  fs::remove_all(into, ignored);
+  if (!fault.why.empty()) return std::unexpected(std::move(fault));
+  return seconds;
+}
+
+// The first opening of fresh copies of the store beside the peer, `rounds`
+// times alternately; nothing when a side failed (named already).
+std::optional<InkFigure> ink_figure(InkStore& ink, std::string what, int rounds) {
+  std::vector<double> ours, theirs, ratios;
+  InkFigure figure{std::move(what)};
+  for (int i = 0; i < rounds; ++i) {
+    const fs::path path = ink.fresh_copy();
+    // The rows the copy holds: the store's as it was copied.
+    const auto rows = rows_of(ink.store_path());
+    if (!rows) {
+      std::fprintf(stderr, "copy_bench: the store could not be read: %s\n", rows.error().c_str());
+      return std::nullopt;
+    }
+    figure.bytes = static_cast<double>(fs::file_size(path));
+    const auto start = std::chrono::steady_clock::now();
+    const bool read = open_in(path, ink.root);
+    const double a = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!read) {
+      std::fprintf(stderr, "copy_bench: the copy of %s was not opened\n", figure.what.c_str());
+      return std::nullopt;
+    }
+    const auto b = peer_restore(path, ink.root / "peer-restore", *rows);
+    fs::remove(path);
+    if (!b) {
+      bench::peer_failed(b.error().peer, b.error().why + " at " + figure.what);
+      return std::nullopt;
+    }
+    ours.push_back(a), theirs.push_back(*b), ratios.push_back(a / *b);
+  }
+  figure.ours = bench::median(ours);
+  figure.theirs = bench::median(theirs);
+  figure.ratio = bench::median(ratios);
+  std::printf("%-34s %10.2f MB  first opening %9.1f ms  unzip + .restore %8.1f ms  %6.1fx\n", figure.what.c_str(),
+              figure.bytes / 1e6, figure.ours * 1e3, figure.theirs * 1e3, figure.ratio);
+  std::fflush(stdout);
+  return figure;
+}
+
+// The exponent of the first opening in the copy's bytes from one size to the
+// next, and the ratio at the last size against the first.
+void print_growth(const std::vector<InkFigure>& figures) {
+  for (std::size_t i = 1; i < figures.size(); ++i) {
+    const InkFigure& a = figures[i - 1];
+    const InkFigure& b = figures[i];
+    std::printf("  %s -> %s: exponent in bytes %.2f (ratio to the peer %.1fx -> %.1fx)\n", a.what.c_str(),
+                b.what.c_str(), std::log(b.ours / a.ours) / std::log(b.bytes / a.bytes), a.ratio, b.ratio);
+  }
+  if (figures.size() > 1)
+    std::printf("  whole axis: exponent in bytes %.2f; ratio at the largest %.2f times the smallest's "
+                "(goal: at most 10x the peer, exponent at most 1.1, ratio at most 1.2 times)\n",
+                std::log(figures.back().ours / figures.front().ours) / std::log(figures.back().bytes / figures.front().bytes),
+                figures.back().ratio / figures.front().ratio);
+}
+
+// The bytes of the notebook's current ink: its source's record and the
+// records of every stroke it lists, what open_notebook, undo and redo read.
+double ink_bytes(InkStore& ink, std::size_t at) {
+  auto connection = base::Connection::open(ink.store_path(), base::Connection::Access::ReadOnly);
+  if (!connection) return 0;
+  const auto found = connection->query_row(
+      "SELECT length(s.data)+(SELECT coalesce(sum(length(k.data)),0) FROM strokes k, json_each(s.data,'$.activeStrokeIds') j "
+      "WHERE k.notebook_id=n.id AND k.id=j.value) FROM notebooks n JOIN sources s ON s.id=n.current_source_id WHERE n.id=?1",
+      {ink.notebooks[at]}, [](const base::Row& row) { return row.get<std::int64_t>(0); });
+  return found ? static_cast<double>(*found) : 0;
+}
+
+// The other readers of one notebook's history at its size: each command's
+// median milliseconds over `rounds`, with the bytes it reads or writes.
+struct ReaderFigures {
+  std::size_t strokes = 0;
+  double ink = 0;
+  std::map<std::string, std::pair<double, double>> commands;  // name -> (ms, bytes)
+};
+
+ReaderFigures reader_figures(InkStore& ink, int rounds) {
+  ReaderFigures out;
+  out.strokes = ink.strokes[0].size();
+  out.ink = ink_bytes(ink, 0);
+  const auto timed = [&](const std::string& name, double bytes, const std::function<double()>& once) {
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      const double written = once();
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      if (written > 0) bytes = written;
+    }
+    out.commands[name] = {bench::median(ms), bytes};
+  };
+  const json::Value notebook{{"notebookId", ink.notebooks[0]}};
+  const auto read = [&](const char* command, const json::Value& args) {
+    auto answer = ink.app->run(command, args);
+    if (!answer) {
+      std::fprintf(stderr, "copy_bench: %s failed: %s\n", command, answer.error().message.c_str());
+      std::abort();
+    }
+    return std::move(*answer);
+  };
+  timed("open_notebook", out.ink, [&] { return (void)read("open_notebook", notebook), 0.0; });
+  timed("export_notebook", 0, [&] { return static_cast<double>(json::write(read("export_notebook", notebook)).size()); });
+  // Undo and redo in turn: each move brings back the page as it was.
+  std::vector<double> undo, redo;
+  for (int i = 0; i < rounds; ++i) {
+    for (const char* command : {"undo_edit", "redo_edit"}) {
+      const auto start = std::chrono::steady_clock::now();
+      ink.change(0, command, json::Value::object());
+      (command[0] == 'u' ? undo : redo)
+          .push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  out.commands["undo_edit"] = {bench::median(undo), out.ink};
+  out.commands["redo_edit"] = {bench::median(redo), out.ink};
+  // A source edit: one stroke more, after which the document and pages are
+  // reconciled with the new ink.
+  timed("apply_ink_edit (and its reconcile)", out.ink, [&] { return (void)ink.write_stroke(0), 0.0; });
+  timed("list_notebook_summaries", 0, [&] {
+    return static_cast<double>(json::write(read("list_notebook_summaries", json::Value::object())).size());
+  });
+  return out;
+}
+
+void print_readers(const std::vector<ReaderFigures>& sizes) {
+  if (sizes.empty()) return;
+  std::printf("the readers of one notebook's history (short identifiers), median ms and the bytes each reads "
+              "(the notebook's current ink) or writes (its answer):\n");
+  for (const auto& [name, figure] : sizes.back().commands) {
+    std::printf("  %-36s", name.c_str());
+    for (const ReaderFigures& size : sizes) {
+      const auto& [ms, bytes] = size.commands.at(name);
+      std::printf("  %zu strokes %8.1f ms over %7.2f MB", size.strokes, ms, bytes / 1e6);
+    }
+    if (sizes.size() > 1) {
+      const auto& [ms0, bytes0] = sizes.front().commands.at(name);
+      const auto& [ms1, bytes1] = sizes.back().commands.at(name);
+      if (bytes1 > bytes0) std::printf("  exponent in bytes %.2f", std::log(ms1 / ms0) / std::log(bytes1 / bytes0));
+    }
+    std::printf("\n");
+  }
+  const auto& last = sizes.back().commands;
+  std::printf("  at %zu strokes: undo %.1f ms, redo %.1f ms, open %.1f ms (goal: a move no more than an opening)\n",
+              sizes.back().strokes, last.at("undo_edit").first, last.at("redo_edit").first,
+              last.at("open_notebook").first);
+}
+
+// The axis whole: short identifiers and UUIDs from 256 strokes, doubling up
+// to the largest size, then 64 notebooks of 256 strokes; the readers' figures
+// at 1,024 strokes and beyond (short identifiers). False when a side failed.
+bool strokes_axis(int rounds) {
+  std::printf("strokes per notebook (load average before: %s)\n", bench::load_average().c_str());
+  std::vector<ReaderFigures> readers;
+  for (const bool uuids : {false, true}) {
+    InkStore ink(1, uuids);
+    std::vector<InkFigure> figures;
+    for (std::size_t count = 256; count <= most_strokes(); count *= 2) {
+      ink.write_up_to(count);
+      const auto figure = ink_figure(
+          ink, "1 notebook x " + std::to_string(count) + (uuids ? " (UUID ids)" : " (short ids)"), rounds);
+      if (!figure) return false;
+      figures.push_back(*figure);
+      if (!uuids && count >= 1024) readers.push_back(reader_figures(ink, rounds));
+    }
+    print_growth(figures);
+  }
+  {
+    InkStore ink(64, false);
+    ink.write_up_to(256);
+    if (!ink_figure(ink, "64 notebooks x 256 (short ids)", rounds)) return false;
+  }
+  print_readers(readers);
+  std::printf("load average after: %s\n", bench::load_average().c_str());
+  return true;
+}
+
 }  // namespace
 }  // namespace lumaro
 
@@ -690,7 +1024,8 @@ bool alternate(int rounds) {
 // alternating rounds (5 unless told). A case whose peer could not measure
 // fails the program too.
 int main(int argc, char** argv) {
-  const int status = lumaro::bench::run(
-      argc, argv, 5, [](const lumaro::bench::Options& given) { return lumaro::alternate(given.rounds); });
+  const int status = lumaro::bench::run(argc, argv, 5, [](const lumaro::bench::Options& given) {
+    return lumaro::alternate(given.rounds) && lumaro::strokes_axis(std::min(given.rounds, 3));
+  });
   return lumaro::case_peer_failed ? 1 : status;
 }

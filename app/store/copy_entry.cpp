@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -335,6 +337,16 @@ app::Status items(Store& store, const std::string& id) {
 // projected as the move's answer shows it (the document with every version
 // of a topic record it names, a proof's, a construction's, a group's, and
 // the pages), then taken back.
+//
+// Every record is read once, however many actions name it: a notebook of
+// ink holds one action a stroke, and each of those names a source that
+// lists every stroke then on the page, so reading each selection's strokes
+// again would cost the square of the strokes. What was found whole is kept
+// as the history is walked: the actions, sources, strokes, mathematics and
+// documents read, and the selections made current. A selection is made
+// current and projected once for each distinct value of its other heads:
+// the source and mathematics it names are only looked up by that (nothing
+// it projects reads them), and are read whole here on their own.
 app::Status history(Store& store, const std::string& id) {
   base::Connection& db = store.connection();
   const auto selectable = [&](const model::Selection& selection) -> app::Status {
@@ -348,26 +360,61 @@ app::Status history(Store& store, const std::string& id) {
     LUMARO_CHECK(db.execute_batch("ROLLBACK TO copy_check_selection; RELEASE copy_check_selection;"));
     return made;
   };
+  std::unordered_set<std::string> actions;
+  std::unordered_set<std::string> sources;
+  std::unordered_set<std::string> strokes;
+  std::unordered_set<std::string> mathematics;
+  std::unordered_set<std::string> documents;
+  // The selections made current, less their source and mathematics, by
+  // their text (two equal ones may write differently: then both are made
+  // current, as before).
+  std::unordered_map<std::string, std::vector<model::Selection>> selected;
+  const auto made_current = [&](const model::Selection& selection) -> app::Status {
+    model::Selection others = selection;
+    others.source_revision_id.clear();
+    others.math_revision_id.reset();
+    std::vector<model::Selection>& alike = selected[json::write(json::to_value(others))];
+    if (std::find(alike.begin(), alike.end(), others) != alike.end()) return {};
+    LUMARO_CHECK(selectable(selection));
+    alike.push_back(std::move(others));
+    return {};
+  };
+  // The ink a move brings back is shown stroke by stroke.
+  const auto ink = [&](const std::string& source_id) -> app::Status {
+    if (sources.contains(source_id)) return {};
+    const auto source = LUMARO_TRY(v3::object<model::SourceRevision>(db, Table::Sources, id, source_id));
+    for (const std::string& stroke : source.active_stroke_ids) {
+      if (strokes.contains(stroke)) continue;
+      LUMARO_CHECK(v3::object<model::Stroke>(db, Table::Strokes, id, stroke));
+      strokes.insert(stroke);
+    }
+    sources.insert(source_id);
+    return {};
+  };
   for (const std::string& action_id :
        LUMARO_TRY(texts_of(db, "SELECT id FROM notebook_actions WHERE notebook_id=?1 ORDER BY rowid", id))) {
     const auto action = LUMARO_TRY(v3::object<model::NotebookAction>(db, Table::NotebookActions, id, action_id));
+    actions.insert(action_id);
     // Undo makes the action's parent the head, which the notebook then shows.
-    if (action.parent_action_id)
+    if (action.parent_action_id && !actions.contains(*action.parent_action_id)) {
       LUMARO_CHECK(v3::object<model::NotebookAction>(db, Table::NotebookActions, id, *action.parent_action_id));
+      actions.insert(*action.parent_action_id);
+    }
     for (const model::Selection* selection : {&action.before, &action.after}) {
-      LUMARO_CHECK(selectable(*selection));
-      if (selection->math_revision_id)
+      // Made current, a selection's source is looked up whatever it names.
+      if (!sources.contains(selection->source_revision_id))
+        LUMARO_CHECK(v3::object_text(db, Table::Sources, id, selection->source_revision_id));
+      LUMARO_CHECK(made_current(*selection));
+      if (selection->math_revision_id && !mathematics.contains(*selection->math_revision_id)) {
         LUMARO_CHECK(v3::object<model::MathRevision>(db, Table::Mathematics, id, *selection->math_revision_id));
-      // The ink a move brings back is shown stroke by stroke.
-      if (!selection->source_revision_id.empty()) {
-        const auto source =
-            LUMARO_TRY(v3::object<model::SourceRevision>(db, Table::Sources, id, selection->source_revision_id));
-        for (const std::string& stroke : source.active_stroke_ids)
-          LUMARO_CHECK(v3::object<model::Stroke>(db, Table::Strokes, id, stroke));
+        mathematics.insert(*selection->math_revision_id);
       }
-      if (selection->document_revision_id)
+      if (!selection->source_revision_id.empty()) LUMARO_CHECK(ink(selection->source_revision_id));
+      if (selection->document_revision_id && !documents.contains(*selection->document_revision_id)) {
         LUMARO_CHECK(store.foundation_read(
             "list_math_items", json::Value{{"notebookId", id}, {"documentId", *selection->document_revision_id}}));
+        documents.insert(*selection->document_revision_id);
+      }
     }
   }
   return {};

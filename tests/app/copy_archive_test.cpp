@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <cstdio>
@@ -934,6 +936,94 @@ TEST(CopyCheck, ANotebookAtAnyRevisionAChangeReachesIsCopiedAndRestored) {
     EXPECT_EQ(refused.error().code, "invalid_request");
     EXPECT_EQ(refused.error().message, "Notebook revision limit reached.");
     EXPECT_EQ(revision_of(last), store::kLastRevision);
+  }
+}
+
+// The SQLite virtual machine's steps on the copy's unpacked store, counted
+// on every connection opened to it while `counting` is set: a count of the
+// check's reads that does not hang on the machine's speed or load.
+std::atomic<bool> counting{false};
+std::atomic<std::uint64_t> steps{0};
+
+int step(void*) {
+  steps.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+
+int count_steps(sqlite3* db, char**, const sqlite3_api_routines*) {
+  const char* file = sqlite3_db_filename(db, "main");
+  if (counting.load() && file != nullptr && fs::path(file).filename() == kOpenedStoreName)
+    sqlite3_progress_handler(db, 1, &step, nullptr);
+  return SQLITE_OK;
+}
+
+// A received copy is checked at the pace of its bytes: a notebook of ink
+// holds an action and a source revision for each stroke written, each
+// source listing every stroke then on the page, and the check of the
+// history reads each of them once, not once for every action that shows it.
+// The steps of the first reading of copies of one notebook of 40, 80 and 160
+// strokes, each of eight samples written one at a time through the service,
+// grow with the copies' bytes (both counted past a copy of the notebook
+// without ink): reading each selection's strokes again grew with their
+// square, about 1.6 times the bytes' exponent here.
+TEST(CopyCheck, AReceivedNotebookOfInkIsReadAtThePaceOfItsBytes) {
+  ServiceFixture source;
+  const std::string notebook = create_notebook(source, "Ink");
+  ServiceFixture target;
+  EXPECT_TRUE(target.run("list_notebooks", json::Value::object()));
+  const fs::path place = target.dir() / "copies";
+  fs::create_directories(place);
+  ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(&count_steps)), SQLITE_OK);
+  // The steps and bytes of the first reading of a copy of the store as it is.
+  int copies = 0;
+  const auto read_copy = [&]() -> std::pair<double, double> {
+    const fs::path made = ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>();
+    const std::string id = "ink-" + std::to_string(++copies);
+    spill(place / ("lumaro-copia-recebida-" + id + ".lumaro"), slurp(made));
+    const std::uint64_t checked = stores_checked();
+    steps = 0;
+    counting = true;
+    const json::Value read = ok(target.run("copy_read", {{"id", id}}));
+    counting = false;
+    EXPECT_EQ(read["ok"], true) << json::write(read);
+    EXPECT_EQ(stores_checked(), checked + 1);
+    return {static_cast<double>(steps.load()), static_cast<double>(fs::file_size(made))};
+  };
+  std::int64_t revision = 1;
+  std::vector<std::string> strokes;
+  const auto write_up_to = [&](std::size_t count) {
+    while (strokes.size() < count) {
+      const std::size_t k = strokes.size();
+      strokes.push_back("s" + std::to_string(k));
+      json::Value samples = json::Value::array();
+      for (int s = 0; s < 8; ++s)
+        samples.push_back({{"x", 20.0 + 3 * s + (k % 40) * 19}, {"y", 30.0 + 25 * (k / 40) + (s * 7) % 11},
+                           {"elapsedMs", 8.0 * s}, {"pressure", 0.5}});
+      const json::Value answer = ok(source.run(
+          "apply_ink_edit", {{"commandId", "ink-" + std::to_string(k)},
+                             {"notebookId", notebook},
+                             {"expectedRevision", revision},
+                             {"payload", {{"addStroke", {{"id", strokes.back()},
+                                                         {"surface", {{"width", 800.0}, {"height", 600.0}}},
+                                                         {"pointerType", "pen"},
+                                                         {"samples", std::move(samples)}}},
+                                          {"activeStrokeIds", strokes}}}}));
+      revision = answer["notebook"]["revision"].get<std::int64_t>();
+    }
+  };
+  const auto [base_steps, base_bytes] = read_copy();
+  std::vector<std::pair<double, double>> grown;
+  for (const std::size_t count : {40u, 80u, 160u}) {
+    write_up_to(count);
+    const auto [counted, bytes] = read_copy();
+    grown.emplace_back(counted - base_steps, bytes - base_bytes);
+  }
+  sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&count_steps));
+  for (std::size_t i = 1; i < grown.size(); ++i) {
+    const double exponent = std::log(grown[i].first / grown[i - 1].first) / std::log(grown[i].second / grown[i - 1].second);
+    std::printf("strokes %d: %.0f steps, %.0f bytes past the empty copy; exponent in bytes %.2f\n", 40 << i,
+                grown[i].first, grown[i].second, exponent);
+    EXPECT_LE(exponent, 1.15) << "from " << (20 << i) << " to " << (40 << i) << " strokes";
   }
 }
 
