@@ -827,9 +827,8 @@ struct InkFigure {
 // Seconds of unzip and .restore of the copy at `path`, then what they made
 // checked (untimed) as UnzipAndRestorePeer checks it; the fault when it
 // failed or made something else.
-std::expected<double, Fault> peer_restore(const fs::path& path, const fs::path& into,
-                                          const std::map<std::string, std::int64_t>& rows) {
-  const auto entries = entries_of(path);
+std::expected<double, Fault> peer_restore(const fs::path& path, const fs::path& into) {
+  const auto entries = entry_contents(path);
   if (!entries) return std::unexpected(Fault{"unzip", entries.error()});
   const std::string command = "rm -rf '" + into.string() + "' && unzip -q '" + path.string() + "' -d '" +
                               into.string() + "' && sqlite3 '" + (into / "restored.sqlite3").string() +
@@ -837,7 +836,7 @@ std::expected<double, Fault> peer_restore(const fs::path& path, const fs::path& 
   const auto start = std::chrono::steady_clock::now();
   const bool ran = std::system(command.c_str()) == 0;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  Fault fault = restore_fault(into, *entries, rows);
+  Fault fault = restore_fault(into, *entries);
   if (!ran && fault.why.empty()) fault = {"unzip and sqlite3 (.restore)", "failed"};
   std::error_code ignored;
   fs::remove_all(into, ignored);
@@ -852,12 +851,6 @@ std::optional<InkFigure> ink_figure(InkStore& ink, std::string what, int rounds)
   InkFigure figure{std::move(what)};
   for (int i = 0; i < rounds; ++i) {
     const fs::path path = ink.fresh_copy();
-    // The rows the copy holds: the store's as it was copied.
-    const auto rows = rows_of(ink.store_path());
-    if (!rows) {
-      std::fprintf(stderr, "copy_bench: the store could not be read: %s\n", rows.error().c_str());
-      return std::nullopt;
-    }
     figure.bytes = static_cast<double>(fs::file_size(path));
     const auto start = std::chrono::steady_clock::now();
     const bool read = open_in(path, ink.root);
@@ -866,7 +859,7 @@ std::optional<InkFigure> ink_figure(InkStore& ink, std::string what, int rounds)
       std::fprintf(stderr, "copy_bench: the copy of %s was not opened\n", figure.what.c_str());
       return std::nullopt;
     }
-    const auto b = peer_restore(path, ink.root / "peer-restore", *rows);
+    const auto b = peer_restore(path, ink.root / "peer-restore");
     fs::remove(path);
     if (!b) {
       bench::peer_failed(b.error().peer, b.error().why + " at " + figure.what);
