@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -35,11 +37,18 @@ namespace {
 constexpr std::string_view kLockName = "window.lock";
 constexpr std::string_view kSocketName = "window.socket";
 constexpr std::string_view kHeader = "lumaro-hand-off 1\n";
+constexpr std::string_view kHeard = "heard\n";
 constexpr std::string_view kTaken = "taken\n";
 // A hand-off names a few files; anything larger is not one.
 constexpr std::size_t kLargest = 64 * 1024;
 constexpr std::size_t kMostCopies = 64;
 constexpr std::size_t kLongestStartupId = 256;
+// How often a reader waiting for a connection's first byte looks whether
+// other connections wait for a worker.
+constexpr std::chrono::milliseconds kLookAgain(20);
+
+// Connections the door accepted that no worker reads yet.
+std::atomic<int> unread_knocks{0};
 
 class Fd {
  public:
@@ -122,12 +131,26 @@ bool send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
 }
 
 // Everything the peer sends until it ends its side, at most `most` bytes;
-// none when it sends more, fails or is not done by `deadline`.
-std::optional<std::string> receive_all(int fd, std::size_t most, Clock::time_point deadline) {
+// none when it sends more, fails or is not done by `deadline`. With
+// `yield_when_others_wait`, a peer that has sent nothing yet is let go as
+// soon as another accepted connection waits for a worker.
+std::optional<std::string> receive_all(int fd, std::size_t most, Clock::time_point deadline,
+                                       bool yield_when_others_wait = false) {
   std::string text;
   char buffer[4096];
   for (;;) {
-    if (!ready(fd, POLLIN, deadline)) return std::nullopt;
+    if (yield_when_others_wait && text.empty()) {
+      // A start sends its hand-off as soon as it is connected: one whose
+      // first byte is not there by the next look is not sending one.
+      if (unread_knocks.load() > 0) {
+        if (!ready(fd, POLLIN, std::min(deadline, Clock::now() + kLookAgain))) return std::nullopt;
+      } else if (!ready(fd, POLLIN, std::min(deadline, Clock::now() + kLookAgain))) {
+        if (Clock::now() >= deadline) return std::nullopt;
+        continue;
+      }
+    } else if (!ready(fd, POLLIN, deadline)) {
+      return std::nullopt;
+    }
     const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (got < 0) return std::nullopt;
@@ -137,10 +160,26 @@ std::optional<std::string> receive_all(int fd, std::size_t most, Clock::time_poi
   }
 }
 
+// The window's answer to a hand-off: `word`, the end of the connection
+// before it (the window went away), or nothing by `deadline`.
+enum class Answer { Said, Gone, Silent };
+Answer answer(int fd, std::string_view word, Clock::time_point deadline) {
+  std::string text;
+  char buffer[16];
+  while (text.size() < word.size()) {
+    if (!ready(fd, POLLIN, deadline)) return Answer::Silent;
+    const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, word.size() - text.size()), MSG_DONTWAIT);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (got <= 0) return Answer::Gone;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text == word ? Answer::Said : Answer::Gone;
+}
+
+// A copy named as at start-up: an absolute path with the extension ".lumaro".
+// Whether it can be read is the receiving's to find out, which tells the page.
 bool copy_file_path(const fs::path& path) {
-  if (!path.is_absolute() || path.extension() != ".lumaro" || path.string().size() >= PATH_MAX) return false;
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return path.is_absolute() && path.extension() == ".lumaro" && path.string().size() < PATH_MAX;
 }
 
 bool startup_id_text(std::string_view id) {
@@ -161,10 +200,11 @@ std::string message_of(const HandOff& hand_off) {
   return message;
 }
 
-enum class Knock { Taken, NoOne, Unanswered };
+enum class Knock { Taken, NoOne, Gone, Unanswered };
 
 // Hands `hand_off` to the window listening in `folder`.
-Knock knock(const fs::path& folder, const HandOff& hand_off, std::chrono::milliseconds answer_within) {
+Knock knock(const fs::path& folder, const HandOff& hand_off, std::chrono::milliseconds heard_within,
+            std::chrono::milliseconds answer_within) {
   const fs::path socket_path = folder / kSocketName;
   struct stat info {};
   if (!own_folder(folder) || ::lstat(socket_path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
@@ -175,29 +215,55 @@ Knock knock(const fs::path& folder, const HandOff& hand_off, std::chrono::millis
   const int connected = with_address(
       folder, [&](const sockaddr* address, socklen_t size) { return ::connect(connection.get(), address, size); });
   if (connected != 0 || !peer_is_this_user(connection.get())) return Knock::NoOne;
-  // The window is there: from now on it takes the hand-off or does not answer.
-  return send_hand_off(connection.get(), hand_off, answer_within) ? Knock::Taken : Knock::Unanswered;
+  // The window is there: from now on it takes the hand-off, goes away or
+  // does not answer.
+  switch (send_hand_off(connection.get(), hand_off, heard_within, answer_within)) {
+    case Sent::Taken:
+      return Knock::Taken;
+    case Sent::Gone:
+      return Knock::Gone;
+    case Sent::Unanswered:
+      break;
+  }
+  return Knock::Unanswered;
 }
 
-// Opens the door of the window that holds `lock` on `folder`: none when the
-// socket cannot be made there.
+// Moves what is not a socket at the socket's path (a file someone left there)
+// aside under a name of its own, kept, so that the door can be made: whether
+// the path is free.
+bool set_aside(const fs::path& folder, const fs::path& socket_path) {
+  for (int n = 1; n <= 100; ++n) {
+    const fs::path aside =
+        folder / (std::string(kSocketName) + ".set-aside" + (n == 1 ? std::string() : "-" + std::to_string(n)));
+    if (::renameat2(AT_FDCWD, socket_path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Opens the door of the window that holds `lock` on `folder`. The door holds
+// the lock even when its socket cannot be made there (its listener is then
+// -1): the lock, not the socket, keeps the folder to one window.
 std::unique_ptr<WindowDoor> open_door(Fd lock, const fs::path& folder) {
-  if (!own_folder(folder)) return nullptr;
+  auto door_without_socket = [&] { return std::make_unique<WindowDoor>(lock.release(), -1, fs::path()); };
+  if (!own_folder(folder)) return door_without_socket();
   const fs::path socket_path = folder / kSocketName;
   // The lock's holder alone makes the socket: one found there is what a window
-  // that ended without shutting its door (killed, say) left.
+  // that ended without shutting its door (killed, say) left; anything else
+  // there is set aside.
   struct stat info {};
   if (::lstat(socket_path.c_str(), &info) == 0) {
-    if (!S_ISSOCK(info.st_mode) || ::unlink(socket_path.c_str()) != 0) return nullptr;
+    if (S_ISSOCK(info.st_mode) ? ::unlink(socket_path.c_str()) != 0 : !set_aside(folder, socket_path))
+      return door_without_socket();
   }
   Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (listener.get() < 0) return nullptr;
+  if (listener.get() < 0) return door_without_socket();
   const int bound = with_address(
       folder, [&](const sockaddr* address, socklen_t size) { return ::bind(listener.get(), address, size); });
-  if (bound != 0) return nullptr;
-  if (::chmod(socket_path.c_str(), 0600) != 0 || ::listen(listener.get(), 8) != 0) {
+  if (bound != 0) return door_without_socket();
+  if (::chmod(socket_path.c_str(), 0600) != 0 || ::listen(listener.get(), 16) != 0) {
     (void)::unlink(socket_path.c_str());
-    return nullptr;
+    return door_without_socket();
   }
   return std::make_unique<WindowDoor>(lock.release(), listener.release(), socket_path);
 }
@@ -211,6 +277,25 @@ std::vector<fs::path> handed_copies(const std::vector<std::string>& arguments) {
     if (path.is_absolute() && path.extension() == ".lumaro") copies.push_back(path);
   }
   return copies;
+}
+
+std::vector<std::string> resolved_arguments(std::vector<std::string> arguments, const fs::path& working) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const fs::path path(arguments[i]);
+    if (!path.empty() && path.is_relative() && path.extension() == ".lumaro" && working.is_absolute())
+      arguments[i] = (working / path).lexically_normal().string();
+  }
+  return arguments;
+}
+
+HandOff kept_to_limits(HandOff hand_off, std::size_t& left_out) {
+  left_out = 0;
+  if (hand_off.copies.size() <= kMostCopies && message_of(hand_off).size() <= kLargest) return hand_off;
+  // The restore screen takes one copy at a time: the first is enough.
+  left_out = hand_off.copies.size() - 1;
+  hand_off.copies.resize(1);
+  if (message_of(hand_off).size() > kLargest) hand_off.startup_id.clear();
+  return hand_off;
 }
 
 WindowDoor::WindowDoor(int lock, int listener, fs::path socket)
@@ -228,26 +313,48 @@ void WindowDoor::shut() {
   listener_ = -1;
 }
 
-Claimed claim_window(const fs::path& folder, const HandOff& hand_off, std::chrono::milliseconds folder_within,
-                     std::chrono::milliseconds answer_within) {
+int WindowDoor::accept() {
+  if (listener_ < 0) return -1;
+  const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (connection >= 0) unread_knocks.fetch_add(1);
+  return connection;
+}
+
+Claimed claim_window(const fs::path& folder, const HandOff& given, std::chrono::milliseconds folder_within,
+                     std::chrono::milliseconds answer_within, std::chrono::milliseconds heard_within) {
   Claimed claimed;
   Fd lock(::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (lock.get() < 0) return claimed;
-  const Clock::time_point deadline = Clock::now() + folder_within;
+  const HandOff hand_off = kept_to_limits(given, claimed.left_out);
+  Clock::time_point deadline = Clock::now() + folder_within;
+  bool gone = false;
   for (;;) {
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+      // This start opens the window: it opens every copy it was given.
+      claimed.left_out = 0;
       claimed.door = open_door(std::move(lock), folder);
-      claimed.kind = claimed.door ? Claimed::Kind::First : Claimed::Kind::Alone;
+      claimed.kind = claimed.door->listener() >= 0 ? Claimed::Kind::First : Claimed::Kind::Alone;
       return claimed;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) return claimed;
-    switch (knock(folder, hand_off, answer_within)) {
+    switch (knock(folder, hand_off, heard_within, answer_within)) {
       case Knock::Taken:
         claimed.kind = Claimed::Kind::Handed;
         return claimed;
       case Knock::Unanswered:
         claimed.kind = Claimed::Kind::Unanswered;
         return claimed;
+      case Knock::Gone:
+        // The window went away before it took the hand-off (killed, say):
+        // its lock goes with its process, and this start opens the copies
+        // itself. A window that lets the hand-off go twice refuses it.
+        if (gone) {
+          claimed.kind = Claimed::Kind::Unanswered;
+          return claimed;
+        }
+        gone = true;
+        deadline = Clock::now() + folder_within;
+        break;
       case Knock::NoOne:
         break;
     }
@@ -258,15 +365,24 @@ Claimed claim_window(const fs::path& folder, const HandOff& hand_off, std::chron
   }
 }
 
-bool send_hand_off(int connection, const HandOff& hand_off, std::chrono::milliseconds answer_within) {
-  const Clock::time_point deadline = Clock::now() + answer_within;
-  if (!send_all(connection, message_of(hand_off), deadline) || ::shutdown(connection, SHUT_WR) != 0) return false;
-  return receive_all(connection, kTaken.size(), deadline) == kTaken;
+Sent send_hand_off(int connection, const HandOff& hand_off, std::chrono::milliseconds heard_within,
+                   std::chrono::milliseconds answer_within) {
+  const Clock::time_point heard_by = Clock::now() + heard_within;
+  if (!send_all(connection, message_of(hand_off), heard_by))
+    return Clock::now() >= heard_by ? Sent::Unanswered : Sent::Gone;
+  if (::shutdown(connection, SHUT_WR) != 0) return Sent::Gone;
+  const auto said = [](Answer answered) {
+    return answered == Answer::Said ? Sent::Taken : answered == Answer::Gone ? Sent::Gone : Sent::Unanswered;
+  };
+  // A window that runs reads a hand-off at once; receiving the copies then
+  // takes as long as they are large.
+  if (const Sent heard = said(answer(connection, kHeard, heard_by)); heard != Sent::Taken) return heard;
+  return said(answer(connection, kTaken, Clock::now() + answer_within));
 }
 
 std::optional<HandOff> read_hand_off(int connection, std::chrono::milliseconds within) {
   if (!peer_is_this_user(connection)) return std::nullopt;
-  const std::optional<std::string> message = receive_all(connection, kLargest, Clock::now() + within);
+  const std::optional<std::string> message = receive_all(connection, kLargest, Clock::now() + within, true);
   if (!message || !message->starts_with(kHeader) || !message->ends_with('\0')) return std::nullopt;
   std::string_view rest = std::string_view(*message).substr(kHeader.size());
   std::vector<std::string_view> parts;
@@ -285,11 +401,19 @@ std::optional<HandOff> read_hand_off(int connection, std::chrono::milliseconds w
   return hand_off;
 }
 
-std::optional<HandOff> take_hand_off(AppState& state, int connection) {
+std::optional<HandOff> take_hand_off(AppState& state, int connection, std::chrono::milliseconds within) {
   Fd held(connection);
-  std::optional<HandOff> hand_off = read_hand_off(connection);
+  // No longer waiting for a worker (a connection made otherwise than by the
+  // door's accept was never counted).
+  for (int unread = unread_knocks.load(); unread > 0 && !unread_knocks.compare_exchange_weak(unread, unread - 1);) {
+  }
+  std::optional<HandOff> hand_off = read_hand_off(connection, within);
   if (!hand_off) return std::nullopt;
-  // The same road as a copy named at start-up.
+  // Heard: the later start now waits for the copies to be received, however
+  // long that takes, and knows this window runs.
+  (void)send_all(connection, kHeard, Clock::now() + std::chrono::seconds(10));
+  // The same road as a copy named at start-up, which tells the page of a copy
+  // it cannot receive.
   for (const fs::path& copy : hand_off->copies)
     for (const std::string& location : opened_copy_locations({"", copy.string()}))
       copy_opened_by_system(state, location);

@@ -23,6 +23,7 @@
 #include "app/store/copies.hpp"
 #include "app/digest/digest.hpp"
 #include "core/support/result.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::copy {
 namespace fs = std::filesystem;
@@ -231,22 +232,9 @@ void sweep_leftovers(const fs::path& place) {
 std::string shown_name(const fs::path& path) {
   std::string name = path.filename().string();
   if (name.empty()) name = "Lumaro-copy.lumaro";
-  // Bytes that are not UTF-8 are shown as the replacement character.
-  std::string shown;
-  for (std::size_t i = 0; i < name.size();) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool valid = length > 0 && i + length <= name.size();
-    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(name[i + k]) >> 6) == 0x2;
-    if (valid) {
-      shown.append(name, i, length);
-      i += length;
-    } else {
-      shown += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return shown;
+  // Each byte that begins no well-formed sequence (an overlong form, a
+  // surrogate, a sequence cut short) is shown as the replacement character.
+  return core::utf8_lossy_per_byte(name);
 }
 
 app::Result<std::pair<std::string, std::string>> receive_from_in(const fs::path& place, const fs::path& path,

@@ -16,6 +16,7 @@
 #include "core/functions/evaluate.hpp"
 #include "core/functions/parser.hpp"
 #include "core/support/text.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::functions::domain {
 namespace notation {
@@ -24,13 +25,7 @@ namespace notation {
   return std::unexpected(MathError{"invalid_domain", std::string(message)});
 }
 
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kSpace);
-  return text.substr(first, last - first + 1);
-}
+std::string_view trimmed(std::string_view text) { return core::trim_white_space(text); }
 
 // Split at every occurrence of any separator; a separator at the end leaves
 // an empty last part.

@@ -119,12 +119,7 @@ std::optional<Verdict> mixed(const Residues& periodic, const Residues& singles, 
   return std::nullopt;
 }
 
-std::string trimmed(std::string_view text) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
+std::string trimmed(std::string_view text) { return std::string(core::trim_white_space(text)); }
 
 // Whether the text is one alphabetic character: an ASCII letter, or one
 // letter of the Latin supplements, Greek or Cyrillic.

@@ -9,6 +9,7 @@
 #include "core/functions/parser.hpp"
 #include "core/support/result.hpp"
 #include "core/support/text.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::sequences::parsing {
 
@@ -27,11 +28,7 @@ bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= '
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && ascii_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && ascii_space(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view trimmed(std::string_view s) { return core::trim_white_space(s); }
 
 // The plain character of a subscript character at `at` and its length in
 // bytes, or 0 when none stands there.

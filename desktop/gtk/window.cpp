@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
+#include <system_error>
 #include <cstdlib>
 #include <deque>
 #include <future>
@@ -582,8 +583,9 @@ void on_destroy(GtkWidget*, gpointer data) {
 // files are large); the window then comes to the front.
 gboolean on_knock(gint listener, GIOCondition, gpointer data) {
   auto* program = static_cast<Program*>(data);
+  (void)listener;
   for (;;) {
-    const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    const int connection = program->door != nullptr ? program->door->accept() : -1;
     if (connection < 0) break;  // none left waiting: the door does not block
     program->tasks.blocking([program, connection] {
       std::optional<HandOff> taken = take_hand_off(program->state, connection);
@@ -762,13 +764,26 @@ int run(std::vector<std::string> arguments) {
   // copies and exports.
   ::umask(kPrivateMask);
   const fs::path data = fs::path(g_get_user_data_dir()) / std::string(config::kIdentifier);
+  // A copy named relative to the folder the start was made in (from a
+  // terminal) is the file there, at this start and at a later one alike.
+  std::error_code no_working;
+  const fs::path working = fs::current_path(no_working);
+  for (std::size_t i = 1; no_working && i < arguments.size(); ++i)
+    if (fs::path(arguments[i]).is_relative() && fs::path(arguments[i]).extension() == ".lumaro")
+      std::fprintf(stderr, "lumaro: %s was not opened: give its whole path, as the folder it is in cannot be read.\n",
+                   arguments[i].c_str());
+  arguments = resolved_arguments(std::move(arguments), working);
   // A window already open on the data folder takes what this start was given,
-  // and this start ends; one that cannot be reached leaves this start to open
-  // its own window, as before.
+  // and this start ends; one that went away before it took it leaves this
+  // start to open its own window with the copies.
   (void)base::private_folder(data);
   const char* startup_id = std::getenv("DESKTOP_STARTUP_ID");
   Claimed claimed = claim_window(data, HandOff{handed_copies(arguments), startup_id != nullptr ? startup_id : ""});
-  if (claimed.kind == Claimed::Kind::Handed) return 0;
+  if (claimed.kind == Claimed::Kind::Handed) {
+    if (claimed.left_out > 0)
+      std::fprintf(stderr, "lumaro: Lumaro opened the first copy; the other %zu were not opened.\n", claimed.left_out);
+    return 0;
+  }
   if (claimed.kind == Claimed::Kind::Unanswered) {
     std::fputs("lumaro: Lumaro is already open, but its window did not answer.\n", stderr);
     return 1;

@@ -795,32 +795,44 @@ describe.skipIf(!present)("the corrector against the real service", () => {
     await page.getByRole("heading", { name: "Hoje" }).waitFor();
     const scroller = () => document.querySelector(".cx-screen").scrollTop;
     // Scrolled to the end once Today has drawn all it holds (its ways come
-    // with the reader's status).
-    const toEnd = () =>
-      page.evaluate(() => {
+    // with the reader's status): the end read again until it stays where it
+    // was over a few frames, so that the place is left fully laid out.
+    const settledEnd = () =>
+      page.evaluate(async () => {
         const screen = document.querySelector(".cx-screen");
-        screen.scrollTop = screen.scrollHeight;
-        return screen.scrollTop;
+        const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        const ends = [];
+        for (let k = 0; k < 4; k += 1) {
+          screen.scrollTop = screen.scrollHeight;
+          ends.push(screen.scrollTop);
+          await frame();
+        }
+        return ends.every((end) => end === ends[0]) ? ends[0] : -1;
       });
-    await expect.poll(toEnd).toBeGreaterThan(50);
     await page.getByRole("button", { name: "Teclado", exact: true }).first().waitFor();
-    const left = await toEnd();
+    await expect.poll(settledEnd, { timeout: limit(15_000) }).toBeGreaterThan(50);
+    const left = await settledEnd();
     expect(left).toBeGreaterThan(50);
+    // Back on Today once it is drawn whole again: scrolled where it was left.
+    const backWhereLeft = async () => {
+      await page.getByRole("heading", { name: "Hoje" }).waitFor();
+      await page.getByRole("button", { name: "Teclado", exact: true }).first().waitFor();
+      await expect.poll(() => page.evaluate(scroller), { timeout: limit(15_000) }).toBeGreaterThanOrEqual(left - 1);
+      expect(await page.evaluate(scroller)).toBeLessThanOrEqual(left + 1);
+    };
     // Clicked in place: a click by the browser would scroll the button into view first.
     await page.evaluate(() => [...document.querySelectorAll("button")].find((button) => button.textContent === "Teclado").click());
     await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
-    expect(await page.evaluate(scroller)).toBe(0);
+    await expect.poll(() => page.evaluate(scroller), { timeout: limit(15_000) }).toBe(0);
     await page.goBack();
-    await page.getByRole("heading", { name: "Hoje" }).waitFor();
-    await expect.poll(() => page.evaluate(scroller)).toBeGreaterThan(left - 2);
+    await backWhereLeft();
     // And after a reload, too.
     await page.evaluate(() => [...document.querySelectorAll("button")].find((button) => button.textContent === "Teclado").click());
     await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
     await page.reload();
     await page.getByRole("heading", { name: "Confiro enquanto escreves" }).waitFor();
     await page.goBack();
-    await page.getByRole("heading", { name: "Hoje" }).waitFor();
-    await expect.poll(() => page.evaluate(scroller)).toBeGreaterThan(left - 2);
+    await backWhereLeft();
     await context.close();
   });
 });

@@ -285,11 +285,15 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await expect.poll(() => formulas(page.locator(".tp-cards [data-testid=bezout]"))).toEqual(["42 = (-1)\\cdot 84 + 1\\cdot 126"]);
     // The view pane's scroll position is kept with the item.
     const scroller = page.getByTestId("topic-scroll");
-    const room = await scroller.evaluate((node) => node.scrollHeight - node.clientHeight);
-    expect(room).toBeGreaterThan(100);
-    await scroller.evaluate((node) => {
-      node.scrollTop = 100;
-    });
+    // Set again until it holds: the pane may still be laying its cards out.
+    await expect
+      .poll(() =>
+        scroller.evaluate((node) => {
+          node.scrollTop = 100;
+          return Math.round(node.scrollTop);
+        }),
+      )
+      .toBe(100);
     await bridgeSetup.settled(page);
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();

@@ -567,12 +567,16 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     // An unsent statement stays with the item.
     await conclusion.fill("x = -2");
     const scroller = page.locator('[data-testid="item-view-scroll"]');
-    const room = await scroller.evaluate((node) => node.scrollHeight - node.clientHeight);
-    expect(room).toBeGreaterThan(100);
-    const top = Math.min(150, room);
-    await scroller.evaluate((node, value) => {
-      node.scrollTop = value;
-    }, top);
+    // Set again until it holds: the pane may still be laying its steps out.
+    const top = 100;
+    await expect
+      .poll(() =>
+        scroller.evaluate((node, value) => {
+          node.scrollTop = value;
+          return node.scrollTop;
+        }, top),
+      )
+      .toBe(top);
     await expect.poll(() => saves.some((body) => body.includes(`"scrollTop":${top}`)), { timeout: limit(15_000) }).toBe(true);
     await expect.poll(() => saves.some((body) => body.includes('"workingDraft":"x = -2"')), { timeout: limit(15_000) }).toBe(true);
 

@@ -1,4 +1,5 @@
 #include "app/copy/place.hpp"
+#include "app/copy/places.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lumaro::copy {
 namespace {
@@ -53,6 +56,25 @@ TEST(CopyPlace, PrivateFolderIsOwnerOnlyAndRefusesALink) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "copy_error");
   std::filesystem::remove_all(root);
+}
+
+// The name a received copy is shown by: its file's name, with every byte that
+// begins no well-formed UTF-8 sequence (an overlong form, a surrogate, a code
+// beyond U+10FFFF, a sequence cut short) shown as one replacement character.
+TEST(CopyPlace, ShownNameReplacesEachByteThatBeginsNoWellFormedSequence) {
+  const std::string bad = "\xEF\xBF\xBD";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/home/ana/Transfer\xC3\xAAncias/C\xC3\xB3pia \xE2\x88\x9A 2.lumaro", "C\xC3\xB3pia \xE2\x88\x9A 2.lumaro"},
+      {"/tmp/\xF0\x9F\x93\x93.lumaro", "\xF0\x9F\x93\x93.lumaro"},
+      {"/tmp/a\xC0\xAF.lumaro", "a" + bad + bad + ".lumaro"},
+      {"/tmp/a\xE0\x80\xAF.lumaro", "a" + bad + bad + bad + ".lumaro"},
+      {"/tmp/a\xED\xA0\x80.lumaro", "a" + bad + bad + bad + ".lumaro"},
+      {"/tmp/a\xF4\x90\x80\x80.lumaro", "a" + bad + bad + bad + bad + ".lumaro"},
+      {"/tmp/a\xE2\x88.lumaro", "a" + bad + bad + ".lumaro"},
+      {"/tmp/a\xFF.lumaro", "a" + bad + ".lumaro"},
+      {"/tmp/", "Lumaro-copy.lumaro"},
+  };
+  for (const auto& [path, want] : cases) EXPECT_EQ(shown_name(path), want) << path;
 }
 
 }  // namespace

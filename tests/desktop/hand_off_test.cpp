@@ -5,7 +5,9 @@
 // checked before anything is opened.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,10 +41,51 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Waits, generously, until a later start knocks at the door; the connection.
-int knocked(const WindowDoor& door) {
+int knocked(WindowDoor& door) {
   pollfd one{door.listener(), POLLIN, 0};
   if (::poll(&one, 1, 60'000) != 1) return -1;
-  return ::accept4(door.listener(), nullptr, nullptr, SOCK_CLOEXEC);
+  return door.accept();
+}
+
+// Removes the copies the window received, as the page would once done.
+void remove_received(testing::ShellFixture& f) {
+  for (const auto& [event, record] : f.shell.events())
+    if (record.contains("id"))
+      fs::remove(copy::folder() / ("lumaro-copia-recebida-" + record["id"].get<std::string>() + ".lumaro"));
+}
+
+// A later start, allowed as long to be heard as a busy machine may need.
+Claimed later_start(const fs::path& folder, const HandOff& hand_off) {
+  return claim_window(folder, hand_off, 20s, std::chrono::minutes(5), std::chrono::minutes(2));
+}
+
+// A small client at the window's socket that connects and sends nothing.
+int idle_client(const fs::path& folder) {
+  const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = (folder / "window.socket").string();
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(client);
+    return -1;
+  }
+  return client;
+}
+
+// Whether another holder of the folder's lock would find it held.
+bool lock_held(const fs::path& folder) {
+  const int fd = ::open((folder / "window.lock").c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+fs::path own_folder_in(const fs::path& dir, const char* name) {
+  fs::create_directories(dir / name);
+  fs::permissions(dir / name, fs::perms::owner_all);
+  return dir / name;
 }
 
 // What a later start sends, as raw bytes, and what the window reads of it.
@@ -82,7 +126,9 @@ TEST(HandOff, ALaterStartHandsItsCopiesOrNothingToTheRunningWindowAndEnds) {
       {"a copy", dir / "data", {{copy}, ""}, {{copy}, ""}},
       {"nothing", dir / "data", {{}, ""}, {{}, ""}},
       {"a copy, started from the desktop's launcher", dir / "data", {{copy}, "lumaro-1_TIME42"}, {{copy}, "lumaro-1_TIME42"}},
-      {"a copy and a name that is none", dir / "data", {{dir / "gone.lumaro", copy}, ""}, {{copy}, ""}},
+      // A copy the window cannot receive is told to the page, as one named at
+      // the window's own start is.
+      {"a copy and a name that is none", dir / "data", {{dir / "gone.lumaro", copy}, ""}, {{dir / "gone.lumaro", copy}, ""}},
       {"a copy, in a deep data folder", deep, {{copy}, ""}, {{copy}, ""}},
   };
   for (const Case& c : cases) {
@@ -100,7 +146,7 @@ TEST(HandOff, ALaterStartHandsItsCopiesOrNothingToTheRunningWindowAndEnds) {
     EXPECT_TRUE(S_ISSOCK(socket_info.st_mode));
     EXPECT_EQ(socket_info.st_mode & 0777, 0600u);
 
-    std::future<Claimed> later = std::async(std::launch::async, [&] { return claim_window(c.folder, c.given); });
+    std::future<Claimed> later = std::async(std::launch::async, [&] { return later_start(c.folder, c.given); });
     const int connection = knocked(*first.door);
     ASSERT_GE(connection, 0);
     const std::optional<HandOff> taken = take_hand_off(f.state, connection);
@@ -120,6 +166,12 @@ TEST(HandOff, ALaterStartHandsItsCopiesOrNothingToTheRunningWindowAndEnds) {
       const Reply queued = f.call("copy_opened");
       ASSERT_TRUE(queued.ok);
       EXPECT_EQ(queued.value, record);
+      if (record.contains("error")) {
+        EXPECT_EQ(record["name"], "gone.lumaro") << json::write(record);
+        EXPECT_TRUE(record["error"].is_object()) << json::write(record);
+        EXPECT_FALSE(record.contains("id")) << json::write(record);
+        continue;
+      }
       EXPECT_EQ(record["name"], "A copia da Ana.lumaro") << json::write(record);
       ASSERT_TRUE(record["id"].is_string()) << json::write(record);
       const fs::path received = copy::folder() / ("lumaro-copia-recebida-" + record["id"].get<std::string>() + ".lumaro");
@@ -177,8 +229,13 @@ TEST(HandOff, AStartOpensItsOwnWindowWhenNoneAnswers) {
     fs::permissions(open, fs::perms::all);
     Claimed claimed = claim_window(open, HandOff{});
     EXPECT_EQ(claimed.kind, Claimed::Kind::Alone);
-    EXPECT_EQ(claimed.door, nullptr);
+    // The window keeps the folder's lock for as long as it lives all the same.
+    ASSERT_NE(claimed.door, nullptr);
+    EXPECT_EQ(claimed.door->listener(), -1);
+    EXPECT_TRUE(lock_held(open));
     EXPECT_FALSE(fs::exists(fs::symlink_status(open / "window.socket")));
+    claimed.door.reset();
+    EXPECT_FALSE(lock_held(open));
   }
 }
 
@@ -202,10 +259,11 @@ TEST(HandOff, TheWindowReadsOnlyAHandOffAndOnlyCopyFilesInIt) {
       {"nothing", header + z(""), HandOff{{}, ""}},
       {"a start-up id", header + z("lumaro-7_TIME9") + z(copy.string()), HandOff{{copy}, "lumaro-7_TIME9"}},
       {"a start-up id that is not one", header + z("two words") + z(copy.string()), HandOff{{copy}, ""}},
+      // Whether a copy can be read is the receiving's to say (to the page).
       {"files that are not copies, and a relative name",
        header + z("") + z((dir / "a.txt").string()) + z((dir / "b.LUMARO").string()) + z((dir / "folder.lumaro").string()) +
            z((dir / "pipe.lumaro").string()) + z((dir / "missing.lumaro").string()) + z("a.lumaro") + z(copy.string()),
-       HandOff{{copy}, ""}},
+       HandOff{{dir / "folder.lumaro", dir / "pipe.lumaro", dir / "missing.lumaro", copy}, ""}},
       {"no header", z("") + z(copy.string()), std::nullopt},
       {"another version", "lumaro-hand-off 2\n" + z("") + z(copy.string()), std::nullopt},
       {"cut short", header + z("") + copy.string(), std::nullopt},
@@ -216,6 +274,168 @@ TEST(HandOff, TheWindowReadsOnlyAHandOffAndOnlyCopyFilesInIt) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(read_sent(c.sent), c.read);
   }
+}
+
+// Whatever lies at the socket's path, one window keeps the folder: a file
+// there is set aside (kept), the door is made, and a later start hands over.
+TEST(HandOff, AStrayFileAtTheSocketPathIsSetAsideAndTheFolderKeepsOneWindow) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path copy = dir / "a.lumaro";
+  touch(copy);
+  for (const char* stray : {"a file", "a folder", "a link"}) {
+    SCOPED_TRACE(stray);
+    const fs::path folder = own_folder_in(dir.path(), stray);
+    const fs::path at = folder / "window.socket";
+    if (std::string_view(stray) == "a file") std::ofstream(at) << "someone's bytes";
+    if (std::string_view(stray) == "a folder") fs::create_directory(at);
+    if (std::string_view(stray) == "a link") fs::create_symlink(dir / "nowhere", at);
+    // One left by an earlier time is kept too.
+    std::ofstream(folder / "window.socket.set-aside") << "earlier";
+    testing::ShellFixture f;
+    Claimed first = claim_window(folder, HandOff{});
+    ASSERT_EQ(first.kind, Claimed::Kind::First);
+    ASSERT_GE(first.door->listener(), 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat(at.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder / "window.socket.set-aside-2")));
+    if (std::string_view(stray) == "a file") {
+      std::ifstream kept(folder / "window.socket.set-aside-2");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone's bytes");
+    }
+    EXPECT_TRUE(lock_held(folder));
+
+    std::future<Claimed> later = std::async(std::launch::async, [&] { return later_start(folder, HandOff{{copy}, ""}); });
+    const int connection = knocked(*first.door);
+    ASSERT_GE(connection, 0);
+    const std::optional<HandOff> taken = take_hand_off(f.state, connection);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->copies, std::vector<fs::path>{copy});
+    EXPECT_EQ(later.get().kind, Claimed::Kind::Handed);
+  }
+}
+
+// A start given more than a hand-off holds (64 copies, 64 KiB) hands on the
+// first copy, the one the restore screen takes, and knows how many were left.
+TEST(HandOff, ALaterStartGivenMoreThanAHandOffHoldsHandsOnTheFirstCopy) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path folder = own_folder_in(dir.path(), "data");
+  std::vector<fs::path> many;
+  for (int i = 0; i < 65; ++i) {
+    many.push_back(dir / ("copy-" + std::to_string(i) + ".lumaro"));
+    touch(many.back());
+  }
+  std::vector<fs::path> long_names;
+  for (int i = 0; i < 20; ++i) long_names.push_back(dir / std::string(200, 'l') / std::string(200, 'm') / (std::to_string(i) + std::string(3600, 'n') + ".lumaro"));
+  struct Case {
+    const char* name;
+    std::vector<fs::path> given;
+    std::size_t sent;
+  };
+  const std::vector<Case> cases = {
+      {"64 copies", std::vector<fs::path>(many.begin(), many.begin() + 64), 64},
+      {"65 copies", many, 1},
+      {"20 long names", long_names, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t left_out = 99;
+    const HandOff kept = kept_to_limits(HandOff{c.given, "lumaro-1_TIME1"}, left_out);
+    ASSERT_EQ(kept.copies.size(), c.sent);
+    EXPECT_EQ(kept.copies.front(), c.given.front());
+    EXPECT_EQ(left_out, c.given.size() - c.sent);
+  }
+
+  // Through the window's socket: the window takes the first of 65.
+  testing::ShellFixture f;
+  Claimed first = claim_window(folder, HandOff{});
+  ASSERT_EQ(first.kind, Claimed::Kind::First);
+  std::future<Claimed> later = std::async(std::launch::async, [&] { return later_start(folder, HandOff{many, ""}); });
+  const int connection = knocked(*first.door);
+  ASSERT_GE(connection, 0);
+  const std::optional<HandOff> taken = take_hand_off(f.state, connection);
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(taken->copies, std::vector<fs::path>{many.front()});
+  const Claimed second = later.get();
+  EXPECT_EQ(second.kind, Claimed::Kind::Handed);
+  EXPECT_EQ(second.left_out, 64U);
+  remove_received(f);
+}
+
+// Connections that send nothing do not hold the window's workers while a
+// later start waits: each is let go at once. (Read with a limit of ten
+// minutes: a reader that waited on an idle connection would not end.)
+TEST(HandOff, IdleConnectionsAreLetGoWhenALaterStartWaits) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path folder = own_folder_in(dir.path(), "data");
+  const fs::path copy = dir / "a.lumaro";
+  touch(copy);
+  testing::ShellFixture f;
+  Claimed first = claim_window(folder, HandOff{});
+  ASSERT_EQ(first.kind, Claimed::Kind::First);
+  std::vector<int> idle;
+  for (int i = 0; i < 6; ++i) idle.push_back(idle_client(folder));
+  for (const int client : idle) ASSERT_GE(client, 0);
+  std::future<Claimed> later = std::async(std::launch::async, [&] { return later_start(folder, HandOff{{copy}, ""}); });
+  // The window accepts all seven, then serves them one by one, as one worker.
+  std::vector<int> accepted;
+  while (accepted.size() < idle.size() + 1) {
+    const int connection = knocked(*first.door);
+    if (connection >= 0) accepted.push_back(connection);
+  }
+  std::vector<HandOff> taken;
+  for (const int connection : accepted) {
+    if (std::optional<HandOff> hand_off = take_hand_off(f.state, connection, std::chrono::minutes(10))) taken.push_back(*hand_off);
+  }
+  ASSERT_EQ(taken.size(), 1U);
+  EXPECT_EQ(taken.front().copies, std::vector<fs::path>{copy});
+  EXPECT_EQ(later.get().kind, Claimed::Kind::Handed);
+  for (const int client : idle) ::close(client);
+  remove_received(f);
+}
+
+// The window goes away while a later start hands over (its lock goes with its
+// process, and then the connection ends): the later start opens its own
+// window, with the copies. A window that is there but never reads (frozen)
+// is given up after the few seconds allowed for its hearing.
+TEST(HandOff, AWindowGoneMidHandOffLeavesTheLaterStartToOpenItsOwn) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path folder = own_folder_in(dir.path(), "data");
+  const fs::path copy = dir / "a.lumaro";
+  touch(copy);
+  for (const bool read_first : {false, true}) {
+    SCOPED_TRACE(read_first ? "after reading the hand-off" : "before reading it");
+    Claimed first = claim_window(folder, HandOff{});
+    ASSERT_EQ(first.kind, Claimed::Kind::First);
+    std::future<Claimed> later = std::async(std::launch::async, [&] { return later_start(folder, HandOff{{copy}, ""}); });
+    // Taken as the window's own accept does, but never served.
+    pollfd one{first.door->listener(), POLLIN, 0};
+    ASSERT_EQ(::poll(&one, 1, 60'000), 1);
+    const int connection = ::accept4(first.door->listener(), nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(connection, 0);
+    if (read_first) {
+      ASSERT_TRUE(read_hand_off(connection, 60s).has_value());
+    }
+    first.door.reset();
+    ::close(connection);
+    Claimed second = later.get();
+    EXPECT_EQ(second.kind, Claimed::Kind::First);
+    ASSERT_NE(second.door, nullptr);
+    EXPECT_EQ(second.left_out, 0U);
+  }
+
+  Claimed frozen = claim_window(folder, HandOff{});
+  ASSERT_EQ(frozen.kind, Claimed::Kind::First);
+  const Claimed later = claim_window(folder, HandOff{{copy}, ""}, 20s, std::chrono::minutes(5), 300ms);
+  EXPECT_EQ(later.kind, Claimed::Kind::Unanswered);
+  EXPECT_EQ(later.door, nullptr);
+}
+
+TEST(HandOff, ARelativeCopyIsTheFileInTheFolderTheStartWasMadeIn) {
+  EXPECT_EQ(resolved_arguments({"lumaro", "copy.lumaro", "../b/c.lumaro", "/home/ana/d.lumaro", "e.txt", "--flag"}, "/home/ana/work"),
+            (std::vector<std::string>{"lumaro", "/home/ana/work/copy.lumaro", "/home/ana/b/c.lumaro", "/home/ana/d.lumaro", "e.txt", "--flag"}));
+  EXPECT_EQ(resolved_arguments({"copy.lumaro", "copy.lumaro"}, "/w"), (std::vector<std::string>{"copy.lumaro", "/w/copy.lumaro"}));
+  EXPECT_EQ(resolved_arguments({"lumaro", "copy.lumaro"}, ""), (std::vector<std::string>{"lumaro", "copy.lumaro"}));
 }
 
 TEST(HandOff, TheCopiesOfALaterStartAreItsAbsoluteLumaroArguments) {

@@ -79,15 +79,9 @@ app::Result<std::string> now(base::Connection& db) { return LUMARO_TRY(db.query_
 
 // The characters of `text` from `start` to `end` (Unicode scalar values).
 std::string_view scalars(std::string_view text, std::uint64_t start, std::uint64_t end) {
-  std::size_t at = 0, begin = text.size(), count = 0;
-  for (; at <= text.size(); ++at) {
-    if (at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) {
-      if (count == start) begin = at;
-      if (count == end) return text.substr(begin, at - begin);
-      ++count;
-    }
-  }
-  return text.substr(begin);
+  const std::size_t from = core::utf8_scalar_prefix(text, start).size();
+  const std::size_t to = core::utf8_scalar_prefix(text, end).size();
+  return text.substr(from, to > from ? to - from : 0);
 }
 
 // Removes one pair of mathematics delimiters around a trimmed passage.

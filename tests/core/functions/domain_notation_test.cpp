@@ -41,6 +41,10 @@ TEST(FunctionDomainNotation, Reads) {
   };
   const std::vector<Row> rows = {
       {" \u211D ", R"(\mathbb{R})"},
+      // Any white space around a part is dropped, a non-breaking space too.
+      {"\u00A0\u211D\u3000", R"(\mathbb{R})"},
+      {"\u00A0[0,\u00A01]\u2003\u222A\u00A0[2,3]", R"([0,1]\cup [2,3])"},
+      {"R\\{\u00A0period(0,pi)\u202F}", R"((-\infty,\infty)\setminus\{0+n(\pi):n\in\mathbb{Z}\})"},
       {"R", R"(\mathbb{R})"},
       {"r", words},
       {"", words},

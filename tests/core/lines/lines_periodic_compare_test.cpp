@@ -170,6 +170,9 @@ TEST(PeriodicWithin, ReadsIntervalTexts) {
   };
   const Case cases[] = {
       {"x \\in \\left[0, 2\\pi\\right]", Within{q(0), q(2), true, true, false}},
+      // Any white space around the parts is dropped, a non-breaking space too.
+      {"\u00A0x\u00A0\\in [0,\u2003 2\\pi]\u00A0", Within{q(0), q(2), true, true, false}},
+      {"]0;\u00A0180^\\circ\u202F[", Within{q(0), q(1), false, false, true}},
       {"]0;180^\\circ[", Within{q(0), q(1), false, false, true}},
       {"]0; 22,5^\\circ[", Within{q(0), q(1, 8), false, false, true}},
       {"θ ∈ [-\\pi/2, \\pi)", Within{q(-1, 2), q(1), true, false, false}},

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/reading/pattern.hpp"
+#include "core/support/text.hpp"
+#include "core/support/utf8.hpp"
 
 namespace lumaro::marking::choice {
 namespace tokens_test {
@@ -131,6 +133,22 @@ TEST(ReadingTokens, SmallPatternsMatchAndMiss) {
   std::vector<std::string> words;
   WORD().each("e ou x2 ⅳ ½", [&](const Match& m) { words.emplace_back(m.whole()); });
   EXPECT_EQ(words, (std::vector<std::string>{"e", "ou", "x", "ⅳ", "½"}));
+}
+
+// The patterns' class of white space is spelled out for RE2 apart from the
+// engine's own list: both must name the same characters, every one of them.
+TEST(ReadingTokens, SpaceClassIsTheWhiteSpaceOfTheEngine) {
+  const Pattern space("[" LUMARO_SPACE_CLASS "]");
+  std::size_t matched = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string text;
+    core::append_utf8(text, c);
+    const bool in_class = space.whole(text);
+    if (in_class != core::is_white_space(c)) ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
+    matched += in_class;
+  }
+  EXPECT_EQ(matched, 25U);
 }
 
 }  // namespace

@@ -164,6 +164,11 @@ TEST(SequenceParsing, DefinitionsOfEachKind) {
       {"a_{ 2 } = 7; a_{n + 1} = a_n \xE2\x88\x92 1", "recurrence", 2, "7 6 5 4"},
       {"m = 2; k = m + 1; a_n = k n + m", "explicit", 0, "2 5 8 11"},
       {"a_n = (n+1)(n-1)", "explicit", 0, "-1 0 3 8"},
+      // Any white space around a statement or a term is dropped, a
+      // non-breaking space too.
+      {"\u00A0a_n = n^2 + 1\u00A0", "explicit", 0, "1 2 5 10"},
+      {"a_0 = 1;\u2003a_{n+1}\u00A0= 2a_n", "recurrence", 0, "1 2 4 8"},
+      {"[1,\u00A04, 9\u202F]", "terms", 0, "1 4 9"},
   };
   for (const Case& t : cases) {
     auto parsed = read(t.text, t.kind, t.first);

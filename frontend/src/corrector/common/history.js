@@ -21,23 +21,35 @@ export function scrollContainer(doc = globalThis.document) {
 
 export const scrollOf = (doc) => scrollContainer(doc).scrollTop;
 
-// Sets the scroll once the screen is drawn: a screen that is still filling in
-// is tried again a few times, until the position holds.
+// Sets the scroll once the screen is drawn. A screen still filling in (its
+// parts come as the service answers, later on a busy machine) cannot yet be
+// scrolled as far: the position is set again at every frame until it holds,
+// until the learner scrolls or presses a key, or for at most ten seconds.
+const RESTORE_FOR_MS = 10_000;
+const LEARNER_MOVES = ["wheel", "touchstart", "pointerdown", "keydown"];
+
 export function restoreScroll(top, doc = globalThis.document) {
   const win = doc.defaultView;
-  const delays = [0, 60, 200, 500, 1000];
+  const until = Date.now() + RESTORE_FOR_MS;
   let stopped = false;
-  const attempt = (index) => {
+  let frame = 0;
+  const stop = () => {
+    stopped = true;
+    win.cancelAnimationFrame(frame);
+    for (const kind of LEARNER_MOVES) win.removeEventListener(kind, stop, true);
+  };
+  for (const kind of LEARNER_MOVES) win.addEventListener(kind, stop, { capture: true, passive: true });
+  const attempt = () => {
     if (stopped) return;
     const container = scrollContainer(doc);
     container.scrollTop = top;
-    if (Math.abs(container.scrollTop - top) <= 1 || index + 1 >= delays.length) return;
-    win.setTimeout(() => attempt(index + 1), delays[index + 1]);
+    if (Math.abs(container.scrollTop - top) <= 1 || Date.now() >= until) stop();
+    else frame = win.requestAnimationFrame(attempt);
   };
-  win.requestAnimationFrame(() => win.requestAnimationFrame(() => attempt(0)));
-  return () => {
-    stopped = true;
-  };
+  frame = win.requestAnimationFrame(() => {
+    frame = win.requestAnimationFrame(attempt);
+  });
+  return stop;
 }
 
 // A stored tab history: kept only when its stack is a non-empty list and `at`
