@@ -57,6 +57,10 @@ bool present(const fs::path& path) {
 }  // namespace
 
 model::AppError file_failure(int error_number) {
+  // A full disk (or a spent quota) is said as the store says it: the page has
+  // the learner's words for it, where the system's words would be shown raw.
+  if (error_number == ENOSPC || error_number == EDQUOT)
+    return model::AppError("storage_unwritable", "There is no room left on the disk.");
   std::error_code code(error_number, std::generic_category());
   std::string text = code.message();
   return model::AppError("account_unavailable", text + " (os error " + std::to_string(error_number) + ")");

@@ -203,7 +203,8 @@ app::Result<bool> adopt_store(const std::filesystem::path& data_folder, const st
 bool return_store(const std::filesystem::path& data_folder, const Adopted& adopted);
 
 // The failure of a file operation: "account_unavailable" with the system's text
-// and error number, as in "Permission denied (os error 13)".
+// and error number, as in "Permission denied (os error 13)"; a full disk or a
+// spent quota is "storage_unwritable" "There is no room left on the disk.".
 model::AppError file_failure(int error_number);
 
 }  // namespace lumaro::accounts

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,16 @@ Error Error::from_connection(sqlite3* connection, int code) {
   // SQLite keeps the system's error of an I/O failure with the connection.
   if (current && connection != nullptr && (code & 0xFF) == SQLITE_IOERR)
     t_last_device_errno = sqlite3_system_errno(connection);
+  // A file SQLite could not make for want of room (a disk out of inodes
+  // refuses the log's shared index) is the disk's failure too.
+  if (current && connection != nullptr && (code & 0xFF) == SQLITE_CANTOPEN) {
+    const int system = sqlite3_system_errno(connection);
+    if (system == ENOSPC || system == EDQUOT) {
+      ++t_device_failures;
+      t_last_device_failure = error;
+      t_last_device_errno = system;
+    }
+  }
   return error;
 }
 

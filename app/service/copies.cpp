@@ -135,7 +135,13 @@ fs::path AppService::copies_place() const { return copies_place_ ? *copies_place
 app::Result<store::ExportSnapshot> AppService::export_snapshot(std::string_view notebook_id,
                                                                 std::shared_ptr<const std::atomic<bool>> cancel) {
   StoreGuard guard = LUMARO_TRY(store());
-  return guard->export_snapshot(notebook_id, std::move(cancel));
+  if (!guard->wants_room()) return guard->export_snapshot(notebook_id, std::move(cancel));
+  // A store read only for want of room is read by its own connection alone:
+  // the export reads a snapshot of it made in the copies place, which is not
+  // the full disk, and gone with the export's view.
+  auto work = std::make_shared<copy::Work>(LUMARO_TRY(copy::Work::create(copies_place())));
+  const fs::path spare = work->path() / copy::kStoreName;
+  return guard->export_snapshot_at(notebook_id, std::move(cancel), spare, std::move(work));
 }
 
 namespace {
@@ -210,7 +216,19 @@ app::Result<Making> making(AppService& service, const fs::path& place, const jso
   out.owner = LUMARO_TRY(copy_owner(service.account()));
   out.source = LUMARO_TRY([&]() -> app::Result<store::SnapshotSource> {
     StoreGuard guard = LUMARO_TRY(service.store());
-    return guard->snapshot_source();
+    store::SnapshotSource source = guard->snapshot_source();
+    // A store read only for want of room is read by its own connection
+    // alone: the snapshot is taken through it, the store held meanwhile.
+    if (guard->wants_room())
+      source.through = [held = service.weak_from_this()](const fs::path& target, bool with_photographs,
+                                                         std::shared_ptr<const std::atomic<bool>> cancel)
+          -> app::Result<std::uint32_t> {
+        const std::shared_ptr<AppService> owner = held.lock();
+        if (!owner) return std::unexpected(worker_failed());
+        StoreGuard store = LUMARO_TRY(owner->store());
+        return store->snapshot_here(target, with_photographs, std::move(cancel));
+      };
+    return source;
   }());
   const json::Value values = local_values(out.owner.folder);
   out.documents = copy::Values{copy::pick(values, copy::kLearningKeys), copy::pick(values, copy::kSettingsKeys)};

@@ -12,7 +12,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -153,8 +155,11 @@ model::AppError failure(std::string_view text) { return model::AppError("export_
 }  // namespace archive
 
 ExportSnapshot::ExportSnapshot(std::string notebook_id, std::unique_ptr<base::Connection> connection,
-                               std::shared_ptr<const std::atomic<bool>> cancel)
-    : notebook_id_(std::move(notebook_id)), connection_(std::move(connection)), cancel_(std::move(cancel)) {}
+                               std::shared_ptr<const std::atomic<bool>> cancel, std::shared_ptr<void> keep)
+    : notebook_id_(std::move(notebook_id)),
+      keep_(std::move(keep)),
+      connection_(std::move(connection)),
+      cancel_(std::move(cancel)) {}
 ExportSnapshot::ExportSnapshot(ExportSnapshot&&) noexcept = default;
 ExportSnapshot& ExportSnapshot::operator=(ExportSnapshot&&) noexcept = default;
 ExportSnapshot::~ExportSnapshot() = default;
@@ -281,18 +286,46 @@ app::Status ExportSnapshot::write(ExportSnapshot snapshot, int fd) {
   return {};
 }
 
-app::Result<ExportSnapshot> Store::export_snapshot(std::string_view notebook_id,
-                                                   std::shared_ptr<const std::atomic<bool>> cancel) {
-  if (!valid_id(notebook_id))
-    return std::unexpected(model::AppError("invalid_request", "The record identifier is invalid."));
-  auto connection = std::make_unique<base::Connection>(
-      LUMARO_TRY(base::Connection::open(path_, base::Connection::Access::ReadOnly)));
+namespace {
+
+// The view of the notebook in the database at `path`, on a read-only
+// connection of its own.
+app::Result<ExportSnapshot> snapshot_of(const std::filesystem::path& path, std::string_view notebook_id,
+                                        std::shared_ptr<const std::atomic<bool>> cancel, std::shared_ptr<void> keep) {
+  auto connection =
+      std::make_unique<base::Connection>(LUMARO_TRY(base::Connection::open(path, base::Connection::Access::ReadOnly)));
   LUMARO_CHECK(connection->busy_timeout(std::chrono::seconds(5)));
   LUMARO_CHECK(connection->execute_batch("BEGIN DEFERRED;"));
   // The first read starts the read transaction: from here on the connection
   // sees the store as it stood between the two commands around this call.
   LUMARO_TRY(notebook(*connection, notebook_id));
-  return ExportSnapshot(std::string(notebook_id), std::move(connection), std::move(cancel));
+  return ExportSnapshot(std::string(notebook_id), std::move(connection), std::move(cancel), std::move(keep));
+}
+
+}  // namespace
+
+app::Result<ExportSnapshot> Store::export_snapshot(std::string_view notebook_id,
+                                                   std::shared_ptr<const std::atomic<bool>> cancel) {
+  if (!valid_id(notebook_id))
+    return std::unexpected(model::AppError("invalid_request", "The record identifier is invalid."));
+  return snapshot_of(path_, notebook_id, std::move(cancel), nullptr);
+}
+
+app::Result<ExportSnapshot> Store::export_snapshot_at(std::string_view notebook_id,
+                                                      std::shared_ptr<const std::atomic<bool>> cancel,
+                                                      const std::filesystem::path& spare, std::shared_ptr<void> keep) {
+  if (!valid_id(notebook_id))
+    return std::unexpected(model::AppError("invalid_request", "The record identifier is invalid."));
+  // The notebook is looked up first, so that an unknown one costs no snapshot.
+  LUMARO_TRY(notebook(*connection_, notebook_id));
+  if (app::Result<std::uint32_t> made = snapshot_here(spare, true, cancel); !made) {
+    if (made.error().code == "copy_canceled") return std::unexpected(model::AppError("export_canceled", std::string(kCanceled)));
+    if (made.error().code == "storage_unwritable")
+      return std::unexpected(model::AppError("storage_unwritable", "There is no room to prepare the export."));
+    return std::unexpected(archive::failure(made.error().message));
+  }
+  // Nothing writes the snapshot: the view of it is the store's as it stands now.
+  return snapshot_of(spare, notebook_id, std::move(cancel), std::move(keep));
 }
 
 }  // namespace lumaro::store

@@ -4,7 +4,9 @@
 //
 // The archive describes the notebook at one instant. `Store::export_snapshot`
 // opens a read-only connection of its own and starts its read transaction
-// with one read while the service holds the store (between two commands);
+// with one read while the service holds the store (between two commands); a
+// store read only for want of room, which no other connection can read, is
+// read from a snapshot of it made then (`Store::export_snapshot_at`).
 // `ExportSnapshot::write` then streams the archive from that view for as long
 // as it takes, without the store, and commits made meanwhile stay invisible to
 // it. The snapshot never writes to the database.
@@ -37,8 +39,9 @@ inline constexpr std::string_view kExportFirstEntry = "notebook.json";
 
 class ExportSnapshot {
  public:
+  // `keep` is held until the connection has closed (what the connection reads).
   ExportSnapshot(std::string notebook_id, std::unique_ptr<base::Connection> connection,
-                 std::shared_ptr<const std::atomic<bool>> cancel);
+                 std::shared_ptr<const std::atomic<bool>> cancel, std::shared_ptr<void> keep = nullptr);
   ExportSnapshot(ExportSnapshot&&) noexcept;
   ExportSnapshot& operator=(ExportSnapshot&&) noexcept;
   ~ExportSnapshot();
@@ -58,6 +61,7 @@ class ExportSnapshot {
   app::Status image(zip::Writer& writer, std::int64_t rowid, std::string_view sha256, std::int64_t length);
 
   std::string notebook_id_;
+  std::shared_ptr<void> keep_;  // before the connection: dropped after it has closed
   std::unique_ptr<base::Connection> connection_;
   std::shared_ptr<const std::atomic<bool>> cancel_;
 };

@@ -276,16 +276,39 @@ void watch(sqlite3* handle, const std::atomic<bool>& done, const std::atomic<boo
 
 app::Result<std::uint32_t> Store::snapshot_from(const SnapshotSource& source, const std::filesystem::path& target,
                                                 bool with_photographs, std::shared_ptr<const std::atomic<bool>> cancel) {
+  if (source.through) return source.through(target, with_photographs, std::move(cancel));
   return snapshot_into(source.path, target, with_photographs, std::move(cancel));
 }
 
 app::Result<std::uint32_t> Store::snapshot_into(const std::filesystem::path& source,
                                                 const std::filesystem::path& target, bool with_photographs,
                                                 std::shared_ptr<const std::atomic<bool>> cancel) {
-  if (!cancel) cancel = std::make_shared<std::atomic<bool>>(false);
   base::Connection reader = LUMARO_TRY(base::Connection::open(source, base::Connection::Access::ReadOnly));
   LUMARO_CHECK(reader.busy_timeout(std::chrono::seconds(5)));
+  return snapshot_through(reader, target, with_photographs, std::move(cancel));
+}
 
+app::Result<std::uint32_t> Store::snapshot_here(const std::filesystem::path& target, bool with_photographs,
+                                                std::shared_ptr<const std::atomic<bool>> cancel) {
+  base::Connection& db = *connection_;
+  if (!wants_room_) return snapshot_through(db, target, with_photographs, std::move(cancel));
+  // The reading connection refuses every statement that writes, and VACUUM
+  // INTO counts as one although it writes only the target: it is let through
+  // for this one statement, on the connection the caller holds alone.
+  LUMARO_CHECK(db.execute_batch("PRAGMA query_only=OFF;"));
+  app::Result<std::uint32_t> made = snapshot_through(db, target, with_photographs, std::move(cancel));
+  if (!db.execute_batch("PRAGMA query_only=ON;")) {
+    // A connection that could write the full disk's store is not kept: it is
+    // opened afresh, reading only, as after a failed try to write again.
+    LUMARO_CHECK(read_afresh());
+  }
+  return made;
+}
+
+app::Result<std::uint32_t> Store::snapshot_through(base::Connection& reader, const std::filesystem::path& target,
+                                                   bool with_photographs,
+                                                   std::shared_ptr<const std::atomic<bool>> cancel) {
+  if (!cancel) cancel = std::make_shared<std::atomic<bool>>(false);
   // The target is made owner-only and empty first: VACUUM INTO fills an empty
   // file it finds, and keeps its mode.
   {

@@ -15,8 +15,11 @@
 // the copy names reaches SQL as a table or column.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,9 +37,16 @@ struct Error;
 
 namespace lumaro::store {
 
-// Where a snapshot is taken from: the open store's database file.
+// Where a snapshot is taken from: the open store's database file, read by a
+// connection of the snapshot's own, or, when `through` is set, what that
+// takes (the target, whether photographs go with it, the cancel flag) in its
+// place: the snapshot made through the store's own connection, for a store no
+// other connection can read.
 struct SnapshotSource {
+  using Through = std::function<app::Result<std::uint32_t>(const std::filesystem::path&, bool,
+                                                           std::shared_ptr<const std::atomic<bool>>)>;
   std::filesystem::path path;
+  Through through = {};
 };
 
 struct SnapshotCounts {

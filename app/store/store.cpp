@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <sqlite3.h>
@@ -70,6 +71,14 @@ AppError folder_unavailable() {
 }
 AppError lock_unavailable() { return failure("storage_unwritable", "The notebook lock could not be opened."); }
 AppError database_unusable() { return failure("storage_unwritable", "The notebook store cannot currently be written."); }
+// A store of an older schema is brought up to date by the writes of its
+// opening, and read only in this build's schema: on a full disk it is not
+// read until there is room.
+AppError no_room_to_update() {
+  return failure("storage_needs_room",
+                 "There is no room on the disk to bring your notebooks up to date. Free some space on the disk, then "
+                 "try again.");
+}
 AppError database_corrupt() { return failure("storage_corrupt", "The notebook database is corrupt or unreadable."); }
 
 // The folder is made with missing parents like itself (an existing parent keeps
@@ -444,13 +453,24 @@ app::Status make_writable(base::Connection& db, const std::filesystem::path& pat
 
 // Whether a failure SQLite reported since the count of device failures stood
 // at `faults` was the disk's having no room: a write refused for a full disk,
-// or the log's shared index that could not be given its pages.
+// the log's shared index that could not be given its pages, or a file that
+// could not be made (a disk out of inodes, a spent quota).
 bool no_room_since(std::uint64_t faults) {
   if (base::device_failures() == faults) return false;
   const std::optional<base::Error> disk = base::last_device_failure();
   const auto* sqlite = disk ? std::get_if<base::Error::Sqlite>(&disk->kind) : nullptr;
   if (sqlite == nullptr || !sqlite->extended_code) return false;
+  if (const int system = base::last_device_errno(); system == ENOSPC || system == EDQUOT) return true;
   return sqlite->primary_code() == SQLITE_FULL || *sqlite->extended_code == SQLITE_IOERR_SHMSIZE;
+}
+
+// Whether the file system of the folder has no room left: no block, or no
+// inode for a new file (SQLite then cannot make the log's shared index, and
+// says only that it could not open it).
+bool out_of_room(const std::filesystem::path& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) return false;
+  return disk.f_bavail == 0 || disk.f_favail == 0;
 }
 
 // Sets up a connection that only reads the store, for while the disk has no
@@ -467,6 +487,7 @@ app::Status read_only(base::Connection& db, const std::filesystem::path& path) {
   if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep) != SQLITE_OK)
     return std::unexpected(database_unusable());
   const std::uint32_t version = LUMARO_TRY(stored_version(db));
+  if (version < kSchemaVersion) return std::unexpected(no_room_to_update());
   if (version != kSchemaVersion) return std::unexpected(database_unusable());
   if (look(path.string() + "-wal") == Found::Other) return std::unexpected(database_unusable());
   return {};
@@ -549,11 +570,12 @@ app::Result<Store> open_folder(const std::filesystem::path& given, Durability du
     LUMARO_CHECK(connection.execute_batch("PRAGMA locking_mode=EXCLUSIVE;"));
   app::Result<Store> made = Store::ready(std::make_unique<base::Connection>(std::move(connection)), std::move(lock),
                                          path, durability, image.has_value());
-  if (!made && !untrusted && durability == Durability::Kept && no_room_since(faults)) {
+  if (!made && !untrusted && durability == Durability::Kept &&
+      (no_room_since(faults) || (made.error().code == "storage_unwritable" && out_of_room(folder)))) {
     // The learner's notebooks are still read while the disk is full; the
     // store writes again once an opening's writes find room (write_again).
     app::Result<Store> reading = Store::open_for_reading(std::move(path), std::move(lock));
-    if (!reading) return std::unexpected(std::move(made).error());
+    if (!reading && reading.error().code != no_room_to_update().code) return std::unexpected(std::move(made).error());
     return reading;
   }
   Store store = LUMARO_TRY(std::move(made));
@@ -647,12 +669,18 @@ app::Status Store::write_again() {
     return {};
   }
   const bool full = no_room_since(faults);
+  LUMARO_CHECK(read_afresh());
+  if (full) return std::unexpected(database_unusable());
+  return made;
+}
+
+app::Status Store::read_afresh() {
+  base::Connection& db = *connection_;
   LUMARO_CHECK(db.reopen());
   start_afresh();
   LUMARO_CHECK(read_only(db, path_));
   writes_ = LUMARO_TRY(WriteLedger::watch(db));
-  if (full) return std::unexpected(database_unusable());
-  return made;
+  return {};
 }
 
 void mark_unconfirmed(json::Value& answer) {

@@ -387,6 +387,14 @@ class Store {
   // read-only connection of its own whose read transaction starts here.
   app::Result<ExportSnapshot> export_snapshot(std::string_view notebook_id,
                                               std::shared_ptr<const std::atomic<bool>> cancel);
+  // The same view of a store read only for want of room, which no other
+  // connection can read (see snapshot_here): taken from a snapshot of the
+  // store made at `spare` (a file not yet there, on a disk with room), which
+  // the view reads; `keep` is held by the view and dropped after it, so that
+  // the caller's clearing of `spare` follows the view's end.
+  app::Result<ExportSnapshot> export_snapshot_at(std::string_view notebook_id,
+                                                 std::shared_ptr<const std::atomic<bool>> cancel,
+                                                 const std::filesystem::path& spare, std::shared_ptr<void> keep);
 
   // ---- whole-store copies (see copies.hpp) ----
   // Opens a store unpacked from a copy that came from elsewhere: as open_in,
@@ -400,6 +408,12 @@ class Store {
   static app::Result<std::uint32_t> snapshot_into(const std::filesystem::path& source,
                                                   const std::filesystem::path& target, bool with_photographs,
                                                   std::shared_ptr<const std::atomic<bool>> cancel);
+  // The same snapshot taken through the store's own connection, which the
+  // caller holds for as long as it is taken. A store read only for want of
+  // room is so copied: its connection holds the database to itself (its log
+  // index is in its own memory), so no other connection can read it.
+  app::Result<std::uint32_t> snapshot_here(const std::filesystem::path& target, bool with_photographs,
+                                           std::shared_ptr<const std::atomic<bool>> cancel);
   static app::Result<SnapshotCounts> snapshot_counts(const std::filesystem::path& snapshot);
   app::Result<CopySizes> copy_sizes();
   app::Result<CopyComparison> copy_compare(const std::filesystem::path& copy);
@@ -426,6 +440,12 @@ class Store {
   // Forgets what was counted, kept or read through the connection before it
   // was opened again.
   void start_afresh();
+  // Opens the connection afresh for reading only (a store that wants room).
+  app::Status read_afresh();
+  // A snapshot of the store (as snapshot_into) through `reader`.
+  static app::Result<std::uint32_t> snapshot_through(base::Connection& reader, const std::filesystem::path& target,
+                                                     bool with_photographs,
+                                                     std::shared_ptr<const std::atomic<bool>> cancel);
 
   // The foundation snapshot with its "item" set to the version args
   // "versionId" names; a sent args "itemId" of another item is refused with

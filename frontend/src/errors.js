@@ -3,6 +3,7 @@
 // a table in another language shows its own sentence for a known English one,
 // else the sentence of the failure's code, so that none of the service's
 // English reaches a screen in that language.
+import { roomWanted } from "./frame/room.js";
 import { errorWords, serviceWords } from "./use-color-mode.js";
 
 // The page's words for a sentence of the service, or `otherwise` when the
@@ -25,6 +26,9 @@ export function serviceText(text, code = null, otherwise = null, words = service
 export function errorText(value, table = errorWords, words = serviceWords) {
   if (typeof value === "string") return value;
   const code = value && typeof value === "object" ? value.code : undefined;
+  // While the store is read only for want of room, a write refused is the
+  // full disk's, and said so, with what to do.
+  if (code === "storage_unwritable" && roomWanted() && table.noRoom) return table.noRoom;
   if (code === "offline" || code === "carry_ask" || code === "carry_in_progress") return table[code];
   // A command this version does not serve yet, worded in the page's language.
   if (code === "unknown_command" && table.unknown_command) return table.unknown_command;

@@ -150,6 +150,18 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
       await expect.poll(() => page.locator(".cx-sheet .cx-line").count(), { timeout: limit(30_000) }).toBe(2);
       await page.locator(".cx-sheet").getByText("2x + 3 = 11").first().waitFor({ state: "attached" });
       await page.screenshot({ path: path.join(ARTIFACTS, "full-disk-corrector-pt-BR.png") });
+      // Erasing the page is refused: the sheet shows again the two lines the
+      // store keeps, with the no-room words, and so does the page read again.
+      await page.getByRole("button", { name: "À mão", exact: true }).click();
+      await page.getByRole("button", { name: "Apagar", exact: true }).first().click();
+      await page.getByRole("alertdialog").getByRole("button", { name: "Apagar", exact: true }).click();
+      await page.getByRole("alert").filter({ hasText: "a página fica como estava guardada" }).waitFor({ timeout: limit(30_000) });
+      const sheet = page.locator(".cx-sheet-grid");
+      await expect.poll(() => sheet.textContent(), { timeout: limit(30_000) }).toContain("11");
+      expect(await sheet.textContent()).toContain("14");
+      await page.screenshot({ path: path.join(ARTIFACTS, "full-disk-corrector-erase-pt-BR.png") });
+      expect(JSON.stringify(await call(corrector, "read_page_marking", { notebookId }))).toContain("2x = 14");
+      await page.screenshot({ path: path.join(ARTIFACTS, "full-disk-corrector-erase-pt-BR.png") });
       const refused = await call(corrector, "rename_notebook", {
         commandId: crypto.randomUUID(),
         notebookId,

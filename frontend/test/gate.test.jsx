@@ -3,7 +3,8 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { ROOM_ASK_MS } from "../src/frame/room.js";
+import { errorText } from "../src/errors.js";
+import { ROOM_AGAIN, ROOM_ASK_MS } from "../src/frame/room.js";
 import { StartupGate } from "../src/notebook/StartupGate.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
@@ -49,6 +50,10 @@ const buttons = () => [...container.querySelectorAll("button")].map((b) => b.tex
 describe("start-up gate", () => {
   it("ready without room on the disk: the content with the words above it, until the service writes again", async () => {
     vi.useFakeTimers();
+    // Whatever waits to save is sent again once, when the store writes again.
+    let again = 0;
+    const count = () => (again += 1);
+    window.addEventListener(ROOM_AGAIN, count);
     try {
       let full = true;
       const { calls, invoke } = invoker({
@@ -60,20 +65,30 @@ describe("start-up gate", () => {
       const alert = () => container.querySelector("[role=alert]");
       expect(alert()?.textContent).toContain("There is no room left on the disk.");
       expect(alert()?.textContent).toContain("free some space on the disk");
+      // A write refused meanwhile (ink, a draft) names the disk and what to do.
+      const refused = { code: "storage_unwritable", message: "The notebook store cannot currently be written." };
+      expect(errorText(refused)).toBe(
+        "There is no room left on the disk, so this waits to save. Free some space on the disk: it saves by itself once there is room.",
+      );
       // The learner's own try, and the gate's turns, while there is no room.
       await act(async () => alert().querySelector("button").click());
       expect(calls.filter((name) => name === "retry_open_store")).toHaveLength(1);
       expect(alert()).not.toBeNull();
       await act(async () => vi.advanceTimersByTimeAsync(ROOM_ASK_MS));
       expect(calls.filter((name) => name === "retry_open_store")).toHaveLength(2);
+      expect(again).toBe(0);
       full = false;
       await act(async () => vi.advanceTimersByTimeAsync(ROOM_ASK_MS));
       expect(alert()).toBeNull();
+      expect(again).toBe(1);
+      expect(errorText(refused)).toBe(refused.message);
       expect(container.querySelector("#content")).not.toBeNull();
       // Written again, nothing more is asked.
       await act(async () => vi.advanceTimersByTimeAsync(3 * ROOM_ASK_MS));
       expect(calls.filter((name) => name === "retry_open_store")).toHaveLength(3);
+      expect(again).toBe(1);
     } finally {
+      window.removeEventListener(ROOM_AGAIN, count);
       vi.useRealTimers();
     }
   });

@@ -6,10 +6,8 @@
 // again once there is room.
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +36,7 @@
 #include "tests/app/store_commands_fixture.hpp"
 #include "tests/support/disk_faults.hpp"
 #include "tests/support/kill_child.hpp"
+#include "tests/support/mounted_disk.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::store {
@@ -191,14 +190,25 @@ const char* name_of(Ending ending) {
 constexpr int kFullDiskStrokes = 24;
 
 // A disk that can be filled and given room again: a small file system of the
-// test's own, filled with a file, or the store's own write watch, which
-// refuses every write of the files opened under the folder while it lasts.
+// test's own, filled with a file (or, out of inodes, with empty files while
+// its blocks stay free), or the store's own write watch, which refuses every
+// write of the files opened under the folder while it lasts.
 class Disk {
  public:
-  Disk(std::filesystem::path root, bool mounted) : root_(std::move(root)), mounted_(mounted) {}
+  Disk(std::filesystem::path root, bool mounted, bool inodes = false)
+      : root_(std::move(root)), mounted_(mounted), inodes_(inodes) {}
   bool mounted() const { return mounted_; }
   const std::filesystem::path& root() const { return root_; }
   void fill() {
+    if (inodes_) {
+      for (;; ++spent_) {
+        const int fd = ::open((root_ / ("inode-" + std::to_string(spent_))).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) break;
+        ::close(fd);
+      }
+      EXPECT_EQ(errno, ENOSPC);
+      return;
+    }
     if (!mounted_) {
       faults_ = std::make_unique<testing::DiskFaults>(root_, SQLITE_FULL);
       return;
@@ -219,11 +229,14 @@ class Disk {
   void make_room() {
     faults_.reset();
     if (mounted_) ::unlink((root_ / "filler").c_str());
+    for (; spent_ > 0; --spent_) ::unlink((root_ / ("inode-" + std::to_string(spent_ - 1))).c_str());
   }
 
  private:
   std::filesystem::path root_;
   bool mounted_;
+  bool inodes_;
+  int spent_ = 0;
   std::unique_ptr<testing::DiskFaults> faults_;
 };
 
@@ -304,7 +317,11 @@ void full_disk_round(Disk& disk, Ending ending) {
     ::waitpid(child, &status, 0);
     notebook = received.substr(0, received.find('\n'));
     ASSERT_FALSE(notebook.empty()) << "the writer did not write";
-    if (ending == Ending::Cut) ::unlink((database.string() + "-shm").c_str());
+    if (ending == Ending::Cut) {
+      ::unlink((database.string() + "-shm").c_str());
+      // What the index gave back is taken too: the disk stays full.
+      disk.fill();
+    }
   }
   // What the test is about: the log still holds the strokes.
   ASSERT_GT(size_of(database.string() + "-wal"), 0U);
@@ -349,7 +366,8 @@ void full_disk_round(Disk& disk, Ending ending) {
 
 constexpr const char* kMountedAt = "LUMARO_TEST_FULL_DISK_AT";
 constexpr const char* kOnItsOwnDisk = "StoreFullDisk.OnAMountedDiskOfItsOwn";
-constexpr int kMayNotMount = 77;
+constexpr const char* kOutOfInodesAt = "LUMARO_TEST_NO_INODES_AT";
+constexpr const char* kOnADiskOutOfInodes = "StoreFullDisk.OnADiskOutOfInodes";
 
 // Run by the test below, in a program of its own: the rounds on the small
 // file system that program's mount namespace holds.
@@ -365,42 +383,38 @@ TEST(StoreFullDisk, OnAMountedDiskOfItsOwn) {
   std::ofstream(std::filesystem::path(at).parent_path() / "rounds-run") << "3\n";
 }
 
+// Run by ADiskOutOfInodesIsReadAsAFullOneIs, in a program of its own: the
+// store cut off by a power cut (its log's shared index gone) on a disk with
+// blocks free but no inode left for a new index.
+TEST(StoreFullDisk, OnADiskOutOfInodes) {
+  const char* at = std::getenv(kOutOfInodesAt);
+  if (at == nullptr) GTEST_SKIP() << "run by ADiskOutOfInodesIsReadAsAFullOneIs only";
+  Disk disk(at, true, true);
+  full_disk_round(disk, Ending::Cut);
+  std::ofstream(std::filesystem::path(at).parent_path() / "rounds-run") << "1\n";
+}
+
+TEST(StoreFullDisk, ADiskOutOfInodesIsReadAsAFullOneIs) {
+  testing::TempDir dir;
+  const std::filesystem::path mount_point = dir / "disk";
+  std::filesystem::create_directory(mount_point);
+  const int status = testing::run_on_mounted_disk(mount_point, kOutOfInodesAt, kOnADiskOutOfInodes,
+                                                  "size=32m,nr_inodes=64,mode=0700");
+  ASSERT_NE(status, -1) << "the child ended by a signal";
+  // Only a file system of its own runs out of inodes while its blocks are free.
+  if (status == testing::kMayNotMount) GTEST_SKIP() << "no file system can be mounted here";
+  EXPECT_EQ(status, 0) << "the round on the mounted disk failed (see above)";
+  EXPECT_TRUE(std::filesystem::exists(dir / "rounds-run")) << "the round on the mounted disk did not run";
+}
+
 TEST(StoreFullDisk, NotebooksAreReadUntilThereIsRoomAndWrittenAgainAfter) {
   testing::TempDir dir;
   const std::filesystem::path mount_point = dir / "disk";
   std::filesystem::create_directory(mount_point);
-  // A child in a mount namespace of its own mounts a small file system and
-  // runs the rounds on it as a program of its own (nothing of this process's
-  // threads goes with it); it answers kMayNotMount when it may not mount.
-  // Everything the child uses is made before it is forked.
-  std::vector<std::string> environment;
-  // Without GoogleTest's own settings: a shard's would deal the one test to
-  // another shard, and an output file's would be written over.
-  for (char** variable = environ; *variable != nullptr; ++variable)
-    if (!std::string_view(*variable).starts_with("GTEST_")) environment.emplace_back(*variable);
-  environment.push_back(std::string(kMountedAt) + "=" + mount_point.string());
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  std::string program = "/proc/self/exe";
-  std::string filter = std::string("--gtest_filter=") + kOnItsOwnDisk;
-  std::string brief = "--gtest_brief=1";
-  char* argv[] = {program.data(), filter.data(), brief.data(), nullptr};
-  std::cout.flush();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", mount_point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=32m,mode=0700") != 0)
-      _exit(kMayNotMount);
-    ::execve(program.c_str(), argv, envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-  if (WEXITSTATUS(status) != kMayNotMount) {
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a round on the mounted disk failed (see above)";
+  const int status = testing::run_on_mounted_disk(mount_point, kMountedAt, kOnItsOwnDisk);
+  ASSERT_NE(status, -1) << "the child ended by a signal";
+  if (status != testing::kMayNotMount) {
+    EXPECT_EQ(status, 0) << "a round on the mounted disk failed (see above)";
     EXPECT_TRUE(std::filesystem::exists(dir / "rounds-run")) << "the rounds on the mounted disk did not run";
     return;
   }

@@ -32,6 +32,7 @@
 #include "app/store/requests/guides.hpp"
 #include "app/store/schema.hpp"
 #include "core/json/record.hpp"
+#include "tests/support/disk_faults.hpp"
 #include "tests/support/folder_flushes.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -342,6 +343,29 @@ TEST(StoreOpen, EveryEarlierVersionIsBroughtToTheCurrentOne) {
       EXPECT_FALSE(names_of(store->connection(), "index").contains("sources_book"));
     }
   }
+}
+
+// A store the previous version left is brought up to date by the writes of
+// its opening: on a full disk it says that room is needed for that (neither
+// the generic failure nor the words of a store that cannot be written), and
+// once there is room it opens up to date with its notebook.
+TEST(StoreOpen, AnOlderStoreOnAFullDiskSaysRoomIsNeededToBringItUpToDate) {
+  TempDir dir;
+  build_version(dir / "notebooks.sqlite3", kSchemaVersion - 1);
+  {
+    const testing::DiskFaults full(dir.path(), SQLITE_FULL);
+    auto store = Store::open_in(dir.path());
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().code, "storage_needs_room");
+    EXPECT_EQ(store.error().message,
+              "There is no room on the disk to bring your notebooks up to date. Free some space on the disk, then try "
+              "again.");
+  }
+  auto store = Store::open_in(dir.path());
+  ASSERT_TRUE(store.has_value()) << store.error().message;
+  EXPECT_FALSE(store->wants_room());
+  EXPECT_EQ(scalar(store->connection(), "PRAGMA user_version"), static_cast<std::int64_t>(kSchemaVersion));
+  EXPECT_EQ(text(store->connection(), "SELECT title FROM notebooks WHERE id='n1'"), "Old");
 }
 
 TEST(StoreOpen, RefusesStoresItCannotUse) {

@@ -5,11 +5,37 @@ import { useCallback, useEffect, useRef, useState } from "react";
 
 export const ROOM_ASK_MS = 5000;
 
+// Whether the page last heard that the store wants room.
+let wanted = false;
+export const roomWanted = () => wanted;
+
+// Raised on the window once the store writes again after the disk had no
+// room: whatever waits to save (ink, a draft, a line) is sent again then, as
+// the no-room words promise, without the learner's asking.
+export const ROOM_AGAIN = "lumaro-room-again";
+
+// Calls `resend` each time the store writes again after a want of room.
+export function useRoomAgain(resend) {
+  const latest = useRef(resend);
+  latest.current = resend;
+  useEffect(() => {
+    const again = () => latest.current();
+    window.addEventListener(ROOM_AGAIN, again);
+    return () => window.removeEventListener(ROOM_AGAIN, again);
+  }, []);
+}
+
 // `startup`: the last `startup_status` (or `retry_open_store`) answer;
 // `invoke`: the page's command call. Answers [noRoom, askNow].
 export function useRoom(startup, invoke) {
   const [noRoom, setNoRoom] = useState(Boolean(startup?.noRoom));
   const shown = useRef(true);
+  const was = useRef(noRoom);
+  useEffect(() => {
+    wanted = noRoom;
+    if (was.current && !noRoom) window.dispatchEvent(new Event(ROOM_AGAIN));
+    was.current = noRoom;
+  }, [noRoom]);
   useEffect(() => {
     setNoRoom(Boolean(startup?.noRoom));
   }, [startup]);

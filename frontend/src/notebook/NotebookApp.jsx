@@ -36,6 +36,7 @@ import {
   undoRedoKey,
 } from "./navigation.js";
 import { loadable, LoadFailure, ModuleBoundary } from "../frame/loadable.jsx";
+import { useRoomAgain } from "../frame/room.js";
 import { takeRecovery } from "../frame/recovered.js";
 
 // The workspace, the journal and the dialogs, with everything they draw
@@ -321,6 +322,8 @@ export function NotebookApp({ invoke = invokeCommand }) {
     [invoke],
   );
   const state = useSyncExternalStore(controller.subscribe, controller.getState);
+  // What the full disk kept waiting saves once there is room.
+  useRoomAgain(() => controller.retryPending().catch(() => {}));
   const pageSource = useMemo(
     () => new PageSourceController({ invoke, notebooks: controller, listenProgress, words: useSourcePagesWords }),
     [invoke, controller],

@@ -261,6 +261,7 @@ export default {
     carry_in_progress: "Saving your pages to your account: one moment.",
     fallback: "That action could not be completed. Please try again.",
     unknown_command: "This version of Lumaro cannot do that yet.",
+    noRoom: "There is no room left on the disk, so this waits to save. Free some space on the disk: it saves by itself once there is room.",
   },
   // The service's own sentences are English: shown as they come, but for the
   // few that name the algebra notation by its own name, which a learner is

@@ -117,8 +117,9 @@ function CodeSteps({ target, shownTarget, note, send, confirm, confirmLabel, con
     let answer;
     try {
       answer = await confirm(to, code);
-    } catch {
-      answer = { ok: false, refused: "offline" };
+    } catch (error) {
+      // The disk that cannot keep the account is told as such, not as the network.
+      answer = { ok: false, refused: error?.code === "storage_unwritable" ? "room" : "offline" };
     }
     setBusy(false);
     if (answer?.ok === true) onDone(answer);

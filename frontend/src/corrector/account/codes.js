@@ -23,6 +23,8 @@ export function refusalOf(answer) {
       return { text: r.many, help: false };
     case "offline":
       return { text: r.offline, help: false };
+    case "room":
+      return { text: r.room, help: false };
     case "contact":
       return { text: r.contact, help: false };
     case "code":

@@ -20,6 +20,7 @@ import { explainable } from "../pages/explain.js";
 import { practiceReference } from "../practice/table.js";
 import { onSettle, tabSignal } from "../common/tab.js";
 import { invoke } from "../common/shared.js";
+import { useRoomAgain } from "../../frame/room.js";
 import { useReaderMissing } from "../common/reader.js";
 import { drawingInk, drawingSize, drawingUnit, referencialFor } from "./axes.js";
 import { DEFAULT_PEN, LINK_WINDOW_MS, READ_DELAY_MS, handTrouble, recentRequests, tenth } from "./ink.js";
@@ -166,6 +167,9 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
     bandsRef.current = next;
     setBands(next);
   };
+  // The bands as they were before the sheet was erased, until the page's
+  // deletion is answered.
+  const erased = useRef(null);
   const patchBand = (index, patch) => {
     const next = bandsRef.current.slice();
     next[index] = { ...next[index], ...patch };
@@ -218,7 +222,15 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
             () => {},
           );
         }
-      } catch {
+        erased.current = null;
+      } catch (error) {
+        if (rows.length === 0 && erased.current) {
+          // An erase the store refused: the sheet shows again what it keeps.
+          change(erased.current);
+          erased.current = null;
+          setTrouble(error?.code === "storage_unwritable" ? w.eraseNoRoom : w.eraseFailed);
+          return;
+        }
         const first = rowBands.find((index) => !rowBandsRef.current.includes(index)) ?? rowBands[rowBands.length - 1] ?? 0;
         setTrouble(w.lineTrouble(rowNumber(bandsRef.current, first), w.keepFailed));
       } finally {
@@ -227,6 +239,11 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
     });
     return writes.current;
   }, [w]);
+
+  // Rows the full disk refused are written once the store writes again.
+  useRoomAgain(() => {
+    sync();
+  });
 
   // Reads, in order, every band that changed since its last reading, and
   // keeps a drawing whose strokes changed; then writes the page.
@@ -420,6 +437,7 @@ export function LinedSheet({ initialRows, notebookId, marking, onWrite, notation
     setAsking(false);
     touched();
     remember();
+    if (bandsRef.current.some(holdsRow)) erased.current = bandsRef.current;
     change(bandsRef.current.map((band) => ({ ...band, strokes: [], typed: null, axes: band.axes ? { ...band.axes, strokes: [] } : null })));
     setEditing(null);
     schedule();

@@ -22,6 +22,7 @@ import { useMenuDismiss } from "./useMenuDismiss.js";
 import { usePageWriter } from "./usePageWriter.js";
 import { applyKey, applyKeyRecord, liveMarking, liveNote, previewLines, typedElsewhere, writesKey } from "../pages/write.js";
 import { ScreenHelp } from "../help/ScreenHelp.jsx";
+import { useRoomAgain } from "../../frame/room.js";
 
 export const PREVIEW_DELAY_MS = 300;
 
@@ -171,6 +172,11 @@ export function Write({ route, nav, wide = false }) {
     keepAsked.current = false;
     keep();
   }, [loaded, keep]);
+
+  // A line the full disk refused is kept once the store writes again.
+  useRoomAgain(() => {
+    if (trouble && line.current.trim()) keep();
+  });
 
   const press = useCallback(
     (key) => {

@@ -570,7 +570,7 @@ export function CorrectorShell() {
       body = <Loading />;
       break;
     case "blocked":
-      body = <Blocked busy={retrying} onRetry={retry} />;
+      body = <Blocked busy={retrying} onRetry={retry} error={startup?.error} />;
       break;
     case "home":
       body = (

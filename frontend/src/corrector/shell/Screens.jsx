@@ -12,10 +12,13 @@ export function Loading() {
   );
 }
 
-export function Blocked({ busy, onRetry }) {
+// A store of an earlier version on a full disk waits for room to be brought
+// up to date: said so, with what to do.
+export function Blocked({ busy, onRetry, error = null }) {
+  const text = error?.code === "storage_needs_room" ? words.shellWords.blockedNoRoom : words.shellWords.blocked;
   return (
     <main className="cx-screen cx-center">
-      <p role="alert">{words.shellWords.blocked}</p>
+      <p role="alert">{text}</p>
       <Button onClick={onRetry} disabled={busy}>
         {words.shellWords.retry}
       </Button>
