@@ -154,13 +154,37 @@ bool only_not_equal(const Chars& chars) {
 
 // Step 5: one "±" written as two alternatives. In school notation x ≠ ±3
 // says x is neither value, so under "≠" the two conditions are joined by "∧":
-// read as alternatives the line would hold for every x.
+// read as alternatives the line would hold for every x. That holds of the
+// condition the sign stands in, also as one of a conjunction ("x > 0 ∧
+// x ≠ ±3"), whose other conditions stay as they are; any other "±" makes the
+// whole line two alternatives ("x = ±3 ∧ x ≠ 3" is "x = +3 ∧ x ≠ 3 ∨
+// x = −3 ∧ x ≠ 3").
 Chars plus_minus(const Chars& chars) {
   std::size_t count = 0;
   std::size_t at = 0;
   for (std::size_t i = 0; i < chars.size(); ++i)
     if (chars[i] == U'±') ++count, at = i;
   if (count != 1) return chars;
+  const std::size_t before = chars.rfind(U'∧', at);
+  const std::size_t after = chars.find(U'∧', at);
+  const std::size_t from = before == Chars::npos ? 0 : before + 1;
+  const std::size_t to = after == Chars::npos ? chars.size() : after;
+  const Chars condition = chars.substr(from, to - from);
+  const bool conjunction = before != Chars::npos || after != Chars::npos;
+  if (conjunction && only_not_equal(condition) && chars.find(U'∨') == Chars::npos) {
+    Chars plus = condition;
+    Chars minus = condition;
+    plus[at - from] = U'+';
+    minus[at - from] = U'−';
+    const Chars trimmed_plus(stripped(plus));
+    const Chars trimmed_minus(stripped(minus));
+    Chars out = chars.substr(0, from);
+    if (from > 0) out += U' ';
+    out += trimmed_plus + U" ∧ " + trimmed_minus;
+    if (to < chars.size()) out += U' ';
+    out += chars.substr(to);
+    return out;
+  }
   Chars plus = chars;
   Chars minus = chars;
   plus[at] = U'+';
@@ -204,8 +228,10 @@ std::size_t count_of(std::u32string_view chars, char32_t c) {
 // Step 8: alternatives of equations as one equation of a product.
 std::optional<Chars> product_of_equations(const std::vector<std::u32string_view>& pieces) {
   if (pieces.size() < 2) return std::nullopt;
+  // Only alternatives that are each one equation: a piece that also holds
+  // another condition ("x = +3 ∧ x ≠ 3") is no factor of a product.
   for (const std::u32string_view piece : pieces)
-    if (count_of(piece, U'=') != 1) return std::nullopt;
+    if (count_of(piece, U'=') != 1 || count_of(piece, U'∧') != 0 || count_of(piece, U'≠') != 0) return std::nullopt;
   Chars out;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const std::size_t equals = pieces[i].find(U'=');
