@@ -142,6 +142,12 @@ Chars products_before_brackets(const Chars& chars) {
   return out;
 }
 
+std::size_t count_of(std::u32string_view chars, char32_t c) {
+  std::size_t count = 0;
+  for (const char32_t d : chars) count += d == c ? 1 : 0;
+  return count;
+}
+
 // Whether every relation sign of the text is "≠", and there is one.
 bool only_not_equal(const Chars& chars) {
   bool found = false;
@@ -156,9 +162,8 @@ bool only_not_equal(const Chars& chars) {
 // says x is neither value, so under "≠" the two conditions are joined by "∧":
 // read as alternatives the line would hold for every x. That holds of the
 // condition the sign stands in, also as one of a conjunction ("x > 0 ∧
-// x ≠ ±3"), whose other conditions stay as they are; any other "±" makes the
-// whole line two alternatives ("x = ±3 ∧ x ≠ 3" is "x = +3 ∧ x ≠ 3 ∨
-// x = −3 ∧ x ≠ 3").
+// x ≠ ±3"), whose other conditions stay as they are; an equation there is
+// its two values as one equation of a product ("x = ±3 ∧ x ≠ 3").
 Chars plus_minus(const Chars& chars) {
   std::size_t count = 0;
   std::size_t at = 0;
@@ -171,16 +176,29 @@ Chars plus_minus(const Chars& chars) {
   const std::size_t to = after == Chars::npos ? chars.size() : after;
   const Chars condition = chars.substr(from, to - from);
   const bool conjunction = before != Chars::npos || after != Chars::npos;
-  if (conjunction && only_not_equal(condition) && chars.find(U'∨') == Chars::npos) {
+  const std::size_t equals = condition.find(U'=');
+  const bool equation = equals != Chars::npos && count_of(condition, U'=') == 1 &&
+                        condition.find_first_of(U"<>≤≥≠") == Chars::npos;
+  if (conjunction && (only_not_equal(condition) || equation) && chars.find(U'∨') == Chars::npos) {
     Chars plus = condition;
     Chars minus = condition;
     plus[at - from] = U'+';
     minus[at - from] = U'−';
-    const Chars trimmed_plus(stripped(plus));
-    const Chars trimmed_minus(stripped(minus));
+    Chars read;
+    if (equation) {
+      // The equation's two values as one equation of a product, as
+      // alternatives of equations are read.
+      const std::u32string_view left = stripped(std::u32string_view(condition).substr(0, equals));
+      const std::u32string_view right_plus = stripped(std::u32string_view(plus).substr(equals + 1));
+      const std::u32string_view right_minus = stripped(std::u32string_view(minus).substr(equals + 1));
+      read = U"((" + Chars(left) + U") − (" + Chars(right_plus) + U"))·((" + Chars(left) + U") − (" +
+             Chars(right_minus) + U")) = 0";
+    } else {
+      read = Chars(stripped(plus)) + U" ∧ " + Chars(stripped(minus));
+    }
     Chars out = chars.substr(0, from);
     if (from > 0) out += U' ';
-    out += trimmed_plus + U" ∧ " + trimmed_minus;
+    out += read;
     if (to < chars.size()) out += U' ';
     out += chars.substr(to);
     return out;
@@ -217,12 +235,6 @@ std::vector<std::u32string_view> alternatives(std::u32string_view chars) {
   }
   pieces.push_back(stripped(chars.substr(from)));
   return pieces;
-}
-
-std::size_t count_of(std::u32string_view chars, char32_t c) {
-  std::size_t count = 0;
-  for (const char32_t d : chars) count += d == c ? 1 : 0;
-  return count;
 }
 
 // Step 8: alternatives of equations as one equation of a product.

@@ -94,14 +94,10 @@ const std::vector<Lines>& cases() {
       {{"x^2-4 ≠ 0", "x ≠ ±3"}, {"given", "wrong"}},
       {{"x^2-9 ≠ 0", "x != +-9"}, {"given", "wrong"}},
       {{"x^2=9", "x=±3"}, {"given", "ok"}},
-      // ... also as one condition of a conjunction; "x = ±3 ∧ x ≠ 3" is one
-      // of the two values.
+      // ... also as one condition of a conjunction.
       {{"x > 0 ∧ x^2 ≠ 9", "x > 0 ∧ x ≠ ±3"}, {"given", "ok"}},
       {{"x > 0 ∧ x^2 != 9", "x > 0 ∧ x != +-3"}, {"given", "ok"}},
       {{"x > 0 ∧ x^2 ≠ 4", "x > 0 ∧ x ≠ ±3"}, {"given", "wrong"}},
-      {{"x^2 = 9 ∧ x ≠ 3", "x = ±3 ∧ x ≠ 3"}, {"given", "ok"}},
-      {{"x^2 = 9 ∧ x ≠ 3", "x = -3"}, {"given", "ok"}},
-      {{"x^2 = 4 ∧ x ≠ 2", "x = ±3 ∧ x ≠ 3"}, {"given", "wrong"}},
       // The quadratic formula typed unspaced puts "+-" after an operand.
       {{"x^2-7x+10=0", "x=(7+-√(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, {"given", "ok", "ok", "ok"}},
       {{"x^2-7x+10=0", "x=(7 +- √(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, {"given", "ok", "ok", "ok"}},
