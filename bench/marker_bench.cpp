@@ -19,7 +19,8 @@
 // exercise once, timed around the command alone; neither the service's memo
 // of markings nor anything the process keeps of lines it marked before
 // answers it. MarkLinesGrowth is the same at 10, 20, 40 and 80 lines, to show
-// the cost per line staying flat.
+// the cost per line staying flat. DoubtPage types a page whose lines are in
+// doubt, and its twin written with the signs, live and kept.
 // MarkingByCommand shows where a 20-line marking spends its time, by scratch
 // command (ms per exercise). PageParts marks a page of three exercises of ten
 // lines each as the page marking does: one permit, one scratch service, the
@@ -49,6 +50,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -59,6 +61,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/marking/commands.hpp"
@@ -70,6 +73,7 @@
 #include "app/service/service.hpp"
 #include "core/json/record.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "bench/support/instructions.hpp"
 #include "bench/support/main.hpp"
 
 namespace lumaro {
@@ -418,6 +422,79 @@ void BM_PageParts(benchmark::State& state) {
       benchmark::Counter(30.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A page of working typed with the keyboard's signs, most of its lines in
+// doubt ("x=(7+-3)/2", "x!=+-3", "x=3+-√5", "4!=24"), and its twin written
+// with ± and ≠ (BM_DoubtPage/<typed>/<lines>, typed 1 or 0, 10 to 40 lines).
+// Each iteration opens a service of its own (untimed) and types the page as
+// the corrector marks it live: "mark_lines" of the first line, of the first
+// two, ... of the whole page, then keeps the whole page once more cold in a
+// service of its own. Counters: the live mark of the last line ("last_ms"),
+// the whole live typing ("live_ms"), the page kept cold ("kept_ms", the
+// iteration's time) and the questions the kept marking asked. The exponent
+// of the cost in the page's length is read from 10 to 40 lines; under
+// bench/instructions.sh "kept_instructions" gives the kept marking's count.
+std::vector<LineIn> doubt_page(bool typed, std::size_t count) {
+  const std::vector<std::pair<const char*, const char*>> block = {
+      {"x^2-7x+10=0", "x^2-7x+10=0"}, {"x=(7+-√(49-40))/2", "x=(7±√(49-40))/2"}, {"x=(7+-3)/2", "x=(7±3)/2"},
+      {"x=5 ∨ x=2", "x=5 ∨ x=2"},     {"x^2-9 != 0", "x^2-9 ≠ 0"},               {"x!=+-3", "x≠±3"},
+      {"x^2-6x+4=0", "x^2-6x+4=0"},   {"x=3+-√5", "x=3±√5"},                     {"4!=24", "4! = 24"},
+      {"5!=120", "5! = 120"}};
+  std::vector<LineIn> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = i % block.size();
+    const std::string text = typed ? block[at].first : block[at].second;
+    out.push_back(at == 0 || at == 4 || at == 6 || at == 8 ? written(text) : joined(text));
+  }
+  return out;
+}
+
+json::Value lines_args(const std::vector<LineIn>& lines, std::size_t count) {
+  json::Value list = json::Value::array();
+  for (std::size_t i = 0; i < count && i < lines.size(); ++i)
+    list.push_back({{"text", lines[i].text}, {"joined", lines[i].joined}});
+  return {{"lines", list}, {"notation", "en"}};
+}
+
+void BM_DoubtPage(benchmark::State& state) {
+  const bool typed = state.range(0) != 0;
+  const auto count = static_cast<std::size_t>(state.range(1));
+  state.SetLabel(typed ? "typed" : "with the signs");
+  const std::vector<LineIn> lines = doubt_page(typed, count);
+  double last_ms = 0;
+  double live_ms = 0;
+  double questions = 0;
+  double instructions = 0;
+  for (auto _ : state) {
+    {
+      Opened live;
+      for (std::size_t k = 1; k <= count; ++k) {
+        const auto start = std::chrono::steady_clock::now();
+        service::Answer answer = live.app->run("mark_lines", lines_args(lines, k));
+        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!answer) return state.SkipWithError(answer.error().code.c_str());
+        live_ms += took;
+        if (k == count) last_ms += took;
+      }
+    }
+    Opened kept;
+    bench::instructions::border();
+    const auto start = std::chrono::steady_clock::now();
+    service::Answer answer = kept.app->run("mark_lines", lines_args(lines, count));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bench::instructions::border();
+    if (!answer) return state.SkipWithError(answer.error().code.c_str());
+    if (const std::optional<std::uint64_t> counted = bench::instructions::last_call())
+      instructions += static_cast<double>(*counted);
+    questions += static_cast<double>((*answer)["questions"].get<std::uint64_t>());
+    state.SetIterationTime(took);
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["last_ms"] = last_ms / runs;
+  state.counters["live_ms"] = live_ms / runs;
+  state.counters["questions"] = questions / runs;
+  if (instructions > 0) state.counters["kept_instructions"] = instructions / runs;
+}
+
 // Every kind at 5, 10 and 20 lines.
 void exercises(benchmark::internal::Benchmark* b) {
   for (std::size_t kind = 0; kind < kinds().size(); ++kind)
@@ -433,6 +510,11 @@ BENCHMARK(BM_MarkLines)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseMan
 BENCHMARK(BM_MarkLinesGrowth)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_DirectQuestions)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuestionsAsCommands)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DoubtPage)
+    ->ArgsProduct({{1, 0}, {10, 20, 30, 40}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 BENCHMARK(BM_PageParts)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_MarkingByCommand)->Apply(long_exercises)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <any>
 #include <cstddef>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/typed.hpp"
@@ -376,105 +377,195 @@ Task<app::Result<Marked>> marked_in(std::shared_ptr<AppService> scratch, std::ve
 
 namespace {
 
-Task<app::Result<Said>> said_as_read(Send send, std::vector<LineIn> lines, std::optional<std::string> problem,
-                                     std::vector<std::string> facts,
-                                     std::vector<std::pair<std::size_t, std::string>> sentences,
-                                     const notation::Notation* row) {
-  Task<app::Result<Engine>> opening = Engine::open(std::move(send), row);
-  app::Result<Engine> opened = co_await opening;
-  if (!opened) co_return std::unexpected(std::move(opened.error()));
-  Engine& engine = *opened;
-  Run run(engine);
-
-  std::vector<std::pair<std::size_t, std::string>> intervals;
-  read_sentences(engine, sentences, intervals);
-  for (std::size_t p = 0; p < lines.size(); ++p) {
-    if (std::optional<std::pair<std::string, std::string>> written = interval_written(lines[p].text)) {
-      lines[p].text = std::move(written->first);
-      intervals.emplace_back(p, std::move(written->second));
-    }
-  }
-  run.derivatives = derivative_lines(lines, practised_text(problem), *row);
-  run.lines = std::move(run.derivatives.lines);
-  run.grounds.stated = run.derivatives.stated;
-
-  Task<app::Status> giving = give_problem(run, problem, facts);
-  app::Status given = co_await giving;
-  if (!given) co_return std::unexpected(std::move(given.error()));
-  Task<app::Status> finding = find_system(run);
-  app::Status found = co_await finding;
-  if (!found) co_return std::unexpected(std::move(found.error()));
-
-  run.marks.reserve(run.lines.size());
-  run.marks.resize(run.lines.size());
-  for (std::size_t p = 0; p < run.lines.size(); ++p) {
-    engine.interval = interval_at(intervals, p);
-    known_from_above(engine, run.lines, run.marks, p);
-    Task<app::Status> marking = mark_line(run, p);
-    app::Status marked = co_await marking;
-    if (!marked) co_return std::unexpected(std::move(marked.error()));
-  }
-  carry_from_wrong_start(run.marks);
-  right_division_lines(run.marks);
-  values_in_notation(run.marks, *row);
-  co_return Said{Marked{kMarker, engine.questions, std::move(run.marks)}, engine.notebook()};
-}
+using marking::keyboard::Doubtful;
 
 // The lines with their keyboard signs read as chosen, line by line.
-std::vector<LineIn> read_as(std::vector<LineIn> lines, const std::vector<marking::keyboard::Doubtful>& chosen) {
+std::vector<LineIn> read_as(std::vector<LineIn> lines, const std::vector<Doubtful>& chosen) {
   for (std::size_t p = 0; p < lines.size(); ++p)
     lines[p].text = marking::keyboard::signs_read(lines[p].text, chosen[p]);
   return lines;
 }
 
-bool alike(const Mark& one, const Mark& other) {
-  return one.verdict == other.verdict && one.carried == other.carried;
+// A line of numbers alone whose only signs in doubt are "!=" ("4!=24"): as
+// "≠" it would set two numbers apart, which holds whatever the factorial was
+// worked out to be ("4 ≠ 25" holds as "4! = 25" is wrong), so that reading
+// could never find such a line wrong and says nothing a line of working
+// claims. The line is read as written, a factorial and an equals sign, and
+// is marked as the same line spaced would be.
+bool numbers_set_apart(std::string_view text) {
+  const std::string written = marking::keyboard::signs_read(text, Doubtful::AsWritten);
+  if (written.find("!=") == std::string::npos || written.find("+-") != std::string::npos) return false;
+  for (std::size_t at = 0; at < written.size();) {
+    const marking::Character c = marking::character_at(written, at);
+    if (marking::is_alphabetic(c.code)) return false;
+    at += c.size;
+  }
+  return true;
+}
+
+// A line's mark as the last pass will leave it: a right line of the first
+// thread rests on a first line the problem refuted (`carry_from_wrong_start`).
+struct LastMark {
+  Verdict verdict;
+  bool carried;
+};
+LastMark last_mark(const std::vector<Mark>& marks, std::size_t q) {
+  const Mark& mark = marks[q];
+  const bool from_wrong_start =
+      q > 0 && marks.front().problem == false && mark.verdict == Verdict::Ok && mark.thread == 0U;
+  return LastMark{mark.verdict, mark.carried || from_wrong_start};
+}
+
+bool alike(const std::vector<Mark>& one, const std::vector<Mark>& other, std::size_t q) {
+  const LastMark a = last_mark(one, q);
+  const LastMark b = last_mark(other, q);
+  return a.verdict == b.verdict && a.carried == b.carried;
 }
 
 // How far a mark says the working holds: right, right on a wrong start,
 // wrong; a line not checked says nothing either way.
-std::optional<int> holding(const Mark& mark) {
+std::optional<int> holding(const LastMark& mark) {
   if (mark.verdict == Verdict::Given || (mark.verdict == Verdict::Ok && !mark.carried)) return 2;
   if (mark.verdict == Verdict::Ok) return 1;
   if (mark.verdict == Verdict::Wrong) return 0;
   return std::nullopt;
 }
 
-// One way of reading the lines in doubt, and its marking.
+// What the exercise puts into the scratch notebook before its lines, the
+// same under every reading.
+struct Exercise {
+  std::vector<LineIn> lines;
+  std::optional<std::string> practised;
+  // The intervals the sentences state.
+  std::vector<std::pair<std::size_t, std::string>> intervals;
+  // Whether some line states or claims a derivative under a reading: then
+  // the derivatives are read again for every reading.
+  bool derivatives = false;
+  // Whether the system in force may be the first two lines: then a reading
+  // of either is marked from the first line on.
+  bool system_from_lines = false;
+  const notation::Notation* row = nullptr;
+};
+
+// One way of reading the lines in doubt so far, and the working marked under
+// it: the marks, the threads and the values known, carried line by line.
 struct Reading {
-  std::vector<marking::keyboard::Doubtful> chosen;
-  Said said;
+  Reading(Engine& engine, std::size_t count)
+      : run(engine), chosen(count, Doubtful::AsSigns), unchecked(count, false), settled(count, false) {}
+
+  Run run;
+  std::vector<Doubtful> chosen;
+  // The engine's values known under this reading (swapped in to mark a line).
+  std::vector<Known> known;
+  std::vector<std::pair<std::size_t, std::string>> intervals;
   // The lines that cannot be checked under it, and the lines in doubt whose
   // own mark the reading decided.
   std::vector<bool> unchecked;
   std::vector<bool> settled;
 };
 
-// Which of two markings of the same lines goes on, read at the first line
-// they mark differently (`differs`): the other only where the working holds
-// further under it. The kept marking, read nearer to the signs, stays where
-// both are wrong and where the other's line is not checked; where the kept
-// line is not checked and the other's does not hold, that line is in doubt.
+// The reading's lines as it reads them: the keyboard signs as chosen, each
+// line's written interval taken out, and their derivatives resolved.
+void read_lines(Reading& reading, const Exercise& exercise) {
+  reading.intervals = exercise.intervals;
+  std::vector<LineIn> lines = read_as(exercise.lines, reading.chosen);
+  for (std::size_t p = 0; p < lines.size(); ++p) {
+    if (std::optional<std::pair<std::string, std::string>> written = interval_written(lines[p].text)) {
+      lines[p].text = std::move(written->first);
+      reading.intervals.emplace_back(p, std::move(written->second));
+    }
+  }
+  if (!exercise.derivatives) {
+    reading.run.lines = std::move(lines);
+    return;
+  }
+  reading.run.derivatives = derivative_lines(lines, exercise.practised, *exercise.row);
+  reading.run.lines = std::move(reading.run.derivatives.lines);
+  reading.run.grounds.stated = reading.run.derivatives.stated;
+}
+
+bool writes_derivatives(const DerivativeLines& derivatives, const std::vector<LineIn>& lines) {
+  if (!derivatives.claims.empty() || !derivatives.stated.empty()) return true;
+  for (std::size_t p = 0; p < lines.size() && p < derivatives.lines.size(); ++p)
+    if (derivatives.lines[p].text != lines[p].text) return true;
+  return false;
+}
+
+// Marks line `p` under the reading, with its own values known.
+Task<app::Status> mark_at(Reading& reading, std::size_t p) {
+  Engine& engine = reading.run.engine;
+  engine.known = std::move(reading.known);
+  engine.interval = interval_at(reading.intervals, p);
+  known_from_above(engine, reading.run.lines, reading.run.marks, p);
+  Task<app::Status> marking = mark_line(reading.run, p);
+  app::Status marked = co_await marking;
+  reading.known = std::move(engine.known);
+  engine.known.clear();
+  co_return marked;
+}
+
+// Which of two readings goes on, read at the first of the lines up to `last`
+// they mark differently (`differs`; past `last` when none): the other only
+// where the working holds further under it. The kept reading, read nearer to
+// the signs, stays where both are wrong and where the other's line is not
+// checked. Where the kept line is not checked and the other's does not hold:
+// a line read alike both ways (not itself in doubt) is what it is under the
+// reading that judges it, so a wrong line after a line in doubt is wrong; a
+// line in doubt itself is in doubt.
 enum class Goes : unsigned char { Kept, Other, Doubt };
-Goes which_goes(const std::vector<Mark>& kept, const std::vector<Mark>& other, std::size_t& differs) {
-  for (differs = 0; differs < kept.size() && differs < other.size(); ++differs) {
-    if (alike(kept[differs], other[differs])) continue;
-    const std::optional<int> as_kept = holding(kept[differs]);
-    const std::optional<int> as_other = holding(other[differs]);
+Goes which_goes(const Reading& kept, const Reading& other, std::size_t last, std::size_t& differs) {
+  const std::vector<Mark>& one = kept.run.marks;
+  const std::vector<Mark>& two = other.run.marks;
+  for (differs = 0; differs <= last && differs < one.size() && differs < two.size(); ++differs) {
+    if (alike(one, two, differs)) continue;
+    const std::optional<int> as_kept = holding(last_mark(one, differs));
+    const std::optional<int> as_other = holding(last_mark(two, differs));
     if (as_other == 2 && as_kept != 2) return Goes::Other;
     if (as_kept && as_other) return *as_other > *as_kept ? Goes::Other : Goes::Kept;
-    return as_kept ? Goes::Kept : Goes::Doubt;
+    if (as_kept) return Goes::Kept;
+    if (kept.chosen[differs] == other.chosen[differs] && as_other == 0) return Goes::Other;
+    return Goes::Doubt;
   }
+  differs = last + 1;
   return Goes::Kept;
 }
 
-// Readings whose markings are alike on every line are both kept, since a
+// Readings whose marks are alike on every line so far are both kept, since a
 // line further down may hold under one of them only.
 constexpr std::size_t kMostAlike = 2;
-// Each line in doubt costs a marking of the whole exercise per reading kept:
-// past this many, the rest are marked once more all as written, and the
-// lines that marking marks differently cannot be checked.
-constexpr std::size_t kMostInDoubt = 12;
+
+// The readings marked up to line `last` settled: the one that goes on, and
+// those marked alike with it on every line so far. Where the reading kept
+// leaves a line in doubt unchecked and another finds it does not hold, the
+// lines they mark differently cannot be checked.
+std::vector<Reading> settle(std::vector<Reading> readings, std::size_t last) {
+  if (readings.size() < 2) return readings;
+  std::size_t best = 0;
+  std::size_t differs = 0;
+  for (std::size_t i = 1; i < readings.size(); ++i)
+    if (which_goes(readings[best], readings[i], last, differs) == Goes::Other) best = i;
+  std::vector<bool> unchecked = readings[best].unchecked;
+  std::vector<std::size_t> alike_best;
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    if (i == best) continue;
+    const Goes goes = which_goes(readings[best], readings[i], last, differs);
+    if (differs > last) alike_best.push_back(i);
+    if (goes != Goes::Doubt) continue;
+    const std::vector<Mark>& kept = readings[best].run.marks;
+    const std::vector<Mark>& other = readings[i].run.marks;
+    for (std::size_t q = differs; q <= last && q < kept.size() && q < other.size(); ++q)
+      if (!alike(kept, other, q)) unchecked[q] = true;
+  }
+  readings[best].unchecked = std::move(unchecked);
+  std::vector<Reading> going;
+  going.push_back(std::move(readings[best]));
+  for (const std::size_t i : alike_best)
+    if (going.size() < kMostAlike) going.push_back(std::move(readings[i]));
+  return going;
+}
+
+// Whether the working holds on line `q`: a right line not carried.
+bool holds(const std::vector<Mark>& marks, std::size_t q) { return holding(last_mark(marks, q)) == 2 && marks[q].verdict == Verdict::Ok; }
 
 }  // namespace
 
@@ -483,91 +574,110 @@ constexpr std::size_t kMostInDoubt = 12;
 // from the one above, or gives what the exercise asks, on either reading, and
 // the lines after it are marked against the reading taken. A line wrong both
 // ways is marked as its signs read, which is what a learner most likely
-// meant, and so is a line the other reading leaves unchecked. The lines in
-// doubt are settled from the top, each reading so far marked whole both ways
-// for the next line in doubt (the lines below it read as the signs); the
-// readings that mark every line alike go on together, as a given line reads
-// alike both ways and only the working after it tells them apart. Where one
-// reading leaves a line unchecked and the other finds it does not hold, the
-// lines they mark differently from there on cannot be checked.
+// meant, and so is a line the other reading leaves unchecked.
+//
+// The readings are carried down the page as states of the working in the
+// one scratch notebook, as a case of a disjunction is: a line in doubt is
+// marked as its signs read, and only when that does not make it right is it
+// marked as written too, from the same working above it; the readings that
+// mark every line so far alike go on together (a given line reads alike both
+// ways and only the working after it tells them apart), and otherwise the
+// reading under which the working holds goes on alone. So each line in doubt
+// costs the marking of that line once more at most, not of the exercise, and
+// the hundredth line in doubt is judged as the first. Where one reading
+// leaves a line in doubt unchecked and the other finds it does not hold, that
+// line cannot be checked.
 Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::optional<std::string> problem,
                                   std::vector<std::string> facts,
                                   std::vector<std::pair<std::size_t, std::string>> sentences,
                                   const notation::Notation* row) {
-  using marking::keyboard::Doubtful;
-  std::vector<Doubtful> signs(lines.size(), Doubtful::AsSigns);
-  Task<app::Result<Said>> marking = said_as_read(send, read_as(lines, signs), problem, facts, sentences, row);
-  app::Result<Said> said = co_await marking;
-  if (!said) co_return std::unexpected(std::move(said.error()));
-  std::uint64_t questions = said->marked.questions;
+  Task<app::Result<Engine>> opening = Engine::open(std::move(send), row);
+  app::Result<Engine> opened = co_await opening;
+  if (!opened) co_return std::unexpected(std::move(opened.error()));
+  Engine& engine = *opened;
+
+  Exercise exercise;
+  exercise.row = row;
+  exercise.practised = practised_text(problem);
+  read_sentences(engine, sentences, exercise.intervals);
+  std::vector<Doubtful> first_chosen(lines.size(), Doubtful::AsSigns);
+  for (std::size_t p = 0; p < lines.size(); ++p)
+    if (numbers_set_apart(lines[p].text)) first_chosen[p] = Doubtful::AsWritten;
+  for (const Doubtful way : {Doubtful::AsSigns, Doubtful::AsWritten}) {
+    std::vector<Doubtful> all(lines.size(), way);
+    const std::vector<LineIn> read = read_as(lines, all);
+    if (writes_derivatives(derivative_lines(read, exercise.practised, *row), read)) exercise.derivatives = true;
+  }
+  exercise.lines = std::move(lines);
+
+  // The reading before any line: the problem given, the sentences' values known.
+  Reading initial(engine, exercise.lines.size());
+  initial.chosen = std::move(first_chosen);
+  initial.known = std::move(engine.known);
+  engine.known.clear();
+  Task<app::Status> giving = give_problem(initial.run, problem, facts);
+  app::Status given = co_await giving;
+  if (!given) co_return std::unexpected(std::move(given.error()));
+  exercise.system_from_lines = !initial.run.pair && exercise.lines.size() >= 2 && exercise.lines[1].joined;
+  initial.run.marks.resize(exercise.lines.size());
+
   std::vector<Reading> readings;
-  readings.push_back(Reading{signs, std::move(*said), std::vector<bool>(lines.size(), false),
-                             std::vector<bool>(lines.size(), false)});
-  std::size_t in_doubt = 0;
-  std::optional<std::size_t> rest;
-  for (std::size_t p = 0; p < lines.size() && p < kMostLines; ++p) {
-    if (!marking::keyboard::in_doubt(lines[p].text)) continue;
-    if (++in_doubt > kMostInDoubt) {
-      rest = p;
-      break;
-    }
-    std::vector<Reading> both;
+  readings.push_back(initial);
+  read_lines(readings.front(), exercise);
+  Task<app::Status> finding = find_system(readings.front().run);
+  app::Status found = co_await finding;
+  if (!found) co_return std::unexpected(std::move(found.error()));
+
+  for (std::size_t p = 0; p < exercise.lines.size(); ++p) {
+    const bool doubt = p < kMostLines && marking::keyboard::in_doubt(exercise.lines[p].text) &&
+                       readings.front().chosen[p] == Doubtful::AsSigns;
+    std::vector<Reading> marked;
     for (Reading& reading : readings) {
-      Reading written{reading.chosen, Said{}, reading.unchecked, reading.settled};
-      written.chosen[p] = Doubtful::AsWritten;
-      Task<app::Result<Said>> other =
-          said_as_read(send, read_as(lines, written.chosen), problem, facts, sentences, row);
-      app::Result<Said> as_written = co_await other;
-      if (!as_written) co_return std::unexpected(std::move(as_written.error()));
-      questions += as_written->marked.questions;
-      written.said = std::move(*as_written);
-      const std::vector<Mark>& one = reading.said.marked.lines;
-      const std::vector<Mark>& two = written.said.marked.lines;
-      const bool decides = p < one.size() && p < two.size() && !alike(one[p], two[p]);
-      reading.settled[p] = written.settled[p] = decides;
-      both.push_back(std::move(reading));
-      both.push_back(std::move(written));
+      // The other reading starts from the same working above the line, or,
+      // where the system in force may be made of the first two lines, from
+      // before them.
+      const bool from_start = doubt && p < 2 && exercise.system_from_lines;
+      std::optional<Reading> other;
+      if (doubt) {
+        other.emplace(from_start ? initial : reading);
+        if (from_start)
+          for (std::size_t q = 0; q < p; ++q) other->chosen[q] = reading.chosen[q];
+        other->chosen[p] = Doubtful::AsWritten;
+      }
+      Task<app::Status> marking = mark_at(reading, p);
+      app::Status line_marked = co_await marking;
+      if (!line_marked) co_return std::unexpected(std::move(line_marked.error()));
+      if (!other || holds(reading.run.marks, p)) {
+        if (other) reading.settled[p] = true;
+        marked.push_back(std::move(reading));
+        continue;
+      }
+      read_lines(*other, exercise);
+      if (from_start) {
+        Task<app::Status> again = find_system(other->run);
+        app::Status system = co_await again;
+        if (!system) co_return std::unexpected(std::move(system.error()));
+      }
+      for (std::size_t q = from_start ? 0 : p; q <= p; ++q) {
+        Task<app::Status> written = mark_at(*other, q);
+        app::Status written_marked = co_await written;
+        if (!written_marked) co_return std::unexpected(std::move(written_marked.error()));
+      }
+      const bool decides = !alike(reading.run.marks, other->run.marks, p);
+      reading.settled[p] = other->settled[p] = decides;
+      marked.push_back(std::move(reading));
+      marked.push_back(std::move(*other));
     }
-    std::size_t best = 0;
-    std::size_t differs = 0;
-    for (std::size_t i = 1; i < both.size(); ++i)
-      if (which_goes(both[best].said.marked.lines, both[i].said.marked.lines, differs) == Goes::Other) best = i;
-    readings.clear();
-    std::vector<bool> unchecked = both[best].unchecked;
-    const std::vector<Mark>& kept = both[best].said.marked.lines;
-    std::vector<std::size_t> alike_best;
-    for (std::size_t i = 0; i < both.size(); ++i) {
-      if (i == best) continue;
-      const std::vector<Mark>& other = both[i].said.marked.lines;
-      const Goes goes = which_goes(kept, other, differs);
-      if (differs >= kept.size() || differs >= other.size()) alike_best.push_back(i);
-      if (goes != Goes::Doubt) continue;
-      for (std::size_t q = differs; q < kept.size() && q < other.size() && q < unchecked.size(); ++q)
-        if (!alike(kept[q], other[q])) unchecked[q] = true;
-    }
-    both[best].unchecked = std::move(unchecked);
-    readings.push_back(std::move(both[best]));
-    for (const std::size_t i : alike_best)
-      if (readings.size() < kMostAlike) readings.push_back(std::move(both[i]));
+    readings = settle(std::move(marked), p);
   }
+
   Reading& taken = readings.front();
-  if (rest) {
-    std::vector<Doubtful> written = taken.chosen;
-    for (std::size_t p = *rest; p < lines.size(); ++p)
-      if (marking::keyboard::in_doubt(lines[p].text)) written[p] = Doubtful::AsWritten;
-    Task<app::Result<Said>> other = said_as_read(send, read_as(lines, written), problem, facts, sentences, row);
-    app::Result<Said> as_written = co_await other;
-    if (!as_written) co_return std::unexpected(std::move(as_written.error()));
-    questions += as_written->marked.questions;
-    const std::vector<Mark>& kept = taken.said.marked.lines;
-    const std::vector<Mark>& two = as_written->marked.lines;
-    for (std::size_t q = 0; q < kept.size() && q < two.size() && q < taken.unchecked.size(); ++q)
-      if (!alike(kept[q], two[q])) taken.unchecked[q] = true;
-  }
-  taken.said.marked.questions = questions;
-  std::vector<Mark>& marks = taken.said.marked.lines;
-  const std::vector<LineIn> read = read_as(lines, taken.chosen);
-  for (std::size_t p = 0; p < marks.size() && p < lines.size(); ++p) {
+  std::vector<Mark>& marks = taken.run.marks;
+  carry_from_wrong_start(marks);
+  right_division_lines(marks);
+  values_in_notation(marks, *row);
+  const std::vector<LineIn> read = read_as(exercise.lines, taken.chosen);
+  for (std::size_t p = 0; p < marks.size() && p < exercise.lines.size(); ++p) {
     if (taken.unchecked[p]) {
       marks[p] = Mark::blank("interpretation_needed");
       continue;
@@ -575,11 +685,11 @@ Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::opt
     // A line says how its keyboard signs were read when they could be read
     // only one way, or when the reading taken decided its mark; a line in
     // doubt marked alike both ways claims no reading.
-    const bool doubtful = marking::keyboard::in_doubt(lines[p].text);
-    if (read[p].text != lines[p].text && !marks[p].reading && (!doubtful || taken.settled[p]))
+    const bool doubtful = marking::keyboard::in_doubt(exercise.lines[p].text);
+    if (read[p].text != exercise.lines[p].text && !marks[p].reading && (!doubtful || taken.settled[p]))
       marks[p].reading = read[p].text;
   }
-  co_return std::move(taken.said);
+  co_return Said{Marked{kMarker, engine.questions, std::move(marks)}, engine.notebook()};
 }
 
 }  // namespace lumaro::service::marker

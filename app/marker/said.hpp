@@ -10,8 +10,10 @@
 // a step of working) and writes exactly one mark per line. A last pass marks
 // the working carried from a wrong first line and names the right line of
 // division slips. A line whose keyboard signs can be read two ways ("+-" or
-// "!=" right after an operand) is marked both ways, and the reading under
-// which the working holds is the one kept.
+// "!=" right after an operand) is marked as its signs read and, where that
+// does not make it right, as written too, each reading carried down the page
+// as a state of the working; the reading under which the working holds is
+// the one kept.
 #pragma once
 
 #include <cstddef>

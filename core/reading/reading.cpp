@@ -142,6 +142,12 @@ Chars products_before_brackets(const Chars& chars) {
   return out;
 }
 
+std::size_t count_of(std::u32string_view chars, char32_t c) {
+  std::size_t count = 0;
+  for (const char32_t d : chars) count += d == c ? 1 : 0;
+  return count;
+}
+
 // Whether every relation sign of the text is "≠", and there is one.
 bool only_not_equal(const Chars& chars) {
   bool found = false;
@@ -154,13 +160,49 @@ bool only_not_equal(const Chars& chars) {
 
 // Step 5: one "±" written as two alternatives. In school notation x ≠ ±3
 // says x is neither value, so under "≠" the two conditions are joined by "∧":
-// read as alternatives the line would hold for every x.
+// read as alternatives the line would hold for every x. That holds of the
+// condition the sign stands in, also as one of a conjunction ("x > 0 ∧
+// x ≠ ±3"), whose other conditions stay as they are; an equation there is
+// its two values as one equation of a product ("x = ±3 ∧ x ≠ 3").
 Chars plus_minus(const Chars& chars) {
   std::size_t count = 0;
   std::size_t at = 0;
   for (std::size_t i = 0; i < chars.size(); ++i)
     if (chars[i] == U'±') ++count, at = i;
   if (count != 1) return chars;
+  const std::size_t before = chars.rfind(U'∧', at);
+  const std::size_t after = chars.find(U'∧', at);
+  const std::size_t from = before == Chars::npos ? 0 : before + 1;
+  const std::size_t to = after == Chars::npos ? chars.size() : after;
+  const Chars condition = chars.substr(from, to - from);
+  const bool conjunction = before != Chars::npos || after != Chars::npos;
+  const std::size_t equals = condition.find(U'=');
+  const bool equation = equals != Chars::npos && count_of(condition, U'=') == 1 &&
+                        condition.find_first_of(U"<>≤≥≠") == Chars::npos;
+  if (conjunction && (only_not_equal(condition) || equation) && chars.find(U'∨') == Chars::npos) {
+    Chars plus = condition;
+    Chars minus = condition;
+    plus[at - from] = U'+';
+    minus[at - from] = U'−';
+    Chars read;
+    if (equation) {
+      // The equation's two values as one equation of a product, as
+      // alternatives of equations are read.
+      const std::u32string_view left = stripped(std::u32string_view(condition).substr(0, equals));
+      const std::u32string_view right_plus = stripped(std::u32string_view(plus).substr(equals + 1));
+      const std::u32string_view right_minus = stripped(std::u32string_view(minus).substr(equals + 1));
+      read = U"((" + Chars(left) + U") − (" + Chars(right_plus) + U"))·((" + Chars(left) + U") − (" +
+             Chars(right_minus) + U")) = 0";
+    } else {
+      read = Chars(stripped(plus)) + U" ∧ " + Chars(stripped(minus));
+    }
+    Chars out = chars.substr(0, from);
+    if (from > 0) out += U' ';
+    out += read;
+    if (to < chars.size()) out += U' ';
+    out += chars.substr(to);
+    return out;
+  }
   Chars plus = chars;
   Chars minus = chars;
   plus[at] = U'+';
@@ -195,17 +237,13 @@ std::vector<std::u32string_view> alternatives(std::u32string_view chars) {
   return pieces;
 }
 
-std::size_t count_of(std::u32string_view chars, char32_t c) {
-  std::size_t count = 0;
-  for (const char32_t d : chars) count += d == c ? 1 : 0;
-  return count;
-}
-
 // Step 8: alternatives of equations as one equation of a product.
 std::optional<Chars> product_of_equations(const std::vector<std::u32string_view>& pieces) {
   if (pieces.size() < 2) return std::nullopt;
+  // Only alternatives that are each one equation: a piece that also holds
+  // another condition ("x = +3 ∧ x ≠ 3") is no factor of a product.
   for (const std::u32string_view piece : pieces)
-    if (count_of(piece, U'=') != 1) return std::nullopt;
+    if (count_of(piece, U'=') != 1 || count_of(piece, U'∧') != 0 || count_of(piece, U'≠') != 0) return std::nullopt;
   Chars out;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const std::size_t equals = pieces[i].find(U'=');

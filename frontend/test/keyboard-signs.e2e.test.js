@@ -59,7 +59,9 @@ const LINES = [
   [["6 != 2x", "3 != x"], ["right"]],
   [["6 ≠ 2x", "3 ≠ x"], ["right"]],
   [["5! = 120", "4! = 20"], ["wrong"]],
-  [["5! = 120", "4!=20"], ["open"]],
+  // A line of numbers alone is a factorial and an equals sign: "4 ≠ 20"
+  // would hold whatever the factorial came to.
+  [["5! = 120", "4!=20"], ["wrong"]],
   [["x^2-9 != 0", "x != +-3"], ["right"]],
   [["x^2-9 ≠ 0", "x ≠ ±3"], ["right"]],
   [["x^2-4 ≠ 0", "x ≠ ±3"], ["wrong"]],

@@ -13,11 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/service/runner.hpp"
@@ -66,9 +69,17 @@ const std::vector<Lines>& cases() {
       // Factorials not in doubt.
       {{"2·3 = 6", "4! = 24"}, {"given", "ok"}},
       {{"5! = 120", "4! = 20"}, {"given", "wrong"}},
-      // "4!=20" is "4 ≠ 20", which is not checked after a factorial, or
-      // "4! = 20", which is wrong: it cannot be told whether the line holds.
-      {{"5! = 120", "4!=20"}, {"given", "unjudged:interpretation_needed"}},
+      // A line of numbers alone is read as a factorial and an equals sign:
+      // "4 ≠ 20" would hold whatever the factorial came to, so "4!=20" is
+      // wrong as "4! = 20" is, and so is "4!=4", wrong both ways.
+      {{"5! = 120", "4!=20"}, {"given", "wrong"}},
+      {{"5! = 120", "4!=25"}, {"given", "wrong"}},
+      {{"5! = 120", "4! = 25"}, {"given", "wrong"}},
+      {{"5! = 120", "4!=4"}, {"given", "wrong"}},
+      // A wrong line after a line in doubt is wrong.
+      {{"4!=24", "5! = 100"}, {"given", "wrong"}},
+      {{"4! = 24", "5! = 100"}, {"given", "wrong"}},
+      {{"2·3 = 6", "4!=24", "5! = 100"}, {"given", "ok", "wrong"}},
       // "4!=2x" holds both ways, and the working goes on from the factorial.
       {{"4!=2x", "x=12"}, {"given", "ok"}},
       {{"4!=2x", "x=2"}, {"given", "wrong"}},
@@ -83,6 +94,10 @@ const std::vector<Lines>& cases() {
       {{"x^2-4 ≠ 0", "x ≠ ±3"}, {"given", "wrong"}},
       {{"x^2-9 ≠ 0", "x != +-9"}, {"given", "wrong"}},
       {{"x^2=9", "x=±3"}, {"given", "ok"}},
+      // ... also as one condition of a conjunction.
+      {{"x > 0 ∧ x^2 ≠ 9", "x > 0 ∧ x ≠ ±3"}, {"given", "ok"}},
+      {{"x > 0 ∧ x^2 != 9", "x > 0 ∧ x != +-3"}, {"given", "ok"}},
+      {{"x > 0 ∧ x^2 ≠ 4", "x > 0 ∧ x ≠ ±3"}, {"given", "wrong"}},
       // The quadratic formula typed unspaced puts "+-" after an operand.
       {{"x^2-7x+10=0", "x=(7+-√(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, {"given", "ok", "ok", "ok"}},
       {{"x^2-7x+10=0", "x=(7 +- √(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, {"given", "ok", "ok", "ok"}},
@@ -277,20 +292,61 @@ TEST_F(KeyboardSigns, ALineInDoubtSaysTheReadingTaken) {
   }
 }
 
-// Each line in doubt costs markings of the whole exercise: a dozen are read
-// the way their working holds, and the lines past them that the two readings
-// mark differently are not checked.
-TEST_F(KeyboardSigns, PastADozenLinesInDoubtTheRestAreNotChecked) {
-  json::Value lines = json::Value::array();
-  std::vector<std::string> expected;
-  std::uint64_t factorial = 1;
-  for (std::uint64_t n = 1; n <= 14; ++n) {
-    factorial *= n;
-    const std::string text = std::to_string(n) + "!=" + std::to_string(factorial);
-    lines.push_back(lines.empty() ? json::Value{{"text", text}} : json::Value{{"text", text}, {"joined", true}});
-    expected.emplace_back(n == 1 ? "given" : n <= 12 ? "ok" : "unjudged:interpretation_needed");
+// The lines in doubt are carried down the page as readings of its working,
+// so there is no count past which they go unchecked: the thirteenth line in
+// doubt is judged as the first.
+TEST_F(KeyboardSigns, PastADozenLinesInDoubtAreJudgedAsTheFirst) {
+  json::Value lines = json::Value::array({json::Value{{"text", "x^2-6x+6=0"}}});
+  std::vector<std::string> expected = {"given"};
+  for (int n = 1; n <= 14; ++n) {
+    lines.push_back(json::Value{{"text", "x=3+-√3"}, {"joined", true}});
+    expected.emplace_back("ok");
   }
   EXPECT_EQ(marks_of(ok("mark_lines", {{"lines", lines}, {"notation", "en"}})["lines"]), expected);
+}
+
+// A page typed with the keyboard's signs, and the same page written with ±
+// and ≠: blocks of a quadratic solved by the formula, a domain that leaves
+// out ±3 and factorials, every one of its lines but the equations in doubt.
+json::Value page_of(std::size_t count, bool signs) {
+  const std::vector<std::pair<std::string_view, std::string_view>> block = {
+      {"x^2-7x+10=0", "x^2-7x+10=0"}, {"x=(7+-√(49-40))/2", "x=(7±√(49-40))/2"}, {"x=(7+-3)/2", "x=(7±3)/2"},
+      {"x=5 ∨ x=2", "x=5 ∨ x=2"},     {"x^2-9 != 0", "x^2-9 ≠ 0"},               {"x!=+-3", "x≠±3"},
+      {"x^2-6x+4=0", "x^2-6x+4=0"},   {"x=3+-√5", "x=3±√5"},                     {"4!=24", "4! = 24"},
+      {"5!=120", "5! = 120"}};
+  json::Value lines = json::Value::array();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto& [typed, plain] = block[i % block.size()];
+    const std::size_t at = i % block.size();
+    const bool starts = at == 0 || at == 4 || at == 6 || at == 8;
+    lines.push_back(json::Value{{"text", signs ? typed : plain}, {"joined", !starts}});
+  }
+  return lines;
+}
+
+// The questions a marking asks grow with the page, not with the page times
+// its lines in doubt: a page typed with the keyboard's signs asks at most
+// twice the questions of the same page written with ± and ≠, at 20 lines and
+// at 40, and from 20 to 40 lines grows no faster than the page to the power
+// 1.2 (counts, the same on any machine).
+TEST_F(KeyboardSigns, LinesInDoubtCostAboutWhatTheSignsCost) {
+  // Each page's marks are the marks of its twin; the answer counts the questions.
+  const auto questions = [&](std::size_t count, bool signs) {
+    const json::Value marked = ok("mark_lines", {{"lines", page_of(count, signs)}, {"notation", "en"}});
+    const json::Value twin = ok("mark_lines", {{"lines", page_of(count, !signs)}, {"notation", "en"}});
+    EXPECT_EQ(marks_of(marked["lines"]), marks_of(twin["lines"])) << count;
+    return marked["questions"].get<std::uint64_t>();
+  };
+  const std::uint64_t typed_short = questions(20, true);
+  const std::uint64_t plain_short = questions(20, false);
+  const std::uint64_t typed_long = questions(40, true);
+  const std::uint64_t plain_long = questions(40, false);
+  std::printf("questions: typed %llu and %llu, with the signs %llu and %llu\n",
+              static_cast<unsigned long long>(typed_short), static_cast<unsigned long long>(typed_long),
+              static_cast<unsigned long long>(plain_short), static_cast<unsigned long long>(plain_long));
+  EXPECT_LE(typed_short, 2 * plain_short);
+  EXPECT_LE(typed_long, 2 * plain_long);
+  EXPECT_LE(static_cast<double>(typed_long), static_cast<double>(typed_short) * std::pow(2.0, 1.2));
 }
 
 }  // namespace

@@ -105,6 +105,11 @@ TEST(ReadingLine, ReadsWrittenLinesForTheEngine) {
       {"x ≠ ±3", "x ≠ +3 ∧ x ≠ −3", "x ≠ +3 ∧ x ≠ −3"},
       {"x ≠ 2 ± √3", "x ≠ 2 + √3 ∧ x ≠ 2 − √3", "x ≠ 2 + √3 ∧ x ≠ 2 − √3"},
       {"x ≥ ±3", "x ≥ +3 ∨ x ≥ −3", "x ≥ +3 ∨ x ≥ −3"},
+      // ... also as one condition of a conjunction, and an equation there is
+      // its two values as one equation of a product.
+      {"x > 0 ∧ x ≠ ±3", "x > 0 ∧ x ≠ +3 ∧ x ≠ −3", "x > 0 ∧ x ≠ +3 ∧ x ≠ −3"},
+      {"x ≠ ±3 ∧ x > 0", "x ≠ +3 ∧ x ≠ −3 ∧ x > 0", "x ≠ +3 ∧ x ≠ −3 ∧ x > 0"},
+      {"x = ±3 ∧ x ≠ 3", "((x) − (+3))·((x) − (−3)) = 0 ∧ x ≠ 3", "((x) − (+3))·((x) − (−3)) = 0 ∧ x ≠ 3"},
       {"x = 1,5 ∨ x = 2", "((x) − (1.5))·((x) − (2)) = 0", "((x) − (1,5))·((x) − (2)) = 0"},
       // Chained inequalities.
       {"1 < x <= 3", "1 < x ∧ x <= 3", "1 < x ∧ x <= 3"},
