@@ -588,10 +588,13 @@ TEST(AccountsOnTheService, OnlyAMarkNamingItsSetAsideStoreSaysThePagesWereCarrie
     ASSERT_EQ(answered(device, "account_status", json::Value::object())["account"], id_of(i));
     const service::Answer first = device.run("list_notebooks", json::Value::object());
     if (carried[i]) {
-      ASSERT_FALSE(first) << json::write(*first);
-      EXPECT_EQ(first.error().code, "service");
+      EXPECT_FALSE(first) << "answered on the device: " << json::write(*first);
+      if (!first) {
+        EXPECT_EQ(first.error().code, "service");
+      }
+    } else if (!first) {
+      ADD_FAILURE() << "the device's notebook is not listed: " << first.error().code << " " << first.error().message;
     } else {
-      ASSERT_TRUE(first) << first.error().code << " " << first.error().message;
       EXPECT_EQ(titles(*first), std::set<std::string>{"pages of " + marks[i].name}) << json::write(*first);
     }
     ASSERT_NO_FATAL_FAILURE(sign_in_all(device, {other}));
