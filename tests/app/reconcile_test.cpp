@@ -1116,26 +1116,21 @@ class SourceEdits : public ::testing::Test {
     payload["baseDocumentId"] = base(book);
     change(book, "accept_data", std::move(payload));
   }
-  void logic_argument(Book& book) {
+  // Modus ponens, its first line ("P -> Q") taken in `first_mode`: a premise,
+  // or kept as text, when it has no meaning but its context is the
+  // argument's logic context.
+  void logic_lines(Book& book, const char* first_mode) {
     const json::Value batch = prepared_batch(book, "P -> Q\nP\nQ");
     json::Value payload = parsed(R"({"family": "logic-v1", "title": "Modus ponens",
       "signature": [{"id": "p", "name": "P", "role": "predicate", "arity": 0}, {"id": "q", "name": "Q", "role": "predicate", "arity": 0}],
-      "choices": [{"mode": "premise"}, {"mode": "premise"}, {"mode": "goal"}]})");
+      "choices": [{"mode": null}, {"mode": "premise"}, {"mode": "goal"}]})");
+    payload["choices"][0]["mode"] = first_mode;
     payload["batchId"] = batch;
     payload["baseDocumentId"] = base(book);
     change(book, "accept_math_items", std::move(payload));
   }
-  // The argument's first line kept as text: it has no meaning, but its
-  // context is the argument's logic context.
-  void logic_kept_as_text(Book& book) {
-    const json::Value batch = prepared_batch(book, "P -> Q\nP\nQ");
-    json::Value payload = parsed(R"({"family": "logic-v1", "title": "Modus ponens",
-      "signature": [{"id": "p", "name": "P", "role": "predicate", "arity": 0}, {"id": "q", "name": "Q", "role": "predicate", "arity": 0}],
-      "choices": [{"mode": "keepText"}, {"mode": "premise"}, {"mode": "goal"}]})");
-    payload["batchId"] = batch;
-    payload["baseDocumentId"] = base(book);
-    change(book, "accept_math_items", std::move(payload));
-  }
+  void logic_argument(Book& book) { logic_lines(book, "premise"); }
+  void logic_kept_as_text(Book& book) { logic_lines(book, "keepText"); }
   // A line kept as text without any context.
   void scalar_kept_as_text(Book& book) {
     const json::Value batch = prepared_batch(book, "x + 1 = 2");
