@@ -305,7 +305,10 @@ TEST(AccountFolders, ReadKnownIsAllOrNothing) {
     std::ofstream(dir / "accounts" / "known.json") << text;
     return read_known(dir.path());
   };
+  // The entries name account folders that are there.
+  for (const char* id : {"a", "b"}) fs::create_directories(dir / "accounts" / id);
   const Known read = known_of(R"({"current":"a","accounts":[{"id":"a","pages":3,"more":1},{"id":"b","used":-2}],"x":0})");
+  for (const char* id : {"a", "b"}) fs::remove_all(dir / "accounts" / id);
   EXPECT_EQ(read.current, "a");
   ASSERT_EQ(read.accounts.size(), 2U);
   EXPECT_EQ(read.accounts[0].pages, 3U);
