@@ -212,7 +212,9 @@ TEST(AccountClient, TheCurrentAccountAdoptsTheDeviceStore) {
   EXPECT_FALSE(account->carrying_due());
   account->set_notebooks_online(true);
   EXPECT_TRUE(account->carrying_due());
-  write_text(folder / "levado.json", "{}");  // the older name of carried.json
+  // A whole mark, under the older name of carried.json, and its set-aside store.
+  write_text(folder / "levado.json", R"({"keptAs":"notebooks.carried-20260101.sqlite3","keptUntil":4102444800})");
+  write_text(folder / "notebooks.carried-20260101.sqlite3", "store");
   EXPECT_TRUE(account->remote());
   EXPECT_TRUE(fs::exists(folder / "carried.json"));
 }
