@@ -379,15 +379,13 @@ bool Account::signed_in() { return config_ && holds_session(kept()) && folder();
 bool Account::remote() {
   if (!notebooks_online() || !config_ || !holds_session(kept())) return false;
   const auto open = folder();
-  std::error_code ec;
-  return open && fs::exists(window::named(*open, "carried.json"), ec);
+  return open && window::carried(*open);
 }
 
 bool Account::carrying_due() {
   if (!notebooks_online() || !config_ || !holds_session(kept())) return false;
   const auto open = folder();
-  std::error_code ec;
-  return open && !fs::exists(window::named(*open, "carried.json"), ec);
+  return open && !window::carried(*open);
 }
 
 }  // namespace lumaro::account

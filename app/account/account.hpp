@@ -176,9 +176,11 @@ class Account {
   // The open account's id: the open folder's name when it lies in "accounts".
   std::optional<std::string> current();
   // Commands go to the online notebook: the switch is on, an address is set, a
-  // session is kept, a folder is open and it holds "carried.json".
+  // session is kept, a folder is open and its pages were carried up
+  // (window::carried).
   bool remote();
-  // The same, but the store has not been carried up yet.
+  // The same, but the pages have not been carried up (window::carried says
+  // no): the next command carries them.
   bool carrying_due();
   // Signed in to the online service: an address is set, a session is kept and
   // a folder is open.

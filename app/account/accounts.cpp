@@ -15,8 +15,10 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/base/folders.hpp"
+#include "core/json/members.hpp"
 #include "core/json/record.hpp"
 
 namespace lumaro::accounts {
@@ -269,14 +271,34 @@ std::optional<Known> register_in(const fs::path& file) {
   return std::move(*known);
 }
 
+// The register's entries checked as any account id is: one whose id is not
+// an account id ("../../x"), one naming no account folder and a second entry
+// of one id are not listed, and a current id that is not an account id is
+// none. The file is left as it is: the next change of the register writes
+// it without them.
+Known checked(const fs::path& data_folder, Known known) {
+  std::vector<KnownAccount> kept;
+  kept.reserve(known.accounts.size());
+  for (KnownAccount& account : known.accounts) {
+    const std::optional<fs::path> folder = folder_of(data_folder, account.id);
+    struct stat entry {};
+    if (!folder || ::lstat(folder->c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) continue;
+    if (std::any_of(kept.begin(), kept.end(), [&](const KnownAccount& k) { return k.id == account.id; })) continue;
+    kept.push_back(std::move(account));
+  }
+  known.accounts = std::move(kept);
+  if (known.current && !folder_of(data_folder, *known.current)) known.current.reset();
+  return known;
+}
+
 }  // namespace
 
 Known read_known(const fs::path& data_folder) {
   const fs::path file = data_folder / "accounts" / "known.json";
-  if (std::optional<Known> known = register_in(file)) return std::move(*known);
+  if (std::optional<Known> known = register_in(file)) return checked(data_folder, std::move(*known));
   std::lock_guard hold(REGISTER);
   // Another reader may have rebuilt it meanwhile.
-  if (std::optional<Known> known = register_in(file)) return std::move(*known);
+  if (std::optional<Known> known = register_in(file)) return checked(data_folder, std::move(*known));
   (void)set_damaged_aside(file, true);
   Known rebuilt = rebuilt_known(data_folder);
   // A rebuilt register that cannot be written is still answered: the next
@@ -464,6 +486,19 @@ std::optional<json::Value> carried_mark(const std::filesystem::path& folder) {
   json::Result<json::Value> mark = json::parse(*text);
   if (!mark) return std::nullopt;
   return std::move(*mark);
+}
+
+bool carried(const std::filesystem::path& folder) {
+  const std::optional<json::Value> mark = carried_mark(folder);
+  if (!mark || !mark->is_object()) return false;
+  const std::string* kept_as = json::text_member(*mark, "keptAs");
+  if (kept_as == nullptr || !kept_as->starts_with("notebooks.carried-") || kept_as->find('/') != std::string::npos ||
+      kept_as->find('\0') != std::string::npos)
+    return false;
+  if (!json::int64_of(json::member(*mark, "keptUntil"))) return false;
+  struct stat entry {};
+  if (::lstat((folder / *kept_as).c_str(), &entry) == 0 && S_ISREG(entry.st_mode)) return true;
+  return ::lstat((folder / "notebooks.sqlite3").c_str(), &entry) != 0 && errno == ENOENT;
 }
 
 bool local(std::string_view name) {

@@ -110,7 +110,9 @@ std::optional<std::filesystem::path> folder_of(const std::filesystem::path& data
 // not read (garbage, a link, a pipe or a folder in its place) is set aside
 // and rebuilt from the account folders (rebuilt_known), and the rebuilt one
 // is written and answered: a sign-in that followed would otherwise write the
-// register with its own account alone, and the others would drop off.
+// register with its own account alone, and the others would drop off. Its
+// entries are checked as any account id is: an entry whose id is not one, or
+// names no account folder, or repeats an earlier entry's id, is not answered.
 Known read_known(const std::filesystem::path& data_folder);
 
 // The register as the account folders under "accounts" tell it: an entry for
@@ -219,6 +221,17 @@ std::filesystem::path named(const std::filesystem::path& folder, std::string_vie
 // reads it: a regular file that reads whole as JSON; none for anything else
 // (absent, empty, garbage, a link, a pipe, a folder), which is no carry.
 std::optional<json::Value> carried_mark(const std::filesystem::path& folder);
+
+// Whether the account folder's pages were carried up to the account: its mark
+// reads whole as a carry mark (an object whose "keptAs" is the dated file
+// name a setting aside gives, "notebooks.carried-...", and whose "keptUntil"
+// is a whole number), and the store it names is there as a regular file, or
+// no store is left here at all (a device that had none sets nothing aside).
+// Every other state is not carried: a store beside a mark that is not one,
+// or beside one that names no set-aside store, holds pages never uploaded.
+// Each road that asks (the list, forgetting, and whether commands go to the
+// online notebooks or a carry is due) asks this.
+bool carried(const std::filesystem::path& folder);
 
 // Names that run on this device even when the account keeps its notebooks online.
 bool local(std::string_view name);

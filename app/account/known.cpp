@@ -39,7 +39,7 @@ json::Value Account::list() {
   for (const accounts::KnownAccount& account : known.accounts) {
     const std::optional<fs::path> folder = accounts::folder_of(data_folder_, account.id);
     json::Value entry = json::Value::object();
-    entry["carried"] = folder && window::carried_mark(*folder).has_value();
+    entry["carried"] = folder && window::carried(*folder);
     entry["current"] = first(account);
     entry["id"] = account.id;
     entry["initial"] = accounts::initial(account.shown);
@@ -56,9 +56,8 @@ app::Result<json::Value> Account::forget_folder(std::string_view id, bool confir
   if (!folder) return refused_with("account");
   if (listed_file(*folder)) {
     // The pages of a store that never reached the service live nowhere else:
-    // they go only when the learner said so in this very command. A mark
-    // that does not read as the carry reads it is no carry.
-    const bool unsaved = listed_file(*folder / "notebooks.sqlite3") && !window::carried_mark(*folder);
+    // they go only when the learner said so in this very command.
+    const bool unsaved = listed_file(*folder / "notebooks.sqlite3") && !window::carried(*folder);
     if (unsaved && !confirmed) return refused_with("unsaved");
     std::error_code ec;
     fs::remove_all(*folder, ec);

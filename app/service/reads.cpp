@@ -13,6 +13,7 @@
 #include "app/foundation/context.hpp"
 #include "app/foundation/counting/investigation.hpp"
 #include "app/foundation/probability/investigation.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/data/read.hpp"
 #include "app/foundation/geometry/operations/read.hpp"
 #include "app/foundation/item.hpp"
@@ -47,8 +48,7 @@ app::Result<json::Value> with_capability(json::Value view) {
   std::optional<foundation::Context> context;
   // A logic context (of a line kept as text beside an argument) gives no
   // scalar context to calculate in.
-  const std::string* kind = view.contains("context") ? json::text_member(view["context"], "kind") : nullptr;
-  const bool logic_context = kind != nullptr && *kind == "logic";
+  const bool logic_context = view.contains("context") && foundation::topic::topic_context(view["context"]);
   if (view.contains("context") && !view["context"].is_null() && !logic_context) {
     json::Result<foundation::Context> read = foundation::Context::from_value(view["context"]);
     if (!read) return std::unexpected(invalid_data());

@@ -212,7 +212,9 @@ TEST(AccountClient, TheCurrentAccountAdoptsTheDeviceStore) {
   EXPECT_FALSE(account->carrying_due());
   account->set_notebooks_online(true);
   EXPECT_TRUE(account->carrying_due());
-  write_text(folder / "levado.json", "{}");  // the older name of carried.json
+  // A whole mark, under the older name of carried.json, and its set-aside store.
+  write_text(folder / "levado.json", R"({"keptAs":"notebooks.carried-20260101.sqlite3","keptUntil":4102444800})");
+  write_text(folder / "notebooks.carried-20260101.sqlite3", "store");
   EXPECT_TRUE(account->remote());
   EXPECT_TRUE(fs::exists(folder / "carried.json"));
 }
@@ -305,7 +307,10 @@ TEST(AccountFolders, ReadKnownIsAllOrNothing) {
     std::ofstream(dir / "accounts" / "known.json") << text;
     return read_known(dir.path());
   };
+  // The entries name account folders that are there.
+  for (const char* id : {"a", "b"}) fs::create_directories(dir / "accounts" / id);
   const Known read = known_of(R"({"current":"a","accounts":[{"id":"a","pages":3,"more":1},{"id":"b","used":-2}],"x":0})");
+  for (const char* id : {"a", "b"}) fs::remove_all(dir / "accounts" / id);
   EXPECT_EQ(read.current, "a");
   ASSERT_EQ(read.accounts.size(), 2U);
   EXPECT_EQ(read.accounts[0].pages, 3U);

@@ -95,7 +95,8 @@ class CopyDownload : public ::testing::Test {
     ServiceFixture& device = *device_;
     const fs::path folder = device.data() / "accounts" / "acct-1";
     write_account_file(folder / "account.json", R"({"session":"session-1","contact":"ana@example.org","locale":"pt-PT"})");
-    write_account_file(folder / "carried.json", "{}");
+    write_account_file(folder / "carried.json", R"({"keptAs":"notebooks.carried-20260101.sqlite3","keptUntil":4102444800})");
+    write_account_file(folder / "notebooks.carried-20260101.sqlite3", "the set-aside store");
     accounts::Known known;
     known.current = "acct-1";
     known.accounts.push_back(accounts::KnownAccount{.id = "acct-1", .shown = "Ana", .digest = "", .pages = {}, .used = 1});

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "app/foundation/geometry/items.hpp"
 #include "app/foundation/geometry/values.hpp"
 #include "app/foundation/records/data/records.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/versions.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/foundation.hpp"
@@ -30,6 +32,7 @@
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
 #include "core/interpret/interpret.hpp"
+#include "core/json/members.hpp"
 #include "tests/support/images.hpp"
 #include "tests/support/service_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -1113,14 +1116,31 @@ class SourceEdits : public ::testing::Test {
     payload["baseDocumentId"] = base(book);
     change(book, "accept_data", std::move(payload));
   }
-  void logic_argument(Book& book) {
+  // Modus ponens, its first line ("P -> Q") taken in `first_mode`: a premise,
+  // or kept as text, when it has no meaning but its context is the
+  // argument's logic context.
+  void logic_lines(Book& book, const char* first_mode) {
     const json::Value batch = prepared_batch(book, "P -> Q\nP\nQ");
     json::Value payload = parsed(R"({"family": "logic-v1", "title": "Modus ponens",
       "signature": [{"id": "p", "name": "P", "role": "predicate", "arity": 0}, {"id": "q", "name": "Q", "role": "predicate", "arity": 0}],
-      "choices": [{"mode": "premise"}, {"mode": "premise"}, {"mode": "goal"}]})");
+      "choices": [{"mode": null}, {"mode": "premise"}, {"mode": "goal"}]})");
+    payload["choices"][0]["mode"] = first_mode;
     payload["batchId"] = batch;
     payload["baseDocumentId"] = base(book);
     change(book, "accept_math_items", std::move(payload));
+  }
+  void logic_argument(Book& book) { logic_lines(book, "premise"); }
+  void logic_kept_as_text(Book& book) { logic_lines(book, "keepText"); }
+  // A line kept as text without any context.
+  void scalar_kept_as_text(Book& book) {
+    const json::Value batch = prepared_batch(book, "x + 1 = 2");
+    change(book, "accept_math_items",
+           {{"batchId", batch}, {"choices", {{{"mode", "keepText"}}}}, {"baseDocumentId", base(book)}});
+  }
+  // A line, and another one read but not yet reviewed.
+  void review_pending(Book& book) {
+    scalar_line(book);
+    EXPECT_FALSE(prepared_batch(book, "y = 2").is_null()) << "no review was prepared";
   }
   void everything(Book& book) {
     for (const auto& [topic, make] : kKinds)
@@ -1134,6 +1154,9 @@ class SourceEdits : public ::testing::Test {
       {"Numbers pair", &SourceEdits::integer_pair},     {"sequence", &SourceEdits::sequence},
       {"counting", &SourceEdits::counting},             {"probability", &SourceEdits::probability},
       {"data table", &SourceEdits::data_table},         {"logic argument", &SourceEdits::logic_argument},
+      {"logic line kept as text", &SourceEdits::logic_kept_as_text},
+      {"line kept as text", &SourceEdits::scalar_kept_as_text},
+      {"a review pending", &SourceEdits::review_pending},
       {"every kind at once", &SourceEdits::everything}};
 
   // The four source edits.
@@ -1228,6 +1251,30 @@ TEST_F(SourceEdits, EverySourceEditKeepsANotebookOfEachKindWhole) {
     }
   }
   ASSERT_FALSE(HasFailure()) << "a notebook could not be made";
+  // The notebook of every kind holds a line of each family of topic lines
+  // the passes over the document know, and a line kept as text that names a
+  // topic's context: a family they are told of that no line here holds would
+  // go untried.
+  for (const Book& book : books) {
+    if (book.topic != "every kind at once") continue;
+    std::set<std::string> held;
+    bool kept_beside_a_topic = false;
+    for (const json::Value& ref : lines(book)) {
+      const json::Value item = parsed(sql_text(
+          "SELECT data FROM math_items WHERE notebook_id=?1 AND id='" + ref["versionId"].get<std::string>() + "'", book.id));
+      const json::Value* family = item["meaning"].is_object() ? json::member(item["meaning"], "family") : nullptr;
+      if (const std::string* id = family != nullptr ? json::text_member(*family, "id") : nullptr) {
+        held.insert(*id);
+      } else if (const std::string* context = json::text_member(item, "contextVersionId")) {
+        const json::Value stored =
+            parsed(sql_text("SELECT data FROM math_contexts WHERE notebook_id=?1 AND id='" + *context + "'", book.id));
+        if (foundation::topic::topic_context(stored)) kept_beside_a_topic = true;
+      }
+    }
+    for (const foundation::topic::Family& family : foundation::topic::families())
+      EXPECT_TRUE(held.contains(std::string(family.id))) << "no line of the family " << family.id;
+    EXPECT_TRUE(kept_beside_a_topic) << "no line kept as text names a topic's context";
+  }
 
   for (const auto& [edit, apply] : kEdits) {
     const bool clears = apply == kEdits[3].second;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,6 +13,7 @@
 #include "app/foundation/connected/lookups.hpp"
 #include "app/foundation/connected/review/prepare.hpp"
 #include "app/foundation/context.hpp"
+#include "app/foundation/records/data/records.hpp"
 #include "app/foundation/versions.hpp"
 #include "core/functions/expression.hpp"
 #include "core/json/members.hpp"
@@ -150,6 +152,37 @@ const TopicDescriptor& sequences() {
       .unknown_edit = {"invalid_request", "Unknown sequence edit."},
   };
   return d;
+}
+
+std::span<const Family> families() {
+  static const Family kFamilies[] = {
+      {counting().family_id, {}},
+      {probability().family_id, {}},
+      {integers().family_id, {}},
+      {sequences().family_id, {}},
+      {data::kFamilyId, {}},
+      // Its contexts are written as logic::LogicContext, whose "kind" is "logic".
+      {"logic-v1", "logic"},
+  };
+  return kFamilies;
+}
+
+const Family* family_of(const Item& item) {
+  if (!item.meaning) return nullptr;
+  const json::Value* family = member(*item.meaning, "family");
+  const std::string* id = family != nullptr ? json::text_member(*family, "id") : nullptr;
+  if (id == nullptr) return nullptr;
+  for (const Family& known : families())
+    if (known.id == *id) return &known;
+  return nullptr;
+}
+
+bool topic_context(const json::Value& stored) {
+  const std::string* kind = json::text_member(stored, "kind");
+  if (kind == nullptr) return false;
+  for (const Family& known : families())
+    if (!known.shared_context_kind.empty() && known.shared_context_kind == *kind) return true;
+  return false;
 }
 
 model::AppError invalid_data() { return model::AppError(model::kInvalidData, std::string(model::kInvalidDataMessage)); }

@@ -96,6 +96,32 @@ const TopicDescriptor& probability();
 const TopicDescriptor& integers();
 const TopicDescriptor& sequences();
 
+// ---- the families of topic items ----
+
+// A family of items that keep their inputs in a context of their own topic,
+// not in a scalar context of the document: the four topics above, data and
+// logic. Every pass over the document's lines asks this one list which lines
+// are a topic's, so that a topic added here is one that no pass reads as a
+// scalar line (and a topic missing here is missing from every pass at once).
+struct Family {
+  std::string_view id;
+  // The "kind" its contexts carry when they are kept among the document's
+  // scalar contexts (a logic argument's); empty when its topic keeps them in
+  // a table of their own.
+  std::string_view shared_context_kind;
+};
+
+std::span<const Family> families();
+
+// The family the item's meaning names ("family" "id", the version not looked
+// at), when it is one of families(); none otherwise.
+const Family* family_of(const Item& item);
+
+// Whether a record of the document's context table is a topic's context (its
+// "kind" is a family's shared_context_kind) rather than a scalar context: a
+// line kept as text beside a logic argument names the argument's context.
+bool topic_context(const json::Value& stored);
+
 // The messages every topic shares word for word.
 inline constexpr Message kContextDiffers{"invalid_request", "The requested context differs from this immutable item."};
 inline constexpr Message kGroupContextUnavailable{"invalid_request", "The group context is unavailable."};

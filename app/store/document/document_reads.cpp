@@ -15,6 +15,7 @@
 #include "app/foundation/context.hpp"
 #include "app/foundation/item.hpp"
 #include "app/foundation/step.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/store/document/document_cache.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/projection_steps.hpp"
@@ -493,8 +494,7 @@ app::Result<json::Value> read_item(base::Connection& db, std::string_view notebo
   std::optional<json::Value> logic_context;
   if (item.context_version_id) {
     json::Value stored = LUMARO_TRY(v3::object<json::Value>(db, Table::MathContexts, notebook_id, *item.context_version_id));
-    const std::string* kind = json::text_member(stored, "kind");
-    if (kind != nullptr && *kind == "logic") {
+    if (lumaro::foundation::topic::topic_context(stored)) {
       logic_context = std::move(stored);
     } else {
       json::Result<Context> read = json::from_value<Context>(stored);

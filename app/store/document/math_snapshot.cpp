@@ -30,6 +30,7 @@
 #include "app/foundation/probability/investigation.hpp"
 #include "app/foundation/integers/investigation.hpp"
 #include "app/foundation/sequences/investigation.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/foundation/edit/review.hpp"
 #include "app/model/math.hpp"
 #include "app/pages/passage.hpp"
@@ -85,23 +86,17 @@ constexpr std::string_view kOriginDraft =
 
 constexpr std::size_t kMaxReviewItems = 32;
 
-// The families whose items keep their contexts in their topic's own tables.
-constexpr std::string_view kTopicFamilies[] = {"sequence-v1", "integer-investigation-v1", "counting-investigation-v1",
-                                               "probability-investigation-v1", "data-investigation-v1"};
-
 base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::string>(0); }
 
 using json::member;
 using json::text_member;
 
+// A line whose topic keeps its contexts in a table of its own: they are read
+// into the snapshot's lists of that topic (a logic argument's are among the
+// document's contexts, and are not scalar ones).
 bool of_topic_family(const lumaro::foundation::Item& item) {
-  if (!item.meaning) return false;
-  const json::Value* family = member(*item.meaning, "family");
-  const std::string* id = family != nullptr ? text_member(*family, "id") : nullptr;
-  if (id == nullptr) return false;
-  for (std::string_view topic : kTopicFamilies)
-    if (*id == topic) return true;
-  return false;
+  const lumaro::foundation::topic::Family* family = lumaro::foundation::topic::family_of(item);
+  return family != nullptr && family->shared_context_kind.empty();
 }
 
 // A topic item's context, once, into `held`; a context the table does not
@@ -289,8 +284,7 @@ app::Status read_items(base::Connection& db, std::string_view notebook_id, Snaps
       } else {
         const json::Value stored =
             LUMARO_TRY(v3::object<json::Value>(db, Table::MathContexts, notebook_id, *item.context_version_id));
-        const std::string* kind = text_member(stored, "kind");
-        if (kind == nullptr || *kind != "logic") {
+        if (!lumaro::foundation::topic::topic_context(stored)) {
           json::Result<lumaro::foundation::Context> context = json::from_value<lumaro::foundation::Context>(stored);
           if (!context) return std::unexpected(invalid_data());
           snapshot.contexts.push_back(std::move(*context));

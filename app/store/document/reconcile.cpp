@@ -28,6 +28,7 @@
 #include "app/foundation/context.hpp"
 #include "app/foundation/document.hpp"
 #include "app/foundation/item.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/model/notebook.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/foundation.hpp"
@@ -57,29 +58,8 @@ constexpr std::string_view kCurrentSource =
 constexpr std::string_view kReviewCode = "source_review_required";
 constexpr std::string_view kReviewMessage = "Part of the source was removed. Review this item again before calculating.";
 
-// The families whose items keep their values in their topic's own records.
-constexpr std::string_view kTopicFamilies[] = {"logic-v1",
-                                               "sequence-v1",
-                                               "integer-investigation-v1",
-                                               "counting-investigation-v1",
-                                               "probability-investigation-v1",
-                                               "data-investigation-v1"};
-
 using json::member;
 using json::text_member;
-
-// The family id an item's meaning names, empty for none.
-std::string family_of(const lumaro::foundation::Item& item) {
-  if (!item.meaning) return {};
-  const json::Value* family = member(*item.meaning, "family");
-  const std::string* id = family != nullptr ? text_member(*family, "id") : nullptr;
-  return id != nullptr ? *id : std::string();
-}
-
-bool of_topic_family(const lumaro::foundation::Item& item) {
-  const std::string family = family_of(item);
-  return std::find(std::begin(kTopicFamilies), std::end(kTopicFamilies), family) != std::end(kTopicFamilies);
-}
 
 base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::string>(0); }
 
@@ -165,12 +145,19 @@ struct Line {
 };
 
 // The line's own context (not a topic's): given values and an evaluation
-// argument taken from vanished sources leave it.
+// argument taken from vanished sources leave it. A line of a topic family
+// keeps its inputs in its topic's context, which its topic's own pass
+// follows; so does a line kept as text that names a topic's context (one
+// beside a logic argument names the argument's): neither has a scalar context.
 app::Result<bool> reconcile_context(base::Connection& connection, std::string_view notebook_id, Line& line,
                                     SourceCheck& sources) {
-  if (!line.item.context_version_id || of_topic_family(line.item)) return false;
-  lumaro::foundation::Context context = LUMARO_TRY(
-      v3::object<lumaro::foundation::Context>(connection, Table::MathContexts, notebook_id, *line.item.context_version_id));
+  if (!line.item.context_version_id || lumaro::foundation::topic::family_of(line.item) != nullptr) return false;
+  const json::Value stored =
+      LUMARO_TRY(v3::object<json::Value>(connection, Table::MathContexts, notebook_id, *line.item.context_version_id));
+  if (lumaro::foundation::topic::topic_context(stored)) return false;
+  json::Result<lumaro::foundation::Context> read = lumaro::foundation::Context::from_value(stored);
+  if (!read) return std::unexpected(invalid_data());
+  lumaro::foundation::Context context = std::move(*read);
   bool changed = LUMARO_TRY(sources.filter_given_values(context.given_values));
   if (context.evaluation_argument && !LUMARO_TRY(sources.keeps(*context.evaluation_argument))) {
     context.evaluation_argument.reset();
@@ -239,7 +226,9 @@ app::Status reconcile(base::Connection& connection, std::string_view notebook_id
   LUMARO_CHECK(select(connection, notebook_id, next.id));
   // The views' selections follow: one naming a group, construction, line or
   // system that left is dropped, or redo would restore it to a document that
-  // no longer lists it.
+  // no longer lists it. Only these two views select what the document lists;
+  // a topic's view keeps its state by item, and a line that left is not
+  // named by it again.
   LUMARO_CHECK(connected::drop_stale_selection(connection, notebook_id));
   return geometry::drop_stale_selection(connection, notebook_id);
 }

@@ -5,8 +5,13 @@
 // list and forgetting of the accounts known on this device (through the
 // application service too: damaged carry marks and a damaged register).
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +23,9 @@
 
 #include "app/account/account.hpp"
 #include "app/account/accounts.hpp"
+#include "app/base/connection.hpp"
+#include "app/store/store.hpp"
+#include "core/json/members.hpp"
 #include "tests/support/fake_accounts.hpp"
 #include "tests/support/service_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -378,15 +386,18 @@ TEST_F(AccountSignIn, TheListAndForgettingAccounts) {
   register_["accounts"].push_back({{"id", "old-phone"}, {"shown", accounts::shown("+244923456789")}, {"used", 9}});
   register_["accounts"].push_back({{"id", "bad id"}, {"used", 1}});
   write_text(data() / "accounts" / "known.json", json::write(register_));
-  write_text(folder("old-phone") / "levado.json", "{}");
+  // old-phone's pages were carried up: its mark, under the older name, names
+  // the store it set aside. "bad id" names no account folder.
+  write_text(folder("old-phone") / "levado.json",
+             R"({"keptAs":"notebooks.carried-20260101.sqlite3","keptUntil":4102444800})");
+  write_text(folder("old-phone") / "notebooks.carried-20260101.sqlite3", "x");
   write_text(folder("old-phone") / "notebooks.sqlite3", "x");
   const json::Value listed = account->list();
-  ASSERT_EQ(listed["accounts"].size(), 4U);
+  ASSERT_EQ(listed["accounts"].size(), 3U);
   EXPECT_EQ(listed["accounts"][0]["id"], "acct-2");
   EXPECT_EQ(listed["accounts"][0]["current"], true);
   EXPECT_EQ(listed["accounts"][1]["id"], "acct-1");
   EXPECT_EQ(listed["accounts"][2]["id"], "old-phone");
-  EXPECT_EQ(listed["accounts"][3]["id"], "bad id");
   EXPECT_EQ(listed["accounts"][1], parsed(R"({"carried":false,"current":false,"id":"acct-1","initial":"A",)"
                                           R"("pages":null,"shown":"ana\u2022\u2022\u2022@escola.pt"})"));
   EXPECT_EQ(listed["accounts"][2]["carried"], true);
@@ -401,17 +412,17 @@ TEST_F(AccountSignIn, TheListAndForgettingAccounts) {
   EXPECT_TRUE(fs::exists(folder("acct-1") / "notebooks.sqlite3"));
   const json::Value after = account->forget_folder("acct-1", true).value();
   EXPECT_FALSE(fs::exists(folder("acct-1")));
-  ASSERT_EQ(after["accounts"].size(), 3U);
+  ASSERT_EQ(after["accounts"].size(), 2U);
   EXPECT_EQ(after["accounts"][1]["id"], "old-phone");
   // A carried store needs no confirmation; an entry without a folder just goes.
-  EXPECT_EQ(account->forget_folder("old-phone", false).value()["accounts"].size(), 2U);
+  EXPECT_EQ(account->forget_folder("old-phone", false).value()["accounts"].size(), 1U);
   EXPECT_FALSE(fs::exists(folder("old-phone")));
   json::Value twice = known();
   twice["accounts"].push_back({{"id", "ghost"}});
   twice["accounts"].push_back({{"id", "ghost"}});
   write_text(data() / "accounts" / "known.json", json::write(twice));
-  EXPECT_EQ(account->forget_folder("ghost", false).value()["accounts"].size(), 2U);
-  EXPECT_EQ(known()["accounts"].size(), 2U);
+  EXPECT_EQ(account->forget_folder("ghost", false).value()["accounts"].size(), 1U);
+  EXPECT_EQ(known()["accounts"].size(), 1U);
   EXPECT_EQ(mode_of(data() / "accounts" / "known.json"), 0600U);
 
   // A register that cannot be read is rebuilt from the folders left: the
@@ -454,60 +465,192 @@ std::map<std::string, json::Value> listed(lumaro::testing::ServiceFixture& devic
   return entries;
 }
 
-// Only a carry mark that reads as the carry reads it (a regular file of JSON)
-// says the pages went up: the list says "carried" for it alone, and forgetting
-// without the learner's word removes no store but that one's.
-TEST(AccountsOnTheService, OnlyAMarkThatReadsSaysThePagesWereCarried) {
+// A store of one notebook, the pages of `title`, in place of what the account
+// folder held.
+void put_pages(const fs::path& folder, const std::string& title) {
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(folder / ("notebooks.sqlite3" + std::string(suffix)));
+  auto store = store::Store::open_in(folder);
+  ASSERT_TRUE(store) << store.error().message;
+  ASSERT_TRUE(store->apply_full("create_notebook", {{"commandId", "pages"}, {"title", title}}));
+}
+
+// The titles of the notebooks a list_notebooks answer names.
+std::set<std::string> titles(const json::Value& answer) {
+  std::set<std::string> found;
+  if (!answer.is_array()) return found;
+  for (const json::Value& notebook : answer)
+    if (const std::string* title = json::text_member(notebook, "title")) found.insert(*title);
+  return found;
+}
+
+// Only a carry mark that reads whole as a mark and names the set-aside store
+// that is there says the pages went up; every other state of the mark is no
+// carry, on every road that asks. Each account holds a notebook never
+// uploaded: the list says "carried" for a carry alone; forgetting without the
+// learner's word removes no store but a carried one's; with it, the folder
+// goes; and signing in again, the first list_notebooks names that notebook
+// (it runs on the device's store while the carry is tried), unless the pages
+// were carried, when it goes to the online notebooks (none here: the fake
+// keeps accounts only, so its answer is the service's failure).
+TEST(AccountsOnTheService, OnlyAMarkNamingItsSetAsideStoreSaysThePagesWereCarried) {
+  constexpr const char* kAside = "notebooks.carried-19700101.sqlite3";
+  const auto mark_text = [](const fs::path& mark, const std::string& text) { write_text(mark, text); };
+  // A mark as a setting aside writes it, with its set-aside store; kept long.
+  const auto whole_mark = [&](const fs::path& mark) {
+    mark_text(mark, std::string(R"({"at":1,"keptAs":")") + kAside + R"(","keptUntil":4102444800,"notebooks":1})");
+    write_text(mark.parent_path() / kAside, "the set-aside store");
+  };
   struct Mark {
     std::string name;
     std::function<void(const fs::path&)> put;  // puts it at the mark's path
-    bool carried;
+    std::function<bool(const fs::path&)> carried;  // asked once it is put
+  };
+  const auto yes = [](const fs::path&) { return true; };
+  const auto no = [](const fs::path&) { return false; };
+  const auto text = [&](std::string value) {
+    return [&mark_text, value](const fs::path& mark) { mark_text(mark, value); };
   };
   const std::vector<Mark> marks = {
-      {"absent", [](const fs::path&) {}, false},
-      {"a regular mark",
-       [](const fs::path& mark) {
-         write_text(mark, R"({"at":1,"keptAs":"notebooks.carried-19700101.sqlite3","keptUntil":2,"notebooks":1})");
+      {"absent", [](const fs::path&) {}, no},
+      {"a regular mark", whole_mark, yes},
+      {"an empty file", text(""), no},
+      {"a folder", [](const fs::path& mark) { fs::create_directories(mark / "inside"); }, no},
+      {"a link to a whole mark",
+       [&](const fs::path& mark) {
+         whole_mark(mark.parent_path() / "elsewhere.json");
+         fs::create_symlink(mark.parent_path() / "elsewhere.json", mark);
        },
-       true},
-      {"an empty file", [](const fs::path& mark) { write_text(mark, ""); }, false},
-      {"a folder", [](const fs::path& mark) { fs::create_directories(mark / "inside"); }, false},
-      {"a dangling link",
-       [](const fs::path& mark) { fs::create_symlink(mark.parent_path() / "nowhere", mark); },
-       false},
-      {"a pipe", [](const fs::path& mark) { ASSERT_EQ(::mkfifo(mark.c_str(), 0600), 0); }, false},
-      {"garbage", [](const fs::path& mark) { write_text(mark, R"({"keptAs":"notebooks.car)"); }, false},
+       no},
+      {"a dangling link", [](const fs::path& mark) { fs::create_symlink(mark.parent_path() / "nowhere", mark); }, no},
+      {"a pipe", [](const fs::path& mark) { ASSERT_EQ(::mkfifo(mark.c_str(), 0600), 0); }, no},
+      {"a socket",
+       [](const fs::path& mark) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_GE(fd, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(mark.string().size(), sizeof address.sun_path);
+         std::strcpy(address.sun_path, mark.c_str());
+         EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+       },
+       no},
+      {"garbage", text(R"({"keptAs":"notebooks.car)"), no},
+      {"null", text("null"), no},
+      {"an array", text("[]"), no},
+      {"a number", text("42"), no},
+      {"a text", text(R"("x")"), no},
+      {"an empty object", text("{}"), no},
+      {"a mark naming no set-aside store",
+       text(std::string(R"({"at":1,"keptAs":")") + kAside + R"(","keptUntil":4102444800,"notebooks":1})"), no},
+      {"a mark naming a file elsewhere",
+       [&](const fs::path& mark) {
+         write_text(mark.parent_path().parent_path() / "notebooks.carried-x", "elsewhere");
+         mark_text(mark, R"({"at":1,"keptAs":"notebooks.carried-x/../../notebooks.carried-x","keptUntil":4102444800})");
+       },
+       no},
+      {"a mark without its keeping time",
+       [&](const fs::path& mark) {
+         write_text(mark.parent_path() / kAside, "the set-aside store");
+         mark_text(mark, std::string(R"({"at":1,"keptAs":")") + kAside + R"("})");
+       },
+       no},
+      // Unreadable to anyone but root, who reads it as the whole mark it is.
+      {"an unreadable file",
+       [&](const fs::path& mark) {
+         whole_mark(mark);
+         fs::permissions(mark, fs::perms::none);
+       },
+       [](const fs::path& mark) { return std::ifstream(mark).is_open(); }},
   };
   FakeAccounts fake;
   lumaro::testing::ServiceFixture device({{"LUMARO_SERVICE_URL", fake.base()}});
   std::vector<std::string> contacts;
   for (std::size_t i = 0; i < marks.size(); ++i) contacts.push_back("learner" + std::to_string(i) + "@escola.pt");
-  contacts.push_back("open@escola.pt");
+  const std::string other = "open@escola.pt";
+  contacts.push_back(other);
   ASSERT_NO_FATAL_FAILURE(sign_in_all(device, contacts));
   const auto id_of = [](std::size_t i) { return "acct-" + std::to_string(i + 1); };
   const auto folder_of = [&](std::size_t i) { return device.data() / "accounts" / id_of(i); };
+  std::vector<bool> carried;
   for (std::size_t i = 0; i < marks.size(); ++i) {
-    write_text(folder_of(i) / "notebooks.sqlite3", "pages of " + marks[i].name);
+    ASSERT_NO_FATAL_FAILURE(put_pages(folder_of(i), "pages of " + marks[i].name)) << marks[i].name;
     ASSERT_NO_FATAL_FAILURE(marks[i].put(folder_of(i) / "carried.json")) << marks[i].name;
+    carried.push_back(marks[i].carried(folder_of(i) / "carried.json"));
   }
   const std::map<std::string, json::Value> entries = listed(device);
   for (std::size_t i = 0; i < marks.size(); ++i) {
     SCOPED_TRACE(marks[i].name);
     ASSERT_TRUE(entries.contains(id_of(i)));
-    EXPECT_EQ(entries.at(id_of(i))["carried"], marks[i].carried);
+    EXPECT_EQ(entries.at(id_of(i))["carried"], carried[i]);
+
+    ASSERT_NO_FATAL_FAILURE(sign_in_all(device, {contacts[i]}));
+    ASSERT_EQ(answered(device, "account_status", json::Value::object())["account"], id_of(i));
+    const service::Answer first = device.run("list_notebooks", json::Value::object());
+    if (carried[i]) {
+      EXPECT_FALSE(first) << "answered on the device: " << json::write(*first);
+      if (!first) {
+        EXPECT_EQ(first.error().code, "service");
+      }
+    } else if (!first) {
+      ADD_FAILURE() << "the device's notebook is not listed: " << first.error().code << " " << first.error().message;
+    } else {
+      EXPECT_EQ(titles(*first), std::set<std::string>{"pages of " + marks[i].name}) << json::write(*first);
+    }
+    ASSERT_NO_FATAL_FAILURE(sign_in_all(device, {other}));
+
     const json::Value forgotten = answered(device, "account_forget", {{"id", id_of(i)}});
-    if (marks[i].carried) {
+    if (carried[i]) {
       EXPECT_EQ(forgotten["ok"], true) << json::write(forgotten);
-      EXPECT_FALSE(fs::exists(folder_of(i)));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(folder_of(i))));
       continue;
     }
     EXPECT_EQ(forgotten, parsed(R"({"ok":false,"refused":"unsaved"})"));
-    EXPECT_EQ(read_text(folder_of(i) / "notebooks.sqlite3"), "pages of " + marks[i].name);
+    {
+      auto store = store::Store::open_in(folder_of(i));
+      ASSERT_TRUE(store) << store.error().message;
+      const auto kept = store->connection().query_row(
+          "SELECT count(*) FROM notebooks", {}, [](const base::Row& row) { return row.get<std::int64_t>(0); });
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(*kept, 1);
+    }
     // The learner's word lets them go.
     EXPECT_EQ(answered(device, "account_forget", {{"id", id_of(i)}, {"confirm", true}})["ok"], true);
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder_of(i))));
   }
   EXPECT_EQ(listed(device).size(), 1U);
+}
+
+// The register's entries are checked as any account id is: an id that is not
+// one ("../../x"), an id naming no folder and a second entry of one id are
+// not listed, and forgetting one of them touches nothing outside the accounts.
+TEST(AccountsOnTheService, TheRegisterListsEachAccountFolderOnce) {
+  FakeAccounts fake;
+  lumaro::testing::ServiceFixture device({{"LUMARO_SERVICE_URL", fake.base()}});
+  ASSERT_NO_FATAL_FAILURE(sign_in_all(device, {"ana@escola.pt", "bruno@escola.pt"}));
+  const fs::path file = device.data() / "accounts" / "known.json";
+  json::Value register_ = parsed(read_text(file));
+  ASSERT_EQ(register_["accounts"].size(), 2U);
+  const json::Value first = register_["accounts"][0];
+  write_text(device.data() / "x" / "notebooks.sqlite3", "outside the accounts");
+  fs::create_directories(device.data() / "accounts" / "not-a-folder.d");
+  for (const char* id : {"../../x", "../x", "ghost", "a/b", "not-a-folder.d"}) {
+    json::Value entry = first;
+    entry["id"] = id;
+    register_["accounts"].push_back(entry);
+  }
+  register_["accounts"].push_back(first);  // a duplicate
+  write_text(file, json::write(register_));
+
+  const json::Value list = answered(device, "account_list", json::Value::object());
+  std::vector<std::string> ids;
+  for (const json::Value& entry : list["accounts"]) ids.push_back(entry["id"].get<std::string>());
+  EXPECT_EQ(ids, (std::vector<std::string>{"acct-2", "acct-1"})) << json::write(list);
+  for (const char* id : {"../../x", "../x", "ghost"})
+    EXPECT_EQ(answered(device, "account_forget", {{"id", id}, {"confirm", true}})["ok"], id == std::string("ghost"))
+        << id;
+  EXPECT_EQ(read_text(device.data() / "x" / "notebooks.sqlite3"), "outside the accounts");
+  EXPECT_EQ(listed(device).size(), 2U);
 }
 
 // A register that does not read (garbage, a pipe, a link, a folder in its

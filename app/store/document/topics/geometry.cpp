@@ -16,6 +16,7 @@
 #include "app/foundation/geometry/values.hpp"
 #include "app/store/document/topics/connected.hpp"
 #include "app/foundation/item.hpp"
+#include "app/foundation/topic/topic.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/math_document.hpp"
 #include "app/store/document/topics/view_state.hpp"
@@ -212,20 +213,8 @@ using lumaro::foundation::geometry::Construction;
 // document names: a closure deeper than any real construction is refused.
 constexpr std::size_t kMaxDepth = 64;
 
-// The families whose items keep their context in their topic's own tables.
-constexpr std::string_view kOwnContexts[] = {"logic-v1",
-                                             "sequence-v1",
-                                             "integer-investigation-v1",
-                                             "counting-investigation-v1",
-                                             "probability-investigation-v1",
-                                             "data-investigation-v1"};
-
-bool keeps_own_context(const Item& item) {
-  if (!item.meaning) return false;
-  const json::Value* family = json::member(*item.meaning, "family");
-  const std::string* id = family != nullptr ? text_member(*family, "id") : nullptr;
-  return id != nullptr && std::find(std::begin(kOwnContexts), std::end(kOwnContexts), *id) != std::end(kOwnContexts);
-}
+// A line of a topic family keeps its context in its topic's own records.
+bool keeps_own_context(const Item& item) { return lumaro::foundation::topic::family_of(item) != nullptr; }
 
 // A reference the payload names: none when absent or null, "invalid_data"
 // when it is not one.
@@ -269,9 +258,17 @@ app::Status load_item(base::Connection& connection, Snapshot& snapshot, const It
     const std::string& id = *item.context_version_id;
     const bool known = std::any_of(snapshot.contexts.begin(), snapshot.contexts.end(),
                                    [&](const lumaro::foundation::Context& listed) { return listed.id == id; });
-    if (!known)
-      snapshot.contexts.push_back(
-          LUMARO_TRY(v3::object<lumaro::foundation::Context>(connection, Table::MathContexts, snapshot.notebook_id, id)));
+    if (!known) {
+      // A line kept as text beside a topic's items may name that topic's
+      // context (a logic argument's): it is no scalar context to hold.
+      const json::Value stored =
+          LUMARO_TRY(v3::object<json::Value>(connection, Table::MathContexts, snapshot.notebook_id, id));
+      if (!lumaro::foundation::topic::topic_context(stored)) {
+        json::Result<lumaro::foundation::Context> read = lumaro::foundation::Context::from_value(stored);
+        if (!read) return std::unexpected(invalid_data());
+        snapshot.contexts.push_back(std::move(*read));
+      }
+    }
   }
   if (fg::is_function(item)) {
     const ScopeRef scope = LUMARO_TRY(fg::function_scope(item));
