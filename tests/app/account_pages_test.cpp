@@ -29,19 +29,23 @@ void signed_in_device(const fs::path& data, const std::string& register_text) {
   write_text(data / "accounts" / "known.json", register_text);
 }
 
+// The register lists each account folder once: of two entries of the open
+// account the first takes the count, and the second is not kept.
 TEST(AccountPages, TheOpenAccountsFirstEntryTakesTheCount) {
   lumaro::testing::TempDir dir;
   signed_in_device(dir.path(), R"({"current":"acc-1","accounts":[{"id":"acc-2","pages":4},)"
                                R"({"id":"acc-1","used":9},{"id":"acc-1","pages":1}]})");
+  fs::create_directories(dir / "accounts" / "acc-2");
   const auto account = Account::with_config(dir.path(), Config{std::string(kAddress)});
   ASSERT_EQ(account->current(), "acc-1");
   account->note_pages(7);
   const accounts::Known known = accounts::read_known(dir.path());
-  ASSERT_EQ(known.accounts.size(), 3U);
+  ASSERT_EQ(known.accounts.size(), 2U);
+  EXPECT_EQ(known.accounts[0].id, "acc-2");
   EXPECT_EQ(known.accounts[0].pages, 4U);
+  EXPECT_EQ(known.accounts[1].id, "acc-1");
   EXPECT_EQ(known.accounts[1].pages, 7U);
   EXPECT_EQ(known.accounts[1].used, 9);
-  EXPECT_EQ(known.accounts[2].pages, 1U);
   EXPECT_EQ(known.current, "acc-1");
   account->note_pages(0);
   EXPECT_EQ(accounts::read_known(dir.path()).accounts[1].pages, 0U);

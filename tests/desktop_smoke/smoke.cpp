@@ -426,7 +426,9 @@ int main(int argc, char** argv) {
 
   // The learner opens a copy file from the file manager while the window is
   // open: the second start hands the copy to this window and ends, opening no
-  // window of its own, and the window receives the copy.
+  // window of its own. This window is the notebook interface, which restores
+  // no copies: it tells the page where copies are restored and takes nothing
+  // into the cache.
   {
     const fs::path copy = home / "A copia da Ana.lumaro";
     std::ofstream(copy, std::ios::binary) << "the bytes of a copy";
@@ -449,9 +451,9 @@ int main(int argc, char** argv) {
     bool received = false;
     std::error_code ec;
     for (fs::directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec))
-      received = received || (it->path().filename().string().starts_with("lumaro-copia-recebida-") &&
-                              read_file(it->path()) == "the bytes of a copy");
-    if (!received) return cleanup(fail("the window did not receive the copy the second start handed it"));
+      received = received || it->path().filename().string().starts_with("lumaro-copia-recebida-");
+    if (received) return cleanup(fail("the notebook window took the copy the second start handed it into its cache"));
+    if (read_file(copy) != "the bytes of a copy") return cleanup(fail("the copy the second start handed changed"));
     if (const int windows = count_windows(display, DefaultRootWindow(display), "Lumaro"); windows != 1)
       return cleanup(fail("after the second start there are " + std::to_string(windows) + " windows \"Lumaro\""));
     int status = 0;

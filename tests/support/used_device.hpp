@@ -10,6 +10,8 @@
 namespace lumaro::testing {
 
 inline void used_device(const std::filesystem::path& data) {
+  // The other account's folder: the register lists only accounts it finds.
+  std::filesystem::create_directories(data / "accounts" / "acct-0");
   write_text(data / "notebooks.sqlite3", "main");
   write_text(data / "notebooks.sqlite3-wal", "wal");
   write_text(data / "notebooks.sqlite3-shm", "shm");
