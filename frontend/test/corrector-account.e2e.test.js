@@ -521,6 +521,109 @@ describe.skipIf(!present)("a copy opened with the application, with no online se
   });
 });
 
+// A copy file made again from `source` with its first entry's account and
+// store changed, every other entry as it was (so that it still proves whole).
+async function variantOf(source, file, { account, shown, store }) {
+  const script = [
+    "import json, sys, zipfile",
+    "source, out, account, shown, store = sys.argv[1:]",
+    "with zipfile.ZipFile(source) as z: entries = [(i.filename, z.read(i.filename)) for i in z.infolist()]",
+    "first = json.loads(entries[0][1])",
+    "first['account'] = {'id': account, 'shown': shown}",
+    "if store: first['store'] = int(store)",
+    "entries[0] = (entries[0][0], json.dumps(first, separators=(',', ':'), ensure_ascii=False).encode())",
+    "with zipfile.ZipFile(out, 'w', zipfile.ZIP_STORED) as z:",
+    "    for name, data in entries: z.writestr(name, data)",
+  ].join("\n");
+  await new Promise((resolve, reject) =>
+    execFile("python3", ["-c", script, source, file, account, shown, store ? String(store) : ""], (error) => (error ? reject(error) : resolve())),
+  );
+  return file;
+}
+
+// Every kind of file opened with the application, with nobody signed in and
+// no online service, in both languages: a good copy opens the restore screen
+// and enters; every other kind is told for what it is, and nothing enters.
+describe.skipIf(!present)("each kind of file opened with the application", () => {
+  const own = {};
+  beforeAll(async () => {
+    own.data = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    own.temporary = await mkdtemp(path.join(tmpdir(), "lumaro-tmp-"));
+    const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
+    own.bridge = await startBridge(["--data", own.data, "--page", pageFolder(), "--languages", "pt-BR,en-US", "--interface", "corrector"], {
+      env: { ...noService, TMPDIR: own.temporary },
+    });
+    own.browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  });
+  afterAll(async () => {
+    await own.browser?.close();
+    await own.bridge?.stop();
+    for (const folder of [own.data, own.temporary]) if (folder) await rm(folder, { recursive: true, force: true });
+  });
+
+  it("restores a good copy and tells an export, a damaged file, a newer copy, another account's and an unreadable one", async () => {
+    const address = own.bridge.address;
+    const files = path.join(own.temporary, "files");
+    await mkdir(files);
+    await invoke(address, "create_notebook", { commandId: randomUUID(), title: "Álgebra", notation: "pt" });
+    const made = await invoke(address, "copy_make", { day: "2026-12-31", id: randomUUID() });
+    const good = path.join(files, "A cópia da Ana.lumaro");
+    await copyFile(made.path, good);
+    const [notebook] = await invoke(address, "list_notebooks", {});
+    await invoke(address, "delete_page", { notebookId: notebook.id });
+    const damaged = path.join(files, "Estragada.lumaro");
+    const bytes = await readFile(good);
+    bytes[Math.floor(bytes.length / 2)] ^= 0x5a;
+    await writeFile(damaged, bytes);
+    const newer = await variantOf(good, path.join(files, "Mais recente.lumaro"), { account: "", shown: "", store: 99 });
+    const other = await variantOf(good, path.join(files, "Do Rui.lumaro"), { account: "acct-rui", shown: "rui@escola.pt" });
+    const unreadable = path.join(files, "Ilegível.lumaro");
+    await mkdir(unreadable);
+    const exported = await exportFile(files);
+    const kinds = [
+      ["an export", exported, { "pt-BR": "Isto é uma exportação de um caderno, não uma cópia", en: "This is an export of one notebook, not a copy" }],
+      ["a damaged file", damaged, { "pt-BR": "O ficheiro está incompleto ou foi alterado", en: "The file is incomplete or was changed" }],
+      ["a newer copy", newer, { "pt-BR": "Esta cópia foi feita por uma Lumaro mais recente", en: "This copy was made by a newer Lumaro" }],
+      ["another account's copy", other, { "pt-BR": "Esta cópia é de outra conta", en: "This copy belongs to another account" }],
+      [
+        "a file that cannot be read",
+        unreadable,
+        { "pt-BR": "Não consegui repor a cópia. Nada foi mudado. Tenta outra vez.", en: "I couldn't restore the copy. Nothing was changed. Try again." },
+      ],
+    ];
+    for (const locale of ["pt-BR", "en"]) {
+      for (const [what, file, words] of kinds) {
+        // Half before the page starts (the file manager), half handed to it
+        // by a second start.
+        const later = what.length % 2 === 0;
+        if (!later) expect(await invoke(address, "_open", { path: file })).toBe("opened");
+        const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale });
+        await page.locator("main").first().waitFor();
+        if (later) expect(await invoke(address, "_open", { path: file, later: true })).toBe("opened");
+        await page.getByRole("alert").getByText(words[locale], { exact: false }).first().waitFor({ timeout: limit(15_000) });
+        expect.soft(await wordFaults(page), `words of ${what}, ${locale}`).toEqual([]);
+        expect(await invoke(address, "list_notebooks", {}), `${what}: nothing entered`).toEqual([]);
+        expect(errors).toEqual([]);
+        await context.close();
+      }
+      // The good copy opens the restore screen and enters, in this language.
+      expect(await invoke(address, "_open", { path: good })).toBe("opened");
+      const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale });
+      const restore = locale === "en" ? ["Restore a copy", "Restore 1 page", "1 page came in"] : ["Repor uma cópia", "Repor 1 página", "1 página entrou"];
+      await page.getByRole("heading", { name: restore[0] }).waitFor({ timeout: limit(15_000) });
+      await page.getByRole("button", { name: restore[1] }).click();
+      await page.getByRole("heading", { name: restore[2] }).waitFor({ timeout: limit(15_000) });
+      expect((await invoke(address, "list_notebooks", {})).map((one) => one.title)).toEqual(["Álgebra"]);
+      await invoke(address, "delete_page", { notebookId: (await invoke(address, "list_notebooks", {}))[0].id });
+      expect(errors).toEqual([]);
+      await context.close();
+    }
+    // None of them is left in the cache, but the newer and the other account's
+    // copies, kept for after an update or a change of account.
+    expect((await receivedIn(path.join(own.temporary))).length).toBe(4);
+  });
+});
+
 // Every road a file reaches the application by, for a file that is not a copy
 // of the notebooks: an export of one notebook (Journal › Export in the
 // notebook) is told for what it is, in the corrector whether it comes from the

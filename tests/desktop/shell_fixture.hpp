@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <future>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -89,7 +91,12 @@ class FakeShell final : public Shell {
 
 class ShellFixture {
  public:
-  ShellFixture() : services_(std::make_unique<lumaro::testing::ServiceFixture>()), services(*services_), state(shell, services.runtime()) {
+  ShellFixture() : ShellFixture(std::make_unique<lumaro::testing::ServiceFixture>()) {}
+  // With these outside-service settings (fakes on 127.0.0.1).
+  explicit ShellFixture(std::map<std::string, std::string> environment)
+      : ShellFixture(std::make_unique<lumaro::testing::ServiceFixture>(std::move(environment))) {}
+  explicit ShellFixture(std::unique_ptr<lumaro::testing::ServiceFixture> owned)
+      : services_(std::move(owned)), services(*services_), state(shell, services.runtime()) {
     state.started_at_ms = 1'700'000'000'123ull;
     state.environment = [](const char* name) -> std::optional<std::string> {
       if (std::string_view(name) == "LANG") return "pt_PT.UTF-8";

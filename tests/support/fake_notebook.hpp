@@ -3,8 +3,9 @@
 // clips and live tutoring. Only the session "Bearer s1" is let in (else 401
 // "session").
 //   POST /v1/notebook/<name>            {"ok": true, "value": {"name", "args"}}, or the
-//                                       answer `answer(name, ...)` set; "offline" mode
-//                                       answers the service's "offline" code
+//                                       answer `answer(name, ...)` set, or what the
+//                                       stand-in given to `serve` answers; "offline"
+//                                       mode answers the service's "offline" code
 //   GET  /v1/notebook/events            server-sent events: the pieces of `events`, one
 //                                       write each, then the stream ends (a drop)
 //   POST /v1/notebook/upload/<id>?offset=n   keeps the piece; `refuse_pieces(n, word)`
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -98,12 +100,21 @@ class FakeNotebook {
     });
     server.Post(R"(/v1/notebook/([a-z_0-9]+))", [this](const auto& q, auto& r) {
       if (!keep(q, r)) return;
-      std::lock_guard hold(mutex_);
+      std::unique_lock hold(mutex_);
       const std::string name = q.matches[1];
       if (offline_) return answer(r, 200, {{"ok", false}, {"error", {{"code", "offline"}, {"message", "x"}}}});
       if (auto it = answers_.find(name); it != answers_.end()) {
         r.status = it->second.first;
         r.set_content(it->second.second, "application/json");
+        return;
+      }
+      if (served_) {
+        // Answered without the lock: a stand-in's command may take a while,
+        // and the test reads what was sent meanwhile.
+        const Served served = served_;
+        const json::Value args = json::parse(q.body).value_or(json::Value(nullptr));
+        hold.unlock();
+        answer(r, 200, served(name, args));
         return;
       }
       answer(r, 200,
@@ -146,6 +157,14 @@ class FakeNotebook {
   void answer(std::string name, int status, std::string body) {
     std::lock_guard hold(mutex_);
     answers_[std::move(name)] = {status, std::move(body)};
+  }
+  // The online notebook's commands answered by `served` (the whole body:
+  // {"ok": true, "value": ...} or {"ok": false, "error": ...}), a stand-in
+  // that keeps notebooks of its own, for every name `answer` did not set.
+  using Served = std::function<json::Value(const std::string& name, const json::Value& args)>;
+  void serve(Served served) {
+    std::lock_guard hold(mutex_);
+    served_ = std::move(served);
   }
   void set_offline(bool offline) {
     std::lock_guard hold(mutex_);
@@ -213,6 +232,7 @@ class FakeNotebook {
   std::mutex mutex_;
   std::vector<Sent> sent_;
   std::map<std::string, std::pair<int, std::string>> answers_;
+  Served served_;
   bool offline_ = false;
   int count_ = 0;
   std::vector<std::string> events_;
