@@ -10,7 +10,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <iostream>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +31,7 @@
 #include "app/store/store.hpp"
 #include "core/json/members.hpp"
 #include "tests/support/fake_accounts.hpp"
+#include "tests/support/mounted_disk.hpp"
 #include "tests/support/service_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -720,6 +725,61 @@ TEST(AccountsOnTheService, ADamagedRegisterIsSetAsideAndRebuiltFromTheFolders) {
     EXPECT_EQ(after.at("acct-3")["current"], true);
     EXPECT_EQ(aside().size(), 2U);
   }
+}
+
+
+// The first sign-in on a full disk (a small file system of its own, filled):
+// the learner is told there is no room, in words the page has for it, not in
+// the system's; the device's pages stay where they were, whole.
+constexpr const char* kFullDiskAt = "LUMARO_TEST_SIGN_IN_FULL_DISK_AT";
+
+TEST(AccountSignInOnAFullDisk, OnAMountedDiskOfItsOwn) {
+  const char* at = std::getenv(kFullDiskAt);
+  if (at == nullptr) GTEST_SKIP() << "run by TheFirstSignInSaysThereIsNoRoomAndLosesNothing only";
+  const fs::path disk = at;
+  const fs::path data = disk / "data";
+  fs::create_directories(data);
+  write_text(data / "notebooks.sqlite3", "the device's pages");
+  FakeAccounts fake;
+  const std::unique_ptr<Account> account = Account::with_config(data, Config{fake.base()});
+  ASSERT_TRUE(account->command("account_send_code", parsed(R"({"to":"ana@escola.pt"})")));
+  {
+    const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const std::string block(65536, 'x');
+    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (fd >= 0 && ::write(fd, "x", 1) == 1) {
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  const app::Result<json::Value> signed_in =
+      account->command("account_sign_in", parsed(R"({"to":"ana@escola.pt","code":"246810","deviceName":"Portátil"})"));
+  ASSERT_FALSE(signed_in) << json::write(*signed_in);
+  EXPECT_EQ(signed_in.error().code, "storage_unwritable");
+  EXPECT_EQ(signed_in.error().message, "There is no room left on the disk.");
+  EXPECT_FALSE(account->signed_in());
+  EXPECT_EQ(read_text(data / "notebooks.sqlite3"), "the device's pages");
+  // With room, the same sign-in settles in with the pages.
+  fs::remove(disk / "filler");
+  EXPECT_EQ(account->command("account_send_code", parsed(R"({"to":"ana@escola.pt"})")).value(), parsed(R"({"ok":true})"));
+  const app::Result<json::Value> again =
+      account->command("account_sign_in", parsed(R"({"to":"ana@escola.pt","code":"246810","deviceName":"Portátil"})"));
+  ASSERT_TRUE(again) << again.error().code << " " << again.error().message;
+  EXPECT_EQ((*again)["ok"], true) << json::write(*again);
+  EXPECT_EQ(read_text(data / "accounts" / "acct-1" / "notebooks.sqlite3"), "the device's pages");
+  std::ofstream(disk.parent_path() / "round-run") << "1\n";
+}
+
+TEST(AccountSignInOnAFullDisk, TheFirstSignInSaysThereIsNoRoomAndLosesNothing) {
+  TempDir dir;
+  const fs::path mount_point = dir.path() / "disk";
+  fs::create_directory(mount_point);
+  const int status = testing::run_on_mounted_disk(mount_point, kFullDiskAt,
+                                                  "AccountSignInOnAFullDisk.OnAMountedDiskOfItsOwn", "size=4m,mode=0700");
+  ASSERT_NE(status, -1) << "the child ended by a signal";
+  if (status == testing::kMayNotMount) GTEST_SKIP() << "no file system could be mounted here";
+  EXPECT_EQ(status, 0) << "the round on the mounted disk failed (see above)";
+  EXPECT_TRUE(fs::exists(dir.path() / "round-run")) << "the round on the mounted disk did not run";
 }
 
 }  // namespace
