@@ -17,6 +17,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { limit } from "./support/time.js";
 import { goTo, openCorrector } from "./support/corrector-checks.js";
+import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
 
@@ -183,6 +184,60 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
       expect(errors).toEqual([]);
     } finally {
       await view.close();
+    }
+  });
+
+  // The first sign-in, the disk filling between the code sent and the code
+  // entered: the learner is told the disk has no room, in the interface's
+  // language, and that the code was spent (the service took it), and signs
+  // in with another once there is room.
+  it("says at sign-in that the disk has no room, in both languages", async (context) => {
+    if (!holder) context.skip("no file system can be mounted here");
+    const accounts = await startFakeAccounts();
+    try {
+      for (const [locale, words] of [
+        [
+          "pt-BR",
+          { send: "Enviar o código", again: "Enviar outro código", code: "Código de 6 algarismos", enter: "Entrar", room: "Não há espaço no disco para guardar a tua conta." },
+        ],
+        ["en", { send: "Send the code", again: "Send another code", code: "6-digit code", enter: "Sign in", room: "There is no room left on the disk to keep your account." }],
+      ]) {
+        const folder = path.join(disk(), `sign-in-${locale}`);
+        const bridge = await startBridge(["--data", folder, "--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector", "--notebooks", "here"], {
+          through: ["nsenter", "-t", String(holder.pid), "-m", "--"],
+          env: { ...process.env, LUMARO_SERVICE_URL: accounts.url },
+        });
+        bridges.push(bridge);
+        const { context: view, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale });
+        try {
+          await page.getByLabel("Email").fill("ana@escola.pt");
+          await page.getByRole("button", { name: words.send }).click();
+          const field = page.getByLabel(words.code);
+          await field.waitFor({ timeout: limit(15_000) });
+          await field.fill(CODE);
+          await fill();
+          await page.getByRole("button", { name: words.enter, exact: true }).click();
+          await page.getByText(words.room, { exact: false }).waitFor({ timeout: limit(30_000) });
+          await page.screenshot({ path: path.join(ARTIFACTS, `full-disk-sign-in-${locale}.png`) });
+          await makeRoom();
+          // The service spent the code: once there is room, another one (in
+          // one language: the wait before another code is a minute).
+          expect(errors).toEqual([]);
+          if (locale !== "pt-BR") continue;
+          const again = page.getByRole("button", { name: words.again, exact: true });
+          await expect.poll(() => again.isEnabled(), { timeout: limit(120_000) }).toBe(true);
+          await again.click();
+          await page.getByText(words.room, { exact: false }).waitFor({ state: "detached", timeout: limit(30_000) });
+          await field.fill(CODE);
+          await page.getByRole("button", { name: words.enter, exact: true }).click();
+          await expect.poll(async () => (await bridgeSetup.invoke(bridge.address, "account_status", {}))?.signedIn, { timeout: limit(30_000) }).toBe(true);
+          expect(errors).toEqual([]);
+        } finally {
+          await view.close();
+        }
+      }
+    } finally {
+      await accounts.stop();
     }
   });
 });
