@@ -223,7 +223,7 @@ void report_instructions(const char* what, const std::vector<std::string>& label
     if (!theirs[i].is_number()) continue;
     const double peer = theirs[i].get<double>();
     ratios.push_back(ours[i] > 0 ? peer / ours[i] : 0);
-    std::printf("  %-34s %12.0f %14.0f %9.0fx\n", labels[i].c_str(), ours[i], peer, ratios.back());
+    std::printf("  %-34s %12.0f %14.0f %10.2fx\n", labels[i].c_str(), ours[i], peer, ratios.back());
   }
   std::printf("  by instructions, median of per-case ratios: %.0fx over %zu cases\n", bench::median(ratios),
               ratios.size());
