@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/support/compare.hpp"
+#include "bench/support/instructions.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/peer_answer.hpp"
@@ -193,15 +194,39 @@ BENCHMARK(BM_OutcomePageAt)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 // The engine's side of the comparison, timed as SymPy's is: one call per case,
 // cold (a fresh budget, nothing kept from an earlier call), the median of
 // `repeats` such calls.
+// Under bench/instructions.sh the median instructions of those calls are
+// appended to `counted`.
 template <class Work>
-double cold_seconds(int repeats, Work work) {
+double cold_seconds(int repeats, Work work, std::vector<double>& counted) {
   std::vector<double> times;
+  std::vector<double> instructions;
   for (int r = 0; r < repeats; ++r) {
+    bench::instructions::border();
     const auto start = std::chrono::steady_clock::now();
     work();
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    bench::instructions::border();
+    if (const auto call = bench::instructions::last_call()) instructions.push_back(static_cast<double>(*call));
   }
+  if (!instructions.empty()) counted.push_back(bench::median(std::move(instructions)));
   return bench::median(std::move(times));
+}
+
+// The same cases by instructions, under bench/instructions.sh: each case's
+// engine and SymPy instructions and their ratio, and the median ratio.
+void report_instructions(const char* what, const std::vector<std::string>& labels, const std::vector<double>& ours,
+                         const json::Value& theirs) {
+  if (ours.size() != labels.size() || !theirs.is_array() || theirs.size() != labels.size()) return;
+  std::vector<double> ratios;
+  std::printf("%s by instructions (callgrind, per case: engine, SymPy, ratio)\n", what);
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    if (!theirs[i].is_number()) continue;
+    const double peer = theirs[i].get<double>();
+    ratios.push_back(ours[i] > 0 ? peer / ours[i] : 0);
+    std::printf("  %-34s %12.0f %14.0f %10.2fx\n", labels[i].c_str(), ours[i], peer, ratios.back());
+  }
+  std::printf("  by instructions, median of per-case ratios: %.0fx over %zu cases\n", bench::median(ratios),
+              ratios.size());
 }
 
 // Each case's ratio (SymPy's time over the engine's), printed, and their
@@ -323,32 +348,48 @@ bool compare_with_sympy() {
   std::printf("SymPy number backend: %s\n", (*sympy)["ground"].get<std::string>().c_str());
 
   std::vector<double> ours;
+  std::vector<double> counted;
   for (const Resolved& node : count_nodes())
-    ours.push_back(cold_seconds(kRepeats, [&] {
-      algebra::Budget budget = algebra::Budget::default_();
-      benchmark::DoNotOptimize(counting::exact_count(node, counting::counting_ceiling(), budget));
-    }));
+    ours.push_back(cold_seconds(
+        kRepeats,
+        [&] {
+          algebra::Budget budget = algebra::Budget::default_();
+          benchmark::DoNotOptimize(counting::exact_count(node, counting::counting_ceiling(), budget));
+        },
+        counted));
   bool measured = report("exact counts", count_labels, ours, (*sympy)["counts"]);
+  report_instructions("exact counts", count_labels, counted, (*sympy)["counts_instructions"]);
 
   ours.clear();
+  counted.clear();
   const Resolved permutation = permutation_node();
   for (const std::uint64_t rank : ranks())
-    ours.push_back(cold_seconds(kRepeats, [&] {
-      algebra::Budget budget = algebra::Budget::default_();
-      benchmark::DoNotOptimize(counting::traversal::unrank_primitive(permutation.primitive, counting::big(rank), budget));
-    }));
+    ours.push_back(cold_seconds(
+        kRepeats,
+        [&] {
+          algebra::Budget budget = algebra::Budget::default_();
+          benchmark::DoNotOptimize(
+              counting::traversal::unrank_primitive(permutation.primitive, counting::big(rank), budget));
+        },
+        counted));
   measured = report("permutation unrankings", rank_labels, ours, (*sympy)["unranks"]) && measured;
+  report_instructions("permutation unrankings", rank_labels, counted, (*sympy)["unranks_instructions"]);
 
   ours.clear();
+  counted.clear();
   for (const Resolved& node : page_nodes())
     for (const std::string& offset : page_offsets()) {
       const json::Value request = page_request(offset);
-      ours.push_back(cold_seconds(kRepeats, [&] {
-        algebra::Budget budget = algebra::Budget::default_();
-        benchmark::DoNotOptimize(counting::traversal::window(node, request, budget));
-      }));
+      ours.push_back(cold_seconds(
+          kRepeats,
+          [&] {
+            algebra::Budget budget = algebra::Budget::default_();
+            benchmark::DoNotOptimize(counting::traversal::window(node, request, budget));
+          },
+          counted));
     }
   measured = report("outcome pages of 32 rows", page_labels, ours, (*sympy)["pages"]) && measured;
+  report_instructions("outcome pages of 32 rows", page_labels, counted, (*sympy)["pages_instructions"]);
   return compare_answers(*sympy, count_labels, rank_labels, page_labels) && measured;
 }
 

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -42,6 +43,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/runner.hpp"
 #include "app/service/service.hpp"
+#include "bench/support/instructions.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
@@ -193,6 +195,9 @@ struct Importer {
   std::string sha;
   std::vector<json::Value> pieces;
   std::size_t round = 0;
+  // Under bench/instructions.sh, the last upload's and accept's instructions.
+  std::optional<std::uint64_t> upload_instructions;
+  std::optional<std::uint64_t> accept_instructions;
 
   Importer() {
     auto opened = service::AppService::open_with_provider_file(
@@ -247,11 +252,17 @@ struct Importer {
       }
     };
     if (resume) resume();
+    bench::instructions::border();
     const auto started = std::chrono::steady_clock::now();
     for (const std::string& line : upload_lines) send(line);
     const auto uploaded = std::chrono::steady_clock::now();
+    bench::instructions::border();
+    upload_instructions = bench::instructions::last_call();
+    bench::instructions::border();
     send(accept_line);
     const auto accepted = std::chrono::steady_clock::now();
+    bench::instructions::border();
+    accept_instructions = bench::instructions::last_call();
     return {std::chrono::duration<double, std::milli>(uploaded - started).count(),
             std::chrono::duration<double, std::milli>(accepted - uploaded).count()};
   }
@@ -280,16 +291,25 @@ void compare(int rounds) {
   RawSqlite raw;
   Importer importer;
   std::vector<double> raws, uploads, accepts, wholes;
+  std::vector<double> raws_counted, uploads_counted, wholes_counted;
   std::printf("\nRaw transaction against the runner's import, %d alternating rounds; load average before: %s\n", rounds,
               bench::load_average().c_str());
   for (int round = 0; round < rounds; ++round) {
+    bench::instructions::border();
     const auto start = std::chrono::steady_clock::now();
     raw.write();
     raws.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    bench::instructions::border();
+    const auto raw_instructions = bench::instructions::last_call();
     const auto [upload, accept] = importer.once();
     uploads.push_back(upload);
     accepts.push_back(accept);
     wholes.push_back(upload + accept);
+    if (raw_instructions && importer.upload_instructions && importer.accept_instructions) {
+      raws_counted.push_back(static_cast<double>(*raw_instructions));
+      uploads_counted.push_back(static_cast<double>(*importer.upload_instructions));
+      wholes_counted.push_back(static_cast<double>(*importer.upload_instructions + *importer.accept_instructions));
+    }
   }
   const double r = bench::median(raws);
   const double u = bench::median(uploads);
@@ -298,6 +318,11 @@ void compare(int rounds) {
   std::printf("raw %.1f ms; upload %.1f ms (%.1f%% of the raw speed, goal 50%%); accept %.1f ms; upload and accept %.1f ms "
               "(%.1f%%, goal 25%%)\n",
               r, u, 100.0 * r / u, a, w, 100.0 * r / w);
+  if (!raws_counted.empty()) {
+    const double ri = bench::median(raws_counted), ui = bench::median(uploads_counted), wi = bench::median(wholes_counted);
+    std::printf("by instructions (callgrind): raw %.1f M; upload %.1f M (%.1f%%); upload and accept %.1f M (%.1f%%)\n",
+                ri * 1e-6, ui * 1e-6, 100.0 * ri / ui, wi * 1e-6, 100.0 * ri / wi);
+  }
   std::printf("load average after: %s\n", bench::load_average().c_str());
 }
 

@@ -52,6 +52,7 @@
 #include "app/digest/digest.hpp"
 #include "app/store/archive.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/instructions.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/timing.hpp"
@@ -255,6 +256,8 @@ bool compare(int rounds) {
   const std::array<int, 3> sizes = {20, 80, 300};
   // By size, by side (archive, publication, copy): ms of each run.
   std::map<int, std::array<std::vector<double>, 3>> took;
+  // The same runs' instructions, under bench/instructions.sh.
+  std::map<int, std::array<std::vector<double>, 3>> counted;
   std::printf("\nArchive, publication and plain copy, %d rounds, the three sides alternating run by run; "
               "load average before: %s\n",
               rounds, bench::load_average().c_str());
@@ -263,11 +266,15 @@ bool compare(int rounds) {
       for (int turn = 0; turn < 3; ++turn) {
         const int side = (round + turn) % 3;
         const Notebook& notebook = f.notebooks.at(mib);
+        bench::instructions::border();
         const auto start = std::chrono::steady_clock::now();
         const std::string failed =
             side == 0 ? archive(f, notebook) : side == 1 ? publication(f, notebook) : plain_copy(f, mib);
         took[mib][static_cast<std::size_t>(side)].push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        bench::instructions::border();
+        if (const auto instructions = bench::instructions::last_call())
+          counted[mib][static_cast<std::size_t>(side)].push_back(static_cast<double>(*instructions));
         const std::string fault = failed.empty() && side == 2 ? copy_fault(f, mib) : std::string();
         clear(f);
         if (!failed.empty()) {
@@ -284,6 +291,17 @@ bool compare(int rounds) {
     const double size = static_cast<double>(f.notebooks.at(mib).bytes) / (1 << 20);
     std::printf("%8.0f %12.1f %15.1f %9.1f %9.2fx %13.2fx %16.1f %14.2f\n", size, a, p, c, a / c, p / c, p - a,
                 p / size);
+  }
+  if (bench::instructions::counting()) {
+    std::printf("by instructions (callgrind; the copy's bytes are moved by the kernel, which callgrind does not count):\n"
+                "%8s %14s %15s %12s %10s %14s\n", "MiB", "archive M", "publication M", "copy M", "archive x",
+                "publication x");
+    for (const int mib : sizes) {
+      const auto& c = counted[mib];
+      const double a = bench::median(c[0]), p = bench::median(c[1]), k = bench::median(c[2]);
+      std::printf("%8d %14.2f %15.2f %12.3f %9.0fx %13.0fx\n", mib, a * 1e-6, p * 1e-6, k * 1e-6, k > 0 ? a / k : 0.0,
+                  k > 0 ? p / k : 0.0);
+    }
   }
   std::printf("goal: within 2x the copy at every size; load average after: %s\n", bench::load_average().c_str());
   return true;

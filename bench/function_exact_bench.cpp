@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/support/compare.hpp"
+#include "bench/support/instructions.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/peer_answer.hpp"
@@ -195,6 +196,35 @@ bool compare_with_sympy() {
   std::printf("comparisons per second: engine %.0f; SymPy sign(a - b) %.0f, %.0fx; SymPy Eq(a, b).simplify() %.0f, "
               "%.0fx\n",
               comparisons, sympy_sign, comparisons / sympy_sign, sympy_eq, comparisons / sympy_eq);
+  if (bench::instructions::counting()) {
+    // One more call of each of the engine's rounds, counted, beside SymPy's
+    // timed loops: instructions per evaluation and per comparison.
+    bench::instructions::border();
+    evaluate_all();
+    bench::instructions::border();
+    const auto evaluated = bench::instructions::last_call();
+    bench::instructions::border();
+    compare_all(built);
+    bench::instructions::border();
+    const auto compared = bench::instructions::last_call();
+    const auto each = [&](const char* key, double count) {
+      const json::Value& counted = (*sympy)[key];
+      return counted.is_number() ? counted.get<double>() / count : 0.0;
+    };
+    const double values_n = static_cast<double>(value_texts().size());
+    const double pairs_n = static_cast<double>(pair_texts().size());
+    if (evaluated && compared) {
+      const double ours_eval = static_cast<double>(*evaluated) / values_n;
+      const double ours_compare = static_cast<double>(*compared) / pairs_n;
+      const double their_eval = each("evaluate_instructions", rounds * values_n);
+      const double their_sign = each("sign_instructions", rounds * pairs_n);
+      const double their_eq = each("eq_instructions", rounds * pairs_n);
+      std::printf("by instructions (callgrind): an evaluation engine %.0f, SymPy %.0f, %.0fx; a comparison engine %.0f, "
+                  "SymPy sign(a - b) %.0f, %.0fx, SymPy Eq(a, b).simplify() %.0f, %.0fx\n",
+                  ours_eval, their_eval, their_eval / ours_eval, ours_compare, their_sign, their_sign / ours_compare,
+                  their_eq, their_eq / ours_compare);
+    }
+  }
   std::printf("%-34s %-24s %-10s %s\n", "pair", "", "engine", "SymPy sign");
   const auto& decisions = (*sympy)["signs"];
   bench::Comparison answers("SymPy (sign)");

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/support/compare.hpp"
+#include "bench/support/instructions.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/peer_answer.hpp"
@@ -291,6 +292,33 @@ bool compare_with_sympy() {
               "(SymPy reached a closed form for %zu of %zu, each compared at %zu places)\n",
               proofs_ours, proofs_theirs, proofs_theirs > 0 ? proofs_ours / proofs_theirs : 0.0, reached,
               claims().size(), kAfterFirst.size());
+  if (bench::instructions::counting()) {
+    // One more round of each of the engine's sides, counted, beside SymPy's
+    // timed work: instructions per window and per proof.
+    bench::instructions::border();
+    window_once();
+    bench::instructions::border();
+    const auto windowed = bench::instructions::last_call();
+    bench::instructions::border();
+    prove_once();
+    bench::instructions::border();
+    const auto proved = bench::instructions::last_call();
+    const auto each = [](const json::Value& side) {
+      return side["instructions"].is_number() && side["done"].get<double>() > 0
+                 ? side["instructions"].get<double>() / side["done"].get<double>()
+                 : 0.0;
+    };
+    if (windowed && proved) {
+      const double ours_window = static_cast<double>(*windowed) / static_cast<double>(sequences().size());
+      const double ours_proof = static_cast<double>(*proved) / static_cast<double>(claims().size());
+      const double their_window = each((*sympy)["windows"]);
+      const double their_proof = each((*sympy)["proofs"]);
+      std::printf("by instructions (callgrind): a window engine %.0f, SymPy %.0f, %.0fx; a proof engine %.0f, SymPy "
+                  "%.0f, %.0fx\n",
+                  ours_window, their_window, their_window / ours_window, ours_proof, their_proof,
+                  their_proof / ours_proof);
+    }
+  }
   const bool windows_agree = windows_compared.verdict();
   return proofs_compared.verdict() && windows_agree;
 }

@@ -10,7 +10,10 @@ and writes one JSON object:
    "page_answers": [[[index, ...], ...] or null, ...]}
 the median seconds, over r repeats, of one call on each case, SymPy's cache
 cleared before every call, so that no call finds what an earlier one computed
-(the engine keeps nothing between calls either):
+(the engine keeps nothing between calls either), and under
+bench/instructions.sh the median instructions of the same calls,
+"counts_instructions", "unranks_instructions", "pages_instructions" (null
+when not counting):
   counts        nP / nC (with replacement for multisets), n**k, and the
                 multinomial as nP of the multiset taken whole
   permutations  Permutation.unrank_lex(size, rank): the permutation at a rank
@@ -29,6 +32,7 @@ import sys
 import time
 
 import sympy
+from peer_timing import border, last_call
 from sympy.combinatorics import Permutation
 from sympy.core.cache import clear_cache
 from sympy.external.gmpy import GROUND_TYPES
@@ -60,27 +64,45 @@ def page(n, k, ordered, repetition, rows, offset):
     return [list(o) for o in itertools.islice(outcomes, offset, offset + rows)]
 
 
-def cold(repeats, work):
+def cold(repeats, work, counted):
+    """The median seconds of `repeats` cold calls; their median instructions
+    appended to `counted` (None when not counting)."""
     times = []
+    instructions = []
     for _ in range(repeats):
         clear_cache()
+        border()
         start = time.perf_counter()
         work()
         times.append(time.perf_counter() - start)
+        border()
+        call = last_call()
+        if call is not None:
+            instructions.append(call)
+    counted.append(statistics.median(instructions) if instructions else None)
     return statistics.median(times)
 
 
 def main():
     data = json.load(sys.stdin)
     repeats = data["repeats"]
+    counted = {"counts": [], "unranks": [], "pages": []}
+
+    def listed(p):
+        if p[5] <= WALKED_AT_MOST:
+            return cold(repeats, lambda: page(*p), counted["pages"])
+        counted["pages"].append(None)
+        return None
+
     out = {
         "ground": GROUND_TYPES,
-        "counts": [cold(repeats, lambda c=c: count(*c)) for c in data["counts"]],
-        "unranks": [cold(repeats, lambda p=p: Permutation.unrank_lex(*p)) for p in data["permutations"]],
-        "pages": [
-            cold(repeats, lambda p=p: page(*p)) if p[5] <= WALKED_AT_MOST else None for p in data["pages"]
-        ],
+        "counts": [cold(repeats, lambda c=c: count(*c), counted["counts"]) for c in data["counts"]],
+        "unranks": [cold(repeats, lambda p=p: Permutation.unrank_lex(*p), counted["unranks"])
+                    for p in data["permutations"]],
+        "pages": [listed(p) for p in data["pages"]],
     }
+    for key, medians in counted.items():
+        out[key + "_instructions"] = medians
     out["count_answers"] = [str(count(*c)) for c in data["counts"]]
     out["unrank_answers"] = [Permutation.unrank_lex(*p).array_form for p in data["permutations"]]
     out["page_answers"] = [page(*p) if p[5] <= WALKED_AT_MOST else None for p in data["pages"]]

@@ -15,12 +15,15 @@ values built once beforehand. "signs" gives SymPy's sign answer per pair
 "different" for false, "undecided" when it stays an equation, else the text
 of what it gave) and "values" each value text as SymPy evaluated it, in
 floats (null when it has none), all taken after the timing for the benchmark
-to compare with the engine's.
+to compare with the engine's. Under bench/instructions.sh "evaluate_instructions",
+"sign_instructions" and "eq_instructions" count the same three timed loops
+(null when not counting).
 """
 import json
 import sys
 import time
 
+from peer_timing import border, last_call
 from sympy import Eq, false, sign, true
 from sympy.core.relational import Relational
 from sympy.external.gmpy import GROUND_TYPES
@@ -66,26 +69,37 @@ def main():
     values = data["values"]
     pairs = [(read(a), read(b)) for a, b in data["pairs"]]
 
+    border()
     start = time.perf_counter()
     for _ in range(rounds):
         for text in values:
             read(text)
     evaluate_seconds = time.perf_counter() - start
+    border()
+    evaluate_instructions = last_call()
 
+    border()
     start = time.perf_counter()
     for _ in range(rounds):
         for a, b in pairs:
             sign(a - b)
     sign_seconds = time.perf_counter() - start
+    border()
+    sign_instructions = last_call()
 
+    border()
     start = time.perf_counter()
     for _ in range(rounds):
         for a, b in pairs:
             Eq(a, b).simplify()
     eq_seconds = time.perf_counter() - start
+    border()
+    eq_instructions = last_call()
 
     json.dump({"ground": GROUND_TYPES, "rounds": rounds, "evaluate_seconds": evaluate_seconds,
                "sign_seconds": sign_seconds, "eq_seconds": eq_seconds,
+               "evaluate_instructions": evaluate_instructions, "sign_instructions": sign_instructions,
+               "eq_instructions": eq_instructions,
                "signs": [named(sign(a - b)) for a, b in pairs],
                "equalities": [equality(Eq(a, b).simplify()) for a, b in pairs],
                "values": [number(read(text)) for text in values]}, sys.stdout)

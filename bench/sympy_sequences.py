@@ -15,13 +15,16 @@ simplified, once each (SymPy's solving is slow enough that one round is a
 fair measure); each answers the simplified form's exact values ("p/q") j
 places after the first index (a sum: of j terms), for the benchmark to
 compare with the sequence's own, or null when it reaches no closed form.
-SymPy is not asked whether its form is the candidate.
+SymPy is not asked whether its form is the candidate. Under
+bench/instructions.sh, "instructions" in "windows" and in "proofs" counts
+the same timed work (null when not counting).
 """
 import json
 import sys
 import time
 
 import sympy as sp
+from peer_timing import border, last_call
 from sympy.external.gmpy import GROUND_TYPES
 
 n, m = sp.symbols("n m", integer=True)
@@ -86,21 +89,29 @@ def values(claim, form, variable, after):
 def main():
     data = json.load(sys.stdin)
     rows, rounds = data["rows"], data["rounds"]
+    border()
     start = time.perf_counter()
     for _ in range(rounds):
         results = [window(sequence, rows) for sequence in data["windows"]]
     window_seconds = time.perf_counter() - start
+    border()
+    window_instructions = last_call()
     last_sums = []
     for terms, _, sums in results:
         last = sums[-1]
         last_sums.append(str(last.p) if last.q == 1 else f"{last.p}/{last.q}")
+    border()
     start = time.perf_counter()
     forms = [prove(claim) for claim in data["proofs"]]
     proof_seconds = time.perf_counter() - start
+    border()
+    proof_instructions = last_call()
     each = [values(claim, form, variable, data["after"]) for claim, (form, variable) in zip(data["proofs"], forms)]
     json.dump({"ground": GROUND_TYPES,
-               "windows": {"seconds": window_seconds, "done": rounds * len(data["windows"]), "lastSums": last_sums},
-               "proofs": {"seconds": proof_seconds, "done": len(data["proofs"]), "each": each}},
+               "windows": {"seconds": window_seconds, "done": rounds * len(data["windows"]), "lastSums": last_sums,
+                           "instructions": window_instructions},
+               "proofs": {"seconds": proof_seconds, "done": len(data["proofs"]), "each": each,
+                          "instructions": proof_instructions}},
               sys.stdout)
 
 

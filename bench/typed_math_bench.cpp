@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@
 #include "app/service/service.hpp"
 #include "app/store/math/math_context.hpp"
 #include "app/store/store.hpp"
+#include "bench/support/instructions.hpp"
 #include "bench/support/main.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -133,14 +135,28 @@ using Clock = std::chrono::steady_clock;
 struct PairTimes {
   Clock::duration engine{};
   Clock::duration frame{};
+  // Under bench/instructions.sh, each pair's instructions summed.
+  std::uint64_t engine_instructions = 0;
+  std::uint64_t frame_instructions = 0;
 
   void round(benchmark::State& state, Bench& bench, Bench::Notebook& typed, Bench::Notebook& renamed) {
+    lumaro::bench::instructions::border();
     const auto start = Clock::now();
     if (!bench.accept(typed)) state.SkipWithError("accept_expression");
     const auto middle = Clock::now();
+    lumaro::bench::instructions::border();
+    const auto accepted = lumaro::bench::instructions::last_call();
+    lumaro::bench::instructions::border();
+    const auto renaming = Clock::now();
     if (!bench.rename(renamed)) state.SkipWithError("rename_notebook");
-    frame += Clock::now() - middle;
+    frame += Clock::now() - renaming;
     engine += middle - start;
+    lumaro::bench::instructions::border();
+    const auto renamed_count = lumaro::bench::instructions::last_call();
+    if (accepted && renamed_count) {
+      engine_instructions += *accepted;
+      frame_instructions += *renamed_count;
+    }
   }
 
   void report(benchmark::State& state) const {
@@ -151,6 +167,9 @@ struct PairTimes {
     state.counters["rename_open_per_s"] = n / frame_s;
     state.counters["engine_over_frame"] = engine_s / frame_s;
     state.counters["added_over_frame"] = engine_s / frame_s - 1;
+    if (frame_instructions > 0)
+      state.counters["engine_over_frame_instructions"] =
+          static_cast<double>(engine_instructions) / static_cast<double>(frame_instructions);
   }
 };
 

@@ -1,10 +1,13 @@
 #include "bench/support/timing.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "bench/support/instructions.hpp"
 
 namespace lumaro::bench {
 
@@ -40,13 +43,18 @@ std::vector<double> print_paired(std::string_view title, std::string_view ours, 
                                  const std::vector<Paired>& cases, int rounds) {
   using Clock = std::chrono::steady_clock;
   const auto timed = [](const std::function<void()>& call) {
+    instructions::border();
     const auto start = Clock::now();
     call();
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    const double took = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    instructions::border();
+    return took;
   };
   std::printf("\n%.*s\nload average before: %s\n", static_cast<int>(title.size()), title.data(), load_average().c_str());
   std::printf("each case: %d rounds, one call of each side per round, alternating which goes first; medians\n", rounds);
   std::vector<std::vector<double>> mine(cases.size()), peer(cases.size());
+  // Under bench/instructions.sh, each call's instructions too.
+  std::vector<std::vector<double>> mine_counted(cases.size()), peer_counted(cases.size());
   for (int round = 0; round < rounds; ++round)
     for (std::size_t at = 0; at < cases.size(); ++at) {
       const Paired& c = cases[at];
@@ -55,6 +63,8 @@ std::vector<double> print_paired(std::string_view title, std::string_view ours, 
         const bool is_ours = (side == 0) == first_ours;
         if (c.before) c.before();
         (is_ours ? mine : peer)[at].push_back(timed(is_ours ? c.ours : c.theirs));
+        if (const auto counted = instructions::last_call())
+          (is_ours ? mine_counted : peer_counted)[at].push_back(static_cast<double>(*counted));
       }
       if (c.after) c.after();
     }
@@ -71,6 +81,21 @@ std::vector<double> print_paired(std::string_view title, std::string_view ours, 
   }
   if (!ratios.empty())
     std::printf("median ratio %.2fx; worst %.2fx (%s)\n", median(ratios), ratios[worst], cases[worst].name.c_str());
+  if (instructions::counting()) {
+    std::printf("by instructions (callgrind; medians):\n%-28s %14s %14s %8s\n", "case", std::string(ours).c_str(), std::string(theirs).c_str(), "ratio");
+    std::vector<double> counted_ratios;
+    std::size_t most = 0;
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+      const double a = median(mine_counted[at]);
+      const double b = median(peer_counted[at]);
+      counted_ratios.push_back(b > 0 ? a / b : 0.0);
+      if (counted_ratios.back() > counted_ratios[most]) most = at;
+      std::printf("%-28s %14.0f %14.0f %7.2fx\n", cases[at].name.c_str(), a, b, counted_ratios.back());
+    }
+    if (!counted_ratios.empty())
+      std::printf("by instructions: median ratio %.2fx; worst %.2fx (%s)\n", median(counted_ratios),
+                  counted_ratios[most], cases[most].name.c_str());
+  }
   std::printf("load average after: %s\n", load_average().c_str());
   return ratios;
 }
