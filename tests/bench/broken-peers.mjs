@@ -576,7 +576,8 @@ json.dump, json.dumps = _counted(_dump), _counted(_dumps)
       label: "SymPy simplifying to 0" }],
     ["function_exact_bench", { peer: "SymPy (equality)", env: { PYTHONPATH: trueEquality }, why: differ,
       label: "SymPy answering every equality true" }],
-    // Programs that once took SymPy's verdict on two lines, or on a step.
+    // Programs that once took SymPy's verdict on two lines, a step, or two
+    // events' independence.
     ["check_conclusion_bench", { peer: "SymPy", env: { PYTHONPATH: keptVerdicts }, why: differ,
       label: "SymPy keeping its verdicts, its products bent" }],
     ["lines_bench", { peer: "SymPy", env: { PYTHONPATH: keptVerdicts }, why: differ,
@@ -584,6 +585,8 @@ json.dump, json.dumps = _counted(_dump), _counted(_dumps)
     ["forms_bench", { peer: "SymPy", env: { PYTHONPATH: keptVerdicts }, why: differ,
       label: "SymPy keeping its verdicts, its products bent" }],
     ["forms_bench", { peer: "SymPy", env: { PYTHONPATH: zeroDiff }, why: differ, label: "SymPy simplifying to 0" }],
+    ["probability_relations_bench", { peer: "SymPy", env: { PYTHONPATH: keptVerdicts }, why: differ,
+      label: "SymPy keeping its verdicts, its products bent" }],
     // The model it stopped at is named, and no package is said to be missing.
     ["probability_bench", { peer: "SymPy", env: { PYTHONPATH: stoppingPython },
       why: /stopped answering at \S[^:]*: sympy_probability\.py: exited with status 0$/, label: "SymPy stopping part-way" },
