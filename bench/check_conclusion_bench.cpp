@@ -342,8 +342,10 @@ std::optional<std::string> checked_verdict(std::size_t i, const json::Value& rep
   std::optional<std::vector<algebra::exact::Exact>> sets[2];
   for (int k = 0; k < 2; ++k) {
     const json::Value& written = reply["sets"][k];
+    // SymPy explicit on every pair here: a set it leaves implicit is a
+    // refusal, not a case to leave out of the ratio.
     if (written.is_null()) {
-      answers.known(item, "no explicit solution set from SymPy");
+      answers.declined(item + " line " + std::to_string(k + 1), "no explicit solution set", std::nullopt);
       return std::nullopt;
     }
     const std::string which = item + " line " + std::to_string(k + 1) + "'s solution set";

@@ -307,7 +307,8 @@ std::optional<std::string> checked_verdict(std::size_t i, const json::Value& mad
   }
   if (s.relation == "implies") {
     if (made["solution"].is_null() || made["value"].is_null()) {
-      answers.known(item, "no single solution of the system from SymPy");
+      // Every system here has one solution: none from SymPy is a refusal.
+      answers.declined(item, "no single solution of the system", std::nullopt);
       return std::nullopt;
     }
     const scalar::ScalarItem system = read_line(premise_text(s));
@@ -334,7 +335,8 @@ std::optional<std::string> checked_verdict(std::size_t i, const json::Value& mad
     return read->is_zero() ? "same" : "differs";
   }
   if (made["values"].is_null()) {
-    answers.known(item, "no single solution for y from SymPy");
+    // Every line here has one solution for y: none from SymPy is a refusal.
+    answers.declined(item, "no single solution for y", std::nullopt);
     return std::nullopt;
   }
   const scalar::ScalarItem lines[2] = {read_line(premise_text(s)), read_line(conclusion_text(s))};

@@ -270,7 +270,10 @@ bool compare_with_sympy() {
     bool explicit_sets = true;
     for (int k = 0; k < 2; ++k) {
       const json::Value& written = (*sympy)["sets"][i][k];
+      // SymPy explicit on every pair here: a set it leaves implicit is a
+      // refusal, not a case to leave out of the ratio.
       if (written.is_null()) {
+        answers.declined(item + " line " + std::to_string(k + 1), "no explicit solution set", std::nullopt);
         explicit_sets = false;
         continue;
       }
@@ -302,7 +305,7 @@ bool compare_with_sympy() {
     }
     if (!explicit_sets) {
       ++theirs_open;
-      answers.known(item, "no explicit, checked solution set from SymPy");
+      answers.known(item, "no checked solution set from SymPy");
       continue;
     }
     const bool same = std::holds_alternative<Compared::Same>(*ours);

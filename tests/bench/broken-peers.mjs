@@ -264,14 +264,12 @@ cases.push(copy("zip", { PATH: pathWith(noopZip) }, /made no archive|lists/, "zi
 cases.push(copy("sqlite3", { PATH: onlyZip }, /sqlite3: not found/, "sqlite3 missing"));
 
 // The programs whose peer is a script, with its answers reshaped: lists cut
-// short, and numbers as texts; a list one too long for two of them, which
-// read it the same way. The peer of check_conclusion_bench answers each
-// case with an object holding no list.
-const answersWithoutLists = new Set(["check_conclusion_bench"]);
-const answersTooLong = new Set(["function_exact_bench", "small_steps_bench"]);
+// short, and numbers as texts; a list one too long for those that read it
+// the same way (check_conclusion_bench's two solution sets a pair and its
+// values at the points among them).
+const answersTooLong = new Set(["check_conclusion_bench", "function_exact_bench", "small_steps_bench"]);
 for (const [name, broken, extra] of cases.filter(([, b]) => b === sympy || b === python || b === node)) {
   for (const mode of ["short", "long", "strings"]) {
-    if (mode === "short" && answersWithoutLists.has(name)) continue;
     if (mode === "long" && !answersTooLong.has(name)) continue;
     cases.push([name, { ...reshaped(broken, mode), label: `answering out of form (${mode})` }, extra]);
   }
