@@ -7,10 +7,19 @@
 // expansion, a linear equation against its solution, a quadratic scaled and
 // moved across, a square against one of its roots, a quadratic with
 // irrational roots moved across, and a squared binomial against its
-// expansion; every other block of each kind carries a slip. The verdicts are
-// compared wherever both sides decide. Each pair is timed alone on both sides,
-// the two sides one right after the other (SymPy best of three, ours the best
-// of runs lasting at least a millisecond); the medians over the
+// expansion; every other block of each kind carries a slip. SymPy's verdict
+// is never taken: it answers what its timed work made, and that is checked
+// here. For an equation pair, the two solution sets it found (each member an
+// exact p + q·√d), each checked against its line (bench/support/
+// solution_set.hpp: the line holds at every member, weighed exactly, and has
+// as many real solutions as the set has members); for an expression pair, its
+// expanded difference worth so much at four exact points, each value held to
+// the engine's difference of the two lines there. The verdict drawn from
+// those checked products (the sets equal; the difference zero at the four
+// points, which settles it for lines of degree at most two) is then set
+// beside ours wherever both sides decide. Each pair is timed alone on both
+// sides, the two sides one right after the other (SymPy best of three, ours
+// the best of runs lasting at least a millisecond); the medians over the
 // pairs with our verdict are printed with their ratio and the median of the
 // per-pair ratios (the goal is SymPy at least 100 times slower). The Google
 // Benchmark case times our side alone. Lines are read before the clock runs.
@@ -31,10 +40,13 @@
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/peer_answer.hpp"
+#include "bench/support/solution_set.hpp"
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
 #include "core/interpret/interpret.hpp"
+#include "core/lines/lines.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::foundation::operations {
 namespace {
@@ -271,6 +283,83 @@ double best_of_runs(std::size_t i) {
   return best;
 }
 
+// The points at which an expression pair's difference is held to SymPy's.
+const std::vector<std::string> kPoints = {"0", "1/3", "-7/5", "5/2"};
+
+// The pair's line read alone (untimed), for checking what SymPy made of it.
+scalar::ScalarItem read_line(const Pair& p, bool first) {
+  auto read = scalar::interpret(line(p, first), "s");
+  if (!read) {
+    std::cerr << "cannot read " << line(p, first) << "\n";
+    std::exit(1);
+  }
+  return read->item;
+}
+
+// The engine's value of the first line less the second at each of kPoints,
+// as exact numbers; empty when either has no value at one of them.
+std::vector<Rational> differences(const Pair& p) {
+  const scalar::ScalarItem first = read_line(p, true), second = read_line(p, false);
+  const std::vector<std::string> names = algebra::lines::letters(first, second);
+  std::vector<Rational> out;
+  for (const std::string& text : kPoints) {
+    auto budget = algebra::Budget::default_();
+    algebra::lines::Values values;
+    for (const std::string& name : names) values.emplace(name, *bench::fraction_of(text));
+    const auto a = algebra::lines::sides(first, values, budget);
+    const auto b = algebra::lines::sides(second, values, budget);
+    if (!a || !b || !a->value || !b->value) return {};
+    const auto d = a->value->sub(*b->value);
+    if (!d) return {};
+    out.push_back(*d);
+  }
+  return out;
+}
+
+// SymPy's product for pair `i` checked against the engine's lines: its
+// verdict drawn from what passed ("same" or "differs"), or nothing where it
+// made no explicit product or what it made is wrong (which `answers` counts).
+std::optional<std::string> checked_verdict(std::size_t i, const json::Value& reply, const std::string& item,
+                                           bench::Comparison& answers) {
+  const Pair& p = pairs()[i];
+  if (!p.equation) {
+    const std::vector<Rational> ours = differences(p);
+    if (ours.size() != kPoints.size()) {
+      answers.known(item, "the engine's lines have no value at the points");
+      return std::nullopt;
+    }
+    bool zero = true, right = true;
+    for (std::size_t k = 0; k < kPoints.size(); ++k) {
+      const std::string theirs = reply["values"][k].get<std::string>();
+      const auto read = bench::fraction_of(theirs);
+      right = answers.check(item + " at x = " + kPoints[k], read && *read == ours[k],
+                            "difference " + ours[k].display(), "expanded difference " + theirs) && right;
+      zero = zero && read && read->is_zero();
+    }
+    if (!right) return std::nullopt;
+    return zero ? "same" : "differs";
+  }
+  std::optional<std::vector<algebra::exact::Exact>> sets[2];
+  for (int k = 0; k < 2; ++k) {
+    const json::Value& written = reply["sets"][k];
+    // SymPy explicit on every pair here: a set it leaves implicit is a
+    // refusal, not a case to leave out of the ratio.
+    if (written.is_null()) {
+      answers.declined(item + " line " + std::to_string(k + 1), "no explicit solution set", std::nullopt);
+      return std::nullopt;
+    }
+    const std::string which = item + " line " + std::to_string(k + 1) + "'s solution set";
+    sets[k] = bench::members_of(written);
+    if (!sets[k]) {
+      answers.check(which, false, "exact members p + q√d", json::write(written));
+      return std::nullopt;
+    }
+    const std::string fault = bench::solution_set_fault(read_line(p, k == 0), *sets[k]);
+    if (!answers.check(which, fault.empty(), fault, bench::set_text(*sets[k]))) return std::nullopt;
+  }
+  return bench::same_members(*sets[0], *sets[1]) ? "same" : "differs";
+}
+
 // SymPy runs beside us and each pair is timed on both sides one right after
 // the other (which side first alternates), so that a change of load on the
 // machine moves both figures alike; the median of the per-pair ratios is
@@ -283,12 +372,17 @@ bool compare_with_sympy() {
     list.push_back(json::Value::array({p.equation ? "equation" : "expression", p.left1.sympy, p.right1.sympy,
                                        p.left2.sympy, p.right2.sympy}));
   bench::SympySession sympy("sympy_conclusions.py", "--interleaved");
-  const auto ground = sympy.ask(json::Value{{"pairs", std::move(list)}});
+  const auto ground = sympy.ask(json::Value{{"pairs", std::move(list)}, {"points", kPoints}});
   if (!ground)
     return bench::sympy_failed();
   namespace shape = bench::shape;
   if (!bench::answer_fits("SymPy", *ground, shape::object({{"ground", shape::text()}}))) return false;
-  const bench::Shape pair_reply = shape::object({{"answer", shape::text()}, {"seconds", shape::number()}});
+  std::vector<std::string> at;
+  for (const std::string& point : kPoints) at.push_back("at x = " + point);
+  const bench::Shape set = shape::or_null(shape::list(shape::tuple({shape::text(), shape::text(), shape::text()})));
+  const bench::Shape equation_reply = shape::object({{"sets", shape::tuple({set, set})}, {"seconds", shape::number()}});
+  const bench::Shape expression_reply =
+      shape::object({{"values", shape::cases(at, shape::text())}, {"seconds", shape::number()}});
   int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
   bench::Comparison answers("SymPy");
   std::vector<double> ours, theirs, ratios, open_ours, open_theirs;
@@ -298,20 +392,22 @@ bool compare_with_sympy() {
     if (i % 2 == 0) our_time = best_of_runs(i);
     const auto asked = sympy.ask(json::Value{{"pair", i}});
     if (!asked) return bench::peer_failed("SymPy", "stopped answering at pair " + std::to_string(i) + ": " + bench::last_peer_failure());
-    if (!bench::answer_fits("SymPy", *asked, pair_reply, "pair " + std::to_string(i))) return false;
+    if (!bench::answer_fits("SymPy", *asked, pairs()[i].equation ? equation_reply : expression_reply,
+                            "pair " + std::to_string(i)))
+      return false;
     if (i % 2 == 1) our_time = best_of_runs(i);
-    const std::string other = (*asked)["answer"].get<std::string>();
     const double their_time = (*asked)["seconds"].get<double>();
     if (mine == "error" && errors++ == 0) std::cout << "  first error: " << check_one(i).error().code << " " << check_one(i).error().message << "\n";
     const std::string item = "pair " + std::to_string(i) + " (" + line(pairs()[i], true) + "  |  " +
                              line(pairs()[i], false) + ")";
     if (mine == "undecided") ++ours_open, answers.known(item, "the engine gives no verdict");
     if (mine == "error") answers.known(item, "the engine's check failed");
+    // SymPy's product checked whatever our verdict, its verdict drawn here.
+    const std::optional<std::string> other = checked_verdict(i, *asked, item, answers);
     if (mine == "same" || mine == "differs") {
-      if (other == "undecided") {
+      if (!other) {
         ++theirs_open;
-        answers.known(item, "undecided by SymPy");
-      } else if (answers.same(item, mine, other)) {
+      } else if (answers.same(item, mine, *other)) {
         ++agree;
       } else {
         ++disagree;
@@ -322,7 +418,9 @@ bool compare_with_sympy() {
     (decided ? theirs : open_theirs).push_back(their_time);
     if (decided) ratios.push_back(their_time / our_time);
   }
-  std::printf("%d pairs: %d agree, %d disagree, %d without our verdict, %d undecided by SymPy, %d errors\n", kPairs,
+  std::printf("%d pairs: %d agree, %d disagree, %d without our verdict, %d without SymPy's checked product, "
+              "%d errors\n",
+              kPairs,
               agree, disagree, ours_open, theirs_open, errors);
   std::printf("check_conclusion (%zu pairs with our verdict): engine median %.2f us; SymPy (number backend %s) "
               "%.2f us, %.1fx (goal at least 100x); median of the per-pair ratios %.1fx\n",

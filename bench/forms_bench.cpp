@@ -7,11 +7,19 @@
 // a line through a point ("through"), a consequence of a system of two linear
 // equations with one solution ("implies"), and a line or parabola rewritten
 // ("graph": y = m·x + q moved across and scaled, a factored parabola
-// expanded). Every other block of each kind carries a slip. Verdicts are
-// compared wherever both sides decide; each step is timed alone, best of
-// three, and the medians per relation are printed with their ratio. The
-// Google Benchmark case times our side alone. Lines are read before the clock
-// runs.
+// expanded). Every other block of each kind carries a slip. SymPy's verdict
+// is never taken: it answers what its timed work made, and that is checked
+// here against the engine's own reading of the lines. For "on" and
+// "through", the line's value at the point, held to the engine's exactly; for
+// "implies", the system's one solution, held to the engine's
+// (system_solution), and the line's value there; for "graph", the two lines
+// solved for y, worth so much at four exact x, each (x, y) weighed by the
+// engine in its line (holds_at). The verdict drawn from those checked
+// products (the value zero; the two solved lines equal at four points, which
+// settles it for lines of degree at most two in x) is then set beside ours
+// wherever both sides decide. Each step is timed alone, best of three, and
+// the medians per relation are printed with their ratio. The Google Benchmark
+// case times our side alone. Lines are read before the clock runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +27,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +42,8 @@
 #include "bench/support/timing.hpp"
 #include "core/json/json.hpp"
 #include "core/interpret/interpret.hpp"
+#include "core/lines/lines.hpp"
+#include "core/numbers/rational.hpp"
 
 namespace lumaro::foundation::operations {
 namespace {
@@ -246,19 +257,130 @@ json::Value sympy_step(const Step& s) {
   return out;
 }
 
+// The x at which a graph's two lines, solved for y by SymPy, are weighed.
+const std::vector<std::string> kPoints = {"0", "1/3", "-7/5", "5/2"};
+
+// A step's line read alone (untimed), for checking what SymPy made of it.
+scalar::ScalarItem read_line(const std::string& text) {
+  auto read = scalar::interpret(text, "s");
+  if (!read) {
+    std::cerr << "cannot read " << text << "\n";
+    std::exit(1);
+  }
+  return read->item;
+}
+
+// x and y given to the letters of `line`.
+algebra::lines::Values at(const scalar::ScalarItem& line, const Rational& x, const Rational& y) {
+  algebra::lines::Values values;
+  for (const std::string& name : algebra::lines::letters(line, line)) {
+    if (name.ends_with(":x")) values.emplace(name, x);
+    if (name.ends_with(":y")) values.emplace(name, y);
+  }
+  return values;
+}
+
+// The engine's value of the line's left less its right at (x, y).
+std::optional<Rational> value_at(const scalar::ScalarItem& line, const Rational& x, const Rational& y) {
+  auto budget = algebra::Budget::default_();
+  const auto sides = algebra::lines::sides(line, at(line, x, y), budget);
+  if (!sides || !sides->value) return std::nullopt;
+  return *sides->value;
+}
+
+std::string shown(const std::optional<Rational>& value) { return value ? value->display() : "no value"; }
+
+// SymPy's product for step `i` checked against the engine's lines: its
+// verdict drawn from what passed ("same" or "differs"), or nothing where it
+// made no single solution or what it made is wrong (which `answers` counts).
+std::optional<std::string> checked_verdict(std::size_t i, const json::Value& made, const std::string& item,
+                                           bench::Comparison& answers) {
+  const Step& s = steps()[i];
+  if (s.relation == "on" || s.relation == "through") {
+    const scalar::ScalarItem line = read_line(s.relation == "on" ? premise_text(s) : conclusion_text(s));
+    const auto ours = value_at(line, Rational::from_integer(s.p), Rational::from_integer(s.q));
+    const std::string theirs = made["value"].get<std::string>();
+    const auto read = bench::fraction_of(theirs);
+    if (!answers.check(item + " the line at the point", ours && read && *ours == *read, shown(ours), theirs))
+      return std::nullopt;
+    return read->is_zero() ? "same" : "differs";
+  }
+  if (s.relation == "implies") {
+    if (made["solution"].is_null() || made["value"].is_null()) {
+      // Every system here has one solution: none from SymPy is a refusal.
+      answers.declined(item, "no single solution of the system", std::nullopt);
+      return std::nullopt;
+    }
+    const scalar::ScalarItem system = read_line(premise_text(s));
+    auto budget = algebra::Budget::default_();
+    const auto solved = algebra::lines::system_solution(system, budget);
+    const auto* one = solved ? std::get_if<algebra::lines::System::One>(&*solved) : nullptr;
+    const std::string x = made["solution"][0].get<std::string>(), y = made["solution"][1].get<std::string>();
+    const auto read_x = bench::fraction_of(x), read_y = bench::fraction_of(y);
+    bool right = one && read_x && read_y;
+    std::string ours = "no single solution";
+    if (one) {
+      ours.clear();
+      for (const auto& [name, value] : one->values) {
+        ours += (ours.empty() ? "" : ", ") + name.substr(name.rfind(':') + 1) + " = " + value.display();
+        right = right && *(name.ends_with(":x") ? read_x : read_y) == value;
+      }
+    }
+    if (!answers.check(item + " the system's solution", right, ours, "x = " + x + ", y = " + y)) return std::nullopt;
+    const auto there = value_at(read_line(conclusion_text(s)), *read_x, *read_y);
+    const std::string theirs = made["value"].get<std::string>();
+    const auto read = bench::fraction_of(theirs);
+    if (!answers.check(item + " the line at the solution", there && read && *there == *read, shown(there), theirs))
+      return std::nullopt;
+    return read->is_zero() ? "same" : "differs";
+  }
+  if (made["values"].is_null()) {
+    // Every line here has one solution for y: none from SymPy is a refusal.
+    answers.declined(item, "no single solution for y", std::nullopt);
+    return std::nullopt;
+  }
+  const scalar::ScalarItem lines[2] = {read_line(premise_text(s)), read_line(conclusion_text(s))};
+  bool right = true, equal = true;
+  for (std::size_t k = 0; k < kPoints.size(); ++k) {
+    const Rational x = *bench::fraction_of(kPoints[k]);
+    std::optional<Rational> ys[2];
+    for (int j = 0; j < 2; ++j) {
+      const std::string theirs = made["values"][j][k].get<std::string>();
+      ys[j] = bench::fraction_of(theirs);
+      auto budget = algebra::Budget::default_();
+      const auto holds = ys[j] ? algebra::lines::holds_at(lines[j], at(lines[j], x, *ys[j]), budget)
+                               : core::Result<bool>(false);
+      right = answers.check(item + (j == 0 ? " the premise" : " the conclusion") + " solved for y, at x = " + kPoints[k],
+                            holds && *holds, "not on the line", "y = " + theirs) && right;
+    }
+    equal = equal && ys[0] && ys[1] && *ys[0] == *ys[1];
+  }
+  if (!right) return std::nullopt;
+  return equal ? "same" : "differs";
+}
+
 // Answers false when SymPy could not measure.
 bool compare_with_sympy() {
   std::cout << "Running SymPy on the same steps...\n" << std::flush;
   json::Value list = json::Value::array();
   for (const Step& s : steps()) list.push_back(sympy_step(s));
-  const auto sympy = bench::run_sympy("sympy_forms.py", json::Value{{"steps", std::move(list)}});
+  const auto sympy =
+      bench::run_sympy("sympy_forms.py", json::Value{{"steps", std::move(list)}, {"points", kPoints}});
   if (!sympy) return bench::sympy_failed();
   namespace shape = bench::shape;
   const bench::Shape answer = shape::object({
-      {"answers", shape::cases(steps().size(), "step", shape::text())},
+      {"products", shape::cases(steps().size(), "step", shape::any())},
       {"each", shape::cases(steps().size(), "step", shape::number())},
   });
   if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
+  // Each step's product, of its relation's shape.
+  const bench::Shape value_product = shape::object({{"value", shape::text()}});
+  const bench::Shape solution_product = shape::object(
+      {{"solution", shape::or_null(shape::tuple({shape::text(), shape::text()}))}, {"value", shape::or_null(shape::text())}});
+  std::vector<std::string> at_x;
+  for (const std::string& point : kPoints) at_x.push_back("at x = " + point);
+  const bench::Shape graph_product =
+      shape::object({{"values", shape::or_null(shape::tuple({shape::cases(at_x, shape::text()), shape::cases(at_x, shape::text())}))}});
   struct Row {
     int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
     std::vector<double> ours, theirs;
@@ -268,16 +390,22 @@ bool compare_with_sympy() {
   for (std::size_t i = 0; i < steps().size(); ++i) {
     Row& row = rows[steps()[i].relation];
     const std::string mine = check_one(i);
-    const std::string other = (*sympy)["answers"][i].get<std::string>();
+    const std::string& relation = steps()[i].relation;
+    const json::Value& made = (*sympy)["products"][i];
+    if (!bench::answer_fits("SymPy", made,
+                            relation == "implies" ? solution_product : relation == "graph" ? graph_product : value_product,
+                            "step " + std::to_string(i)))
+      return false;
     const std::string item = "step " + std::to_string(i) + " (" + premise_text(steps()[i]) + "  |" +
                              steps()[i].relation + "|  " + conclusion_text(steps()[i]) + ")";
+    // SymPy's product checked whatever our verdict, its verdict drawn here.
+    const std::optional<std::string> other = checked_verdict(i, made, item, answers);
     if (mine == "error") ++row.errors, answers.known(item, "the engine's check failed");
     if (mine == "undecided") ++row.ours_open, answers.known(item, "the engine gives no verdict");
     if (mine == "same" || mine == "differs") {
-      if (other == "undecided") {
+      if (!other) {
         ++row.theirs_open;
-        answers.known(item, "undecided by SymPy");
-      } else if (answers.same(item, mine, other)) {
+      } else if (answers.same(item, mine, *other)) {
         ++row.agree;
       } else {
         ++row.disagree;
@@ -293,7 +421,7 @@ bool compare_with_sympy() {
     row.theirs.push_back((*sympy)["each"][i].get<double>());
   }
   for (const auto& [relation, row] : rows)
-    std::printf("by_forms %-8s %3zu steps: %d agree, %d disagree, %d without our verdict, %d undecided by SymPy, "
+    std::printf("by_forms %-8s %3zu steps: %d agree, %d disagree, %d without our verdict, %d without SymPy's checked product, "
                 "%d errors; engine median %.2f us, SymPy %.2f us (%.1fx)\n",
                 relation.c_str(), row.ours.size(), row.agree, row.disagree, row.ours_open, row.theirs_open,
                 row.errors, median(row.ours) * 1e6, median(row.theirs) * 1e6,

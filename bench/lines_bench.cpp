@@ -8,18 +8,24 @@
 // moved across, a factored cubic against its expansion (counted roots), a
 // quotient whose denominator removes a root, and quadratics with irrational
 // roots; half keep the solution set, half carry a slip. SymPy runs once in a
-// subprocess (/usr/bin/python3 with Debian's python3-sympy) on the same pairs;
-// the answers are checked against ours wherever both sides decide. Each pair
-// is timed alone on both sides; the medians over the pairs with our verdict
-// are printed with the ratio, and the pairs without one apart. Both sides
-// parse their lines before the clock runs. The Google Benchmark case times
-// our side alone.
+// subprocess (/usr/bin/python3 with Debian's python3-sympy) on the same pairs.
+// Its verdict is never taken: it answers the two solution sets it found, each
+// member an exact p + q·√d, and each set is checked here against its line
+// (bench/support/solution_set.hpp: the line holds at every member, weighed
+// exactly, and has as many real solutions as the set has members); the
+// verdict drawn from SymPy's two checked sets is then set beside ours,
+// wherever both sides decide. A SymPy that shifts, drops or invents a root
+// fails, even where its verdict would be right. Each pair is timed alone on
+// both sides; the medians over the pairs with our verdict are printed with
+// the ratio, and the pairs without one apart. Both sides parse their lines
+// before the clock runs. The Google Benchmark case times our side alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -29,6 +35,7 @@
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/peer_answer.hpp"
+#include "bench/support/solution_set.hpp"
 #include "bench/support/sympy.hpp"
 #include "core/lines/lines.hpp"
 #include "core/json/json.hpp"
@@ -240,9 +247,11 @@ bool compare_with_sympy() {
   const auto sympy = run_sympy();
   if (!sympy) return bench::sympy_failed();
   namespace shape = bench::shape;
+  // A set: its members as [p, q, d], or null where SymPy's is not explicit.
+  const bench::Shape set = shape::or_null(shape::list(shape::tuple({shape::text(), shape::text(), shape::text()})));
   const bench::Shape answer = shape::object({
       {"ground", shape::text()},
-      {"answers", shape::cases(pairs().size(), "pair", shape::text())},
+      {"sets", shape::cases(pairs().size(), "pair", shape::tuple({set, set}))},
       {"each", shape::cases(pairs().size(), "pair", shape::number())},
   });
   if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
@@ -252,10 +261,33 @@ bool compare_with_sympy() {
   bench::Comparison answers("SymPy");
   for (std::size_t i = 0; i < all.size(); ++i) {
     const auto ours = compare_one(all[i]);
-    const std::string theirs = (*sympy)["answers"][i].get<std::string>();
     const Pair& p = pairs()[i];
     const std::string item = "pair " + std::to_string(i) + " (" + p.left1.ours + " = " + p.right1.ours + "  |  " +
                              p.left2.ours + " = " + p.right2.ours + ")";
+    // SymPy's two sets, each checked against its line; its verdict is drawn
+    // from them here.
+    std::optional<std::vector<exact::Exact>> sets[2];
+    bool explicit_sets = true;
+    for (int k = 0; k < 2; ++k) {
+      const json::Value& written = (*sympy)["sets"][i][k];
+      // SymPy explicit on every pair here: a set it leaves implicit is a
+      // refusal, not a case to leave out of the ratio.
+      if (written.is_null()) {
+        answers.declined(item + " line " + std::to_string(k + 1), "no explicit solution set", std::nullopt);
+        explicit_sets = false;
+        continue;
+      }
+      sets[k] = bench::members_of(written);
+      const std::string which = item + " line " + std::to_string(k + 1) + "'s solution set";
+      if (!sets[k]) {
+        answers.check(which, false, "exact members", json::write(written) + " (not p + q√d)");
+        explicit_sets = false;
+        continue;
+      }
+      const std::string fault = bench::solution_set_fault(k == 0 ? all[i].first : all[i].second, *sets[k]);
+      if (!answers.check(which, fault.empty(), fault, bench::set_text(*sets[k])))
+        explicit_sets = false;
+    }
     if (!ours) {
       ++errors;
       std::cout << "  pair " << i << " failed: " << ours.error().debug() << "\n";
@@ -271,13 +303,14 @@ bool compare_with_sympy() {
       static const char* kinds[] = {"At", "Surd", "Near", "Periodic"};
       ++witnesses[kinds[d->witness->index()]];
     }
-    if (theirs == "undecided") {
+    if (!explicit_sets) {
       ++theirs_open;
-      answers.known(item, "undecided by SymPy");
+      answers.known(item, "no checked solution set from SymPy");
       continue;
     }
     const bool same = std::holds_alternative<Compared::Same>(*ours);
-    if (answers.same(item, same ? "same" : "differs", theirs))
+    const bool theirs = bench::same_members(*sets[0], *sets[1]);
+    if (answers.same(item, same ? "same" : "differs", theirs ? "same" : "differs"))
       ++agree;
     else
       ++disagree;
@@ -303,7 +336,8 @@ bool compare_with_sympy() {
     const std::size_t n = v.size();
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
   };
-  std::printf("%d pairs: %d agree, %d disagree, %d without our verdict, %d undecided by SymPy, %d errors\n", kPairs,
+  std::printf("%d pairs: %d agree, %d disagree, %d without our verdict, %d without SymPy's checked sets, %d errors\n",
+              kPairs,
               agree, disagree, ours_open, theirs_open, errors);
   for (const auto& [kind, n] : witnesses) std::printf("  witnesses %s: %d\n", kind.c_str(), n);
   std::printf("compare two lines (%zu pairs with our verdict): engine median %.2f us; SymPy solveset (number backend %s) "

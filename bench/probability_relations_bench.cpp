@@ -10,6 +10,10 @@
 // (bench/sympy_probability_relations.py), timed on its first call for the
 // model after clearing its cache. Both are timed model by model, interleaved;
 // the figure is the median of the per-model ratios, with the answers compared.
+// SymPy's verdict on independence is never taken: it answers P(A), P(B) and
+// its test's simplified P(A & B) − P(A)·P(B), each held to the engine's value
+// exactly, and independence is drawn here from that checked difference and
+// set beside the engine's.
 // A model SymPy refuses fails the run unless it is one of those it is known
 // to refuse (kRefused), each listed with the reason.
 #include <benchmark/benchmark.h>
@@ -30,6 +34,7 @@
 #include "bench/support/sympy.hpp"
 #include "bench/support/timing.hpp"
 #include "core/budget/budget.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/probability/calculate.hpp"
 #include "tests/core/probability/families.hpp"
 
@@ -81,6 +86,26 @@ json::Value answer(const Prepared& p) {
     out["means"].push_back(result && (*result)["status"] == "exact" ? text((*result)["expectation"]) : json::Value());
   }
   return out;
+}
+
+// The engine's answers with P(A), P(B) and P(A and B) − P(A)·P(B) beside
+// them, the form SymPy's independence test is checked in: the relation asked
+// once more, untimed.
+json::Value with_gap(const Prepared& p, json::Value a) {
+  auto budget = algebra::Budget::default_();
+  const auto relation = probability::calculate(
+      p.spec, p.source->values, "probability_relation",
+      json::Value{{"left", p.spec.events[0].id}, {"right", p.spec.events[1].id}}, budget);
+  if (!relation || (*relation)["status"] != "exact") return a;
+  a["left"] = text((*relation)["left"]);
+  a["right"] = text((*relation)["right"]);
+  const json::Value both_text = text((*relation)["intersection"]), product_text = text((*relation)["product"]);
+  if (!both_text.is_string() || !product_text.is_string()) return a;
+  const auto both = bench::fraction_of(both_text.get<std::string>());
+  const auto product = bench::fraction_of(product_text.get<std::string>());
+  if (!both || !product) return a;
+  if (const auto gap = both->sub(*product)) a["gap"] = gap->display();
+  return a;
 }
 
 std::size_t questions(const Prepared& p) { return 1 + p.spec.variables.size(); }
@@ -139,7 +164,9 @@ bool compare_with_sympy() {
                           {"seconds", shape::number()},
                           {"intersection", shape::text()},
                           {"leftGivenRight", shape::or_null(shape::text())},
-                          {"independent", shape::boolean()},
+                          {"left", shape::text()},
+                          {"right", shape::text()},
+                          {"gap", shape::text()},
                           {"means", shape::cases(p.spec.variables.size(), "mean", shape::or_null(shape::text()))}});
   };
   std::vector<double> ratios, ours, theirs;
@@ -162,9 +189,15 @@ bool compare_with_sympy() {
     ours.push_back(mine / static_cast<double>(questions(p)));
     theirs.push_back(seconds / static_cast<double>(questions(p)));
     ratios.push_back(seconds / mine);
-    const json::Value a = answer(p);
-    for (const char* key : {"intersection", "leftGivenRight", "independent", "means"})
+    const json::Value a = with_gap(p, answer(p));
+    for (const char* key : {"intersection", "leftGivenRight", "left", "right", "gap", "means"})
       answers.same_value(p.source->name + " " + key, a.contains(key) ? a[key] : json::Value(), (*reply)[key]);
+    // Independence drawn from SymPy's gap, once that is held to the engine's.
+    const auto gap = bench::fraction_of((*reply)["gap"].get<std::string>());
+    if (a.contains("independent") && a["gap"] == (*reply)["gap"] && gap)
+      answers.check(p.source->name + " independent", a["independent"].get<bool>() == gap->is_zero(),
+                    a["independent"].get<bool>() ? "independent" : "dependent",
+                    gap->is_zero() ? "gap 0 (independent)" : "gap " + gap->display() + " (dependent)");
   }
   std::printf("%zu models with two events (a relation and E(X | A) for each variable); SymPy (number backend %s) "
               "answered %zu\n",

@@ -6,10 +6,12 @@ Run with --interleaved: reads one JSON line {"case": description} per model
 (the description of tests/core/probability/families.hpp, enumerated by
 sympy_probability.rows) and answers one line
   {"ground": ..., "seconds": s, "intersection": "p/q", "leftGivenRight": "p/q" or null,
-   "independent": true/false, "means": ["p/q" or null, ...]}
+   "left": "p/q", "right": "p/q", "gap": "p/q", "means": ["p/q" or null, ...]}
 for the model's first two events A and B and each variable X: P(A and B),
-P(A | B), whether P(A and B) = P(A) P(B), and E(X | A). `seconds` times the
-first call for the model after clearing SymPy's cache.
+P(A | B), P(A), P(B), the independence test's simplified P(A and B) - P(A) P(B),
+and E(X | A). `seconds` times the first call for the model after clearing
+SymPy's cache. The test's verdict is not written: the benchmark holds each
+value to the engine's and draws independence from the gap itself.
 """
 import json
 import os
@@ -40,7 +42,7 @@ def answer(d):
     pa = P(a) if a is not sp.false else Rational(0)
     pb = P(b) if b is not sp.false else Rational(0)
     reply = {"intersection": text(both), "leftGivenRight": text(P(a, b)) if pb != 0 else None,
-             "independent": bool(sp.simplify(both - pa * pb) == 0), "means": []}
+             "left": text(pa), "right": text(pb), "gap": text(sp.simplify(both - pa * pb)), "means": []}
     for v in range(len(listed[0][2])):
         if pa == 0:
             reply["means"].append(None)

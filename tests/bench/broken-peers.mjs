@@ -22,7 +22,12 @@
 // documents, or every entry, as zeros, a `sqlite3` whose snapshot after its
 // first holds the first one's bytes only at sixteen fixed places, and a
 // plain copy (preloaded, as PARI is) that writes nothing, every time or
-// after its first, or writes only sixteen fixed blocks.
+// after its first, or writes only sixteen fixed blocks. And SymPy bent where
+// a program once took its verdict: differentiating and simplifying to 0,
+// answering every equality true, and keeping every verdict while bending
+// what it made (each solution set's members one more, every expansion and
+// simplification doubled, every solution for y one more), which a program
+// that took SymPy's verdict on two lines or a step would pass.
 //
 //   node broken-peers.mjs <source folder> <folder of the built benchmarks> [<bent PARI library>]
 //                         [<bent copy library>]      exit 1 on any fault
@@ -259,14 +264,12 @@ cases.push(copy("zip", { PATH: pathWith(noopZip) }, /made no archive|lists/, "zi
 cases.push(copy("sqlite3", { PATH: onlyZip }, /sqlite3: not found/, "sqlite3 missing"));
 
 // The programs whose peer is a script, with its answers reshaped: lists cut
-// short, and numbers as texts; a list one too long for two of them, which
-// read it the same way. The peer of check_conclusion_bench answers each
-// case with an object holding no list.
-const answersWithoutLists = new Set(["check_conclusion_bench"]);
-const answersTooLong = new Set(["function_exact_bench", "small_steps_bench"]);
+// short, and numbers as texts; a list one too long for those that read it
+// the same way (check_conclusion_bench's two solution sets a pair and its
+// values at the points among them).
+const answersTooLong = new Set(["check_conclusion_bench", "function_exact_bench", "small_steps_bench"]);
 for (const [name, broken, extra] of cases.filter(([, b]) => b === sympy || b === python || b === node)) {
   for (const mode of ["short", "long", "strings"]) {
-    if (mode === "short" && answersWithoutLists.has(name)) continue;
     if (mode === "long" && !answersTooLong.has(name)) continue;
     cases.push([name, { ...reshaped(broken, mode), label: `answering out of form (${mode})` }, extra]);
   }
@@ -425,6 +428,26 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
     path.join(trueEquality, "sitecustomize.py"),
     "import sympy\nsympy.Eq = lambda *args, **named: sympy.true\n",
   );
+  // A SymPy that keeps every verdict its products would give and bends the
+  // products: each solution set's members one more (both sets of a pair
+  // alike), every expansion and simplification doubled (zero stays zero),
+  // every solution for y one more. A program that took its verdict would pass
+  // it; one that checks what it made fails.
+  const keptVerdicts = path.join(work, "kept-verdicts-python");
+  mkdirSync(keptVerdicts);
+  writeFileSync(
+    path.join(keptVerdicts, "sitecustomize.py"),
+    `import sympy
+_solveset, _expand, _simplify, _solve = sympy.solveset, sympy.expand, sympy.simplify, sympy.solve
+def _shifted(*args, **named):
+    found = _solveset(*args, **named)
+    return sympy.FiniteSet(*[member + 1 for member in found]) if isinstance(found, sympy.FiniteSet) else found
+sympy.solveset = _shifted
+sympy.expand = lambda *args, **named: 2 * _expand(*args, **named)
+sympy.simplify = lambda *args, **named: 2 * _simplify(*args, **named)
+sympy.solve = lambda *args, **named: [found + 1 for found in _solve(*args, **named)]
+`,
+  );
   // A node that preloads `script` (the text of a CommonJS module).
   const preloadingNode = (name, script) => {
     const folder = path.join(work, `${name}-node`);
@@ -551,6 +574,17 @@ json.dump, json.dumps = _counted(_dump), _counted(_dumps)
       label: "SymPy simplifying to 0" }],
     ["function_exact_bench", { peer: "SymPy (equality)", env: { PYTHONPATH: trueEquality }, why: differ,
       label: "SymPy answering every equality true" }],
+    // Programs that once took SymPy's verdict on two lines, a step, or two
+    // events' independence.
+    ["check_conclusion_bench", { peer: "SymPy", env: { PYTHONPATH: keptVerdicts }, why: differ,
+      label: "SymPy keeping its verdicts, its products bent" }],
+    ["lines_bench", { peer: "SymPy", env: { PYTHONPATH: keptVerdicts }, why: differ,
+      label: "SymPy keeping its verdicts, its products bent" }],
+    ["forms_bench", { peer: "SymPy", env: { PYTHONPATH: keptVerdicts }, why: differ,
+      label: "SymPy keeping its verdicts, its products bent" }],
+    ["forms_bench", { peer: "SymPy", env: { PYTHONPATH: zeroDiff }, why: differ, label: "SymPy simplifying to 0" }],
+    ["probability_relations_bench", { peer: "SymPy", env: { PYTHONPATH: keptVerdicts }, why: differ,
+      label: "SymPy keeping its verdicts, its products bent" }],
     // The model it stopped at is named, and no package is said to be missing.
     ["probability_bench", { peer: "SymPy", env: { PYTHONPATH: stoppingPython },
       why: /stopped answering at \S[^:]*: sympy_probability\.py: exited with status 0$/, label: "SymPy stopping part-way" },
