@@ -319,8 +319,8 @@ async function runCase(testCase, number) {
 
     const { said, output, ended } = await runWindow(run, testCase, file, await screen.display);
     if (process.env.LUMARO_WINDOW_SAID) console.error(`desktop_window: ${testCase.name}: the page said\n    ${said.join("\n    ")}`);
-    const last = said.at(-1) ?? "";
-    if (last !== "done") faults.push(`the page did not finish: ${last || "it said nothing"}`);
+    const last = said.find((line) => line === "done" || line.startsWith("failed")) ?? "";
+    if (last !== "done") faults.push(`the page did not finish: ${last || said.at(-1) || "it said nothing"}`);
     if (ended.code !== 0) faults.push(`the window ended with ${ended.signal ?? ended.code}`);
     const leftOver = await received(cache);
     if (leftOver.length) faults.push(`a received copy is left in the cache folder: ${leftOver.join(", ")}`);

@@ -63,7 +63,9 @@
 
   // Whatever the page says in its notices and alerts, once each, as it comes.
   const told = new Set();
+  let finished = false;
   const listen = () => {
+    if (finished) return;
     for (const node of document.querySelectorAll('[role="status"], [role="alert"]')) {
       const text = node.innerText.replace(/\s+/g, " ").trim();
       if (text && !told.has(text)) {
@@ -129,10 +131,12 @@
   const close = () => window.__LUMARO_SHELL__?.invoke("finish_close", {}).catch(() => {});
   main().then(
     () => {
+      finished = true;
       say("done");
       close();
     },
     (error) => {
+      finished = true;
       say(`failed: ${error?.message || error}`);
       close();
     },
