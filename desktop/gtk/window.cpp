@@ -625,6 +625,26 @@ void add_bench_script(WebKitUserContentManager* content) {
 }
 #endif
 
+// The window's first size: its usual one, made smaller where the screen's work
+// area is smaller (a laptop's screen is often shorter than 832 pixels), so that
+// the whole page lies on the screen down to its foot, where its toasts say what
+// was done; never below the least size.
+std::pair<int, int> first_size(const config::WindowSettings& settings) {
+  int width = settings.width;
+  int height = settings.height;
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (monitor == nullptr && display != nullptr && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
+  if (monitor != nullptr) {
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    if (area.width > 0) width = std::max(settings.min_width, std::min(width, area.width));
+    if (area.height > 0) height = std::max(settings.min_height, std::min(height, area.height));
+  }
+  return {width, height};
+}
+
 void create_window(Program& program, const fs::path& data, const fs::path& cache) {
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", (data / "webview").c_str(), "base-cache-directory", (cache / "webview").c_str(), nullptr);
@@ -668,7 +688,8 @@ void create_window(Program& program, const fs::path& data, const fs::path& cache
   const config::WindowSettings& settings_main = config::kMainWindow;
   program.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(program.window), std::string(settings_main.title).c_str());
-  gtk_window_set_default_size(GTK_WINDOW(program.window), settings_main.width, settings_main.height);
+  const auto [width, height] = first_size(settings_main);
+  gtk_window_set_default_size(GTK_WINDOW(program.window), width, height);
   GdkGeometry hints{};
   hints.min_width = settings_main.min_width;
   hints.min_height = settings_main.min_height;

@@ -696,6 +696,48 @@ describe.skipIf(!present)("an export, and a copy opened in the notebook interfac
     }
   });
 
+  // Signed in on a device whose page does not hold the account's settings yet
+  // (they come in with a reload): the export waits for that reload, and its
+  // words are there after it, not lost with it.
+  it("tells an export opened before the page took in the account's settings, after the reload that takes them in", async () => {
+    const data = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    const accounts = await startFakeAccounts();
+    const bridge = await startBridge(["--data", data, "--page", pageFolder(), "--languages", "pt-BR,en-US", "--interface", "corrector", "--notebooks", "here"], {
+      env: { ...process.env, LUMARO_SERVICE_URL: accounts.url, TMPDIR: own.temporary },
+    });
+    try {
+      await invoke(bridge.address, "account_send_code", { to: "eva@escola.pt", locale: "pt-BR" });
+      expect((await invoke(bridge.address, "account_sign_in", { to: "eva@escola.pt", code: CODE, deviceName: "Portátil", locale: "pt-BR" })).ok).toBe(true);
+      const file = await exportFile(own.temporary);
+      expect(await invoke(bridge.address, "_open", { path: file })).toBe("opened");
+      const context = await own.browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "pt-BR" });
+      context.setDefaultTimeout(limit(30_000));
+      // Each start notes the account whose settings the page holds as it starts.
+      await context.addInitScript(() => {
+        localStorage.setItem("lumaro-locale", "pt-BR");
+        localStorage.setItem("lumaro-intro-seen", "0.1");
+        globalThis.__notedAtStart = localStorage.getItem("lumaro-local-account");
+      });
+      const page = await context.newPage();
+      const errors = [];
+      page.on("pageerror", (error) => errors.push(error));
+      await page.goto(bridge.address);
+      // The start that holds the account's settings: no reload follows it.
+      await expect.poll(() => page.evaluate(() => globalThis.__notedAtStart).catch(() => undefined), { timeout: limit(15_000) }).toBe("acct-1");
+      const alert = page.getByRole("alert");
+      await alert.getByRole("heading", { name: "Isto é uma exportação de um caderno, não uma cópia" }).waitFor({ timeout: limit(15_000) });
+      expect(await page.getByText("Escolhe o ficheiro de uma cópia para a repores.").count()).toBe(0);
+      expect(await receivedIn(own.temporary)).toEqual([]);
+      expect(await readFile(file)).toBeTruthy();
+      expect(errors).toEqual([]);
+      await context.close();
+    } finally {
+      await bridge.stop();
+      await accounts.stop();
+      await rm(data, { recursive: true, force: true });
+    }
+  });
+
   it("says in the notebook interface where copies are restored, and takes nothing in", async () => {
     const data = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     const bridge = await startBridge(["--data", data, "--page", pageFolder(), "--interface", "notebook"], { env: { ...process.env, TMPDIR: own.temporary } });

@@ -11,7 +11,8 @@
 // after the interim words). The online notebook, when `notebooks` names
 // a loopback test bridge (standing for the service's store of the accounts'
 // notebooks), answers every notebook command forwarded to it with that
-// bridge's answer; `hold(command)` keeps the answers to one command until the
+// bridge's answer (`state.notebook.address` names it later, for a bridge
+// that signs in to this fake first); `hold(command)` keeps the answers to one command until the
 // test releases them, as a slow service would. Events are not streamed.
 import { createHash, randomBytes } from "node:crypto";
 import { mkdir, writeFile } from "node:fs/promises";
@@ -138,6 +139,9 @@ export function startFakeAccounts({ notebooks = null } = {}) {
   const state = { accounts: [], sessions: new Map(), codes: new Map(), sent: [] };
   const held = new Map();
   state.notebook = {
+    // The bridge standing for the online notebook; a test may name it once
+    // that bridge has signed in here.
+    address: notebooks,
     commands: [],
     // Holds the answers to `command` until released: {count(), release()}.
     hold(command) {
@@ -153,11 +157,11 @@ export function startFakeAccounts({ notebooks = null } = {}) {
     },
   };
   const notebook = (response, path, body) => {
-    if (!notebooks || path === "/v1/notebook/events" || path.startsWith("/v1/notebook/upload/")) return answer(response, 404, { error: "not_found" });
+    if (!state.notebook.address || path === "/v1/notebook/events" || path.startsWith("/v1/notebook/upload/")) return answer(response, 404, { error: "not_found" });
     const command = path.slice("/v1/notebook/".length);
     state.notebook.commands.push(command);
     const go = () =>
-      notebookAnswer(notebooks, command, body).then(
+      notebookAnswer(state.notebook.address, command, body).then(
         (value) => answer(response, 200, value),
         () => answer(response, 502),
       );

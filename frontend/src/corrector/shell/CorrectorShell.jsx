@@ -104,11 +104,13 @@ function useStartup() {
 
 // A signed-in account in another supported language switches the page to it.
 // The page reloads only when the choice was stored: a storage that refuses
-// it would otherwise reload the page for ever.
+// it would otherwise reload the page for ever. Answers whether it reloads.
 function followAccountLocale(locale) {
-  if (!locale || !isKnownLocale(locale) || !offeredLocales().includes(locale) || locale === currentLocale()) return;
+  if (!locale || !isKnownLocale(locale) || !offeredLocales().includes(locale) || locale === currentLocale()) return false;
   storeLocale(locale);
-  if (LOCALE_KEY_READ() === locale) globalThis.location.reload();
+  if (LOCALE_KEY_READ() !== locale) return false;
+  globalThis.location.reload();
+  return true;
 }
 
 // Where the pages are, from this device's list of accounts when one is
@@ -125,6 +127,9 @@ async function learnWherePages(status) {
 
 function useAccount(started, mirror, historyRef) {
   const [account, setAccount] = useState(null);
+  // The account whose settings this page holds (null without a service):
+  // until the mirror has them, the page may still reload to take them in.
+  const [settled, setSettled] = useState(undefined);
   const known = useRef(null);
   const ask = useCallback(async () => {
     let answer = null;
@@ -139,7 +144,7 @@ function useAccount(started, mirror, historyRef) {
     if (known.current !== null && known.current.account !== status.account) pageList.forget();
     known.current = status;
     setAccount(status);
-    if (status.signedIn) followAccountLocale(status.locale);
+    const reloading = status.signedIn && followAccountLocale(status.locale);
     const outcome = await mirror.accountIs(status.account);
     if (outcome === "moved" || outcome === "moved_loaded") {
       addNotice({
@@ -154,7 +159,9 @@ function useAccount(started, mirror, historyRef) {
       await mirror.settled();
       historyRef.current?.reset();
       globalThis.location.reload();
+      return;
     }
+    if (!reloading) setSettled(status.account ?? null);
   }, [mirror, historyRef]);
   useEffect(() => {
     if (!started) return undefined;
@@ -169,7 +176,7 @@ function useAccount(started, mirror, historyRef) {
       window.removeEventListener("focus", ask);
     };
   }, [started, ask]);
-  return [account, ask];
+  return [account, ask, account !== null && settled === (account.account ?? null)];
 }
 
 // Whether the signed-in account still needs an e-mail address, from
@@ -197,7 +204,7 @@ function useEmailNeeded(account) {
 
 // The offer of a copy to an account that has just signed in on this device
 // with no pages, and copies opened with the application.
-function useCopyOffer(account, nav) {
+function useCopyOffer(account, settled, nav) {
   const [offer, setOffer] = useState(false);
   const id = account?.signedIn ? account.account : null;
   useEffect(() => {
@@ -222,9 +229,10 @@ function useCopyOffer(account, nav) {
   }, [id]);
   // Restoring a copy needs no account: without an online service the copy
   // opens as it does signed in. While signing in is due the copy waits in the
-  // shell's queue, taken once an account is in (signing in may reload the
-  // page, which would lose a copy taken before).
-  const opens = account !== null && !(account.service === true && !account.signedIn);
+  // shell's queue, taken once an account is in and the page holds its
+  // settings (taking them in reloads the page, which would lose what the
+  // restore screen said of a copy taken before: an export, say).
+  const opens = settled && !(account.service === true && !account.signedIn);
   useEffect(() => {
     if (!opens) return undefined;
     let live = true;
@@ -432,7 +440,7 @@ export function CorrectorShell() {
   const width = useWidth();
   const offline = useOffline();
   const started = Boolean(startup) && startup.status !== "opening" && startup.status !== "blocked";
-  const [account, askAccount] = useAccount(started, mirror, historyRef);
+  const [account, askAccount, accountSettled] = useAccount(started, mirror, historyRef);
   const [carry, setCarry] = useCarry();
   const updates = useUpdates(started, { invoke, onNotices: () => setNotices(readNotices()) });
   const dock = useDock();
@@ -519,7 +527,7 @@ export function CorrectorShell() {
   useEffect(() => setDebuggingPages(startup?.debug === true), [startup]);
 
   const [emailNeeded, askEmail] = useEmailNeeded(account);
-  const [copyOffer, copyAnswered] = useCopyOffer(account, nav);
+  const [copyOffer, copyAnswered] = useCopyOffer(account, accountSettled, nav);
   // A screen that changed the account: the view, then the status, a moment
   // later (not once the shell has gone).
   const refreshes = useRef(new Set());
