@@ -32,6 +32,7 @@
 #include "core/compute/put_in.hpp"
 #include "core/drawing/curve_text.hpp"
 #include "core/json/record.hpp"
+#include "core/numbers/rational.hpp"
 #include "core/reading/characters.hpp"
 #include "core/reading/forms.hpp"
 #include "core/reading/keyboard.hpp"
@@ -304,6 +305,65 @@ void values_in_notation(std::vector<Mark>& marks, const notation::Notation& row)
     if (!mark.slip.is_object() || !mark.slip.contains("values") || !mark.slip["values"].is_object()) continue;
     for (json::Value& value : mark.slip["values"])
       if (value.is_string()) value = slips::in_notation(value.get_ref<const std::string&>(), row);
+  }
+}
+
+constexpr std::string_view kDegree = "\u00B0";
+
+// Whether a line is written in degrees.
+bool in_degrees(std::string_view text) { return text.find(kDegree) != std::string_view::npos; }
+
+// Whether a line in degrees weighs angles on its sides: it writes no
+// function and no name longer than a letter ("x − 30° = 0", not "sen x = 0,5",
+// whose sides are no angles).
+bool weighs_angles(std::string_view text) {
+  if (!in_degrees(text) || text.find("\u221A") != std::string_view::npos) return false;
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const marking::Character c = marking::character_at(text, at);
+    run = marking::is_alphabetic(c.code) ? run + 1 : 0;
+    if (run > 1) return false;
+    at += c.size;
+  }
+  return true;
+}
+
+// A value (a fraction) drawn in degrees: its text with the degree sign,
+// beside the fraction, under "latex", the member a value is drawn from.
+void in_degrees(json::Value& value) {
+  Rational number;
+  if (!value.is_object() || value.contains("latex") || !Rational::json_read(value, number)) return;
+  value["latex"] = number.display() + std::string(kDegree);
+}
+
+void sides_in_degrees(Sides& sides) {
+  for (json::Value* value : {&sides.left, &sides.right, &sides.residual}) in_degrees(*value);
+  for (Related& related : sides.relations) {
+    in_degrees(related.left);
+    in_degrees(related.right);
+  }
+}
+
+// A line written in degrees gives its letter's values in degrees, and so do
+// the values its mark shows: the value tried when either line compared writes
+// degrees, the sides of a line that weighs angles, the solutions of a line in
+// degrees. Without the sign, "x = 36° ± 5°" under "x − 30° = 0" would be
+// explained with x = 30 and 41 or 31.
+void degrees_kept(std::vector<Mark>& marks, const std::vector<LineIn>& lines) {
+  for (std::size_t p = 0; p < marks.size() && p < lines.size(); ++p) {
+    Mark& mark = marks[p];
+    const std::string_view here = lines[p].text;
+    const std::optional<std::size_t> against = mark.against ? mark.against : p > 0 ? std::optional(p - 1) : std::nullopt;
+    const std::string_view above = against && *against < lines.size() ? std::string_view(lines[*against].text) : "";
+    if (mark.witness && (in_degrees(here) || in_degrees(above))) {
+      Witness& witness = *mark.witness;
+      in_degrees(witness.value);
+      for (Tried& tried : witness.values) in_degrees(tried.value);
+      if (weighs_angles(above)) sides_in_degrees(witness.above);
+      if (weighs_angles(here)) sides_in_degrees(witness.here);
+    }
+    if (in_degrees(here) && mark.worth.is_object() && mark.worth.contains("values") && mark.worth["values"].is_array())
+      for (json::Value& value : mark.worth["values"]) in_degrees(value);
   }
 }
 
@@ -677,6 +737,7 @@ Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::opt
   right_division_lines(marks);
   values_in_notation(marks, *row);
   const std::vector<LineIn> read = read_as(exercise.lines, taken.chosen);
+  degrees_kept(marks, read);
   for (std::size_t p = 0; p < marks.size() && p < exercise.lines.size(); ++p) {
     if (taken.unchecked[p]) {
       marks[p] = Mark::blank("interpretation_needed");

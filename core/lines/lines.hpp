@@ -232,7 +232,8 @@ int line_kind(const scalar::ScalarItem& item);
 
 // Two lines compared by the comparison that fits their kinds: bars first, then
 // expressions with expressions, equations with equations and inequations with
-// inequations. The refusals "root_unavailable", "computation_limit",
+// inequations; in one real letter, an equation (or equations joined by "or")
+// with equations joined by "and" to inequations "≠" as two sets. The refusals "root_unavailable", "computation_limit",
 // "missing_definition" and "undefined_expression" become Unavailable; every
 // other failure ("canceled" among them) stays an error.
 core::Result<Compared> compare_lines_in(const scalar::ScalarItem& first, const scalar::ScalarItem& second,

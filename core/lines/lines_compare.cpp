@@ -4,7 +4,9 @@
 // Nothing is compared here: each pair goes to the one comparison that fits the
 // kinds of its lines, and the four refusals that only mean that no verdict can
 // be given become the outcome Unavailable. A system of equations is never
-// compared, and an equation is never compared with an inequation.
+// compared, and an equation is never compared with an inequation, but for an
+// equation with values left out ("x = ±3 ∧ x ≠ 3"), whose solutions are
+// values as an equation's are.
 #include "core/lines/lines.hpp"
 #include "core/lines/lines_bars.hpp"
 #include "core/lines/lines_periodic.hpp"
@@ -25,6 +27,41 @@ bool barred_line(const ScalarItem& item) {
   for (const Expr& e : item.expressions())
     if (bars::barred_expr(e)) return true;
   return false;
+}
+
+// A line whose solutions are finitely many values: one equation, or equations
+// joined by "or".
+bool values_line(const ScalarItem& item) {
+  if (const auto* r = std::get_if<ScalarItem::Relation>(&item)) return r->operator_ == "eq";
+  const auto* j = std::get_if<ScalarItem::Joined>(&item);
+  if (j == nullptr || j->joiner != "or") return false;
+  for (const scalar::Related& r : j->relations)
+    if (r.operator_ != "eq") return false;
+  return true;
+}
+
+// Equations with values left out ("x = ±3 ∧ x ≠ 3"): relations joined by
+// "and", each an equation or an inequation "≠", at least one of each. Its
+// solutions are an equation's, less the values set apart, so it is compared
+// with a line of values as two sets are.
+bool values_left_out(const ScalarItem& item) {
+  const auto* j = std::get_if<ScalarItem::Joined>(&item);
+  if (j == nullptr || j->joiner != "and") return false;
+  bool equation = false;
+  bool apart = false;
+  for (const scalar::Related& r : j->relations) {
+    if (r.operator_ == "eq")
+      equation = true;
+    else if (r.operator_ == "ne")
+      apart = true;
+    else
+      return false;
+  }
+  return equation && apart;
+}
+
+bool values_beside_left_out(const ScalarItem& first, const ScalarItem& second) {
+  return (values_line(first) && values_left_out(second)) || (values_left_out(first) && values_line(second));
 }
 
 }  // namespace
@@ -67,6 +104,11 @@ core::Result<Compared> compare_lines_in(const ScalarItem& first, const ScalarIte
   if (a == 0 && b == 0) return open_where_refused(expressions(first, second, row, budget));
   if (a == 1 && b == 1) return open_where_refused(equations(first, second, target, domain, row, budget));
   if (a == 2 && b == 2) return open_where_refused(sets(first, second, budget));
+  // Real solutions in one letter: an equation beside the same equation with
+  // values left out is two sets of values.
+  if (domain == Domain::Real && values_beside_left_out(first, second) && letters(first, second).size() == 1 &&
+      same_letters(first, second))
+    return open_where_refused(sets(first, second, budget));
   if ((a == 1 && b == 2) || (a == 2 && b == 1)) return Compared::unavailable("relation_unavailable");
   return Compared::unavailable("check_unavailable");
 }

@@ -44,6 +44,19 @@ std::size_t equals_signs(std::string_view text) { return static_cast<std::size_t
 // One equation among the parts of a written conjunction or alternative.
 bool one_equation(std::string_view part) { return equals_signs(part) == 1 && !holds_any_of(part, kComparisons); }
 
+std::size_t comparison_signs(std::string_view text) {
+  std::size_t count = 0;
+  for (const std::string_view sign : kComparisons)
+    for (std::size_t at = text.find(sign); at != std::string_view::npos; at = text.find(sign, at + sign.size()))
+      ++count;
+  return count;
+}
+
+// One relation among those parts: an equation, or a comparison ("x ≠ 3").
+bool one_relation(std::string_view part) {
+  return one_equation(part) || (equals_signs(part) == 0 && comparison_signs(part) == 1);
+}
+
 std::string spelled_text(const std::vector<Token>& tokens) { return spell(Statement::text(tokens)); }
 
 // Whether only joining words (or no words) stand between two pieces, and no
@@ -96,7 +109,9 @@ struct Cut {
   std::vector<Piece> comparisons;
 };
 
-// A statement written as one conjunction or alternative of equations.
+// A statement written as one conjunction or alternative of equations, or of
+// equations and comparisons ("x = ±3 ∧ x ≠ 3"): kept whole, not cut at its
+// "=" as a chain of equal members with a comparison after them.
 std::optional<Piece> joined_equations(const Statement& statement, const std::string& spelled) {
   constexpr std::pair<std::string_view, std::string_view> kJoins[] = {{"∨", " ∨ "}, {"∧", " ∧ "}};
   for (const auto& [sign, separator] : kJoins) {
@@ -109,7 +124,9 @@ std::optional<Piece> joined_equations(const Statement& statement, const std::str
       if (at == std::string_view::npos) break;
       rest.remove_prefix(at + sign.size());
     }
-    if (!std::all_of(parts.begin(), parts.end(), one_equation)) continue;
+    if (!std::all_of(parts.begin(), parts.end(), one_relation) ||
+        !std::any_of(parts.begin(), parts.end(), one_equation))
+      continue;
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (i > 0) text += separator;

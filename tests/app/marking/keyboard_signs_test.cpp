@@ -98,6 +98,17 @@ const std::vector<Lines>& cases() {
       {{"x > 0 ∧ x^2 ≠ 9", "x > 0 ∧ x ≠ ±3"}, {"given", "ok"}},
       {{"x > 0 ∧ x^2 != 9", "x > 0 ∧ x != +-3"}, {"given", "ok"}},
       {{"x > 0 ∧ x^2 ≠ 4", "x > 0 ∧ x ≠ ±3"}, {"given", "wrong"}},
+      // ... and beside an equation as its values with one left out: "x = ±3 ∧
+      // x ≠ 3" is x = −3, the solution of an equation whose denominator
+      // leaves 3 out.
+      {{"(x^2-9)/(x-3)=0", "x = ±3 ∧ x ≠ 3", "x = -3"}, {"given", "ok", "ok"}},
+      {{"(x^2-9)/(x-3)=0", "x = +-3 ∧ x ≠ 3", "x = -3"}, {"given", "ok", "ok"}},
+      {{"(x^2-9)/(x-3)=0", "x = +-3 ∧ x != 3", "x=-3"}, {"given", "ok", "ok"}},
+      {{"x^2 = 9 ∧ x ≠ 3", "x = ±3 ∧ x ≠ 3", "x = -3"}, {"given", "ok", "ok"}},
+      {{"(x^2-9)/(x-3)=0", "x = ±3 ∧ x ≠ 3", "x = 3"}, {"given", "ok", "wrong"}},
+      {{"(x^2-9)/(x-3)=0", "x = ±3 ∧ x ≠ -3"}, {"given", "wrong"}},
+      {{"(x^2-9)/(x+3)=0", "x = ±3 ∧ x ≠ 3"}, {"given", "wrong"}},
+      {{"x^2=9", "x = ±3 ∧ x ≠ 3"}, {"given", "wrong"}},
       // The quadratic formula typed unspaced puts "+-" after an operand.
       {{"x^2-7x+10=0", "x=(7+-√(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, {"given", "ok", "ok", "ok"}},
       {{"x^2-7x+10=0", "x=(7 +- √(49-40))/2", "x=(7±3)/2", "x=5 ∨ x=2"}, {"given", "ok", "ok", "ok"}},
@@ -289,6 +300,54 @@ TEST_F(KeyboardSigns, ALineInDoubtSaysTheReadingTaken) {
       EXPECT_EQ(reading, *line.reading);
     else
       EXPECT_TRUE(reading.is_null()) << marked.dump();
+  }
+}
+
+// A line in degrees is explained in degrees: the value tried, the sides of a
+// line that weighs angles and the solutions of the line keep the degree sign
+// (drawn from "latex" beside each fraction); a line without degrees, and the
+// sides of one that weighs sines, keep bare numbers.
+TEST_F(KeyboardSigns, ALineInDegreesIsExplainedInDegrees) {
+  struct Degrees {
+    std::string_view first;
+    std::string_view second;
+    // The value tried, the values on the second line's sides (left then
+    // right, relation by relation), and its solutions: as drawn.
+    std::string_view tried;
+    std::vector<std::string_view> sides;
+    std::vector<std::string_view> solutions;
+  };
+  const Degrees cases[] = {
+      {"x-30°=0", "x=36°+-5°", "30°", {"30°", "41°", "30°", "31°"}, {"31°", "41°"}},
+      {"x-30°=0", "x=36°±5°", "30°", {"30°", "41°", "30°", "31°"}, {"31°", "41°"}},
+      {"x-30=0", "x=36±5", "30", {"30", "41", "30", "31"}, {"31", "41"}},
+  };
+  // A value as the explanation draws it: its "latex", else its fraction.
+  const auto drawn = [](const json::Value& value) {
+    if (value.contains("latex")) return value["latex"].get<std::string>();
+    const std::string denominator = value["denominator"].get<std::string>();
+    return value["numerator"].get<std::string>() + (denominator == "1" ? "" : "/" + denominator);
+  };
+  for (const Degrees& line : cases) {
+    SCOPED_TRACE(line.second);
+    const json::Value marked = ok(
+        "mark_lines", {{"lines", json::Value::array({json::Value{{"text", line.first}},
+                                                     json::Value{{"text", line.second}, {"joined", true}}})},
+                       {"notation", "pt"}});
+    ASSERT_EQ(marked["lines"].size(), 2U) << marked.dump();
+    const json::Value& mark = marked["lines"][1];
+    ASSERT_EQ(mark["verdict"], "wrong") << marked.dump();
+    const json::Value& witness = mark["witness"];
+    EXPECT_EQ(drawn(witness["value"]), line.tried);
+    std::vector<std::string> sides;
+    for (const json::Value& related : witness["here"]["relations"]) {
+      sides.push_back(drawn(related["left"]));
+      sides.push_back(drawn(related["right"]));
+    }
+    EXPECT_EQ(sides, std::vector<std::string>(line.sides.begin(), line.sides.end())) << witness.dump();
+    std::vector<std::string> solutions;
+    for (const json::Value& value : mark["worth"]["values"]) solutions.push_back(drawn(value));
+    EXPECT_EQ(solutions, std::vector<std::string>(line.solutions.begin(), line.solutions.end())) << mark.dump();
   }
 }
 

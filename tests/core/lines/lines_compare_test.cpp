@@ -49,6 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"|x - 1| < 3", "x < 4", "differs"},
                       CompareCase{"x = 2", "x > 2", "relation_unavailable"},
                       CompareCase{"x > 2", "x = 2", "relation_unavailable"},
+                      CompareCase{"x = 2", "x ≠ 2", "relation_unavailable"},
+                      CompareCase{"x = 2", "x > 0 ∧ x ≠ 3", "relation_unavailable"},
+                      // An equation beside equations with values left out: two sets.
+                      CompareCase{"(x^2 - 9)/(x - 3) = 0", "x^2 = 9 ∧ x ≠ 3", "same"},
+                      CompareCase{"x^2 = 9 ∧ x ≠ 3", "x = -3", "same"},
+                      CompareCase{"x = -3 ∨ x = 5", "x^2 - 2x = 15 ∧ x ≠ 1", "same"},
+                      CompareCase{"x^2 = 9 ∧ x ≠ 3", "x = 3", "differs"},
+                      CompareCase{"x^2 = 9", "x^2 = 9 ∧ x ≠ 3", "differs"},
+                      CompareCase{"x^2 = y ∧ x ≠ 3", "x = -3", "relation_unavailable"},
                       CompareCase{"x + y = 3 ∧ x - y = 1", "x = 2 - y", "check_unavailable"},
                       CompareCase{"x + 1", "x = 2", "check_unavailable"},
                       // Refusals that only mean "no verdict".

@@ -239,6 +239,13 @@ TEST(ReadingChoice, MakesStatementsOfThePiecesOfMathematics) {
       {{math("x=1 \\vee x=2")}, {"# ", "x=1 ∨ x=2"}},
       {{math("x=1 \\wedge y=2")}, {"# ", "x=1 ∧ y=2"}},
       {{math("x=1 \\wedge y=2=z")}, {"# ", "x=1∧y", "> x=2", "> x=z"}},
+      // ... of equations and comparisons, each part one relation: kept whole,
+      // not a chain with a comparison cut off its end.
+      {{math("x^2 = 9 \\wedge x \\neq 3")}, {"# ", "x^2=9 ∧ x≠3"}},
+      {{math("x = ±3 ∧ x ≠ 3")}, {"# ", "x=±3 ∧ x≠3"}},
+      {{math("x ≠ 3 ∧ x = ±3")}, {"# ", "x≠3 ∧ x=±3"}},
+      {{math("x = 2 \\vee x > 5")}, {"# ", "x=2 ∨ x>5"}},
+      {{math("x = 3 ∧ 3 > 0 > y")}, {"# ", "x=3∧3", ">0>y [comparison]"}},
       // A named quantity before a chain, and a check.
       {{math("Δ = 9 - 8 = 1")}, {"# ", "Δ=9-8", "> Δ=1"}},
       {{math("\\Delta = 9 - 8 = 1")}, {"# ", "\\Delta", "> 9-8", "> 1"}},  // the command is no named quantity
