@@ -7,6 +7,8 @@ import { carryOf, reloadWhenCarried } from "../src/corrector/account/Carry.jsx";
 import { codeOf, deviceNameOf } from "../src/corrector/account/codes.js";
 import { PIECE_BYTES, base64Of, joinLearnt, localDay, sendCopy } from "../src/corrector/account/copies.js";
 import { recentSlips } from "../src/corrector/account/Me.jsx";
+import enAccount from "../src/corrector/words/account-en.js";
+import ptAccount from "../src/corrector/words/account-pt-BR.js";
 import { copySize } from "../src/corrector/words/format.js";
 import { createPageList } from "../src/corrector/pages/list.js";
 import { onPagesInAccount, pagesAreInAccount, pagesInAccount, setPagesInAccount } from "../src/corrector/pages.js";
@@ -53,6 +55,14 @@ describe("copy sizes", () => {
     [0, "en-US", "1 KB"],
     [2_500_000, "en-US", "2.5 MB"],
   ])("%d bytes under %s read %s", (bytes, locale, shown) => expect(copySize(bytes, locale)).toBe(shown));
+
+  // The sheet's sizes are estimates made before the copy, the copied screen's
+  // the file's own: the two sentences must not read as one figure changed.
+  it("says the sheet's size is an estimate and names the made file's own", () => {
+    expect(ptAccount.copiesWords.size(848_000)).toBe("cerca de 848 KB");
+    expect(enAccount.copiesWords.size(848_000)).toBe("about 848 KB");
+    expect(ptAccount.copiesWords.fileLine(9, true, 849_000)).toBe("9 páginas, com as fotografias · 849 KB");
+  });
 });
 
 describe("sending a chosen copy", () => {

@@ -113,7 +113,9 @@ export default {
     withPhotosNote: () => `Everything, as it is ${here()}.`,
     withoutPhotos: "Without the photographs",
     withoutPhotosNote: "Each page as it was read and checked, without the image.",
-    size: (bytes) => copySize(bytes),
+    // Before the copy is made its size is an estimate (the file is written
+    // compacted); the copied screen names the file's own size.
+    size: (bytes) => `about ${copySize(bytes)}`,
     doIt: "Make the copy",
     making: "Making the copy…",
     stop: "Stop",

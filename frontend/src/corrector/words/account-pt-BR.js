@@ -113,7 +113,9 @@ export default {
     withPhotosNote: () => `Tudo, como está ${here()}.`,
     withoutPhotos: "Sem as fotografias",
     withoutPhotosNote: "Cada página como foi lida e conferida, sem a imagem.",
-    size: (bytes) => copySize(bytes),
+    // Before the copy is made its size is an estimate (the file is written
+    // compacted); the copied screen names the file's own size.
+    size: (bytes) => `cerca de ${copySize(bytes)}`,
     doIt: "Fazer a cópia",
     making: "A fazer a cópia…",
     stop: "Parar",
