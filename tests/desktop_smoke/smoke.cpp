@@ -22,9 +22,9 @@
 // With --hand-off, later starts go to the real window's socket as small
 // clients and as the program itself: a regular file left at the socket's
 // path is set aside and the window still takes hand-offs; idle connections
-// do not keep a later start from being heard; a start given 65 copies hands
-// on the first and says, in a message of its own, that the rest were not
-// opened; a start while the window is frozen (SIGSTOP) says in a message of
+// do not keep a later start from being heard; a start given 65 copies (or
+// 20 long paths) hands on the first and says, in a message of its own, that
+// the rest were not opened; a start while the window is frozen (SIGSTOP) says in a message of
 // its own that the window did not answer and ends with status 1; a start
 // whose window is killed mid-hand-off opens the copy in a window of its own;
 // and a start that finds the folder held but no socket at its path says it
@@ -555,25 +555,44 @@ int hand_off(const char* lumaro, Display* display) {
     if (!traced(" handed-off\n", 1, window)) return cleanup(fail("the window did not take the hand-off past idle connections"));
   }
 
-  // 65 copies at once: the window takes the first; the start says in a
-  // message of its own that the rest were not opened, and ends with 0.
+  // More than a hand-off holds, 65 copies or 20 long paths: the window takes
+  // the first; the start says in a message of its own that the rest were not
+  // opened, and ends with 0.
   {
-    std::vector<std::string> copies;
+    struct Many {
+      const char* name;
+      std::vector<std::string> copies;
+      const char* said;
+    };
+    std::vector<Many> cases = {{"65 copies", {}, "Lumaro opened the first copy; the other 64 were not opened."},
+                               {"20 long paths", {}, "Lumaro opened the first copy; the other 19 were not opened."}};
     for (int i = 0; i < 65; ++i) {
       const fs::path one = home / ("copy-" + std::to_string(i) + ".lumaro");
       std::ofstream(one, std::ios::binary) << "the bytes of a copy";
-      copies.push_back(one.string());
+      cases[0].copies.push_back(one.string());
     }
-    const pid_t second = launch(copies, home / "many.txt");
-    const std::optional<Window> message = shown_by(second);
-    if (!message) return cleanup(fail("a start given 65 copies showed no message; its standard error: " + read_file(home / "many.txt")));
-    request_close_of(display, *message);
-    const std::optional<int> status = end_of(second);
-    if (status != 0)
-      return cleanup(fail("a start given 65 copies ended with status " + std::to_string(status.value_or(-1))));
-    if (read_file(home / "many.txt").find("Lumaro opened the first copy; the other 64 were not opened.") == std::string::npos)
-      return cleanup(fail("a start given 65 copies did not say the rest were not opened: " + read_file(home / "many.txt")));
-    if (!traced(" handed-off\n", 2, window)) return cleanup(fail("the window did not take the first of 65 copies"));
+    // Each path some 3,800 bytes long (no file there: the page is told).
+    for (int i = 0; i < 20; ++i) {
+      fs::path one = home;
+      for (int level = 0; level < 15; ++level) one /= std::string(250, static_cast<char>('a' + level));
+      cases[1].copies.push_back((one / (std::to_string(i) + ".lumaro")).string());
+    }
+    std::size_t handed = 1;
+    for (const Many& many : cases) {
+      const fs::path errors = home / "many.txt";
+      const pid_t second = launch(many.copies, errors);
+      const std::optional<Window> message = shown_by(second);
+      if (!message)
+        return cleanup(fail(std::string("a start given ") + many.name + " showed no message; its standard error: " + read_file(errors)));
+      request_close_of(display, *message);
+      const std::optional<int> status = end_of(second);
+      if (status != 0)
+        return cleanup(fail(std::string("a start given ") + many.name + " ended with status " + std::to_string(status.value_or(-1))));
+      if (read_file(errors).find(many.said) == std::string::npos)
+        return cleanup(fail(std::string("a start given ") + many.name + " did not say the rest were not opened: " + read_file(errors)));
+      if (!traced(" handed-off\n", ++handed, window))
+        return cleanup(fail(std::string("the window did not take the first of ") + many.name));
+    }
   }
 
   // The window is frozen: a later start says so in a message of its own and
