@@ -39,6 +39,10 @@ constexpr std::string_view kSocketName = "window.socket";
 constexpr std::string_view kHeader = "lumaro-hand-off 1\n";
 constexpr std::string_view kHeard = "heard\n";
 constexpr std::string_view kTaken = "taken\n";
+// What the lock file says of its holder's door.
+constexpr std::string_view kDoorOpen = "open\n";
+constexpr std::string_view kNoDoor = "no door\n";
+constexpr std::string_view kEnding = "ending\n";
 // A hand-off names a few files; anything larger is not one.
 constexpr std::size_t kLargest = 64 * 1024;
 constexpr std::size_t kMostCopies = 64;
@@ -200,6 +204,20 @@ std::string message_of(const HandOff& hand_off) {
   return message;
 }
 
+// Writes what the door is into the lock file its holder holds.
+void say_door(int lock, std::string_view state) {
+  if (lock < 0) return;
+  if (::ftruncate(lock, 0) != 0) return;
+  (void)::pwrite(lock, state.data(), state.size(), 0);
+}
+
+// Whether the lock file says its holder is ending.
+bool holder_ending(int lock) {
+  char text[16];
+  const ssize_t got = ::pread(lock, text, sizeof text, 0);
+  return got > 0 && std::string_view(text, static_cast<std::size_t>(got)) == kEnding;
+}
+
 enum class Knock { Taken, NoOne, Gone, Unanswered };
 
 // Hands `hand_off` to the window listening in `folder`.
@@ -210,11 +228,20 @@ Knock knock(const fs::path& folder, const HandOff& hand_off, std::chrono::millis
   if (!own_folder(folder) || ::lstat(socket_path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
       info.st_uid != ::geteuid())
     return Knock::NoOne;
-  Fd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Fd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (connection.get() < 0) return Knock::NoOne;
-  const int connected = with_address(
-      folder, [&](const sockaddr* address, socklen_t size) { return ::connect(connection.get(), address, size); });
-  if (connected != 0 || !peer_is_this_user(connection.get())) return Knock::NoOne;
+  // A window that does not accept (frozen) while earlier starts still wait in
+  // its queue lets no connection in: that is no answer either.
+  const Clock::time_point connect_by = Clock::now() + heard_within;
+  for (;;) {
+    const int connected = with_address(
+        folder, [&](const sockaddr* address, socklen_t size) { return ::connect(connection.get(), address, size); });
+    if (connected == 0) break;
+    if (errno != EAGAIN && errno != EINTR) return Knock::NoOne;
+    if (Clock::now() >= connect_by) return Knock::Unanswered;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  if (!peer_is_this_user(connection.get())) return Knock::NoOne;
   // The window is there: from now on it takes the hand-off, goes away or
   // does not answer.
   switch (send_hand_off(connection.get(), hand_off, heard_within, answer_within)) {
@@ -299,7 +326,9 @@ HandOff kept_to_limits(HandOff hand_off, std::size_t& left_out) {
 }
 
 WindowDoor::WindowDoor(int lock, int listener, fs::path socket)
-    : lock_(lock), listener_(listener), socket_(std::move(socket)) {}
+    : lock_(lock), listener_(listener), socket_(std::move(socket)) {
+  say_door(lock_, listener_ >= 0 ? kDoorOpen : kNoDoor);
+}
 
 WindowDoor::~WindowDoor() {
   shut();
@@ -307,10 +336,14 @@ WindowDoor::~WindowDoor() {
 }
 
 void WindowDoor::shut() {
-  if (listener_ < 0) return;
-  (void)::unlink(socket_.c_str());
-  ::close(listener_);
-  listener_ = -1;
+  if (ending_) return;
+  ending_ = true;
+  if (listener_ >= 0) {
+    (void)::unlink(socket_.c_str());
+    ::close(listener_);
+    listener_ = -1;
+  }
+  say_door(lock_, kEnding);
 }
 
 int WindowDoor::accept() {
@@ -327,6 +360,8 @@ Claimed claim_window(const fs::path& folder, const HandOff& given, std::chrono::
   if (lock.get() < 0) return claimed;
   const HandOff hand_off = kept_to_limits(given, claimed.left_out);
   Clock::time_point deadline = Clock::now() + folder_within;
+  // A holder that is not ending has this long to be found at its door.
+  Clock::time_point reach_by = Clock::now() + heard_within;
   bool gone = false;
   for (;;) {
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
@@ -354,13 +389,25 @@ Claimed claim_window(const fs::path& folder, const HandOff& given, std::chrono::
         }
         gone = true;
         deadline = Clock::now() + folder_within;
+        reach_by = Clock::now() + heard_within;
         break;
       case Knock::NoOne:
+        // The holder is starting (its door opens right after it takes the
+        // lock) or ending (its door is shut until its process ends). One that
+        // is neither, by now, runs without a door to knock at (it could not
+        // make one, or what lies at its path is not the window's): it keeps
+        // the folder, and this start opens no second window on it.
+        if (Clock::now() >= reach_by && !holder_ending(lock.get())) {
+          claimed.kind = Claimed::Kind::Unreachable;
+          return claimed;
+        }
         break;
     }
-    // The holder is starting (its door opens right after it takes the lock)
-    // or ending (its door is shut until its process ends): asked again soon.
-    if (Clock::now() >= deadline) return claimed;
+    // Asked again soon; a window that does not end in time is not reached.
+    if (Clock::now() >= deadline) {
+      claimed.kind = Claimed::Kind::Unreachable;
+      return claimed;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
 }

@@ -13,11 +13,17 @@
 // it has received its copies. A later start that finds no window (none holds
 // the lock, or the one that did went away before it took the hand-off) opens
 // its own with the copies. One that reaches a window that does not say
-// "heard" within ten seconds (frozen, say) or that refuses the hand-off
-// opens nothing: the start ends with status 1 and says so on its standard
-// error. A hand-off holds at most 64 copies in 64 KiB: a start given more
-// hands on the first, which is the one the restore screen takes, and says
-// that the rest were not opened.
+// "heard" within five seconds (frozen, say) or that refuses the hand-off, or
+// that finds the lock held but no door to knock at (the window could not
+// make it, or what lies at its path is not the window's), opens nothing: the
+// start says so where the learner sees it and ends with status 1. A
+// hand-off holds at most 64 copies in 64 KiB: a start given more hands on the
+// first, which is the one the restore screen takes, and says that the rest
+// were not opened.
+//
+// The lock file says what its holder's door is: "open", "no door", or
+// "ending" once the window has shut it and its process is on its way out (a
+// later start waits for that one to end).
 //
 // Only this user speaks to the socket: it lies in the owner-only data folder
 // and has mode 0600, and each side checks the other's credentials. What the
@@ -79,23 +85,27 @@ class WindowDoor {
   // A later start knocking, accepted, or -1 when none waits. Each connection
   // accepted so is served by take_hand_off.
   int accept();
-  // Takes no more hand-offs: the socket goes. The lock is kept until the door
-  // ends, so that a later start waits for this process (which still holds
-  // the store) to end and then opens its own window.
+  // Takes no more hand-offs: the socket goes, and the lock file says the
+  // window is ending. The lock is kept until the door ends, so that a later
+  // start waits for this process (which still holds the store) to end and
+  // then opens its own window.
   void shut();
 
  private:
   int lock_;
   int listener_;
   std::filesystem::path socket_;
+  bool ending_ = false;
 };
 
 struct Claimed {
   enum class Kind {
     First,       // no window runs on the folder: `door` is this window's
     Handed,      // the running window took the hand-off: this start ends
-    Unanswered,  // a window runs but did not answer in time
-    Alone,       // no door could be made or reached: a window of its own, without one
+    Unanswered,   // a window runs but did not answer in time
+    Unreachable,  // a window holds the folder but has no door to knock at, or did not end in time
+    Alone,        // a window of its own without a door: its socket could not be made (it keeps the
+                  // lock all the same), or the folder's lock file could not be opened
   };
   Kind kind = Kind::Alone;
   // First and Alone: this window's door, which holds the folder's lock for as
@@ -112,11 +122,12 @@ struct Claimed {
 // file the file manager removes once this start ends is already taken); when
 // none does, or the window goes away before it took it, opens this window's
 // door. A window that is ending holds the folder until its process ends: a
-// start waits up to `folder_within` for it.
+// start waits up to `folder_within` for it. A window that holds the folder
+// without a door to knock at is given `heard_within` to make one.
 Claimed claim_window(const std::filesystem::path& folder, const HandOff& hand_off,
                      std::chrono::milliseconds folder_within = std::chrono::seconds(20),
                      std::chrono::milliseconds answer_within = std::chrono::minutes(5),
-                     std::chrono::milliseconds heard_within = std::chrono::seconds(10));
+                     std::chrono::milliseconds heard_within = std::chrono::seconds(5));
 
 // Reads a later start's hand-off from `connection`, a connection the door
 // accepted, waiting at most `within` for all of it: none when the peer is
@@ -134,7 +145,7 @@ enum class Sent { Taken, Gone, Unanswered };
 // side of it, waits up to `heard_within` for the window to say it read it and
 // then up to `answer_within` for it to say it took it.
 Sent send_hand_off(int connection, const HandOff& hand_off,
-                   std::chrono::milliseconds heard_within = std::chrono::seconds(10),
+                   std::chrono::milliseconds heard_within = std::chrono::seconds(5),
                    std::chrono::milliseconds answer_within = std::chrono::minutes(5));
 
 // Serves one connection WindowDoor::accept gave: reads its hand-off (waiting

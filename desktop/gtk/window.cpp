@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
@@ -42,6 +43,7 @@
 #include "desktop/rendering.hpp"
 #include "desktop/runtime.hpp"
 #include "desktop/shell.hpp"
+#include "desktop/start_words.hpp"
 #include "desktop/state.hpp"
 #include "desktop/updates.hpp"
 #include "desktop/gtk/x_display.hpp"
@@ -776,6 +778,35 @@ bool build_context() {
   return outcome.built;
 }
 
+// Says what became of this start on standard error, in English, and in a
+// small message of its own, in the learner's language, where the learner sees
+// it (a start from the file manager has no terminal); waits for the message
+// to be closed. Without a display the standard error alone says it.
+void say_in_message(const std::string& program_name, StartSaying saying, std::size_t count, GtkMessageType type) {
+  std::fprintf(stderr, "lumaro: %s\n", start_words(saying, StartLanguage::English, count).said.c_str());
+  int argc = 1;
+  std::string name = program_name;
+  char* argv_storage[] = {name.data(), nullptr};
+  char** argv = argv_storage;
+  if (!gtk_init_check(&argc, &argv)) return;
+  const StartLanguage language = start_language(preferred_languages([](const char* variable) -> std::optional<std::string> {
+    const char* value = std::getenv(variable);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }));
+  const StartWords words = start_words(saying, language, count);
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", words.said.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", words.hint.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), words.close.c_str(), GTK_RESPONSE_CLOSE);
+  gtk_window_set_title(GTK_WINDOW(dialog), words.title.c_str());
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  (void)gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  while (gtk_events_pending()) gtk_main_iteration();
+}
+
 }  // namespace
 
 int run(std::vector<std::string> arguments) {
@@ -800,18 +831,24 @@ int run(std::vector<std::string> arguments) {
   (void)base::private_folder(data);
   const char* startup_id = std::getenv("DESKTOP_STARTUP_ID");
   Claimed claimed = claim_window(data, HandOff{handed_copies(arguments), startup_id != nullptr ? startup_id : ""});
+  const std::string own_name = arguments.empty() ? std::string(config::kExecutableName) : arguments.front();
   if (claimed.kind == Claimed::Kind::Handed) {
-    if (claimed.left_out > 0)
-      std::fprintf(stderr, "lumaro: Lumaro opened the first copy; the other %zu were not opened.\n", claimed.left_out);
+    if (claimed.left_out > 0) say_in_message(own_name, StartSaying::RestNotOpened, claimed.left_out, GTK_MESSAGE_INFO);
     return 0;
   }
+  // Another window keeps the data folder (and its store): this start opens no
+  // second one, and says why.
   if (claimed.kind == Claimed::Kind::Unanswered) {
-    std::fputs("lumaro: Lumaro is already open, but its window did not answer.\n", stderr);
+    say_in_message(own_name, StartSaying::WindowDidNotAnswer, 0, GTK_MESSAGE_WARNING);
+    return 1;
+  }
+  if (claimed.kind == Claimed::Kind::Unreachable) {
+    say_in_message(own_name, StartSaying::WindowCouldNotBeReached, 0, GTK_MESSAGE_WARNING);
     return 1;
   }
   phase("start", started);
   int argc = 1;
-  std::string program_name = arguments.empty() ? std::string(config::kExecutableName) : arguments.front();
+  std::string program_name = own_name;
   char* argv_storage[] = {program_name.data(), nullptr};
   char** argv = argv_storage;
   if (!gtk_init_check(&argc, &argv)) {

@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,7 @@
 
 #include "app/copy/place.hpp"
 #include "core/json/json.hpp"
+#include "desktop/copies.hpp"
 #include "desktop/hand_off.hpp"
 #include "tests/desktop/shell_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -210,15 +212,26 @@ TEST(HandOff, AStartOpensItsOwnWindowWhenNoneAnswers) {
   }
 
   // A window that is closing has shut its door but still holds the folder
-  // (and the store): a later start waits for it, and when it does not end
-  // in time opens a window of its own, as before, without a door.
+  // (and the store): a later start waits for it, longer than a window that
+  // runs has to be found at its door, and opens its own once it has ended;
+  // one that does not end in time keeps the folder, and the later start
+  // opens no second window on it.
   {
     Claimed closing = claim_window(folder, HandOff{});
     ASSERT_EQ(closing.kind, Claimed::Kind::First);
     closing.door->shut();
-    Claimed later = claim_window(folder, HandOff{{dir / "a.lumaro"}, ""}, 200ms);
-    EXPECT_EQ(later.kind, Claimed::Kind::Alone);
+    Claimed later = claim_window(folder, HandOff{{dir / "a.lumaro"}, ""}, 200ms, std::chrono::minutes(5), 50ms);
+    EXPECT_EQ(later.kind, Claimed::Kind::Unreachable);
     EXPECT_EQ(later.door, nullptr);
+    EXPECT_TRUE(lock_held(folder));
+
+    std::future<Claimed> waiting =
+        std::async(std::launch::async, [&] { return claim_window(folder, HandOff{}, std::chrono::minutes(2), std::chrono::minutes(5), 50ms); });
+    std::this_thread::sleep_for(500ms);
+    closing.door.reset();
+    const Claimed after = waiting.get();
+    EXPECT_EQ(after.kind, Claimed::Kind::First);
+    EXPECT_NE(after.door, nullptr);
   }
 
   // A data folder others may write into: a socket there may not be this
@@ -237,6 +250,141 @@ TEST(HandOff, AStartOpensItsOwnWindowWhenNoneAnswers) {
     claimed.door.reset();
     EXPECT_FALSE(lock_held(open));
   }
+}
+
+// A window that holds the folder without a door to knock at (it could not
+// make one, or what lies at the socket's path is no longer its socket) keeps
+// the folder for as long as it lives: a later start opens no second window
+// on it but, after the few seconds a window has to be found, says it could
+// not be reached. (Each later start is allowed ten minutes for a window that
+// is ending: one that waited for that would not end.)
+TEST(HandOff, AWindowWithoutADoorKeepsTheFolderAndALaterStartSaysItCouldNotBeReached) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path copy = dir / "a.lumaro";
+  touch(copy);
+  struct Case {
+    const char* name;
+    // Puts what the case has at the socket's path: before the window starts
+    // (`before`) or while it runs.
+    bool before;
+    void (*put)(const fs::path& folder);
+    bool door_made;
+  };
+  const std::vector<Case> cases = {
+      {"a file at the socket's path that cannot be set aside", true,
+       [](const fs::path& folder) {
+         std::ofstream(folder / "window.socket") << "someone's bytes";
+         std::ofstream(folder / "window.socket.set-aside") << "earlier";
+         for (int n = 2; n <= 100; ++n) std::ofstream(folder / ("window.socket.set-aside-" + std::to_string(n))) << "earlier";
+       },
+       false},
+      {"the socket replaced by a file", false,
+       [](const fs::path& folder) {
+         fs::remove(folder / "window.socket");
+         std::ofstream(folder / "window.socket") << "someone's bytes";
+       },
+       true},
+      {"the socket removed", false, [](const fs::path& folder) { fs::remove(folder / "window.socket"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = own_folder_in(dir.path(), c.name);
+    if (c.before) c.put(folder);
+    Claimed window = claim_window(folder, HandOff{});
+    ASSERT_NE(window.door, nullptr);
+    EXPECT_EQ(window.kind, c.door_made ? Claimed::Kind::First : Claimed::Kind::Alone);
+    EXPECT_EQ(window.door->listener() >= 0, c.door_made);
+    if (!c.before) c.put(folder);
+    EXPECT_TRUE(lock_held(folder));
+    std::future<Claimed> later = std::async(std::launch::async, [&] {
+      return claim_window(folder, HandOff{{copy}, ""}, std::chrono::minutes(10), std::chrono::minutes(5), 300ms);
+    });
+    ASSERT_EQ(later.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+    const Claimed second = later.get();
+    EXPECT_EQ(second.kind, Claimed::Kind::Unreachable);
+    EXPECT_EQ(second.door, nullptr);
+    // The window keeps the folder, and what someone left at the path is kept.
+    EXPECT_TRUE(lock_held(folder));
+    if (c.before) {
+      std::ifstream kept(folder / "window.socket");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone's bytes");
+    }
+    window.door.reset();
+    EXPECT_FALSE(lock_held(folder));
+  }
+}
+
+// A frozen window accepts no connection: once earlier starts fill its queue,
+// a later one cannot even connect, and still ends after the few seconds
+// allowed for hearing. (A start that waited to connect would not end.)
+TEST(HandOff, ALaterStartEndsWhenAFrozenWindowLetsNoConnectionIn) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path folder = own_folder_in(dir.path(), "data");
+  Claimed frozen = claim_window(folder, HandOff{});
+  ASSERT_EQ(frozen.kind, Claimed::Kind::First);
+  std::vector<int> queued;
+  for (;;) {
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(client, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (folder / "window.socket").string();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      EXPECT_EQ(errno, EAGAIN);
+      ::close(client);
+      break;
+    }
+    queued.push_back(client);
+    ASSERT_LT(queued.size(), 1000U);
+  }
+  std::future<Claimed> later = std::async(std::launch::async, [&] {
+    return claim_window(folder, HandOff{{dir / "a.lumaro"}, ""}, std::chrono::minutes(10), std::chrono::minutes(10), 300ms);
+  });
+  const bool ended = later.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+  // Let a start stuck in connect go, so that the test itself ends.
+  frozen.door.reset();
+  for (const int client : queued) ::close(client);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(later.get().kind, Claimed::Kind::Unanswered);
+}
+
+// A handed copy the window cannot receive (missing, a folder, one in a folder
+// it may not enter) is told to the page in the very words of the same copy
+// named at the window's own start.
+TEST(HandOff, AHandedCopyTheWindowCannotReceiveIsToldAsAtStart) {
+  ::lumaro::testing::TempDir dir;
+  fs::create_directories(dir / "folder.lumaro");
+  fs::create_directories(dir / "shut");
+  touch(dir / "shut" / "inside.lumaro");
+  fs::permissions(dir / "shut", fs::perms::none);
+  std::vector<fs::path> copies = {dir / "missing.lumaro", dir / "folder.lumaro"};
+  // One who may enter any folder (root) receives that one: it is no failure.
+  if (::geteuid() != 0) copies.push_back(dir / "shut" / "inside.lumaro");
+  for (const fs::path& copy : copies) {
+    SCOPED_TRACE(copy.string());
+    testing::ShellFixture at_start;
+    at_start.state.production = true;
+    for (const std::string& location : opened_copy_locations({"lumaro", copy.string()}))
+      copy_opened_by_system(at_start.state, location);
+    const std::vector<std::pair<std::string, json::Value>> told_at_start = at_start.shell.events();
+    ASSERT_EQ(told_at_start.size(), 1U);
+    EXPECT_TRUE(told_at_start.front().second.contains("error")) << json::write(told_at_start.front().second);
+
+    testing::ShellFixture handed;
+    handed.state.production = true;
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    std::future<Sent> sent = std::async(std::launch::async, [&] {
+      const Sent result = send_hand_off(pair[1], HandOff{{copy}, ""}, std::chrono::minutes(2));
+      ::close(pair[1]);
+      return result;
+    });
+    ASSERT_TRUE(take_hand_off(handed.state, pair[0], 60s).has_value());
+    EXPECT_EQ(sent.get(), Sent::Taken);
+    EXPECT_EQ(handed.shell.events(), told_at_start);
+  }
+  fs::permissions(dir / "shut", fs::perms::owner_all);
 }
 
 TEST(HandOff, TheWindowReadsOnlyAHandOffAndOnlyCopyFilesInIt) {

@@ -11,12 +11,24 @@
 //
 //   desktop_smoke <path of lumaro>
 //   desktop_smoke --signals <path of lumaro>
+//   desktop_smoke --hand-off <path of lumaro>
 //   desktop_smoke --import <path of the scripted lumaro> <script>
 //
 // With --signals, the program is started several times and sent SIGTERM at a
 // different moment of its start-up each time: each must end promptly with
 // status 0. One of the starts names a plain-http service address, which the
 // program must refuse in exactly one line on standard error.
+//
+// With --hand-off, later starts go to the real window's socket as small
+// clients and as the program itself: a regular file left at the socket's
+// path is set aside and the window still takes hand-offs; idle connections
+// do not keep a later start from being heard; a start given 65 copies (or
+// 20 long paths) hands on the first and says, in a message of its own, that
+// the rest were not opened; a start while the window is frozen (SIGSTOP) says in a message of
+// its own that the window did not answer and ends with status 1; a start
+// whose window is killed mid-hand-off opens the copy in a window of its own;
+// and a start that finds the folder held but no socket at its path says it
+// could not be reached and ends with status 1, leaving the window alone.
 //
 // With --import, the window built with the script hook (the same window, page
 // and service as lumaro) runs tests/desktop_smoke/import_page.js in its page:
@@ -26,16 +38,22 @@
 // Exits 0 on success, 77 (skipped) without a display, 1 on a failure.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -335,13 +353,327 @@ int import_page(const char* scripted, const char* script) {
   return 0;
 }
 
+// The shown top-level windows of process `pid` (by the _NET_WM_PID GTK puts
+// on each), under `parent`.
+std::vector<Window> windows_of(Display* display, Window parent, pid_t pid) {
+  std::vector<Window> found;
+  Window root, up;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return found;
+  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    const bool shown =
+        XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* value = nullptr;
+    if (shown &&
+        XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &value) == Success &&
+        value != nullptr) {
+      if (format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid)
+        found.push_back(children[i]);
+      XFree(value);
+    }
+    for (const Window inner : windows_of(display, children[i], pid)) found.push_back(inner);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// The close request a window manager sends to `window`.
+void request_close_of(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+// Whether process `pid` has a Unix socket connected to another (its
+// descriptors' inodes looked up in /proc/net/unix, state 03: connected).
+bool has_connected_socket(pid_t pid) {
+  std::vector<std::string> inodes;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  if (DIR* folder = ::opendir(fds.c_str())) {
+    while (const dirent* entry = ::readdir(folder)) {
+      char target[64] = {};
+      const std::string link = fds + "/" + entry->d_name;
+      const ssize_t size = ::readlink(link.c_str(), target, sizeof target - 1);
+      const std::string_view text(target, size > 0 ? static_cast<std::size_t>(size) : 0);
+      if (text.starts_with("socket:[") && text.ends_with("]")) inodes.emplace_back(text.substr(8, text.size() - 9));
+    }
+    ::closedir(folder);
+  }
+  std::istringstream table(read_file("/proc/net/unix"));
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream row(line);
+    std::string number, references, protocol, flags, type, state, inode;
+    row >> number >> references >> protocol >> flags >> type >> state >> inode;
+    if (state == "03" && std::find(inodes.begin(), inodes.end(), inode) != inodes.end()) return true;
+  }
+  return false;
+}
+
+// Whether `pid`, a child, has not ended (it may be stopped); it is not reaped.
+bool running(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Later starts against the real window's socket.
+int hand_off(const char* lumaro, Display* display) {
+  // Windows of the starts come and go while they are looked at: a window gone
+  // between finding it and asking of it is no failure of the test.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  char pattern[] = "/tmp/lumaro-smoke-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return fail("mkdtemp failed");
+  const fs::path home = pattern;
+  for (const char* sub : {"data", "cache", "config", "runtime"}) fs::create_directories(home / sub);
+  fs::permissions(home / "runtime", fs::perms::owner_all);
+  const fs::path trace = home / "startup.trace";
+  const fs::path data = home / "data" / "org.lumaro.dev";
+  fs::create_directories(data);
+  fs::permissions(data, fs::perms::owner_all);
+  // Someone left a regular file at the window's socket path.
+  std::ofstream(data / "window.socket") << "someone's bytes";
+  const auto deadline = std::chrono::steady_clock::now() + 240s;
+  std::vector<pid_t> started;
+
+  // Starts lumaro on this HOME with `arguments`, its standard error in `errors`.
+  const auto launch = [&](const std::vector<std::string>& arguments, const fs::path& errors) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setenv("HOME", home.c_str(), 1);
+      ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+      ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+      ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+      ::setenv("LUMARO_STARTUP_TRACE", trace.c_str(), 1);
+      ::setenv("LANGUAGE", "en_US", 1);
+      ::unsetenv("LUMARO_SERVICE_URL");
+      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd >= 0) ::dup2(fd, 2);
+      std::vector<char*> argv{const_cast<char*>(lumaro)};
+      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      ::execv(lumaro, argv.data());
+      std::_Exit(127);
+    }
+    started.push_back(child);
+    return child;
+  };
+  const auto cleanup = [&](int code) {
+    for (const pid_t pid : started) {
+      ::kill(pid, SIGCONT);
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+    return code;
+  };
+  // The status `pid` ended with, once it has; none when it has not by the deadline.
+  const auto end_of = [&](pid_t pid) -> std::optional<int> {
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      std::this_thread::sleep_for(50ms);
+    }
+    started.erase(std::find(started.begin(), started.end(), pid));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  };
+  // Waits until `pid` shows a window of its own; it, or none when `pid` ends first.
+  const auto shown_by = [&](pid_t pid) -> std::optional<Window> {
+    for (;;) {
+      if (const std::vector<Window> shown = windows_of(display, DefaultRootWindow(display), pid); !shown.empty())
+        return shown.front();
+      if (std::chrono::steady_clock::now() > deadline || !running(pid)) return std::nullopt;
+      std::this_thread::sleep_for(50ms);
+    }
+  };
+  // Waits until the trace holds `word` `times` times.
+  const auto traced = [&](const char* word, std::size_t times, pid_t window) {
+    while (count_of(read_file(trace), word) < times) {
+      if (std::chrono::steady_clock::now() > deadline || !running(window)) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  };
+  // A small client at the socket's path that connects and sends nothing.
+  const auto idle_client = [&] {
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (data / "window.socket").string();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ::close(client);
+      return -1;
+    }
+    return client;
+  };
+  const fs::path copy = home / "A copia da Ana.lumaro";
+  std::ofstream(copy, std::ios::binary) << "the bytes of a copy";
+
+  pid_t window = launch({}, home / "window.txt");
+  if (!traced(" ready", 1, window) || !traced(" list\n", 1, window))
+    return cleanup(fail("the window's page never listed the notebooks; its standard error: " + read_file(home / "window.txt")));
+
+  // The stray file was set aside, kept, and the window's socket made.
+  {
+    struct stat info {};
+    if (::lstat((data / "window.socket").c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
+      return cleanup(fail("the window made no socket where a regular file lay"));
+    if (read_file(data / "window.socket.set-aside") != "someone's bytes")
+      return cleanup(fail("the regular file at the socket's path was not set aside and kept"));
+  }
+
+  // Connections that send nothing, more than the window has workers: a later
+  // start with a copy is still heard within its few seconds, and ends.
+  {
+    std::vector<int> idle;
+    for (int i = 0; i < 6; ++i) idle.push_back(idle_client());
+    const bool connected = std::find(idle.begin(), idle.end(), -1) == idle.end();
+    const pid_t second = launch({copy.string()}, home / "second.txt");
+    const std::optional<int> status = end_of(second);
+    for (const int client : idle)
+      if (client >= 0) ::close(client);
+    if (!connected) return cleanup(fail("an idle client could not connect to the window's socket"));
+    if (status != 0)
+      return cleanup(fail("with idle connections at the window, a second start ended with status " +
+                          std::to_string(status.value_or(-1)) + "; its standard error: " + read_file(home / "second.txt")));
+    if (!traced(" handed-off\n", 1, window)) return cleanup(fail("the window did not take the hand-off past idle connections"));
+  }
+
+  // More than a hand-off holds, 65 copies or 20 long paths: the window takes
+  // the first; the start says in a message of its own that the rest were not
+  // opened, and ends with 0.
+  {
+    struct Many {
+      const char* name;
+      std::vector<std::string> copies;
+      const char* said;
+    };
+    std::vector<Many> cases = {{"65 copies", {}, "Lumaro opened the first copy; the other 64 were not opened."},
+                               {"20 long paths", {}, "Lumaro opened the first copy; the other 19 were not opened."}};
+    for (int i = 0; i < 65; ++i) {
+      const fs::path one = home / ("copy-" + std::to_string(i) + ".lumaro");
+      std::ofstream(one, std::ios::binary) << "the bytes of a copy";
+      cases[0].copies.push_back(one.string());
+    }
+    // Each path some 3,800 bytes long (no file there: the page is told).
+    for (int i = 0; i < 20; ++i) {
+      fs::path one = home;
+      for (int level = 0; level < 15; ++level) one /= std::string(250, static_cast<char>('a' + level));
+      cases[1].copies.push_back((one / (std::to_string(i) + ".lumaro")).string());
+    }
+    std::size_t handed = 1;
+    for (const Many& many : cases) {
+      const fs::path errors = home / "many.txt";
+      const pid_t second = launch(many.copies, errors);
+      const std::optional<Window> message = shown_by(second);
+      if (!message)
+        return cleanup(fail(std::string("a start given ") + many.name + " showed no message; its standard error: " + read_file(errors)));
+      request_close_of(display, *message);
+      const std::optional<int> status = end_of(second);
+      if (status != 0)
+        return cleanup(fail(std::string("a start given ") + many.name + " ended with status " + std::to_string(status.value_or(-1))));
+      if (read_file(errors).find(many.said) == std::string::npos)
+        return cleanup(fail(std::string("a start given ") + many.name + " did not say the rest were not opened: " + read_file(errors)));
+      if (!traced(" handed-off\n", ++handed, window))
+        return cleanup(fail(std::string("the window did not take the first of ") + many.name));
+    }
+  }
+
+  // The window is frozen: a later start says so in a message of its own and
+  // ends with status 1.
+  {
+    ::kill(window, SIGSTOP);
+    const pid_t second = launch({copy.string()}, home / "frozen.txt");
+    const std::optional<Window> message = shown_by(second);
+    if (message) request_close_of(display, *message);
+    const std::optional<int> status = end_of(second);
+    ::kill(window, SIGCONT);
+    if (!message) return cleanup(fail("a start while the window was frozen showed no message; its standard error: " + read_file(home / "frozen.txt")));
+    if (status != 1)
+      return cleanup(fail("a start while the window was frozen ended with status " + std::to_string(status.value_or(-1))));
+    if (read_file(home / "frozen.txt").find("Lumaro is already open, but its window did not answer.") == std::string::npos)
+      return cleanup(fail("a start while the window was frozen did not say so: " + read_file(home / "frozen.txt")));
+  }
+
+  // The window is killed while a later start hands it a copy: the later start
+  // opens the copy in a window of its own.
+  {
+    ::kill(window, SIGSTOP);
+    const std::size_t ready_before = count_of(read_file(trace), " ready");
+    const pid_t second = launch({copy.string()}, home / "killed.txt");
+    while (!has_connected_socket(second)) {
+      if (std::chrono::steady_clock::now() > deadline || !running(second))
+        return cleanup(fail("a later start never connected to the frozen window; its standard error: " + read_file(home / "killed.txt")));
+      std::this_thread::sleep_for(5ms);
+    }
+    ::kill(window, SIGKILL);
+    (void)end_of(window);
+    if (!traced(" ready", ready_before + 1, second))
+      return cleanup(fail("a start whose window was killed mid-hand-off opened no window of its own; its standard error: " +
+                          read_file(home / "killed.txt")));
+    window = second;
+  }
+
+  // No socket at its path (a file put in its place): the window keeps the
+  // folder, and a later start says it could not be reached and ends with 1.
+  {
+    fs::remove(data / "window.socket");
+    std::ofstream(data / "window.socket") << "someone's bytes";
+    const pid_t third = launch({copy.string()}, home / "unreached.txt");
+    const std::optional<Window> message = shown_by(third);
+    if (message) request_close_of(display, *message);
+    const std::optional<int> status = end_of(third);
+    if (!message) return cleanup(fail("a start that could not reach the window showed no message; its standard error: " + read_file(home / "unreached.txt")));
+    if (status != 1)
+      return cleanup(fail("a start that could not reach the window ended with status " + std::to_string(status.value_or(-1)) +
+                          "; its standard error: " + read_file(home / "unreached.txt")));
+    if (read_file(home / "unreached.txt").find("Lumaro is already open, but it could not be reached.") == std::string::npos)
+      return cleanup(fail("a start that could not reach the window did not say so: " + read_file(home / "unreached.txt")));
+    if (!running(window)) return cleanup(fail("the window ended when a start could not reach it"));
+  }
+
+  // The window still closes as asked, with status 0.
+  {
+    const std::optional<Window> shown = shown_by(window);
+    if (!shown) return cleanup(fail("the window shows nothing"));
+    int status = 0;
+    for (int round = 0; ::waitpid(window, &status, WNOHANG) != window; ++round) {
+      if (std::chrono::steady_clock::now() > deadline) return cleanup(fail("the close request did not end lumaro"));
+      if (round % 20 == 0) request_close_of(display, *shown);
+      std::this_thread::sleep_for(50ms);
+    }
+    started.erase(std::find(started.begin(), started.end(), window));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return cleanup(fail("lumaro ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1)));
+  }
+  std::fputs("desktop_smoke: later starts at the real window's socket went as they should\n", stderr);
+  return cleanup(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool signal_mode = argc == 3 && std::string_view(argv[1]) == "--signals";
   const bool import_mode = argc == 4 && std::string_view(argv[1]) == "--import";
-  if (argc != 2 && !signal_mode && !import_mode)
-    return fail("usage: desktop_smoke [--signals] <lumaro> | --import <scripted lumaro> <script>");
+  const bool hand_off_mode = argc == 3 && std::string_view(argv[1]) == "--hand-off";
+  if (argc != 2 && !signal_mode && !import_mode && !hand_off_mode)
+    return fail("usage: desktop_smoke [--signals | --hand-off] <lumaro> | --import <scripted lumaro> <script>");
   const char* display_name = std::getenv("DISPLAY");
   if (display_name == nullptr || *display_name == '\0') {
     std::fputs("desktop_smoke: no display; skipped\n", stderr);
@@ -351,6 +683,11 @@ int main(int argc, char** argv) {
   if (import_mode) return import_page(argv[2], argv[3]);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return fail("cannot open the display");
+  if (hand_off_mode) {
+    const int code = hand_off(argv[2], display);
+    XCloseDisplay(display);
+    return code;
+  }
 
   // The data folder exists already, readable by others, with a readable file:
   // made by an earlier version, or by hand.

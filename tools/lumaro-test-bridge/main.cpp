@@ -246,8 +246,9 @@ json::Value open_copy(desktop::AppState& state, const json::Value& args) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) taken = false;
     else {
       std::future<bool> sent = std::async(std::launch::async, [&pair, &path] {
-        const bool handed =
-            desktop::send_hand_off(pair[1], {desktop::handed_copies({"lumaro", path}), ""}) == desktop::Sent::Taken;
+        // Heard as soon as read, here: the limit is a busy machine's.
+        const bool handed = desktop::send_hand_off(pair[1], {desktop::handed_copies({"lumaro", path}), ""},
+                                                   std::chrono::minutes(2)) == desktop::Sent::Taken;
         ::close(pair[1]);
         return handed;
       });
