@@ -135,7 +135,7 @@ describe.skipIf(!present)("the corrector's account, settings and copies", () => 
     await page.getByRole("button", { name: "Guardar uma cópia" }).click();
     const sheet = page.getByRole("dialog", { name: "Guardar uma cópia" });
     await sheet.getByText(/^Um ficheiro com as tuas 3 páginas/).waitFor();
-    await sheet.getByText(/^\d+ KB$/).first().waitFor();
+    await sheet.getByText(/^cerca de \d+ KB$/).first().waitFor();
     await shot(page, "copy-sheet-wide-light");
     await sheet.getByRole("button", { name: "Fazer a cópia" }).click();
     await sheet.getByText("A fazer a cópia…").waitFor();
