@@ -4,12 +4,10 @@
 // the learner's pages when the program that wrote them is killed, and again
 // when the next one is closed, on the full disk; each start after it shows
 // the notebooks, says there is no room and what to do, in the interface's
-// language, and once room is made the store writes again without a restart.
-import { spawn } from "node:child_process";
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+// language, and once room is made the store writes again without a restart,
+// and a line the full disk refused is kept by itself.
+import { mkdir } from "node:fs/promises";
 import path from "node:path";
-import { createInterface } from "node:readline";
 
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -17,8 +15,9 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { limit } from "./support/time.js";
 import { goTo, openCorrector } from "./support/corrector-checks.js";
+import { kill, mountDisk } from "./support/full-disk.js";
 
-const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 const NO_ROOM = {
   en: "There is no room left on the disk.",
@@ -26,66 +25,27 @@ const NO_ROOM = {
 };
 
 let outDir;
-let place;
-let holder;
+let disk;
 let browser;
-const bridges = [];
 
-// Mounts a small file system at `where` in a new mount namespace, held by a
-// process that sleeps there; answers that process, or null where mounting is
-// not allowed.
-async function mountDisk(where) {
-  const script = `mount --make-rprivate / && mount -t tmpfs -o size=32m,mode=0700 tmpfs '${where}' && echo mounted && exec sleep 100000`;
-  const child = spawn("unshare", ["-m", "sh", "-c", script], { stdio: ["ignore", "pipe", "ignore"] });
-  const lines = createInterface({ input: child.stdout });
-  const mounted = await new Promise((resolve) => {
-    child.once("error", () => resolve(false));
-    child.once("exit", () => resolve(false));
-    lines.once("line", (line) => resolve(line === "mounted"));
-  });
-  return mounted ? child : null;
-}
-
-// Runs a shell line inside the disk's namespace; answers its exit code.
-function inside(line) {
-  return new Promise((resolve) => {
-    const child = spawn("nsenter", ["-t", String(holder.pid), "-m", "--", "sh", "-c", line], { stdio: "ignore" });
-    child.once("exit", (code) => resolve(code));
-  });
-}
-
-const disk = () => path.join(place, "disk");
-const data = () => path.join(disk(), "data");
-const fill = () => inside(`cat /dev/zero > '${disk()}/filler' 2>/dev/null; true`);
-const makeRoom = () => inside(`rm -f '${disk()}/filler'`);
-
-async function bridgeOnDisk(interfaceName, languages) {
-  const bridge = await startBridge(["--data", data(), "--page", outDir, "--languages", languages, "--interface", interfaceName], {
-    through: ["nsenter", "-t", String(holder.pid), "-m", "--"],
-  });
-  bridges.push(bridge);
-  return bridge;
-}
+const bridgeOnDisk = (interfaceName, languages) =>
+  disk.bridge(["--data", disk.data, "--page", outDir, "--languages", languages, "--interface", interfaceName]);
 
 describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
-    place = await mkdtemp(path.join(tmpdir(), "lumaro-full-disk-"));
-    await mkdir(disk());
-    holder = await mountDisk(disk());
-    if (holder) browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+    disk = await mountDisk();
+    if (disk) browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
   }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();
-    for (const bridge of bridges) await bridge.stop();
-    holder?.kill("SIGKILL");
-    if (place) await rm(place, { recursive: true, force: true });
+    await disk?.remove();
   });
 
   it("shows the notebooks, says there is no room, and writes again once there is", async (context) => {
-    if (!holder) context.skip("no file system can be mounted here");
+    if (!disk) context.skip("no file system can be mounted here");
 
     // The writer: a notebook with a page, and the disk fills up; then it is killed.
     const writer = await bridgeOnDisk("corrector", "pt-BR");
@@ -112,9 +72,8 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
         payload: { lines: Array.from({ length: 12 }, (_, k) => `${k + n}x + ${k} = ${2 * k + 1}`) },
       });
     }
-    await fill();
-    writer.child.kill("SIGKILL");
-    await new Promise((resolve) => (writer.child.exitCode !== null || writer.child.signalCode !== null ? resolve() : writer.child.once("exit", resolve)));
+    await disk.fill();
+    await kill(writer);
 
     // The notebook interface on the full disk, in English; closed there.
     const notebook = await bridgeOnDisk("notebook", "en");
@@ -170,12 +129,24 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
       }).catch((failure) => failure);
       expect(refused.code).toBe("storage_unwritable");
 
-      await makeRoom();
+      // A line typed on the keyboard is refused too, and stays in its field.
+      await page.getByRole("button", { name: "Escrever com o teclado", exact: true }).click();
+      await page.keyboard.type("x=4");
+      await page.keyboard.press("Enter");
+      await page.getByText("Não consegui guardar a linha. Tenta de novo.").waitFor({ timeout: limit(30_000) });
+      const rows = async () => (await call(corrector, "read_page_marking", { notebookId })).rows.map((row) => row.text);
+      expect(await rows()).toEqual(["2x + 3 = 11", "2x = 14"]);
+
+      // Room is made, and nothing is pressed: the words go, and the line
+      // that waited is kept.
+      await disk.makeRoom();
       await alert.waitFor({ state: "detached", timeout: limit(60_000) });
+      await expect.poll(rows, { timeout: limit(30_000) }).toEqual(["2x + 3 = 11", "2x = 14", "x=4"]);
+      await page.getByText("Não consegui guardar a linha. Tenta de novo.").waitFor({ state: "detached", timeout: limit(30_000) });
       const renamed = await call(corrector, "rename_notebook", {
         commandId: crypto.randomUUID(),
         notebookId,
-        expectedRevision: written,
+        expectedRevision: (await call(corrector, "open_notebook", { notebookId })).notebook.revision,
         payload: { title: "Sinal guardado" },
       });
       expect(renamed.notebook.title).toBe("Sinal guardado");
