@@ -195,6 +195,12 @@ bool AppService::write_again() {
   return wants_room_.load();
 }
 
+void AppService::note_unwritable() {
+  auto guard = opened_.lock();
+  if (!guard || !(*guard)->store) return;
+  if ((*guard)->store->note_unwritable()) wants_room_.store(true);
+}
+
 app::Result<ActiveGuard> AppService::active() {
   auto guard = active_.lock();
   if (!guard) return std::unexpected(request_unavailable());
@@ -235,6 +241,9 @@ Task<Answer> AppService::command(std::string name, json::Value args) {
     }
     co_return second;
   }
+  // A write refused for a disk with no room left that SQLite never saw (a
+  // file the command could not make) has the service want room too.
+  if (!first && first.error().code == "storage_unwritable" && !wants_room_.load()) note_unwritable();
   co_return first;
 }
 

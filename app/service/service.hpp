@@ -194,6 +194,9 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // Has the open store, read only or refused for want of room, try to write
   // again now; answers whether it still wants room.
   bool write_again();
+  // After a command refused "storage_unwritable": the service wants room
+  // when the open store's disk has none left (store::Store::note_unwritable).
+  void note_unwritable();
   // The map of running requests; "request_unavailable" when poisoned.
   app::Result<ActiveGuard> active();
 

@@ -659,6 +659,11 @@ bool Store::note_refusals(std::uint64_t faults) {
   return wants_room_ || room_refused_;
 }
 
+bool Store::note_unwritable() {
+  if (!wants_room_ && durability_ == Durability::Kept && out_of_room(path_.parent_path())) room_refused_ = true;
+  return wants_room_ || room_refused_;
+}
+
 app::Status Store::write_again() {
   if (!wants_room_) {
     // The disk filled up while the store wrote: its connection writes as

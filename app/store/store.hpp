@@ -145,6 +145,10 @@ class Store {
   // refused for want of room; answers whether the store waits for room, read
   // only or refused.
   bool note_refusals(std::uint64_t faults);
+  // Notes a write refused "storage_unwritable" (a file the store could not
+  // make, which SQLite never saw, among them) as refused for want of room
+  // when the disk has none left; answers as note_refusals.
+  bool note_unwritable();
   // Makes the writes of the opening again, on a connection opened afresh;
   // the store writes again once they are made. While the disk still has no
   // room the store is read as before and the answer is "storage_unwritable"

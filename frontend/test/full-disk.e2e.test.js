@@ -5,7 +5,9 @@
 // when the next one is closed, on the full disk; each start after it shows
 // the notebooks, says there is no room and what to do, in the interface's
 // language, and once room is made the store writes again without a restart,
-// and a line the full disk refused is kept by itself.
+// and a line the full disk refused is kept by itself. A disk that fills up
+// while the corrector writes is told the same, and the line it refused is
+// kept by itself once there is room.
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
 
@@ -154,6 +156,46 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
       expect(errors).toEqual([]);
     } finally {
       await view.close();
+    }
+  });
+  it("a disk that fills up while the corrector writes: a refused line is kept by itself once there is room", async (context) => {
+    const filling = await mountDisk();
+    if (!filling) context.skip("no file system can be mounted here");
+    let view;
+    try {
+      const corrector = await filling.bridge(["--data", filling.data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
+      const call = (command, args = {}) => bridgeSetup.invoke(corrector.address, command, args);
+      const made = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Sinal", notation: "pt" });
+      const notebookId = made.notebook.id;
+      await call("write_page", {
+        commandId: crypto.randomUUID(),
+        notebookId,
+        expectedRevision: made.notebook.revision,
+        payload: { lines: ["2x = 8"] },
+      });
+      const rows = async () => (await call("read_page_marking", { notebookId })).rows.map((row) => row.text);
+      const opened = await openCorrector(browser, corrector.address, { width: 1280, height: 832 });
+      view = opened.context;
+      const { page, errors } = opened;
+      // The keyboard's way, the page's line drawn from the store.
+      await goTo(page, { screen: "write", notebookId });
+      await expect.poll(() => page.locator(".cx-sheet .cx-line").count(), { timeout: limit(30_000) }).toBe(1);
+      await filling.fill();
+      await page.keyboard.type("x=4");
+      await page.keyboard.press("Enter");
+      await page.getByText("Não consegui guardar a linha. Tenta de novo.").waitFor({ timeout: limit(30_000) });
+      const alert = page.getByRole("alert").filter({ hasText: NO_ROOM["pt-BR"] });
+      await alert.waitFor({ timeout: limit(30_000) });
+      expect(await rows()).toEqual(["2x = 8"]);
+
+      await filling.makeRoom();
+      await alert.waitFor({ state: "detached", timeout: limit(60_000) });
+      await expect.poll(rows, { timeout: limit(30_000) }).toEqual(["2x = 8", "x=4"]);
+      await page.getByText("Não consegui guardar a linha. Tenta de novo.").waitFor({ state: "detached", timeout: limit(30_000) });
+      expect(errors).toEqual([]);
+    } finally {
+      await view?.close();
+      await filling?.remove();
     }
   });
 });
