@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/account/accounts.hpp"
+#include "app/base/error.hpp"
 #include "app/base/folders.hpp"
 #include "app/copy/place.hpp"
 #include "app/copy/places.hpp"
@@ -32,6 +33,10 @@ model::AppError request_unavailable() {
 // How often a command tries to make the store, read only while the disk has
 // no room, write again: each try opens the store afresh.
 constexpr std::chrono::seconds kRoomRetry{1};
+
+// Whether the store waits for room on the disk: read only since its opening
+// found none, or a write refused for want of it since.
+bool waits_for_room(const store::Store& store) { return store.wants_room() || store.room_refused(); }
 
 model::AppError internal_error() {
   return model::AppError("internal_error", "The notebook command could not finish.");
@@ -162,7 +167,7 @@ app::Result<StoreGuard> AppService::store() {
     (*guard)->behind = false;
   }
   if (!(*guard)->store) return std::unexpected(signed_out());
-  if ((*guard)->store->wants_room()) {
+  if (waits_for_room(*(*guard)->store)) {
     const core::MonotonicClock::Monotonic now = clock_->monotonic();
     std::optional<core::MonotonicClock::Monotonic>& tried = (*guard)->room_tried;
     if (!tried || now - *tried >= kRoomRetry) {
@@ -172,8 +177,13 @@ app::Result<StoreGuard> AppService::store() {
       (void)(*guard)->store->write_again();
     }
   }
-  wants_room_.store((*guard)->store->wants_room());
-  return StoreGuard(std::move(*guard));
+  wants_room_.store(waits_for_room(*(*guard)->store));
+  return StoreGuard(std::move(*guard), wants_room_);
+}
+
+StoreGuard::~StoreGuard() {
+  if (wants_room_ == nullptr || !guard_->store || base::device_failures() == faults_) return;
+  if (guard_->store->note_refusals(faults_)) wants_room_->store(true);
 }
 
 bool AppService::write_again() {
@@ -181,8 +191,14 @@ bool AppService::write_again() {
   if (!guard || !(*guard)->store) return wants_room_.load();
   (*guard)->room_tried = clock_->monotonic();
   (void)(*guard)->store->write_again();
-  wants_room_.store((*guard)->store->wants_room());
+  wants_room_.store(waits_for_room(*(*guard)->store));
   return wants_room_.load();
+}
+
+void AppService::note_unwritable() {
+  auto guard = opened_.lock();
+  if (!guard || !(*guard)->store) return;
+  if ((*guard)->store->note_unwritable()) wants_room_.store(true);
 }
 
 app::Result<ActiveGuard> AppService::active() {
@@ -225,6 +241,9 @@ Task<Answer> AppService::command(std::string name, json::Value args) {
     }
     co_return second;
   }
+  // A write refused for a disk with no room left that SQLite never saw (a
+  // file the command could not make) has the service want room too.
+  if (!first && first.error().code == "storage_unwritable" && !wants_room_.load()) note_unwritable();
   co_return first;
 }
 

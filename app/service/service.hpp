@@ -27,9 +27,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/account/account.hpp"
+#include "app/base/error.hpp"
 #include "app/guides/profile.hpp"
 #include "app/model/error.hpp"
 #include "app/providers/providers.hpp"
@@ -84,15 +86,28 @@ using ActiveRequests = std::map<std::string, ActiveRequest, std::less<>>;
 using ActiveGuard = Guarded<ActiveRequests>::Guard;
 
 // The holder of the store lock while the store is open. Never kept across a
-// suspension point.
+// suspension point. A write the disk refused for want of room while it held
+// the lock has the service want room (`wants_room`) once it lets go.
 class StoreGuard {
  public:
-  explicit StoreGuard(Guarded<Opened>::Guard guard) : guard_(std::move(guard)) {}
+  // `wants_room`: the service's flag.
+  StoreGuard(Guarded<Opened>::Guard guard, std::atomic<bool>& wants_room)
+      : guard_(std::move(guard)), wants_room_(&wants_room), faults_(base::device_failures()) {}
+  StoreGuard(StoreGuard&& other) noexcept
+      : guard_(std::move(other.guard_)), wants_room_(std::exchange(other.wants_room_, nullptr)), faults_(other.faults_) {}
+  StoreGuard& operator=(StoreGuard&&) = delete;
+  StoreGuard(const StoreGuard&) = delete;
+  StoreGuard& operator=(const StoreGuard&) = delete;
+  ~StoreGuard();
+
   store::Store& operator*() const { return *guard_->store; }
   store::Store* operator->() const { return &*guard_->store; }
 
  private:
   Guarded<Opened>::Guard guard_;
+  std::atomic<bool>* wants_room_;  // none once moved from
+  // The device failures SQLite had reported on this thread when the lock was taken.
+  std::uint64_t faults_;
 };
 
 // A request that `shutdown` recorded as interrupted.
@@ -172,12 +187,16 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // "storage_unavailable" when the lock is poisoned. A store read only while
   // the disk has no room tries to write again first, at most once a second.
   app::Result<StoreGuard> store();
-  // Whether the open store is read only for want of room on the disk (see
-  // store::Store::wants_room); read without the store lock.
+  // Whether the open store is read only for want of room on the disk, or
+  // had a write refused for want of room since it last found some (see
+  // store::Store::wants_room and room_refused); read without the store lock.
   bool wants_room() const { return wants_room_.load(); }
-  // Has the open store, read only for want of room, try to write again now;
-  // answers whether it still wants room.
+  // Has the open store, read only or refused for want of room, try to write
+  // again now; answers whether it still wants room.
   bool write_again();
+  // After a command refused "storage_unwritable": the service wants room
+  // when the open store's disk has none left (store::Store::note_unwritable).
+  void note_unwritable();
   // The map of running requests; "request_unavailable" when poisoned.
   app::Result<ActiveGuard> active();
 

@@ -652,8 +652,26 @@ void Store::start_afresh() {
   run_reads_ = std::make_unique<RunReads>();
 }
 
+bool Store::note_refusals(std::uint64_t faults) {
+  if (!wants_room_ && durability_ == Durability::Kept && base::device_failures() != faults &&
+      (no_room_since(faults) || out_of_room(path_.parent_path())))
+    room_refused_ = true;
+  return wants_room_ || room_refused_;
+}
+
+bool Store::note_unwritable() {
+  if (!wants_room_ && durability_ == Durability::Kept && out_of_room(path_.parent_path())) room_refused_ = true;
+  return wants_room_ || room_refused_;
+}
+
 app::Status Store::write_again() {
-  if (!wants_room_) return {};
+  if (!wants_room_) {
+    // The disk filled up while the store wrote: its connection writes as
+    // before, and the next write finds the room there is now.
+    if (room_refused_ && !out_of_room(path_.parent_path())) room_refused_ = false;
+    if (room_refused_) return std::unexpected(database_unusable());
+    return {};
+  }
   base::Connection& db = *connection_;
   // Closed, the reading connection copies the log into the database when the
   // disk now has room for it; the connection opened after it makes every

@@ -135,11 +135,27 @@ class Store {
   // log's copy into the database above all), and every write is refused
   // "storage_unwritable" until write_again succeeds.
   bool wants_room() const { return wants_room_; }
+  // Whether a write was refused for want of room on a disk that filled up
+  // while the store was open for writing: the store still tries every write
+  // (each is refused "storage_unwritable" while the disk stays full), and
+  // write_again looks for room.
+  bool room_refused() const { return room_refused_; }
+  // Notes whether one of the failures SQLite reported since the count of
+  // device failures stood at `faults` (base::device_failures) was a write
+  // refused for want of room; answers whether the store waits for room, read
+  // only or refused.
+  bool note_refusals(std::uint64_t faults);
+  // Notes a write refused "storage_unwritable" (a file the store could not
+  // make, which SQLite never saw, among them) as refused for want of room
+  // when the disk has none left; answers as note_refusals.
+  bool note_unwritable();
   // Makes the writes of the opening again, on a connection opened afresh;
   // the store writes again once they are made. While the disk still has no
   // room the store is read as before and the answer is "storage_unwritable"
   // "The notebook store cannot currently be written."; any other failure of
-  // the opening is answered as it is. Nothing for a store that writes.
+  // the opening is answered as it is. A store whose write was refused for
+  // want of room stops waiting once the disk has room again, and answers the
+  // same while it has none. Nothing for a store that writes.
   app::Status write_again();
 
   // Whether the store, read afresh, holds a write (see settle_commit).
@@ -470,6 +486,7 @@ class Store {
   std::unique_ptr<RunReads> run_reads_;            // see document/run_reads.hpp
   Durability durability_;
   bool wants_room_ = false;
+  bool room_refused_ = false;
   LockFile lock_;  // declared last: released after the connection has closed
 };
 

@@ -4,12 +4,12 @@
 // the learner's pages when the program that wrote them is killed, and again
 // when the next one is closed, on the full disk; each start after it shows
 // the notebooks, says there is no room and what to do, in the interface's
-// language, and once room is made the store writes again without a restart.
-import { spawn } from "node:child_process";
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+// language, and once room is made the store writes again without a restart,
+// and a line the full disk refused is kept by itself. A disk that fills up
+// while the corrector writes is told the same, and the line it refused is
+// kept by itself once there is room.
+import { mkdir } from "node:fs/promises";
 import path from "node:path";
-import { createInterface } from "node:readline";
 
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -18,8 +18,9 @@ import * as bridgeSetup from "./support/bridge.js";
 import { limit } from "./support/time.js";
 import { goTo, openCorrector } from "./support/corrector-checks.js";
 import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
+import { kill, mountDisk } from "./support/full-disk.js";
 
-const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
 const NO_ROOM = {
   en: "There is no room left on the disk.",
@@ -27,66 +28,27 @@ const NO_ROOM = {
 };
 
 let outDir;
-let place;
-let holder;
+let disk;
 let browser;
-const bridges = [];
 
-// Mounts a small file system at `where` in a new mount namespace, held by a
-// process that sleeps there; answers that process, or null where mounting is
-// not allowed.
-async function mountDisk(where) {
-  const script = `mount --make-rprivate / && mount -t tmpfs -o size=32m,mode=0700 tmpfs '${where}' && echo mounted && exec sleep 100000`;
-  const child = spawn("unshare", ["-m", "sh", "-c", script], { stdio: ["ignore", "pipe", "ignore"] });
-  const lines = createInterface({ input: child.stdout });
-  const mounted = await new Promise((resolve) => {
-    child.once("error", () => resolve(false));
-    child.once("exit", () => resolve(false));
-    lines.once("line", (line) => resolve(line === "mounted"));
-  });
-  return mounted ? child : null;
-}
-
-// Runs a shell line inside the disk's namespace; answers its exit code.
-function inside(line) {
-  return new Promise((resolve) => {
-    const child = spawn("nsenter", ["-t", String(holder.pid), "-m", "--", "sh", "-c", line], { stdio: "ignore" });
-    child.once("exit", (code) => resolve(code));
-  });
-}
-
-const disk = () => path.join(place, "disk");
-const data = () => path.join(disk(), "data");
-const fill = () => inside(`cat /dev/zero > '${disk()}/filler' 2>/dev/null; true`);
-const makeRoom = () => inside(`rm -f '${disk()}/filler'`);
-
-async function bridgeOnDisk(interfaceName, languages) {
-  const bridge = await startBridge(["--data", data(), "--page", outDir, "--languages", languages, "--interface", interfaceName], {
-    through: ["nsenter", "-t", String(holder.pid), "-m", "--"],
-  });
-  bridges.push(bridge);
-  return bridge;
-}
+const bridgeOnDisk = (interfaceName, languages) =>
+  disk.bridge(["--data", disk.data, "--page", outDir, "--languages", languages, "--interface", interfaceName]);
 
 describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
-    place = await mkdtemp(path.join(tmpdir(), "lumaro-full-disk-"));
-    await mkdir(disk());
-    holder = await mountDisk(disk());
-    if (holder) browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+    disk = await mountDisk();
+    if (disk) browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
   }, limit(300_000));
 
   afterAll(async () => {
     await browser?.close();
-    for (const bridge of bridges) await bridge.stop();
-    holder?.kill("SIGKILL");
-    if (place) await rm(place, { recursive: true, force: true });
+    await disk?.remove();
   });
 
   it("shows the notebooks, says there is no room, and writes again once there is", async (context) => {
-    if (!holder) context.skip("no file system can be mounted here");
+    if (!disk) context.skip("no file system can be mounted here");
 
     // The writer: a notebook with a page, and the disk fills up; then it is killed.
     const writer = await bridgeOnDisk("corrector", "pt-BR");
@@ -113,9 +75,8 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
         payload: { lines: Array.from({ length: 12 }, (_, k) => `${k + n}x + ${k} = ${2 * k + 1}`) },
       });
     }
-    await fill();
-    writer.child.kill("SIGKILL");
-    await new Promise((resolve) => (writer.child.exitCode !== null || writer.child.signalCode !== null ? resolve() : writer.child.once("exit", resolve)));
+    await disk.fill();
+    await kill(writer);
 
     // The notebook interface on the full disk, in English; closed there.
     const notebook = await bridgeOnDisk("notebook", "en");
@@ -171,12 +132,24 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
       }).catch((failure) => failure);
       expect(refused.code).toBe("storage_unwritable");
 
-      await makeRoom();
+      // A line typed on the keyboard is refused too, and stays in its field.
+      await page.getByRole("button", { name: "Escrever com o teclado", exact: true }).click();
+      await page.keyboard.type("x=4");
+      await page.keyboard.press("Enter");
+      await page.getByText("Não consegui guardar a linha. Tenta de novo.").waitFor({ timeout: limit(30_000) });
+      const rows = async () => (await call(corrector, "read_page_marking", { notebookId })).rows.map((row) => row.text);
+      expect(await rows()).toEqual(["2x + 3 = 11", "2x = 14"]);
+
+      // Room is made, and nothing is pressed: the words go, and the line
+      // that waited is kept.
+      await disk.makeRoom();
       await alert.waitFor({ state: "detached", timeout: limit(60_000) });
+      await expect.poll(rows, { timeout: limit(30_000) }).toEqual(["2x + 3 = 11", "2x = 14", "x=4"]);
+      await page.getByText("Não consegui guardar a linha. Tenta de novo.").waitFor({ state: "detached", timeout: limit(30_000) });
       const renamed = await call(corrector, "rename_notebook", {
         commandId: crypto.randomUUID(),
         notebookId,
-        expectedRevision: written,
+        expectedRevision: (await call(corrector, "open_notebook", { notebookId })).notebook.revision,
         payload: { title: "Sinal guardado" },
       });
       expect(renamed.notebook.title).toBe("Sinal guardado");
@@ -186,13 +159,54 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
       await view.close();
     }
   });
+  it("a disk that fills up while the corrector writes: a refused line is kept by itself once there is room", async (context) => {
+    const filling = await mountDisk();
+    if (!filling) context.skip("no file system can be mounted here");
+    let view;
+    try {
+      const corrector = await filling.bridge(["--data", filling.data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
+      const call = (command, args = {}) => bridgeSetup.invoke(corrector.address, command, args);
+      const made = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Sinal", notation: "pt" });
+      const notebookId = made.notebook.id;
+      await call("write_page", {
+        commandId: crypto.randomUUID(),
+        notebookId,
+        expectedRevision: made.notebook.revision,
+        payload: { lines: ["2x = 8"] },
+      });
+      const rows = async () => (await call("read_page_marking", { notebookId })).rows.map((row) => row.text);
+      const opened = await openCorrector(browser, corrector.address, { width: 1280, height: 832 });
+      view = opened.context;
+      const { page, errors } = opened;
+      // The keyboard's way, the page's line drawn from the store.
+      await goTo(page, { screen: "write", notebookId });
+      await expect.poll(() => page.locator(".cx-sheet .cx-line").count(), { timeout: limit(30_000) }).toBe(1);
+      await filling.fill();
+      await page.keyboard.type("x=4");
+      await page.keyboard.press("Enter");
+      await page.getByText("Não consegui guardar a linha. Tenta de novo.").waitFor({ timeout: limit(30_000) });
+      const alert = page.getByRole("alert").filter({ hasText: NO_ROOM["pt-BR"] });
+      await alert.waitFor({ timeout: limit(30_000) });
+      expect(await rows()).toEqual(["2x = 8"]);
+
+      await filling.makeRoom();
+      await alert.waitFor({ state: "detached", timeout: limit(60_000) });
+      await expect.poll(rows, { timeout: limit(30_000) }).toEqual(["2x = 8", "x=4"]);
+      await page.getByText("Não consegui guardar a linha. Tenta de novo.").waitFor({ state: "detached", timeout: limit(30_000) });
+      expect(errors).toEqual([]);
+    } finally {
+      await view?.close();
+      await filling?.remove();
+    }
+  });
 
   // The first sign-in, the disk filling between the code sent and the code
   // entered: the learner is told the disk has no room, in the interface's
   // language, and that the code was spent (the service took it), and signs
   // in with another once there is room.
   it("says at sign-in that the disk has no room, in both languages", async (context) => {
-    if (!holder) context.skip("no file system can be mounted here");
+    const full = await mountDisk();
+    if (!full) context.skip("no file system can be mounted here");
     const accounts = await startFakeAccounts();
     try {
       for (const [locale, words] of [
@@ -202,12 +216,10 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
         ],
         ["en", { send: "Send the code", again: "Send another code", code: "6-digit code", enter: "Sign in", room: "There is no room left on the disk to keep your account." }],
       ]) {
-        const folder = path.join(disk(), `sign-in-${locale}`);
-        const bridge = await startBridge(["--data", folder, "--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector", "--notebooks", "here"], {
-          through: ["nsenter", "-t", String(holder.pid), "-m", "--"],
+        const folder = path.join(path.dirname(full.data), `sign-in-${locale}`);
+        const bridge = await full.bridge(["--data", folder, "--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector", "--notebooks", "here"], {
           env: { ...process.env, LUMARO_SERVICE_URL: accounts.url },
         });
-        bridges.push(bridge);
         const { context: view, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale });
         try {
           await page.getByLabel("Email").fill("ana@escola.pt");
@@ -215,11 +227,11 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
           const field = page.getByLabel(words.code);
           await field.waitFor({ timeout: limit(15_000) });
           await field.fill(CODE);
-          await fill();
+          await full.fill();
           await page.getByRole("button", { name: words.enter, exact: true }).click();
           await page.getByText(words.room, { exact: false }).waitFor({ timeout: limit(30_000) });
           await page.screenshot({ path: path.join(ARTIFACTS, `full-disk-sign-in-${locale}.png`) });
-          await makeRoom();
+          await full.makeRoom();
           // The service spent the code: once there is room, another one (in
           // one language: the wait before another code is a minute).
           expect(errors).toEqual([]);
@@ -238,6 +250,7 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
       }
     } finally {
       await accounts.stop();
+      await full?.remove();
     }
   });
 });

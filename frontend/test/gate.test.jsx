@@ -4,7 +4,7 @@ import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { errorText } from "../src/errors.js";
-import { ROOM_AGAIN, ROOM_ASK_MS } from "../src/frame/room.js";
+import { heedRefusal, ROOM_AGAIN, ROOM_ASK_MS, roomWanted } from "../src/frame/room.js";
 import { StartupGate } from "../src/notebook/StartupGate.jsx";
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
@@ -48,6 +48,50 @@ const text = () => container.textContent;
 const buttons = () => [...container.querySelectorAll("button")].map((b) => b.textContent);
 
 describe("start-up gate", () => {
+  it("a disk that fills up while the store writes: a refused write has the gate ask, and say so before the refusal is shown", async () => {
+    vi.useFakeTimers();
+    let again = 0;
+    const count = () => (again += 1);
+    window.addEventListener(ROOM_AGAIN, count);
+    try {
+      let full = false;
+      const status = () => ({ status: "ready", error: null, storePath: "/d/notebooks.sqlite3", noRoom: full });
+      const { calls, invoke } = invoker({ startup_status: status, retry_open_store: status });
+      await show(invoke);
+      const alert = () => container.querySelector("[role=alert]");
+      const refused = { code: "storage_unwritable", message: "The notebook store cannot currently be written." };
+      const asked = () => calls.filter((name) => name === "startup_status").length;
+      const before = asked();
+      // Refusals the disk's room has nothing to do with ask nothing.
+      for (const other of [{ code: "storage_locked" }, { code: "revision_conflict" }, "offline", null]) await heedRefusal(other, invoke);
+      expect(asked()).toBe(before);
+      // A write refused while the disk has room: the service is asked, and
+      // says it wants none.
+      await act(async () => heedRefusal(refused, invoke));
+      expect(asked()).toBe(before + 1);
+      expect(alert()).toBeNull();
+      expect(errorText(refused)).toBe(refused.message);
+      // The disk fills up: when the refusal is handed on, the words name the
+      // disk, and the no-room words show.
+      full = true;
+      await act(async () => heedRefusal(refused, invoke));
+      expect(roomWanted()).toBe(true);
+      expect(errorText(refused)).toContain("There is no room left on the disk, so this waits to save.");
+      expect(alert()?.textContent).toContain("There is no room left on the disk.");
+      // Known, it is not asked again; once there is room what waits is sent.
+      await heedRefusal(refused, invoke);
+      expect(asked()).toBe(before + 2);
+      full = false;
+      await act(async () => vi.advanceTimersByTimeAsync(ROOM_ASK_MS));
+      expect(alert()).toBeNull();
+      expect(again).toBe(1);
+      expect(roomWanted()).toBe(false);
+    } finally {
+      window.removeEventListener(ROOM_AGAIN, count);
+      vi.useRealTimers();
+    }
+  });
+
   it("ready without room on the disk: the content with the words above it, until the service writes again", async () => {
     vi.useFakeTimers();
     // Whatever waits to save is sent again once, when the store writes again.

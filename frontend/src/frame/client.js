@@ -4,9 +4,12 @@
 // the page's own scripts run: `invoke(name, payload)` answers a promise of the
 // command's JSON answer (rejected with the command's error value) and
 // `listen(event, handler)` answers a promise of a function that ends the
-// subscription. The client adds no order, queue, time-out or retry of its own.
+// subscription. The client adds no order, queue, time-out or retry of its own;
+// a write refused for want of room on the disk is heard of by the page's
+// no-room words before the refusal is handed on (frame/room.js).
 
 import { createLoopbackShell, loopbackBase } from "./loopback.js";
+import { heedRefusal } from "./room.js";
 
 export const SHELL_OBJECT = "__LUMARO_SHELL__";
 
@@ -58,7 +61,10 @@ export function invokeCommand(name, args = {}) {
   } catch (error) {
     return Promise.reject(error.message);
   }
-  return shell.invoke(name, { args });
+  return Promise.resolve(shell.invoke(name, { args })).catch(async (failure) => {
+    await heedRefusal(failure, invokeCommand);
+    throw failure;
+  });
 }
 
 function listen(event, handler) {

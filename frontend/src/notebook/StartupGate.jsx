@@ -1,7 +1,7 @@
 // Holds the notebook interface back until the notebook store is open, and
 // offers a retry while the store is blocked or the interface's modules could
-// not be loaded; says so above the interface while the store is open for
-// reading only, the disk having no room.
+// not be loaded; says so at the foot of the window, below the interface,
+// while the store waits for room on the disk.
 import { useEffect, useRef, useState } from "react";
 
 import { Button } from "../components/Button.jsx";

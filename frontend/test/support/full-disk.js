@@ -1,0 +1,71 @@
+// A real full disk for the end-to-end tests: a small file system mounted in a
+// mount namespace of its own (where this process may not mount, `mountDisk`
+// answers null and the test is skipped), filled up and given room again by
+// commands run inside that namespace, and the test bridge started there.
+import { spawn } from "node:child_process";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+
+import { startBridge } from "./bridge.js";
+
+// Mounts a small file system at `where` in a new mount namespace, held by a
+// process that sleeps there; answers that process, or null where mounting is
+// not allowed.
+async function mountAt(where) {
+  const script = `mount --make-rprivate / && mount -t tmpfs -o size=32m,mode=0700 tmpfs '${where}' && echo mounted && exec sleep 100000`;
+  const child = spawn("unshare", ["-m", "sh", "-c", script], { stdio: ["ignore", "pipe", "ignore"] });
+  const lines = createInterface({ input: child.stdout });
+  const mounted = await new Promise((resolve) => {
+    child.once("error", () => resolve(false));
+    child.once("exit", () => resolve(false));
+    lines.once("line", (line) => resolve(line === "mounted"));
+  });
+  return mounted ? child : null;
+}
+
+// A new small disk in a folder of its own; answers null where it cannot be
+// mounted, else {data (the folder for the bridge's --data), fill(), makeRoom(),
+// bridge(args, options) (a bridge started inside the namespace, with
+// startBridge's options such as env; stopped by remove),
+// remove()}.
+export async function mountDisk() {
+  const place = await mkdtemp(path.join(tmpdir(), "lumaro-full-disk-"));
+  const disk = path.join(place, "disk");
+  await mkdir(disk);
+  const holder = await mountAt(disk);
+  if (!holder) {
+    await rm(place, { recursive: true, force: true });
+    return null;
+  }
+  // Runs a shell line inside the disk's namespace; answers its exit code.
+  const inside = (line) =>
+    new Promise((resolve) => {
+      const child = spawn("nsenter", ["-t", String(holder.pid), "-m", "--", "sh", "-c", line], { stdio: "ignore" });
+      child.once("exit", (code) => resolve(code));
+    });
+  const bridges = [];
+  return {
+    data: path.join(disk, "data"),
+    // Takes every free block of the disk.
+    fill: () => inside(`cat /dev/zero > '${disk}/filler' 2>/dev/null; true`),
+    makeRoom: () => inside(`rm -f '${disk}/filler'`),
+    bridge: async (args, options = {}) => {
+      const bridge = await startBridge(args, { ...options, through: ["nsenter", "-t", String(holder.pid), "-m", "--"] });
+      bridges.push(bridge);
+      return bridge;
+    },
+    remove: async () => {
+      for (const bridge of bridges) await bridge.stop();
+      holder.kill("SIGKILL");
+      await rm(place, { recursive: true, force: true });
+    },
+  };
+}
+
+// Kills the bridge at once, as a crash would, and waits for it to end.
+export async function kill(bridge) {
+  bridge.child.kill("SIGKILL");
+  await new Promise((resolve) => (bridge.child.exitCode !== null || bridge.child.signalCode !== null ? resolve() : bridge.child.once("exit", resolve)));
+}
