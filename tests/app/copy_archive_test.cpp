@@ -1083,6 +1083,8 @@ class Instructions {
       attr.inherit = 1;
       const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
       const long fd = ::syscall(SYS_perf_event_open, &attr, tid, -1, -1, PERF_FLAG_FD_CLOEXEC);
+      // A thread that ended since it was listed runs nothing more.
+      if (fd < 0 && errno == ESRCH) continue;
       if (fd < 0) {
         why_ = std::string("perf_event_open: ") + std::strerror(errno);
         close_all();
