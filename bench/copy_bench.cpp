@@ -43,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -59,6 +60,7 @@
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
+#include "bench/support/instructions.hpp"
 #include "bench/support/main.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/timing.hpp"
@@ -700,8 +702,10 @@ bool alternate(int rounds) {
 // the service, short identifiers "s1" and UUIDs) and of 64 notebooks of 256
 // strokes each, read first as "copy_read" reads them, beside unzip and the
 // sqlite3 shell's .restore of the same copy: the ratio at each size and the
-// exponent of the first opening in the copy's bytes. LUMARO_COPY_BENCH_STROKES
-// sets the largest size (4096 unless told).
+// exponent of the first opening in the copy's bytes. Under bench/instructions.sh
+// each side's instructions are printed beside its time (the peer's shell,
+// unzip, sqlite3 and rm summed), with the ratio and the exponent by them.
+// LUMARO_COPY_BENCH_STROKES sets the largest size (4096 unless told).
 std::size_t most_strokes() {
   const char* given = std::getenv("LUMARO_COPY_BENCH_STROKES");
   const long count = given != nullptr ? std::atol(given) : 4096;
@@ -822,7 +826,53 @@ struct InkFigure {
   double ours = 0;
   double theirs = 0;
   double ratio = 0;
+  // Under bench/instructions.sh: the medians of the instructions of each
+  // side (the peer's processes summed), else 0.
+  double ours_instructions = 0;
+  double theirs_instructions = 0;
 };
+
+// The processes' dumps callgrind has written under bench/instructions.sh
+// ("<prefix>.<pid>" and "<prefix>.<pid>.<n>"), by name.
+std::set<std::string> callgrind_dumps() {
+  std::set<std::string> out;
+  const char* prefix = std::getenv("LUMARO_CALLGRIND_OUT");
+  if (prefix == nullptr || *prefix == '\0') return out;
+  const fs::path base(prefix);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(base.parent_path(), error))
+    if (entry.path().filename().string().starts_with(base.filename().string() + "."))
+      out.insert(entry.path().string());
+  return out;
+}
+
+// The instructions of the other processes whose dumps are not in `before`
+// (the peer's shell, unzip, sqlite3 and rm, each traced with the program):
+// each dump's "summary:" (or "totals:") line, summed; none when there are no
+// such dumps.
+std::optional<double> children_instructions(const std::set<std::string>& before) {
+  const std::string own = "." + std::to_string(::getpid());
+  double sum = 0;
+  bool any = false;
+  for (const std::string& dump : callgrind_dumps()) {
+    if (before.contains(dump)) continue;
+    const std::string name = fs::path(dump).filename().string();
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos || name.compare(dot, own.size() + 1, own + ".") == 0 ||
+        name.compare(dot, std::string::npos, own) == 0)
+      continue;
+    std::ifstream in(dump);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.starts_with("summary: ") || line.starts_with("totals: ")) {
+        sum += std::strtod(line.c_str() + line.find(' ') + 1, nullptr);
+        any = true;
+        break;
+      }
+    }
+  }
+  return any ? std::optional<double>(sum) : std::nullopt;
+}
 
 // Seconds of unzip and .restore of the copy at `path`, then what they made
 // checked (untimed) as UnzipAndRestorePeer checks it; the fault when it
@@ -847,19 +897,25 @@ std::expected<double, Fault> peer_restore(const fs::path& path, const fs::path& 
 // The first opening of fresh copies of the store beside the peer, `rounds`
 // times alternately; nothing when a side failed (named already).
 std::optional<InkFigure> ink_figure(InkStore& ink, std::string what, int rounds) {
-  std::vector<double> ours, theirs, ratios;
+  std::vector<double> ours, theirs, ratios, ours_counted, theirs_counted;
   InkFigure figure{std::move(what)};
   for (int i = 0; i < rounds; ++i) {
     const fs::path path = ink.fresh_copy();
     figure.bytes = static_cast<double>(fs::file_size(path));
+    bench::instructions::border();
     const auto start = std::chrono::steady_clock::now();
     const bool read = open_in(path, ink.root);
     const double a = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bench::instructions::border();
+    if (const std::optional<std::uint64_t> counted = bench::instructions::last_call())
+      ours_counted.push_back(static_cast<double>(*counted));
     if (!read) {
       std::fprintf(stderr, "copy_bench: the copy of %s was not opened\n", figure.what.c_str());
       return std::nullopt;
     }
+    const std::set<std::string> dumps = callgrind_dumps();
     const auto b = peer_restore(path, ink.root / "peer-restore");
+    if (const std::optional<double> counted = children_instructions(dumps)) theirs_counted.push_back(*counted);
     fs::remove(path);
     if (!b) {
       bench::peer_failed(b.error().peer, b.error().why + " at " + figure.what);
@@ -870,8 +926,15 @@ std::optional<InkFigure> ink_figure(InkStore& ink, std::string what, int rounds)
   figure.ours = bench::median(ours);
   figure.theirs = bench::median(theirs);
   figure.ratio = bench::median(ratios);
-  std::printf("%-34s %10.2f MB  first opening %9.1f ms  unzip + .restore %8.1f ms  %6.1fx\n", figure.what.c_str(),
+  std::printf("%-34s %10.2f MB  first opening %9.1f ms  unzip + .restore %8.1f ms  %6.1fx", figure.what.c_str(),
               figure.bytes / 1e6, figure.ours * 1e3, figure.theirs * 1e3, figure.ratio);
+  if (!ours_counted.empty() && !theirs_counted.empty()) {
+    figure.ours_instructions = bench::median(ours_counted);
+    figure.theirs_instructions = bench::median(theirs_counted);
+    std::printf("  instructions %8.1f M against %8.1f M  %6.2fx", figure.ours_instructions / 1e6,
+                figure.theirs_instructions / 1e6, figure.ours_instructions / figure.theirs_instructions);
+  }
+  std::printf("\n");
   std::fflush(stdout);
   return figure;
 }
@@ -879,17 +942,35 @@ std::optional<InkFigure> ink_figure(InkStore& ink, std::string what, int rounds)
 // The exponent of the first opening in the copy's bytes from one size to the
 // next, and the ratio at the last size against the first.
 void print_growth(const std::vector<InkFigure>& figures) {
+  const auto exponent = [](double a, double b, double bytes_a, double bytes_b) {
+    return std::log(b / a) / std::log(bytes_b / bytes_a);
+  };
+  const bool counted = std::all_of(figures.begin(), figures.end(), [](const InkFigure& f) {
+    return f.ours_instructions > 0 && f.theirs_instructions > 0;
+  });
   for (std::size_t i = 1; i < figures.size(); ++i) {
     const InkFigure& a = figures[i - 1];
     const InkFigure& b = figures[i];
-    std::printf("  %s -> %s: exponent in bytes %.2f (ratio to the peer %.1fx -> %.1fx)\n", a.what.c_str(),
-                b.what.c_str(), std::log(b.ours / a.ours) / std::log(b.bytes / a.bytes), a.ratio, b.ratio);
+    std::printf("  %s -> %s: exponent in bytes %.2f (ratio to the peer %.1fx -> %.1fx)", a.what.c_str(),
+                b.what.c_str(), exponent(a.ours, b.ours, a.bytes, b.bytes), a.ratio, b.ratio);
+    if (counted)
+      std::printf("; by instructions %.2f (ratio %.2fx -> %.2fx)",
+                  exponent(a.ours_instructions, b.ours_instructions, a.bytes, b.bytes),
+                  a.ours_instructions / a.theirs_instructions, b.ours_instructions / b.theirs_instructions);
+    std::printf("\n");
   }
-  if (figures.size() > 1)
-    std::printf("  whole axis: exponent in bytes %.2f; ratio at the largest %.2f times the smallest's "
-                "(goal: at most 10x the peer, exponent at most 1.1, ratio at most 1.2 times)\n",
-                std::log(figures.back().ours / figures.front().ours) / std::log(figures.back().bytes / figures.front().bytes),
-                figures.back().ratio / figures.front().ratio);
+  if (figures.size() > 1) {
+    const InkFigure& first = figures.front();
+    const InkFigure& last = figures.back();
+    std::printf("  whole axis: exponent in bytes %.2f; ratio at the largest %.2f times the smallest's",
+                exponent(first.ours, last.ours, first.bytes, last.bytes), last.ratio / first.ratio);
+    if (counted)
+      std::printf("; by instructions exponent %.2f, ratio %.2f times",
+                  exponent(first.ours_instructions, last.ours_instructions, first.bytes, last.bytes),
+                  (last.ours_instructions / last.theirs_instructions) /
+                      (first.ours_instructions / first.theirs_instructions));
+    std::printf(" (goal: at most 10x the peer, exponent at most 1.1, ratio at most 1.2 times)\n");
+  }
 }
 
 // The bytes of the notebook's current ink: its source's record and the

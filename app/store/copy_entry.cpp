@@ -43,6 +43,7 @@
 #include "app/store/records.hpp"
 #include "app/store/store.hpp"
 #include "core/json/json.hpp"
+#include "core/json/record.hpp"
 #include "core/support/result.hpp"
 
 namespace lumaro::store::copy {
@@ -343,7 +344,10 @@ app::Status items(Store& store, const std::string& id) {
 // lists every stroke then on the page, so reading each selection's strokes
 // again would cost the square of the strokes. What was found whole is kept
 // as the history is walked: the actions, sources, strokes, mathematics and
-// documents read, and the selections made current. A selection is made
+// documents read, and the selections made current. Each source's text is
+// fetched once and read by the parser itself, not through the memo of texts
+// read before: the check reads each only once, and keeping them would only
+// push out what the live store reads again. A selection is made
 // current and projected once for each distinct value of its other heads:
 // the source and mathematics it names are only looked up by that (nothing
 // it projects reads them), and are read whole here on their own.
@@ -379,15 +383,26 @@ app::Status history(Store& store, const std::string& id) {
     alike.push_back(std::move(others));
     return {};
   };
-  // The ink a move brings back is shown stroke by stroke.
-  const auto ink = [&](const std::string& source_id) -> app::Status {
+  // The ink a move brings back is shown stroke by stroke. A page written
+  // stroke by stroke names, action after action, a source that lists the
+  // strokes of the one before it and one more: the strokes the source read
+  // last listed, which were all found, are compared in order with the next
+  // one's, and only those past where the two part are looked up.
+  std::vector<std::string> listed_last;
+  const auto ink = [&](const std::string& source_id, std::string_view text) -> app::Status {
     if (sources.contains(source_id)) return {};
-    const auto source = LUMARO_TRY(v3::object<model::SourceRevision>(db, Table::Sources, id, source_id));
-    for (const std::string& stroke : source.active_stroke_ids) {
+    json::Result<model::SourceRevision> read = json::from_text<model::SourceRevision>(text);
+    if (!read) return fails();
+    std::vector<std::string>& listed = read->active_stroke_ids;
+    std::size_t same = 0;
+    while (same < listed.size() && same < listed_last.size() && listed[same] == listed_last[same]) ++same;
+    for (std::size_t i = same; i < listed.size(); ++i) {
+      const std::string& stroke = listed[i];
       if (strokes.contains(stroke)) continue;
       LUMARO_CHECK(v3::object<model::Stroke>(db, Table::Strokes, id, stroke));
       strokes.insert(stroke);
     }
+    listed_last = std::move(listed);
     sources.insert(source_id);
     return {};
   };
@@ -401,15 +416,17 @@ app::Status history(Store& store, const std::string& id) {
       actions.insert(*action.parent_action_id);
     }
     for (const model::Selection* selection : {&action.before, &action.after}) {
-      // Made current, a selection's source is looked up whatever it names.
+      // Made current, a selection's source is looked up whatever it names;
+      // the text found is the one its ink is read from.
+      std::string source_text;
       if (!sources.contains(selection->source_revision_id))
-        LUMARO_CHECK(v3::object_text(db, Table::Sources, id, selection->source_revision_id));
+        source_text = LUMARO_TRY(v3::object_text(db, Table::Sources, id, selection->source_revision_id));
       LUMARO_CHECK(made_current(*selection));
       if (selection->math_revision_id && !mathematics.contains(*selection->math_revision_id)) {
         LUMARO_CHECK(v3::object<model::MathRevision>(db, Table::Mathematics, id, *selection->math_revision_id));
         mathematics.insert(*selection->math_revision_id);
       }
-      if (!selection->source_revision_id.empty()) LUMARO_CHECK(ink(selection->source_revision_id));
+      if (!selection->source_revision_id.empty()) LUMARO_CHECK(ink(selection->source_revision_id, source_text));
       if (selection->document_revision_id && !documents.contains(*selection->document_revision_id)) {
         LUMARO_CHECK(store.foundation_read(
             "list_math_items", json::Value{{"notebookId", id}, {"documentId", *selection->document_revision_id}}));

@@ -29,10 +29,21 @@ namespace {
 
 constexpr std::string_view kDraftExpression = "SELECT expression FROM drafts WHERE notebook_id=?1";
 
+// Each stored text read as its record and written back at once, so that only
+// the answer grows with the notebook: all of a table's records read first and
+// then written held every record beside its written form, and the reading
+// memo kept texts that an export reads only once (a notebook of ink holds a
+// source revision a stroke, each listing every stroke then on the page).
 template <class T>
 app::Result<json::Value> typed_array(base::Connection& connection, Table table, std::string_view notebook_id) {
+  const std::vector<std::string> texts = LUMARO_TRY(all_texts(connection, table, notebook_id));
   json::Value out = json::Value::array();
-  for (const T& record : LUMARO_TRY(all_data<T>(connection, table, notebook_id))) out.push_back(json::to_value(record));
+  out.get_ref<json::Value::array_t&>().reserve(texts.size());
+  for (const std::string& text : texts) {
+    json::Result<T> record = json::from_text<T>(text);
+    if (!record) return std::unexpected(invalid_data());
+    out.push_back(json::to_value(*record));
+  }
   return out;
 }
 

@@ -2,7 +2,10 @@
 // by real ZIP readers, proved, received, restored, refused when damaged or
 // hostile, and called off without leaving a file.
 #include <fcntl.h>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +20,8 @@
 #include <cstdint>
 #include <functional>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -24,7 +29,9 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -42,6 +49,7 @@
 #include "app/store/frame/notebook.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
+#include "bench/support/instructions.hpp"
 #include "tests/support/disk_faults.hpp"
 #include "tests/support/folder_flushes.hpp"
 #include "tests/support/service_fixture.hpp"
@@ -957,74 +965,198 @@ int count_steps(sqlite3* db, char**, const sqlite3_api_routines*) {
   return SQLITE_OK;
 }
 
+// A notebook of ink written one stroke at a time through the service (each
+// stroke of eight samples, the page listing every stroke so far), copied,
+// and each copy read first through "copy_read" of another service, with what
+// `measure` counts of that reading.
+class InkCopies {
+ public:
+  InkCopies() : notebook_(create_notebook(source_, "Ink")), place_(target_.dir() / "copies") {
+    EXPECT_TRUE(target_.run("list_notebooks", json::Value::object()));
+    fs::create_directories(place_);
+  }
+
+  void write_up_to(std::size_t count) {
+    while (strokes_.size() < count) {
+      const std::size_t k = strokes_.size();
+      strokes_.push_back("s" + std::to_string(k));
+      json::Value samples = json::Value::array();
+      for (int s = 0; s < 8; ++s)
+        samples.push_back({{"x", 20.0 + 3 * s + (k % 40) * 19}, {"y", 30.0 + 25 * (k / 40) + (s * 7) % 11},
+                           {"elapsedMs", 8.0 * s}, {"pressure", 0.5}});
+      const json::Value answer = ok(source_.run(
+          "apply_ink_edit", {{"commandId", "ink-" + std::to_string(k)},
+                             {"notebookId", notebook_},
+                             {"expectedRevision", revision_},
+                             {"payload", {{"addStroke", {{"id", strokes_.back()},
+                                                         {"surface", {{"width", 800.0}, {"height", 600.0}}},
+                                                         {"pointerType", "pen"},
+                                                         {"samples", std::move(samples)}}},
+                                          {"activeStrokeIds", strokes_}}}}));
+      revision_ = answer["notebook"]["revision"].get<std::int64_t>();
+    }
+  }
+
+  // What `measure` counted of the first reading of a copy of the store as it
+  // is (it is given the reading to run), and the copy's bytes.
+  std::pair<double, double> read_copy(const std::function<double(const std::function<void()>&)>& measure) {
+    const fs::path made = ok(source_.run("copy_make", json::Value::object()))["path"].get<std::string>();
+    const std::string id = "ink-" + std::to_string(++copies_);
+    spill(place_ / ("lumaro-copia-recebida-" + id + ".lumaro"), slurp(made));
+    const std::uint64_t checked = stores_checked();
+    json::Value read;
+    const double counted = measure([&] { read = ok(target_.run("copy_read", {{"id", id}})); });
+    EXPECT_EQ(read["ok"], true) << json::write(read);
+    EXPECT_EQ(stores_checked(), checked + 1);
+    return {counted, static_cast<double>(fs::file_size(made))};
+  }
+
+ private:
+  ServiceFixture source_;
+  ServiceFixture target_;
+  std::string notebook_;
+  fs::path place_;
+  std::int64_t revision_ = 1;
+  std::vector<std::string> strokes_;
+  int copies_ = 0;
+};
+
+// What `measure` counts of the first readings of copies of one notebook of
+// `sizes` strokes, and their bytes, both past a copy of the notebook without
+// ink; then the exponent of the count in the bytes from each size to the
+// next, each at most `most`.
+void grows_with_the_bytes(const char* what, const std::vector<std::size_t>& sizes, double most,
+                          const std::function<double(const std::function<void()>&)>& measure) {
+  InkCopies ink;
+  const auto [base_counted, base_bytes] = ink.read_copy(measure);
+  std::vector<std::pair<double, double>> grown;
+  for (const std::size_t count : sizes) {
+    ink.write_up_to(count);
+    const auto [counted, bytes] = ink.read_copy(measure);
+    grown.emplace_back(counted - base_counted, bytes - base_bytes);
+  }
+  for (std::size_t i = 1; i < grown.size(); ++i) {
+    const double exponent = std::log(grown[i].first / grown[i - 1].first) / std::log(grown[i].second / grown[i - 1].second);
+    std::printf("strokes %zu: %.0f %s, %.0f bytes past the empty copy; exponent in bytes %.2f\n", sizes[i],
+                grown[i].first, what, grown[i].second, exponent);
+    EXPECT_LE(exponent, most) << what << " from " << sizes[i - 1] << " to " << sizes[i] << " strokes";
+  }
+}
+
 // A received copy is checked at the pace of its bytes: a notebook of ink
 // holds an action and a source revision for each stroke written, each
 // source listing every stroke then on the page, and the check of the
 // history reads each of them once, not once for every action that shows it.
 // The steps of the first reading of copies of one notebook of 40, 80 and 160
-// strokes, each of eight samples written one at a time through the service,
-// grow with the copies' bytes (both counted past a copy of the notebook
-// without ink): reading each selection's strokes again grew with their
-// square, about 1.6 times the bytes' exponent here.
+// strokes grow with the copies' bytes: reading each selection's strokes
+// again grew with their square, about 1.6 times the bytes' exponent here.
 TEST(CopyCheck, AReceivedNotebookOfInkIsReadAtThePaceOfItsBytes) {
-  ServiceFixture source;
-  const std::string notebook = create_notebook(source, "Ink");
-  ServiceFixture target;
-  EXPECT_TRUE(target.run("list_notebooks", json::Value::object()));
-  const fs::path place = target.dir() / "copies";
-  fs::create_directories(place);
   ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(&count_steps)), SQLITE_OK);
-  // The steps and bytes of the first reading of a copy of the store as it is.
-  int copies = 0;
-  const auto read_copy = [&]() -> std::pair<double, double> {
-    const fs::path made = ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>();
-    const std::string id = "ink-" + std::to_string(++copies);
-    spill(place / ("lumaro-copia-recebida-" + id + ".lumaro"), slurp(made));
-    const std::uint64_t checked = stores_checked();
+  grows_with_the_bytes("steps", {40, 80, 160}, 1.15, [](const std::function<void()>& reading) {
     steps = 0;
     counting = true;
-    const json::Value read = ok(target.run("copy_read", {{"id", id}}));
+    reading();
     counting = false;
-    EXPECT_EQ(read["ok"], true) << json::write(read);
-    EXPECT_EQ(stores_checked(), checked + 1);
-    return {static_cast<double>(steps.load()), static_cast<double>(fs::file_size(made))};
-  };
-  std::int64_t revision = 1;
-  std::vector<std::string> strokes;
-  const auto write_up_to = [&](std::size_t count) {
-    while (strokes.size() < count) {
-      const std::size_t k = strokes.size();
-      strokes.push_back("s" + std::to_string(k));
-      json::Value samples = json::Value::array();
-      for (int s = 0; s < 8; ++s)
-        samples.push_back({{"x", 20.0 + 3 * s + (k % 40) * 19}, {"y", 30.0 + 25 * (k / 40) + (s * 7) % 11},
-                           {"elapsedMs", 8.0 * s}, {"pressure", 0.5}});
-      const json::Value answer = ok(source.run(
-          "apply_ink_edit", {{"commandId", "ink-" + std::to_string(k)},
-                             {"notebookId", notebook},
-                             {"expectedRevision", revision},
-                             {"payload", {{"addStroke", {{"id", strokes.back()},
-                                                         {"surface", {{"width", 800.0}, {"height", 600.0}}},
-                                                         {"pointerType", "pen"},
-                                                         {"samples", std::move(samples)}}},
-                                          {"activeStrokeIds", strokes}}}}));
-      revision = answer["notebook"]["revision"].get<std::int64_t>();
-    }
-  };
-  const auto [base_steps, base_bytes] = read_copy();
-  std::vector<std::pair<double, double>> grown;
-  for (const std::size_t count : {40u, 80u, 160u}) {
-    write_up_to(count);
-    const auto [counted, bytes] = read_copy();
-    grown.emplace_back(counted - base_steps, bytes - base_bytes);
-  }
+    return static_cast<double>(steps.load());
+  });
   sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&count_steps));
-  for (std::size_t i = 1; i < grown.size(); ++i) {
-    const double exponent = std::log(grown[i].first / grown[i - 1].first) / std::log(grown[i].second / grown[i - 1].second);
-    std::printf("strokes %d: %.0f steps, %.0f bytes past the empty copy; exponent in bytes %.2f\n", 40 << i,
-                grown[i].first, grown[i].second, exponent);
-    EXPECT_LE(exponent, 1.15) << "from " << (20 << i) << " to " << (40 << i) << " strokes";
+}
+
+// The processor's count of the instructions every thread of this process
+// runs in user space, from `start` to `stop` (each thread's counter opened
+// at `start`); none where the counters cannot be opened (a virtual machine
+// often has none, a container may refuse the call), with the system's words.
+class Instructions {
+ public:
+  ~Instructions() { close_all(); }
+  bool start() {
+    close_all();
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+      perf_event_attr attr{};
+      attr.type = PERF_TYPE_HARDWARE;
+      attr.size = sizeof attr;
+      attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+      attr.disabled = 1;
+      attr.exclude_kernel = 1;
+      attr.exclude_hv = 1;
+      attr.inherit = 1;
+      const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+      const long fd = ::syscall(SYS_perf_event_open, &attr, tid, -1, -1, PERF_FLAG_FD_CLOEXEC);
+      // A thread that ended since it was listed runs nothing more.
+      if (fd < 0 && errno == ESRCH) continue;
+      if (fd < 0) {
+        why_ = std::string("perf_event_open: ") + std::strerror(errno);
+        close_all();
+        return false;
+      }
+      counters_.push_back(static_cast<int>(fd));
+    }
+    if (error || counters_.empty()) {
+      why_ = "the threads of this process cannot be listed";
+      return false;
+    }
+    for (const int fd : counters_) ::ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
+    return true;
   }
+  std::optional<double> stop() {
+    double sum = 0;
+    for (const int fd : counters_) {
+      ::ioctl(fd, PERF_EVENT_IOC_DISABLE, 0);
+      std::uint64_t value = 0;
+      if (::read(fd, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) {
+        why_ = "a counter could not be read";
+        return std::nullopt;
+      }
+      sum += static_cast<double>(value);
+    }
+    close_all();
+    return sum;
+  }
+  const std::string& why() const { return why_; }
+
+ private:
+  void close_all() {
+    for (const int fd : counters_) ::close(fd);
+    counters_.clear();
+  }
+  std::vector<int> counters_;
+  std::string why_;
+};
+
+// The same copies' first readings by the instructions the processor counts,
+// the check whole (unpacking, SQLite and the store's readers) at two sizes,
+// 80 and 160 strokes: the readers once parsed every stroke of a selection's
+// source again, the square of the strokes, which SQLite's steps see only in
+// part. Under bench/instructions.sh (a build without the sanitizers, which
+// callgrind cannot run) callgrind counts them instead. Where neither can
+// count the test says so and is skipped, not passed.
+TEST(CopyCheck, AReceivedNotebookOfInkIsReadAtThePaceOfItsBytesByInstructions) {
+  if (bench::instructions::counting()) {
+    grows_with_the_bytes("instructions", {80, 160}, 1.15, [](const std::function<void()>& reading) {
+      bench::instructions::border();
+      reading();
+      bench::instructions::border();
+      const std::optional<std::uint64_t> counted = bench::instructions::last_call();
+      EXPECT_TRUE(counted) << "callgrind's dump of the reading was not found";
+      return static_cast<double>(counted.value_or(0));
+    });
+    return;
+  }
+  {
+    Instructions probe;
+    if (!probe.start() || !probe.stop())
+      GTEST_SKIP() << "instructions not counted here (" << probe.why()
+                   << "): the processor's counters cannot be read; bench/instructions.sh counts them under callgrind";
+  }
+  grows_with_the_bytes("instructions", {80, 160}, 1.15, [](const std::function<void()>& reading) {
+    Instructions counter;
+    EXPECT_TRUE(counter.start()) << counter.why();
+    reading();
+    const std::optional<double> counted = counter.stop();
+    EXPECT_TRUE(counted) << counter.why();
+    return counted.value_or(0);
+  });
 }
 
 // Makes the copy reader's opening, or its reads, of one file fail with a
