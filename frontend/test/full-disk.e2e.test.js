@@ -18,7 +18,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { limit } from "./support/time.js";
 import { goTo, openCorrector } from "./support/corrector-checks.js";
 import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
-import { kill, mountDisk } from "./support/full-disk.js";
+import { fillTheLog, kill, mountDisk } from "./support/full-disk.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -65,16 +65,7 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
     const written = (await call(writer, "open_notebook", { notebookId })).notebook.revision;
     // More notebooks, so that the log holds more than the database's free
     // pages take: copying it in needs room the disk no longer has.
-    for (let n = 0; n < 40; n += 1) {
-      const more = await call(writer, "create_notebook", { commandId: crypto.randomUUID(), title: `Mais ${n}`, notation: "pt" });
-      const at = (await call(writer, "open_notebook", { notebookId: more.notebook.id })).notebook.revision;
-      await call(writer, "write_page", {
-        commandId: crypto.randomUUID(),
-        notebookId: more.notebook.id,
-        expectedRevision: at,
-        payload: { lines: Array.from({ length: 12 }, (_, k) => `${k + n}x + ${k} = ${2 * k + 1}`) },
-      });
-    }
+    await fillTheLog(writer, "Mais");
     await disk.fill();
     await kill(writer);
 

@@ -13,7 +13,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { kill, mountDisk } from "./support/full-disk.js";
+import { fillTheLog, kill, mountDisk } from "./support/full-disk.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, openNotebook } = bridgeSetup;
@@ -88,16 +88,7 @@ function covered(page) {
 // again on the full disk.
 async function fullAtStart(disk) {
   const writer = await bridgeOn(disk);
-  for (let n = 0; n < 40; n += 1) {
-    const more = await call(writer, "create_notebook", { commandId: crypto.randomUUID(), title: `More ${n}`, notation: "pt" });
-    const at = (await call(writer, "open_notebook", { notebookId: more.notebook.id })).notebook.revision;
-    await call(writer, "write_page", {
-      commandId: crypto.randomUUID(),
-      notebookId: more.notebook.id,
-      expectedRevision: at,
-      payload: { lines: Array.from({ length: 12 }, (_, k) => `${k + n}x + ${k} = ${2 * k + 1}`) },
-    });
-  }
+  await fillTheLog(writer, "More");
   {
     const { context: view, page } = await openNotebook(browser, writer.address);
     await page.locator("#nb-expression").waitFor();

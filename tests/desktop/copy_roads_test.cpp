@@ -50,6 +50,7 @@
 #include "core/json/json.hpp"
 #include "desktop/copies.hpp"
 #include "desktop/hand_off.hpp"
+#include "tests/desktop/copies_place.hpp"
 #include "tests/desktop/shell_fixture.hpp"
 #include "tests/support/fake_notebook.hpp"
 #include "tests/support/service_fixture.hpp"
@@ -69,32 +70,6 @@ std::string slurp(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The process's copies place under `folder` (it follows TMPDIR), as it was
-// afterwards.
-class CopiesIn {
- public:
-  explicit CopiesIn(const fs::path& folder) {
-    if (const char* was = std::getenv("TMPDIR")) earlier_ = was;
-    ::setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~CopiesIn() {
-    if (earlier_) ::setenv("TMPDIR", earlier_->c_str(), 1);
-    else ::unsetenv("TMPDIR");
-  }
-  CopiesIn(const CopiesIn&) = delete;
-  CopiesIn& operator=(const CopiesIn&) = delete;
-
- private:
-  std::optional<std::string> earlier_;
-};
-
-std::vector<fs::path> received_copies() {
-  std::vector<fs::path> out;
-  std::error_code error;
-  for (fs::directory_iterator it(copy::folder(), error), end; !error && it != end; it.increment(error))
-    if (it->path().filename().string().starts_with("lumaro-copia-recebida-")) out.push_back(it->path());
-  return out;
-}
 
 // The entries of a ZIP in order, and the file packed again from them.
 std::vector<std::pair<std::string, std::string>> entries_of(const fs::path& path) {
@@ -370,22 +345,22 @@ void goes_on(Learner& learner, Kind kind, Road road, const std::string& id) {
   // not here).
   const bool stays = kind == Kind::Newer || kind == Kind::OtherAccount;
   const bool here = road != Road::Chooser || learner.who() != Who::SignedIn;
-  EXPECT_EQ(received_copies().size(), here && stays ? 1u : 0u);
-  for (const fs::path& left : received_copies()) fs::remove(left);
+  EXPECT_EQ(testing::received_copies().size(), here && stays ? 1u : 0u);
+  for (const fs::path& left : testing::received_copies()) fs::remove(left);
 }
 
 // The copy a file became on `road`: its id, or "" when it could not be taken
 // in (and the page was told why).
 std::string taken_in(Learner& learner, Road road, Kind kind, const fs::path& file) {
   if (road == Road::Chooser) return learner.chosen(fs::is_regular_file(file) ? slurp(file) : std::string());
-  const std::size_t earlier = received_copies().size();
+  const std::size_t earlier = testing::received_copies().size();
   const json::Value record = learner.opened(road, file);
   EXPECT_EQ(record.value("name", std::string()), file.filename().string()) << json::write(record);
   if (kind == Kind::Unreadable) {
     EXPECT_FALSE(record.contains("id")) << json::write(record);
     EXPECT_TRUE(record.contains("error") && record["error"].value("code", std::string()) == "copy_error")
         << json::write(record);
-    EXPECT_EQ(received_copies().size(), earlier);
+    EXPECT_EQ(testing::received_copies().size(), earlier);
     return "";
   }
   EXPECT_TRUE(record.contains("id") && record["id"].is_string()) << json::write(record);
@@ -397,7 +372,7 @@ constexpr std::string_view kAccount = "acct-1";
 
 TEST_P(CopyRoads, TheCorrectorTellsEachFileForWhatItIsAndRestoresAGoodCopyIntoTheStoreTheLearnerSees) {
   ::lumaro::testing::TempDir dir;
-  const CopiesIn place(dir / "tmp");
+  const testing::CopiesIn place(dir / "tmp");
   fs::create_directories(dir / "tmp");
   Learner learner(GetParam(), true, dir.path());
   const std::string account = GetParam() == Who::NoService ? learner.account() : std::string(kAccount);
@@ -441,15 +416,15 @@ TEST_P(CopyRoads, TheCorrectorTellsEachFileForWhatItIsAndRestoresAGoodCopyIntoTh
   if (GetParam() != Who::NobodySignedIn) return;
   // Each copy opened before signing in is offered after it, and goes on as
   // one opened then.
-  EXPECT_EQ(received_copies().size(), waiting.size());
+  EXPECT_EQ(testing::received_copies().size(), waiting.size());
   std::vector<std::pair<fs::path, std::string>> kept;
-  for (const fs::path& one : received_copies()) kept.emplace_back(one, slurp(one));
+  for (const fs::path& one : testing::received_copies()) kept.emplace_back(one, slurp(one));
   learner.sign_in_online();
   ASSERT_EQ(learner.account(), account);
   for (const Waiting& one : waiting) {
     SCOPED_TRACE(std::string("opened before signing in, ") + name_of(one.road) + ", " + name_of(one.kind));
     // Only this copy in the cache, as in a cell of its own.
-    for (const fs::path& left : received_copies()) fs::remove(left);
+    for (const fs::path& left : testing::received_copies()) fs::remove(left);
     for (const auto& [path, bytes] : kept)
       if (path.filename().string().find(one.id) != std::string::npos) std::ofstream(path, std::ios::binary) << bytes;
     goes_on(learner, one.kind, one.road, one.id);
@@ -458,7 +433,7 @@ TEST_P(CopyRoads, TheCorrectorTellsEachFileForWhatItIsAndRestoresAGoodCopyIntoTh
 
 TEST_P(CopyRoads, TheNotebookInterfaceTakesNothingInAndSaysWhatTheFileIs) {
   ::lumaro::testing::TempDir dir;
-  const CopiesIn place(dir / "tmp");
+  const testing::CopiesIn place(dir / "tmp");
   fs::create_directories(dir / "tmp");
   Learner learner(GetParam(), false, dir.path());
   const Files files = files_for(dir / "files", learner.account());
@@ -470,7 +445,7 @@ TEST_P(CopyRoads, TheNotebookInterfaceTakesNothingInAndSaysWhatTheFileIs) {
       EXPECT_EQ(record["notHere"], true) << json::write(record);
       EXPECT_EQ(record["export"], kind == Kind::Export) << json::write(record);
       EXPECT_FALSE(record.contains("id")) << json::write(record);
-      EXPECT_TRUE(received_copies().empty());
+      EXPECT_TRUE(testing::received_copies().empty());
       // The store is as it was (with nobody signed in, there is none to see).
       if (GetParam() == Who::NobodySignedIn) {
         EXPECT_EQ(learner.refused("list_notebooks", json::Value::object()), "signed_out");

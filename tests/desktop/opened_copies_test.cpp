@@ -25,6 +25,7 @@
 #include "app/zip/zip.hpp"
 #include "core/json/json.hpp"
 #include "desktop/copies.hpp"
+#include "tests/desktop/copies_place.hpp"
 #include "tests/desktop/shell_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -39,37 +40,10 @@ std::string slurp(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The process's copies place inside `folder` for one test (the place follows
-// TMPDIR while no folder was set), as it was afterwards.
-class CopiesIn {
- public:
-  explicit CopiesIn(const fs::path& folder) {
-    if (const char* was = std::getenv("TMPDIR")) earlier_ = was;
-    ::setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~CopiesIn() {
-    if (earlier_) ::setenv("TMPDIR", earlier_->c_str(), 1);
-    else ::unsetenv("TMPDIR");
-  }
-  CopiesIn(const CopiesIn&) = delete;
-  CopiesIn& operator=(const CopiesIn&) = delete;
-
- private:
-  std::optional<std::string> earlier_;
-};
-
-// The received copies in the copies place.
-std::vector<fs::path> received() {
-  std::vector<fs::path> out;
-  std::error_code error;
-  for (fs::directory_iterator it(copy::folder(), error), end; !error && it != end; it.increment(error))
-    if (it->path().filename().string().starts_with("lumaro-copia-recebida-")) out.push_back(it->path());
-  return out;
-}
 
 TEST(OpenedCopies, ACopyThatCannotBeReceivedIsToldWithTheWordsOfEveryCopyRoad) {
   ::lumaro::testing::TempDir dir;
-  const CopiesIn place(dir.path());
+  const testing::CopiesIn place(dir.path());
   const fs::path opened = dir / "A copia da Ana.lumaro";
   {
     std::ofstream(opened, std::ios::binary) << "the bytes of a copy";
@@ -116,7 +90,7 @@ TEST(OpenedCopies, ACopyThatCannotBeReceivedIsToldWithTheWordsOfEveryCopyRoad) {
     if (c.code.empty()) {
       ASSERT_TRUE(queued.value["id"].is_string()) << json::write(queued.value);
       EXPECT_FALSE(queued.value.contains("error")) << json::write(queued.value);
-      const std::vector<fs::path> kept = received();
+      const std::vector<fs::path> kept = testing::received_copies();
       ASSERT_EQ(kept.size(), 1u);
       EXPECT_EQ(kept[0].filename(), "lumaro-copia-recebida-" + queued.value["id"].get<std::string>() + ".lumaro");
       EXPECT_EQ(slurp(kept[0]), "the bytes of a copy");
@@ -127,7 +101,7 @@ TEST(OpenedCopies, ACopyThatCannotBeReceivedIsToldWithTheWordsOfEveryCopyRoad) {
       EXPECT_EQ(queued.value["error"]["code"], c.code);
       EXPECT_EQ(queued.value["error"]["message"], c.message);
       // Nothing half received is left behind.
-      EXPECT_TRUE(received().empty());
+      EXPECT_TRUE(testing::received_copies().empty());
     }
     EXPECT_TRUE(f.call("copy_opened").value.is_null());
     if (c.blocked) fs::remove(copy::folder());
@@ -139,7 +113,7 @@ TEST(OpenedCopies, ACopyThatCannotBeReceivedIsToldWithTheWordsOfEveryCopyRoad) {
 // are restored (an export of one notebook is no copy at all).
 TEST(OpenedCopies, TheNotebookInterfaceTakesNothingInAndSaysWhatTheFileIs) {
   ::lumaro::testing::TempDir dir;
-  const CopiesIn place(dir.path());
+  const testing::CopiesIn place(dir.path());
   const fs::path copy_file = dir / "A copia da Ana.lumaro";
   std::ofstream(copy_file, std::ios::binary) << "the bytes of a copy";
   const fs::path export_file = dir / "Lumaro-n1-1.lumaro";
@@ -163,7 +137,7 @@ TEST(OpenedCopies, TheNotebookInterfaceTakesNothingInAndSaysWhatTheFileIs) {
     EXPECT_EQ(queued.value["notHere"], true);
     EXPECT_EQ(queued.value["export"], is_export);
     EXPECT_FALSE(queued.value.contains("id")) << json::write(queued.value);
-    EXPECT_TRUE(received().empty());
+    EXPECT_TRUE(testing::received_copies().empty());
     EXPECT_TRUE(fs::exists(file));
   }
   EXPECT_EQ(f.shell.events().size(), 2u);

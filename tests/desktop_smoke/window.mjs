@@ -24,6 +24,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
 
+import { invoke as invokeBridge, startBridgeProgram } from "../../frontend/test/support/bridge-process.js";
 import { CODE, startFakeAccounts } from "../../frontend/test/support/fake-accounts.js";
 
 const HERE = import.meta.dirname;
@@ -142,32 +143,13 @@ function startXvfb([width, height]) {
   return { child, display };
 }
 
-async function startBridge(args, env) {
-  const child = spawn(BRIDGE, args, { stdio: ["pipe", "pipe", "inherit"], env });
-  const lines = createInterface({ input: child.stdout });
-  const address = await new Promise((resolve, reject) => {
-    child.once("exit", (code) => reject(new Error(`the test bridge ended with ${code}`)));
-    lines.once("line", (line) => resolve(line.replace(/^listening /, "")));
-  });
-  const stop = async () => {
-    if (child.exitCode !== null || child.signalCode !== null) return;
-    const ended = new Promise((resolve) => child.once("exit", resolve));
-    child.stdin.end();
-    await ended;
-  };
-  return { address, stop };
-}
+const startBridge = (args, env) => startBridgeProgram(BRIDGE, args, { env });
 
-async function invoke(address, command, args = {}) {
-  const response = await fetch(`${address}__lumaro/invoke`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ command, payload: { args } }),
+// A command to the bridge; a refusal is thrown as an error naming it.
+const invoke = (address, command, args = {}) =>
+  invokeBridge(address, command, args).catch((refusal) => {
+    throw new Error(`${command}: ${JSON.stringify(refusal)}`);
   });
-  const answer = await response.json();
-  if (!answer.ok) throw new Error(`${command}: ${JSON.stringify(answer.value)}`);
-  return answer.value;
-}
 
 // Signs the bridge at `address` in to the fake online service.
 async function signInBridge(address, email, locale) {

@@ -1,12 +1,12 @@
 // Where the end-to-end tests find the loopback test bridge and the browser,
 // and how they start the browser. Without the bridge the tests are skipped,
 // unless LUMARO_REQUIRE_BRIDGE says it must be there.
-import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import path from "node:path";
-import { createInterface } from "node:readline";
 
 import { inject } from "vitest";
+
+import { invoke, startBridgeProgram } from "./bridge-process.js";
 
 import { TIME_SCALE, limit } from "./time.js";
 
@@ -32,36 +32,14 @@ if (!present && process.env.LUMARO_REQUIRE_BRIDGE) {
 
 // One command sent to the bridge at `address` as the page sends it; answers
 // its value, or throws the refusal.
-export async function invoke(address, command, args = {}) {
-  const response = await fetch(`${address}__lumaro/invoke`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ command, payload: { args } }),
-  });
-  const answer = await response.json();
-  if (!answer.ok) throw answer.value;
-  return answer.value;
-}
+export { invoke };
 
 // Starts the bridge with `args` (its data and page folders among them) and
 // answers its address with the child process and `stop`, which closes its
 // standard input and waits for it to end. `through`: a command and its
 // arguments that start the bridge in its stead (a namespace's entry, say).
-export async function startBridge(args, { env, through = [] } = {}) {
-  const [program, ...before] = [...through, BRIDGE];
-  const child = spawn(program, [...before, ...args], { stdio: ["pipe", "pipe", "inherit"], ...(env ? { env } : {}) });
-  const lines = createInterface({ input: child.stdout });
-  const address = await new Promise((resolve, reject) => {
-    child.once("exit", (code) => reject(new Error(`the bridge ended with ${code}`)));
-    lines.once("line", (line) => resolve(line.replace(/^listening /, "")));
-  });
-  const stop = async () => {
-    if (child.exitCode !== null || child.signalCode !== null) return;
-    const ended = new Promise((resolve) => child.once("exit", resolve));
-    child.stdin.end();
-    await ended;
-  };
-  return { address, child, stop };
+export function startBridge(args, options = {}) {
+  return startBridgeProgram(BRIDGE, args, options);
 }
 
 // The command a request of the page sends the service ({} when it is none).

@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
 
-import { startBridge } from "./bridge.js";
+import { invoke, startBridge } from "./bridge.js";
 
 // Mounts a small file system at `where` in a new mount namespace, held by a
 // process that sleeps there; answers that process, or null where mounting is
@@ -68,4 +68,21 @@ export async function mountDisk() {
 export async function kill(bridge) {
   bridge.child.kill("SIGKILL");
   await new Promise((resolve) => (bridge.child.exitCode !== null || bridge.child.signalCode !== null ? resolve() : bridge.child.once("exit", resolve)));
+}
+
+// Writes 40 notebooks of twelve lines each through `bridge`, their titles
+// `title` and a number, so that the store's log holds more than the
+// database's free pages take: copying it in at the next start needs room a
+// full disk no longer has.
+export async function fillTheLog(bridge, title) {
+  for (let n = 0; n < 40; n += 1) {
+    const more = await invoke(bridge.address, "create_notebook", { commandId: crypto.randomUUID(), title: `${title} ${n}`, notation: "pt" });
+    const at = (await invoke(bridge.address, "open_notebook", { notebookId: more.notebook.id })).notebook.revision;
+    await invoke(bridge.address, "write_page", {
+      commandId: crypto.randomUUID(),
+      notebookId: more.notebook.id,
+      expectedRevision: at,
+      payload: { lines: Array.from({ length: 12 }, (_, k) => `${k + n}x + ${k} = ${2 * k + 1}`) },
+    });
+  }
 }
