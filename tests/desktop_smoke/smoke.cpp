@@ -162,6 +162,16 @@ struct Started {
   fs::path errors;
 };
 
+// In a child about to start lumaro: HOME and the XDG folders under `home`
+// (its "data", "cache", "config" and "runtime" folders).
+void live_in(const fs::path& home) {
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+}
+
 // Starts lumaro with fresh HOME and XDG folders and a start-up trace.
 std::optional<Started> start(const char* lumaro, const char* service_url = nullptr) {
   char pattern[] = "/tmp/lumaro-smoke-XXXXXX";
@@ -172,11 +182,7 @@ std::optional<Started> start(const char* lumaro, const char* service_url = nullp
   Started started{0, home, home / "startup.trace", home / "stderr.txt"};
   const pid_t child = ::fork();
   if (child == 0) {
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    live_in(home);
     ::setenv("LUMARO_STARTUP_TRACE", started.trace.c_str(), 1);
     if (service_url != nullptr)
       ::setenv("LUMARO_SERVICE_URL", service_url, 1);
@@ -299,11 +305,7 @@ int import_page(const char* scripted, const char* script) {
   const fs::path out = home / "out.txt";
   const pid_t child = ::fork();
   if (child == 0) {
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    live_in(home);
     // English words, which the script looks for on the buttons.
     ::setenv("LANG", "C.UTF-8", 1);
     ::setenv("LANGUAGE", "en_US", 1);
@@ -453,11 +455,7 @@ int hand_off(const char* lumaro, Display* display) {
   const auto launch = [&](const std::vector<std::string>& arguments, const fs::path& errors) {
     const pid_t child = ::fork();
     if (child == 0) {
-      ::setenv("HOME", home.c_str(), 1);
-      ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-      ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-      ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-      ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+      live_in(home);
       ::setenv("LUMARO_STARTUP_TRACE", trace.c_str(), 1);
       ::setenv("LANGUAGE", "en_US", 1);
       ::unsetenv("LUMARO_SERVICE_URL");
@@ -709,11 +707,7 @@ int main(int argc, char** argv) {
   const auto launch = [&](const char* copy) {
     const pid_t started = ::fork();
     if (started == 0) {
-      ::setenv("HOME", home.c_str(), 1);
-      ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-      ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-      ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-      ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+      live_in(home);
       ::setenv("LUMARO_STARTUP_TRACE", trace.c_str(), 1);
       ::unsetenv("LUMARO_SERVICE_URL");
       ::umask(022);
