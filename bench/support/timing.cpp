@@ -68,33 +68,30 @@ std::vector<double> print_paired(std::string_view title, std::string_view ours, 
       }
       if (c.after) c.after();
     }
-  std::printf("%-28s %12s %12s %8s\n", "case", (std::string(ours) + " us").c_str(), (std::string(theirs) + " us").c_str(),
-              "ratio");
-  std::vector<double> ratios;
-  std::size_t worst = 0;
-  for (std::size_t at = 0; at < cases.size(); ++at) {
-    const double a = median(mine[at]);
-    const double b = median(peer[at]);
-    ratios.push_back(b > 0 ? a / b : 0.0);
-    if (ratios.back() > ratios[worst]) worst = at;
-    std::printf("%-28s %12.1f %12.1f %7.2fx\n", cases[at].name.c_str(), a, b, ratios.back());
-  }
-  if (!ratios.empty())
-    std::printf("median ratio %.2fx; worst %.2fx (%s)\n", median(ratios), ratios[worst], cases[worst].name.c_str());
-  if (instructions::counting()) {
-    std::printf("by instructions (callgrind; medians):\n%-28s %14s %14s %8s\n", "case", std::string(ours).c_str(), std::string(theirs).c_str(), "ratio");
-    std::vector<double> counted_ratios;
+  // One table of medians (`unit` after each side's name, `format` each
+  // figure) with each case's ratio; answers the ratios.
+  const auto table = [&](const std::vector<std::vector<double>>& a_side, const std::vector<std::vector<double>>& b_side,
+                         const char* unit, const char* format, const char* summary) {
+    std::printf("%-28s %14s %14s %8s\n", "case", (std::string(ours) + unit).c_str(), (std::string(theirs) + unit).c_str(),
+                "ratio");
+    std::vector<double> out;
     std::size_t most = 0;
     for (std::size_t at = 0; at < cases.size(); ++at) {
-      const double a = median(mine_counted[at]);
-      const double b = median(peer_counted[at]);
-      counted_ratios.push_back(b > 0 ? a / b : 0.0);
-      if (counted_ratios.back() > counted_ratios[most]) most = at;
-      std::printf("%-28s %14.0f %14.0f %7.2fx\n", cases[at].name.c_str(), a, b, counted_ratios.back());
+      const double a = median(a_side[at]);
+      const double b = median(b_side[at]);
+      out.push_back(b > 0 ? a / b : 0.0);
+      if (out.back() > out[most]) most = at;
+      std::printf("%-28s ", cases[at].name.c_str());
+      std::printf(format, a, b, out.back());
     }
-    if (!counted_ratios.empty())
-      std::printf("by instructions: median ratio %.2fx; worst %.2fx (%s)\n", median(counted_ratios),
-                  counted_ratios[most], cases[most].name.c_str());
+    if (!out.empty())
+      std::printf("%smedian ratio %.2fx; worst %.2fx (%s)\n", summary, median(out), out[most], cases[most].name.c_str());
+    return out;
+  };
+  const std::vector<double> ratios = table(mine, peer, " us", "%14.1f %14.1f %7.2fx\n", "");
+  if (instructions::counting()) {
+    std::printf("by instructions (callgrind; medians):\n");
+    table(mine_counted, peer_counted, "", "%14.0f %14.0f %7.2fx\n", "by instructions: ");
   }
   std::printf("load average after: %s\n", load_average().c_str());
   return ratios;
