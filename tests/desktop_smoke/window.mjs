@@ -4,7 +4,9 @@
 // XDG folders. tests/desktop_smoke/window_page.js does a case's steps in the
 // page as a learner does them and says what the page showed; this program
 // makes what each case needs, starts the window with the case's file on its
-// command line, and checks the folders afterwards.
+// command line, and checks the folders afterwards. One case runs the notebook
+// with its data folder on a small full disk of its own (a mount namespace, as
+// the browser tests' full disk; skipped where it may not mount).
 //
 // The online service is the loopback fake of the browser tests
 // (frontend/test/support/fake-accounts.js), whose online notebook is a test
@@ -26,6 +28,7 @@ import { createInterface } from "node:readline";
 
 import { invoke as invokeBridge, startBridgeProgram } from "../../frontend/test/support/bridge-process.js";
 import { CODE, startFakeAccounts } from "../../frontend/test/support/fake-accounts.js";
+import { fillTheLog, kill, mountDisk } from "../../frontend/test/support/full-disk.js";
 
 const HERE = import.meta.dirname;
 const option = (name) => {
@@ -228,7 +231,7 @@ async function runWindow(run, testCase, file, display) {
     ...baseEnvironment(),
     DISPLAY: display,
     HOME: run.home,
-    XDG_DATA_HOME: path.join(run.home, "data"),
+    XDG_DATA_HOME: run.dataHome ?? path.join(run.home, "data"),
     XDG_CACHE_HOME: path.join(run.home, "cache"),
     XDG_CONFIG_HOME: path.join(run.home, "config"),
     XDG_RUNTIME_DIR: path.join(run.home, "runtime"),
@@ -238,7 +241,9 @@ async function runWindow(run, testCase, file, display) {
     LUMARO_WINDOW_BENCH_SCRIPT: script,
   };
   if (testCase.service !== "none") env.LUMARO_SERVICE_URL = run.accounts.url;
-  const child = spawn(programs[testCase.app], [file], { env, stdio: ["ignore", "pipe", "pipe"] });
+  // Inside the full disk's namespace when the case has one.
+  const [program, ...before] = [...(run.through ?? []), programs[testCase.app]];
+  const child = spawn(program, [...before, ...(file ? [file] : [])], { env, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   const said = [];
   let finish;
@@ -250,6 +255,7 @@ async function runWindow(run, testCase, file, display) {
       if (at < 0) return;
       const text = line.slice(at + "desktop-window ".length);
       said.push(text);
+      if (text.startsWith("tell ")) run.told?.(text.slice("tell ".length));
       if (text === "done" || text.startsWith("failed")) finish();
     });
   }
@@ -339,13 +345,95 @@ async function runCase(testCase, number) {
   return faults;
 }
 
+// The notebook on a full disk: its store's log holds more than the database
+// takes in without room, so the window opens it read only and says so; a
+// draft typed then waits, in words that name the disk and what to do, and
+// once room is made (nothing pressed) it saves by itself and is in the store.
+const NO_ROOM = "There is no room left on the disk.";
+const REFUSED = "There is no room left on the disk, so this waits to save. Free some space on the disk: it saves by itself once there is room.";
+const TYPED = "x + 2 = 5";
+const FULL_DISK = {
+  name: "notebook on a full disk: a draft saves by itself once there is room",
+  app: "notebook",
+  language: "en",
+  service: "none",
+  // The first start makes the notebook, with room on the disk.
+  first: () => [{ press: "Start thinking" }, { fillAt: "#nb-expression", value: "x = 1" }, { see: "Draft saved" }],
+  steps: () => [
+    { see: NO_ROOM },
+    { pressEither: ["Continue"], untilAt: "#nb-expression" },
+    { fillAt: "#nb-expression", value: TYPED },
+    { see: "Draft waiting to save." },
+    { see: REFUSED },
+    { tell: "room" },
+    { gone: NO_ROOM },
+    { see: "Draft saved" },
+    { gone: "Draft waiting to save." },
+  ],
+};
+
+async function runFullDiskCase(testCase, number) {
+  const disk = await mountDisk();
+  if (!disk) return { skipped: "no file system can be mounted here" };
+  const home = await mkdtemp(path.join(tmpdir(), "lumaro-window-"));
+  for (const sub of ["data", "cache", "config", "runtime"]) await mkdir(path.join(home, sub), { recursive: true, mode: 0o700 });
+  // The data folder on the small disk; the rest in HOME.
+  const run = { home, dataHome: disk.data, through: disk.through, email: `learner${number}@escola.pt` };
+  const data = path.join(disk.data, "org.lumaro.dev");
+  const faults = [];
+  const screen = startXvfb([1600, 1000]);
+  const bridgeArgs = ["--data", data, "--page", PAGE, "--languages", "en-US", "--interface", "notebook"];
+  try {
+    const display = await screen.display;
+    const first = await runWindow(run, { ...testCase, steps: testCase.first }, null, display);
+    if (!first.said.includes("done")) faults.push(`the first start did not make the notebook: ${first.said.at(-1) ?? "it said nothing"}`);
+    // More notebooks, so that the log holds more than the database's free
+    // pages take; the disk fills, and the writer ends as a crash would.
+    const writer = await disk.bridge(bridgeArgs, { program: BRIDGE, env: baseEnvironment() });
+    await fillTheLog(writer, "More");
+    await disk.fill();
+    await kill(writer);
+    run.told = (word) => {
+      if (word === "room") disk.makeRoom();
+    };
+    const { said, output, ended } = await runWindow(run, testCase, null, display);
+    if (process.env.LUMARO_WINDOW_SAID) console.error(`desktop_window: ${testCase.name}: the page said\n    ${said.join("\n    ")}`);
+    const last = said.find((line) => line === "done" || line.startsWith("failed")) ?? "";
+    if (last !== "done") faults.push(`the page did not finish: ${last || said.at(-1) || "it said nothing"}`);
+    if (ended.code !== 0) faults.push(`the window ended with ${ended.signal ?? ended.code}`);
+    if (said.some((line) => line.includes("The notebook store cannot currently be written."))) faults.push("the page gave the store's words, not the disk's");
+    // The draft is in the store.
+    const checker = await disk.bridge(bridgeArgs, { program: BRIDGE, env: baseEnvironment() });
+    // (Continue opens the notebook last written, whichever it is.)
+    const drafts = [];
+    for (const one of await invoke(checker.address, "list_notebooks", {}))
+      drafts.push((await invoke(checker.address, "open_notebook", { notebookId: one.id })).draftExpression);
+    await checker.stop();
+    if (!drafts.includes(TYPED)) faults.push(`no notebook holds the draft ${TYPED} (${drafts.filter(Boolean).join(", ")})`);
+    if (faults.length) {
+      faults.push(`the page said:\n    ${said.join("\n    ")}`);
+      faults.push(`the window's last lines:\n    ${output.trim().split("\n").slice(-15).join("\n    ")}`);
+    }
+  } catch (error) {
+    faults.push(error?.stack || String(error));
+  } finally {
+    screen.child.kill("SIGTERM");
+    await disk.remove();
+    await rm(home, { recursive: true, force: true }).catch(() => {});
+  }
+  return { faults };
+}
+
 let failed = 0;
-const chosen = CASES.filter((testCase) => picked.length === 0 || picked.some((part) => testCase.name.includes(part)));
+const chosen = [...CASES, FULL_DISK].filter((testCase) => picked.length === 0 || picked.some((part) => testCase.name.includes(part)));
 for (const [number, testCase] of chosen.entries()) {
   const started = Date.now();
-  const faults = await runCase(testCase, number + 1);
+  const outcome = testCase === FULL_DISK ? await runFullDiskCase(testCase, number + 1) : { faults: await runCase(testCase, number + 1) };
+  const { faults = [] } = outcome;
   const took = `${Math.round((Date.now() - started) / 1000)} s`;
-  if (faults.length) {
+  if (outcome.skipped) {
+    console.error(`desktop_window: ${testCase.name}: skipped (${outcome.skipped})`);
+  } else if (faults.length) {
     failed += 1;
     console.error(`desktop_window: ${testCase.name}: FAILED (${took})\n  ${faults.join("\n  ")}`);
   } else {

@@ -11,8 +11,15 @@
 //   {see: TEXT}                   the page shows TEXT (in its visible text)
 //   {press: LABEL}                a button whose text or label is LABEL, enabled, is clicked
 //   {pressEither: [A, B], until}  whichever of the two buttons comes first is
-//                                 clicked, or neither when UNTIL shows first
+//                                 clicked, or neither when the field labelled
+//                                 UNTIL (or found by the selector `untilAt`)
+//                                 shows first
 //   {fill: LABEL, value: TEXT}    the field labelled LABEL is typed into
+//   {fillAt: SELECTOR, value}     the field SELECTOR finds is typed into
+//   {gone: TEXT}                  the page no longer shows TEXT
+//   {tell: WORD}                  says "tell WORD", for the program to act on
+//                                 (make room on the disk, say); the next steps
+//                                 wait for what its act brings
 //   {report: "notebooks"}         says how many notebooks the page's store lists
 //   {report: "toast"}             says the toast's words and whether the whole
 //                                 toast lies on the screen
@@ -86,6 +93,7 @@
     } else if (step.pressEither) {
       const chosen = await until(() => {
         if (step.until && field(step.until)) return { none: true };
+        if (step.untilAt && document.querySelector(step.untilAt)) return { none: true };
         for (const label of step.pressEither) if (button(label)) return { label, node: button(label) };
         return null;
       }, `any of ${step.pressEither.join(", ")}`);
@@ -96,6 +104,14 @@
     } else if (step.fill) {
       type(await until(() => field(step.fill), `field “${step.fill}”`), step.value);
       say(`filled ${step.fill}`);
+    } else if (step.fillAt) {
+      type(await until(() => document.querySelector(step.fillAt), `field ${step.fillAt}`), step.value);
+      say(`filled ${step.fillAt}`);
+    } else if (step.gone) {
+      await until(() => !shows(step.gone), `end of “${step.gone}”`);
+      say(`gone ${step.gone}`);
+    } else if (step.tell) {
+      say(`tell ${step.tell}`);
     } else if (step.report === "notebooks") {
       const listed = await invoke("list_notebooks");
       say(`notebooks ${Array.isArray(listed) ? listed.length : "unknown"}`);

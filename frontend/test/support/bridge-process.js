@@ -2,7 +2,11 @@
 // real window's tests, which run under plain Node (no test runner): start one
 // and send it a command as the page does.
 import { spawn } from "node:child_process";
+import path from "node:path";
 import { createInterface } from "node:readline";
+
+export const ROOT = path.resolve(import.meta.dirname, "../..");
+export const BRIDGE = process.env.LUMARO_TEST_BRIDGE || path.resolve(ROOT, "../build/dev/tools/lumaro-test-bridge");
 
 // One command sent to the bridge at `address` as the page sends it; answers
 // its value, or throws the refusal.

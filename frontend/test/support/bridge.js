@@ -6,12 +6,11 @@ import path from "node:path";
 
 import { inject } from "vitest";
 
-import { invoke, startBridgeProgram } from "./bridge-process.js";
+import { BRIDGE, ROOT, invoke, startBridgeProgram } from "./bridge-process.js";
 
 import { TIME_SCALE, limit } from "./time.js";
 
-export const ROOT = path.resolve(import.meta.dirname, "../..");
-export const BRIDGE = process.env.LUMARO_TEST_BRIDGE || path.resolve(ROOT, "../build/dev/tools/lumaro-test-bridge");
+export { BRIDGE, ROOT };
 export const ARTIFACTS = path.resolve(ROOT, "../build/artifacts");
 // Chromium's headless shell: the same engine as the browser, without the
 // browser's own windows, which in headless mode still draw every frame of an

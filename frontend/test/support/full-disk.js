@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
 
-import { invoke, startBridge } from "./bridge.js";
+import { BRIDGE, invoke, startBridgeProgram } from "./bridge-process.js";
 
 // Mounts a small file system at `where` in a new mount namespace, held by a
 // process that sleeps there; answers that process, or null where mounting is
@@ -27,8 +27,10 @@ async function mountAt(where) {
 
 // A new small disk in a folder of its own; answers null where it cannot be
 // mounted, else {data (the folder for the bridge's --data), fill(), makeRoom(),
+// through (the command that runs a program inside the namespace),
 // bridge(args, options) (a bridge started inside the namespace, with
-// startBridge's options such as env; stopped by remove),
+// startBridge's options such as env, and `program` for another bridge than
+// the test build's; stopped by remove),
 // remove()}.
 export async function mountDisk() {
   const place = await mkdtemp(path.join(tmpdir(), "lumaro-full-disk-"));
@@ -51,8 +53,10 @@ export async function mountDisk() {
     // Takes every free block of the disk.
     fill: () => inside(`cat /dev/zero > '${disk}/filler' 2>/dev/null; true`),
     makeRoom: () => inside(`rm -f '${disk}/filler'`),
-    bridge: async (args, options = {}) => {
-      const bridge = await startBridge(args, { ...options, through: ["nsenter", "-t", String(holder.pid), "-m", "--"] });
+    // The command and arguments that run a program inside the namespace.
+    through: ["nsenter", "-t", String(holder.pid), "-m", "--"],
+    bridge: async (args, { program = BRIDGE, ...options } = {}) => {
+      const bridge = await startBridgeProgram(program, args, { ...options, through: ["nsenter", "-t", String(holder.pid), "-m", "--"] });
       bridges.push(bridge);
       return bridge;
     },
