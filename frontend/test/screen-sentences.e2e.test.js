@@ -1,0 +1,61 @@
+// Sentences that must agree with what the screen shows beside them, against
+// the real service in Chromium: the corrector's "Me" screen does not say
+// there were no slips while a page of the last two weeks has a mistake (one
+// of no kind the list names), in Portuguese and in English.
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { chromium } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import * as bridgeSetup from "./support/bridge.js";
+import { goTo, openCorrector } from "./support/corrector-checks.js";
+import { limit } from "./support/time.js";
+
+const { pageFolder, CHROMIUM, FLAGS, present, startBridge } = bridgeSetup;
+
+let outDir;
+let browser;
+const bridges = [];
+const folders = [];
+
+describe.skipIf(!present)("sentences that agree with the screen", { timeout: limit(240_000) }, () => {
+  beforeAll(async () => {
+    outDir = pageFolder();
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+  }, limit(300_000));
+
+  afterAll(async () => {
+    await browser?.close();
+    for (const bridge of bridges) await bridge.stop();
+    for (const folder of folders) await rm(folder, { recursive: true, force: true });
+  });
+
+  it.each([
+    ["pt-BR", "pt", { mistake: "Erro na linha 3", none: "Nenhum deslize", some: "Erros em 1 página das últimas duas semanas" }],
+    ["en", "en", { mistake: "Mistake on line 3", none: "No slips", some: "Mistakes on 1 page of the last two weeks" }],
+  ])("the Me screen says a page's mistakes were seen, not that there were no slips (%s)", async (locale, notation, said) => {
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", locale === "en" ? "en-US" : locale, "--interface", "corrector"]);
+    bridges.push(bridge);
+    const call = (command, args = {}) => bridgeSetup.invoke(bridge.address, command, args);
+    // Line 3 is wrong, and its mistake is of no kind with a name of its own.
+    const made = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Passos", notation });
+    const notebookId = made.notebook.id;
+    const opened = await call("open_notebook", { notebookId });
+    await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: opened.notebook.revision, payload: { lines: ["2x + 3 = 11", "x = 4", "x + 1 = 6"] } });
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale, scheme: "light" });
+    await page.locator(".cx-stage").waitFor();
+    await goTo(page, { screen: "me", depth: 0 });
+    await page.locator(".cx-me").waitFor();
+    // The column of recent pages says the page has a mistake.
+    await page.getByText(said.mistake).first().waitFor({ timeout: limit(20_000) });
+    const slips = page.locator(".cx-me section").filter({ has: page.getByRole("heading", { level: 2, name: locale === "en" ? /Where you tend to slip/ : /Onde costumas errar/ }) });
+    await slips.getByText(said.some).waitFor({ timeout: limit(20_000) });
+    expect(await slips.innerText()).not.toContain(said.none);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
