@@ -1,7 +1,9 @@
 // Sentences that must agree with what the screen shows beside them, against
 // the real service in Chromium: the corrector's "Me" screen does not say
 // there were no slips while a page of the last two weeks has a mistake (one
-// of no kind the list names), in Portuguese and in English.
+// of no kind the list names), in Portuguese and in English; the notebook's
+// item list names an item as its heading writes it ("a = −12, b = 18", not
+// "a = -12; b = 18"), under an English and a Portuguese locale.
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -55,6 +57,44 @@ describe.skipIf(!present)("sentences that agree with the screen", { timeout: lim
     const slips = page.locator(".cx-me section").filter({ has: page.getByRole("heading", { level: 2, name: locale === "en" ? /Where you tend to slip/ : /Onde costumas errar/ }) });
     await slips.getByText(said.some).waitFor({ timeout: limit(20_000) });
     expect(await slips.innerText()).not.toContain(said.none);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it.each([
+    ["en-US", { label: "a = −12, b = 18", heading: /a\s*=\s*-12,.*b\s*=\s*18/ }],
+    ["pt-BR", { label: "a = −12; b = 18", heading: /a\s*=\s*-12;.*b\s*=\s*18/ }],
+  ])("the item list names an integer pair as its heading writes it (%s)", async (locale, said) => {
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
+    bridges.push(bridge);
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale });
+    context.setDefaultTimeout(limit(30_000));
+    await bridgeSetup.watchCommands(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(bridge.address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("x + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("button", { name: "Use mathematics" }).click();
+    await page.locator(".nb-item-bar select").waitFor();
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByRole("menuitem", { name: "Numbers" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel("Mathematical reading").fill("a = -12\nb = 18");
+    await dialog.getByRole("button", { name: "Review numbers" }).click();
+    await dialog.getByRole("heading", { name: "Review these numbers" }).waitFor();
+    await dialog.getByLabel("Use these names, integer values and bindings").check();
+    await dialog.getByRole("button", { name: "Use these numbers" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByRole("tablist", { name: "Numbers views" }).waitFor();
+    const chooser = page.getByRole("combobox", { name: "Mathematical item or argument" });
+    await expect.poll(() => chooser.evaluate((select) => select.selectedOptions[0]?.textContent ?? "")).toBe(said.label);
+    const heading = await page.locator(".tp-head .katex annotation").first().textContent();
+    expect(heading).toMatch(said.heading);
     expect(errors).toEqual([]);
     await context.close();
   });
