@@ -3,7 +3,8 @@
 // there were no slips while a page of the last two weeks has a mistake (one
 // of no kind the list names), in Portuguese and in English; the notebook's
 // item list names an item as its heading writes it ("a = −12, b = 18", not
-// "a = -12; b = 18"), under an English and a Portuguese locale.
+// "a = -12; b = 18"), under an English and a Portuguese locale; a counting
+// space's review says what it counts, not only its name.
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -61,10 +62,9 @@ describe.skipIf(!present)("sentences that agree with the screen", { timeout: lim
     await context.close();
   });
 
-  it.each([
-    ["en-US", { label: "a = −12, b = 18", heading: /a\s*=\s*-12,.*b\s*=\s*18/ }],
-    ["pt-BR", { label: "a = −12; b = 18", heading: /a\s*=\s*-12;.*b\s*=\s*18/ }],
-  ])("the item list names an integer pair as its heading writes it (%s)", async (locale, said) => {
+  // A notebook under `locale` with "x + 1 = 3" used as its first item, and
+  // the Add menu's dialog for `topic`.
+  async function notebookAdding(locale, topic) {
     const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
     folders.push(dataDir);
     const bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", locale]);
@@ -82,8 +82,29 @@ describe.skipIf(!present)("sentences that agree with the screen", { timeout: lim
     await page.getByRole("button", { name: "Use mathematics" }).click();
     await page.locator(".nb-item-bar select").waitFor();
     await page.getByRole("button", { name: "Add", exact: true }).click();
-    await page.getByRole("menuitem", { name: "Numbers" }).click();
+    await page.getByRole("menuitem", { name: topic }).click();
     const dialog = page.getByRole("dialog");
+    await dialog.waitFor();
+    return { context, page, errors, dialog };
+  }
+
+  it("a counting space's review says what it counts", async () => {
+    const { context, errors, dialog } = await notebookAdding("en-US", "Counting");
+    await dialog.getByText("1 pool · 0 parameters").waitFor();
+    await dialog.getByRole("button", { name: "Review the meaning" }).click();
+    await dialog.getByRole("heading", { name: "Review this counting space" }).waitFor();
+    const reading = dialog.getByRole("region", { name: "How Lumaro read it" });
+    await reading.locator(".katex").first().waitFor();
+    expect((await reading.innerText()).replace(/\s+/g, " ")).toContain("Whole space: Selection · Order does not matter · Without repetition · 2 chosen from Objects (4 objects)");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it.each([
+    ["en-US", { label: "a = −12, b = 18", heading: /a\s*=\s*-12,.*b\s*=\s*18/ }],
+    ["pt-BR", { label: "a = −12; b = 18", heading: /a\s*=\s*-12;.*b\s*=\s*18/ }],
+  ])("the item list names an integer pair as its heading writes it (%s)", async (locale, said) => {
+    const { context, page, errors, dialog } = await notebookAdding(locale, "Numbers");
     await dialog.getByLabel("Mathematical reading").fill("a = -12\nb = 18");
     await dialog.getByRole("button", { name: "Review numbers" }).click();
     await dialog.getByRole("heading", { name: "Review these numbers" }).waitFor();
