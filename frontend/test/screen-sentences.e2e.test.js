@@ -4,7 +4,8 @@
 // of no kind the list names), in Portuguese and in English; the notebook's
 // item list names an item as its heading writes it ("a = −12, b = 18", not
 // "a = -12; b = 18"), under an English and a Portuguese locale; a counting
-// space's review says what it counts, not only its name.
+// space's review says what it counts, not only its name; a page removed does
+// not leave "page1.png saved" behind.
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -87,6 +88,49 @@ describe.skipIf(!present)("sentences that agree with the screen", { timeout: lim
     await dialog.waitFor();
     return { context, page, errors, dialog };
   }
+
+  it("a page removed takes away the word that it was saved", async () => {
+    const dataDir = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
+    folders.push(dataDir);
+    const bridge = await startBridge(["--data", dataDir, "--page", outDir, "--languages", "en-US"]);
+    bridges.push(bridge);
+    const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
+    await bridgeSetup.watchCommands(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(bridge.address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.getByRole("tab", { name: "Pages · 0" }).click();
+    await page.getByRole("button", { name: "Add pages" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByText("Bring your thought into the room").waitFor();
+    const png = await page.evaluate(() => {
+      const canvas = document.createElement("canvas");
+      canvas.width = 300;
+      canvas.height = 400;
+      const g = canvas.getContext("2d");
+      g.fillStyle = "#fff";
+      g.fillRect(0, 0, 300, 400);
+      g.fillStyle = "#000";
+      g.font = "32px serif";
+      g.fillText("x + 1 = 3", 30, 100);
+      return canvas.toDataURL("image/png").split(",")[1];
+    });
+    await dialog.getByTestId("page-files").setInputFiles([{ name: "page1.png", mimeType: "image/png", buffer: Buffer.from(png, "base64") }]);
+    const saved = page.getByText("page1.png saved. Add another whenever you’re ready.");
+    await saved.first().waitFor();
+    await dialog.getByRole("button", { name: "Return to notebook" }).click();
+    await dialog.waitFor({ state: "detached" });
+    // Back in the notebook, the pages' column still says so, until the page goes.
+    await saved.first().waitFor();
+    await page.getByRole("button", { name: "Remove page 1" }).click();
+    await expect.poll(() => page.getByRole("button", { name: "Remove page 1" }).count()).toBe(0);
+    await expect.poll(() => saved.count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
 
   it("a counting space's review says what it counts", async () => {
     const { context, errors, dialog } = await notebookAdding("en-US", "Counting");
