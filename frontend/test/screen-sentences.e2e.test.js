@@ -5,7 +5,8 @@
 // item list names an item as its heading writes it ("a = −12, b = 18", not
 // "a = -12; b = 18"), under an English and a Portuguese locale; a counting
 // space's review says what it counts, not only its name; a page removed does
-// not leave "page1.png saved" behind.
+// not leave "page1.png saved" behind; the item list has no empty group
+// header (a construction's "Two points").
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -128,6 +129,33 @@ describe.skipIf(!present)("sentences that agree with the screen", { timeout: lim
     await page.getByRole("button", { name: "Remove page 1" }).click();
     await expect.poll(() => page.getByRole("button", { name: "Remove page 1" }).count()).toBe(0);
     await expect.poll(() => saved.count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("the item list heads no group with nothing in it", async () => {
+    const { context, page, errors, dialog } = await notebookAdding("en-US", "Construction");
+    await dialog.getByLabel("Title", { exact: true }).fill("Two points");
+    for (const [label, x] of [["A", "0"], ["B", "3"]]) {
+      await dialog.getByLabel("Construction tool").selectOption("freePoint");
+      await dialog.getByLabel("Label", { exact: true }).fill(label);
+      await dialog.getByLabel("x coordinate", { exact: true }).fill(x);
+      await dialog.getByLabel("y coordinate", { exact: true }).fill("1");
+      await dialog.getByRole("button", { name: "Add object" }).click();
+    }
+    await dialog.getByText("2 objects").waitFor();
+    await dialog.getByRole("button", { name: "Review construction" }).click();
+    await dialog.getByLabel("Use these objects and shared bindings").check();
+    await dialog.getByRole("button", { name: "Use this construction" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await page.locator(".gm-point").first().waitFor();
+    const chooser = page.getByRole("combobox", { name: "Mathematical item or argument" });
+    const groups = () => chooser.evaluate((select) => [...select.querySelectorAll("optgroup")].map((group) => [group.label, group.querySelectorAll("option").length]));
+    await expect.poll(groups).toContainEqual(["Constructions", 1]);
+    expect(await groups()).toEqual([
+      ["Constructions", 1],
+      ["Independent items", 1],
+    ]);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -233,7 +233,9 @@ export function itemBarGroups(part, words) {
       const unknowns = (system.unknowns || []).map((u) => String(u).split(":").pop()).join(", ");
       options.push({ value: `system:${group.ref?.scopeId}:${system.systemId}`, label: words.system(n + 1, unknowns) });
     });
-    groups.push({ label: group.title || "", options });
+    // A group with nothing to choose in it (a construction's, whose
+    // objects are chosen as the construction) has no header of its own.
+    if (options.length) groups.push({ label: group.title || "", options });
   }
   const constructions = part?.geometry?.constructions || [];
   for (const c of constructions) for (const m of c.members || []) geometric.add(memberId(m));
