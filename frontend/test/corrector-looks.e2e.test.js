@@ -4,8 +4,10 @@
 // the small steps of a line (with its board), the sheet for writing by hand, a theme's
 // exercises, the copied and restore screens. One service and one browser for
 // the file; each screen passes the corrector's checks (words on it, nothing
-// cut off, overlapping or past the window, no missing or internal word), and
-// its screenshot goes to build/artifacts/.
+// cut off, overlapping or past the window, no missing or internal word),
+// every focus ring on it is seen (at least 3:1 against what it touches,
+// measured from the window's pixels, and covering no words), and its
+// screenshot goes to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -15,7 +17,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
-import { focusRingFaults } from "./support/layout-faults.js";
+import { ringFaults } from "./support/focus-rings.js";
 import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
 
@@ -70,7 +72,7 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
     const drawn = async (name, where) => {
       await stillFrame(page);
       await expectDrawn(page, `${where} (${locale}, ${scheme}, ${sizeName})`);
-      expect.soft(await page.evaluate(focusRingFaults), `focus rings at ${where} (${locale}, ${scheme}, ${sizeName})`).toEqual([]);
+      expect.soft(await ringFaults(page), `focus rings at ${where} (${locale}, ${scheme}, ${sizeName})`).toEqual([]);
       await screenshot(page, path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`));
     };
     await page.locator(".cx-stage").waitFor();

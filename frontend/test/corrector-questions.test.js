@@ -19,6 +19,8 @@ import {
   readPageQuestions,
   refusalText,
 } from "../src/corrector/questions/ask.js";
+import { notationFor } from "../src/frame/notation.js";
+import { lineNotes } from "../src/corrector/pages/marking.js";
 import enScreens from "../src/corrector/words/screens-en.js";
 import ptScreens from "../src/corrector/words/screens-pt-BR.js";
 import enQuestions from "../src/corrector/words/questions-en.js";
@@ -90,6 +92,21 @@ describe("the record of a question about the page", () => {
     expect(record.trabalho.map((line) => line.linha)).toEqual(["x=1", "2x+3=7", "2x=10", "x=5", "x=(5"]);
     expect(record.trabalho[4].diz).toBe(enScreens.pageWords.notes.unclosed);
     expect(record.conversa).toEqual([]);
+  });
+
+  it("sends each line's note as the page writes it, its values in the page's notation", () => {
+    const put = { text: "2 · 2,5 = 5", mark: { verdict: "unjudged", code: "value_put_in", putIn: [{ symbol: "x", value: "2.5" }] } };
+    const page = { verdict: { code: "open" }, exercises: [{ label: "", lines: [{ text: "2x = 5", mark: given }, put] }] };
+    const exercise = page.exercises[0];
+    for (const [pageWords, key, shown] of [
+      [ptScreens.pageWords, "pt", "x = 2,5"],
+      [enScreens.pageWords, "en", "x = 2.5"],
+    ]) {
+      const row = notationFor(key);
+      const record = pageQuestionRecord({ marking: page, question: "?", pageWords, slipFact: () => null, notation: row });
+      expect(record.trabalho[1].diz).toBe(plainNote(lineNotes(exercise, [1, 2], pageWords, () => null, row)[1]));
+      expect(record.trabalho[1].diz).toContain(shown);
+    }
   });
 
   it("cuts a question to 600 characters after trimming", () => {

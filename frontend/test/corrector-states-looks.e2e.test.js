@@ -7,7 +7,9 @@
 // 127.0.0.1), and the sign-in with its code step and a refused code (a fake
 // online account service on 127.0.0.1). Each screen passes the corrector's
 // checks (words on it, nothing cut off, overlapping or past the window, no
-// missing or internal word), and its screenshot goes to build/artifacts/.
+// missing or internal word), every focus ring on it is seen (at least 3:1
+// against what it touches, measured from the window's pixels, and covering
+// no words), and its screenshot goes to build/artifacts/.
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -17,7 +19,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, openCorrector, stillFrame } from "./support/corrector-checks.js";
-import { focusRingFaults, loneControlFaults } from "./support/layout-faults.js";
+import { ringFaults } from "./support/focus-rings.js";
+import { loneControlFaults } from "./support/layout-faults.js";
 import { startFakeAccounts } from "./support/fake-accounts.js";
 import { minisignKey, startFakeUpdates } from "./support/fake-updates.js";
 import { screenshot } from "./support/screenshots.js";
@@ -91,7 +94,7 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         await expectDrawn(page, `${where} (${look})`);
         // An icon button such as the screen's "?" sits beside what it belongs to.
         expect.soft(await page.evaluate(loneControlFaults), `lone controls at ${where} (${look})`).toEqual([]);
-        expect.soft(await page.evaluate(focusRingFaults), `focus rings at ${where} (${look})`).toEqual([]);
+        expect.soft(await ringFaults(page), `focus rings at ${where} (${look})`).toEqual([]);
         await screenshot(page, path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`));
       };
       return opened;

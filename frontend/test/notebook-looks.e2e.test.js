@@ -5,8 +5,10 @@
 // notebook has: under an English and a Portuguese locale (the interface is
 // English under both; the Portuguese notebook writes decimal commas), light
 // and dark, at the size of a small computer and of a narrow window. Each
-// screen passes the suite's layout and word checks, and its screenshot goes
-// to build/artifacts/.
+// screen passes the suite's layout and word checks, every focus ring on it
+// is seen (at least 3:1 against what it touches, measured from the window's
+// pixels, and covering no words), and its screenshot goes to
+// build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -14,7 +16,8 @@ import path from "node:path";
 import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { focusRingFaults, layoutFaults, nestedScrollFaults, stripFaults } from "./support/layout-faults.js";
+import { ringFaults } from "./support/focus-rings.js";
+import { layoutFaults, nestedScrollFaults, stripFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
 import { engineFormFaults } from "./support/math-faults.js";
 import { planStep, planText, startFakeTutor } from "./support/fake-tutor.js";
@@ -113,7 +116,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
     const expectDrawn = async (where) => {
       expect.soft(await page.evaluate(layoutFaults), `layout of ${where} (${look})`).toEqual([]);
       expect.soft(await page.evaluate(stripFaults), `panes of ${where} (${look})`).toEqual([]);
-      expect.soft(await page.evaluate(focusRingFaults), `focus rings of ${where} (${look})`).toEqual([]);
+      expect.soft(await ringFaults(page), `focus rings of ${where} (${look})`).toEqual([]);
       expect.soft(await page.evaluate(nestedScrollFaults, { within: "#workspace-pane-math" }), `scroll areas in the centre of ${where} (${look})`).toEqual([]);
       expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
       expect.soft(await page.evaluate(engineFormFaults), `mathematics of ${where} (${look})`).toEqual([]);

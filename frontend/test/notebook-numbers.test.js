@@ -211,13 +211,18 @@ describe("what the learner would write", () => {
     expect(tidyLatex(shown)).toBe(shown);
   });
 
+  // Lines apart as the item's heading parts them, by the notebook's list
+  // separator, a minus as the heading draws it.
   it.each([
-    ["a = 84\nb = 126", "a = 84; b = 126"],
-    ["a = 84\r\n\r\n  b = 126  ", "a = 84; b = 126"],
-    ["a_0 = 1\na_{n+1} = 2a_n", "a_0 = 1; a_{n+1} = 2a_n"],
-    ["p(x) = x^2 - 4x + c", "p(x) = x^2 - 4x + c"],
-  ])("lists the item written %j on one line as %j, its lines apart", (text, label) => {
-    expect(itemLabel(text)).toBe(label);
+    ["a = 84\nb = 126", "a = 84, b = 126", "a = 84; b = 126"],
+    ["a = 84\r\n\r\n  b = 126  ", "a = 84, b = 126", "a = 84; b = 126"],
+    ["a = -12\nb = 18", "a = −12, b = 18", "a = −12; b = 18"],
+    ["a_0 = 1\na_{n+1} = 2a_n", "a_0 = 1, a_{n+1} = 2a_n", "a_0 = 1; a_{n+1} = 2a_n"],
+    ["p(x) = x^2 - 4x + c", "p(x) = x^2 − 4x + c", "p(x) = x^2 − 4x + c"],
+    ["P -> Q <-> R", "P -> Q <-> R", "P -> Q <-> R"],
+  ])("lists the item written %j on one line as %j in English and %j in Portuguese, its lines apart", (text, en, pt) => {
+    expect(itemLabel(text, notationFor("en"))).toBe(en);
+    expect(itemLabel(text, notationFor("pt"))).toBe(pt);
   });
 
   it("offers the parameter c only to a polynomial written with it", () => {

@@ -1,6 +1,8 @@
 // What a wrong line's "See why" says, against the real service in Chromium:
 // no sentence has a blank where a value goes, in English and in Portuguese
-// (a triangle's side with no value of its own is the function tried).
+// (a triangle's side with no value of its own is the function tried), and
+// the function tried has the page's own name for it ("tan" in English, "tg"
+// in Portuguese).
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -36,9 +38,9 @@ describe.skipIf(!present)("the words of See why", { timeout: limit(240_000) }, (
   });
 
   it.each([
-    ["en", "en"],
-    ["pt-BR", "pt"],
-  ])("explains an inverted tangent with every value in place (%s)", async (locale, notation) => {
+    ["en", "en", { own: /\\tan\b/, foreign: /\btg\b/ }],
+    ["pt-BR", "pt", { own: /\\operatorname\{tg\}/, foreign: /\\tan\b/ }],
+  ])("explains an inverted tangent with every value in place, in the page's notation (%s)", async (locale, notation, names) => {
     const made = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Tangent", notation });
     const notebookId = made.notebook.id;
     const opened = await call("open_notebook", { notebookId });
@@ -56,6 +58,12 @@ describe.skipIf(!present)("the words of See why", { timeout: limit(240_000) }, (
     // and no sentence runs ": on one side" / ": de um lado".
     expect.soft(await stage.locator(".katex").evaluateAll((all) => all.filter((k) => !k.textContent.trim()).length), "empty formulas").toBe(0);
     expect.soft(text).not.toMatch(/: (on one side|de um lado)/);
+    // The experiment names the function as the line does.
+    const experiment = page.locator(".cx-explain-experiment");
+    const tried = await experiment.locator(".katex annotation").allTextContents();
+    expect.soft(tried.join(" | "), "the function tried").toMatch(names.own);
+    expect.soft(tried.join(" | "), "the function tried").not.toMatch(names.foreign);
+    expect.soft((await experiment.innerText()).replace(/\s+/g, " "), "the experiment's words").not.toMatch(names.foreign);
     expect(errors).toEqual([]);
     await context.close();
   });

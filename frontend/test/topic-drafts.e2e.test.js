@@ -112,7 +112,7 @@ describe.skipIf(!present)("the numbers and sequence check fields against the rea
     await page.getByRole("button", { name: "Continue" }).click();
     await page.getByRole("tablist", { name: "Sequence views" }).waitFor();
     await expect.poll(() => page.getByLabel("Formula in n").inputValue()).toBe("3n-2");
-    await page.locator(".nb-item-bar select").selectOption({ label: "a = 84; b = 126" });
+    await page.locator(".nb-item-bar select").selectOption({ label: "a = 84, b = 126" });
     await page.getByRole("tablist", { name: "Numbers views" }).waitFor();
     await expect.poll(() => page.getByLabel("Proposed value").inputValue()).toBe("14");
     await noAlert("after the reload");

@@ -30,7 +30,7 @@ let browser;
 const bridges = new Map();
 const folders = [];
 
-const LEARNER_TEXTS = ["a = 2", "b = a + 1", "a*x + b = 0", "P -> Q", "s_n = 2n - 1", "Two lines", "One roll of a fair die", "A fair die", "Heights", "one pupil"];
+const LEARNER_TEXTS = ["a = 2", "b = a + 1", "a*x + b = 0", "P -> Q", "s_n = 2n - 1", "s_n = 2n − 1", "Two lines", "One roll of a fair die", "A fair die", "Heights", "one pupil"];
 const HEIGHTS = { name: "heights.csv", mimeType: "text/csv", buffer: Buffer.from("name,height\nAna,150\nBea,160\nCai,170\nDui,155\n", "utf8") };
 
 const chooser = (page) => page.locator(".nb-item-bar select");
@@ -223,7 +223,7 @@ const ITEMS = [
   { where: "function", option: /^f\(x\)/, shown: ".gm-workspace section[aria-label=Function]", review: "Review expression or domain" },
   { where: "construction", option: "Circle", shown: ".gm-point", review: "Add or edit objects" },
   { where: "logic", option: "An argument", shown: ".lg-workspace", review: null },
-  { where: "sequence", option: "s_n = 2n - 1", shown: "[role=tablist][aria-label='Sequence views']", review: "Review meaning" },
+  { where: "sequence", option: "s_n = 2n − 1", shown: "[role=tablist][aria-label='Sequence views']", review: "Review meaning" },
   { where: "probability", option: "A fair die", shown: "[role=tablist][aria-label='Probability views']", review: "Review meaning" },
   { where: "data", option: "Heights", shown: "[role=tablist][aria-label='Data views']", review: "Review meaning" },
 ];

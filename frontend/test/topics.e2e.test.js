@@ -56,7 +56,8 @@ async function open(address, { locale = "en-US", scheme = "light" } = {}) {
 // missing word; then a screenshot.
 // The readings typed in these tests, which the item chooser shows as the
 // learner wrote them.
-const LEARNER_TEXTS = ["s_n = 2n - 1", "a_n = n^2"];
+// The item list draws a typed minus as a minus ("s_n = 2n − 1").
+const LEARNER_TEXTS = ["s_n = 2n - 1", "s_n = 2n − 1", "a_n = n^2"];
 
 async function expectDrawn(page, where) {
   const words = (await page.evaluate(() => (document.querySelector("[role=dialog]") || document.querySelector(".tp-workspace"))?.innerText ?? "")).trim();
@@ -301,7 +302,7 @@ describe.skipIf(!present)("numbers, sequence and counting investigations against
     await expect.poll(() => page.getByTestId("topic-scroll").evaluate((node) => Math.round(node.scrollTop))).toBe(100);
     // The Numbers screen has a Working lens too: wait for the sequence's own
     // screen before opening its lens.
-    await choose(page, "s_n = 2n - 1");
+    await choose(page, "s_n = 2n − 1");
     await page.getByRole("tablist", { name: "Sequence views" }).waitFor();
     await lensTab(page, "Working").click();
     await page.locator(".tp-kept").getByTestId("formula-outcome").getByText("Established").waitFor();

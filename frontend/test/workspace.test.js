@@ -453,7 +453,8 @@ describe("reviews and working of mathematical items", () => {
       ],
       selectedItemId: "c",
       connected: {
-        groups: [{ ref: { scopeId: "s" }, title: "Pair", members: [{ itemId: "a" }, { itemId: "b" }] }],
+        // A construction's group holds nothing chosen through the bar.
+        groups: [{ ref: { scopeId: "s" }, title: "Pair", members: [{ itemId: "a" }, { itemId: "b" }] }, { ref: { scopeId: "g" }, title: "Two points", members: [] }],
         systems: [{ systemId: "q", scope: { scopeId: "s" }, unknowns: ["s:x", "s:y"] }],
         viewState: { selection: null },
       },
@@ -461,7 +462,7 @@ describe("reviews and working of mathematical items", () => {
       geometry: { constructions: [], viewState: { selection: { constructionId: "k" } } },
     };
     expect(itemBarGroups(part, words)).toEqual([
-      { label: "Pair", options: [{ value: "item:a", label: "x + y = 3" }, { value: "item:b", label: "x - y = 1" }, { value: "system:s:q", label: "System 1 · x, y" }] },
+      { label: "Pair", options: [{ value: "item:a", label: "x + y = 3" }, { value: "item:b", label: "x − y = 1" }, { value: "system:s:q", label: "System 1 · x, y" }] },
       { label: "Arguments", options: [{ value: "proof:p", label: "Argument" }] },
       { label: "Independent items", options: [{ value: "item:c", label: "t^2" }] },
     ]);

@@ -2,7 +2,7 @@
 // review batch, when a batch is stale, reordering items and the payloads of
 // working steps. Pure; the screens in document/ use it.
 import { keyboardSigns, toLatex } from "../corrector/notation.js";
-import { notebookNotation, rowLatex, rowText } from "../frame/notation.js";
+import { listSeparator, notebookNotation, rowLatex, rowText } from "../frame/notation.js";
 import { parseRational } from "./rational.js";
 
 export const TEXT_LIMIT = 1024;
@@ -233,7 +233,9 @@ export function itemBarGroups(part, words) {
       const unknowns = (system.unknowns || []).map((u) => String(u).split(":").pop()).join(", ");
       options.push({ value: `system:${group.ref?.scopeId}:${system.systemId}`, label: words.system(n + 1, unknowns) });
     });
-    groups.push({ label: group.title || "", options });
+    // A group with nothing to choose in it (a construction's, whose
+    // objects are chosen as the construction) has no header of its own.
+    if (options.length) groups.push({ label: group.title || "", options });
   }
   const constructions = part?.geometry?.constructions || [];
   for (const c of constructions) for (const m of c.members || []) geometric.add(memberId(m));
@@ -806,15 +808,18 @@ function plainOf(latex) {
 }
 
 // The label of an item in a list: its authored text, with the keyboard's
-// signs as the review reads them ("x != 2" is "x ≠ 2"), or a formula of the
-// engine (a function's definition) written out as plain text. A list's entry is one
-// line, so the lines of an item written on several ("a = 84", "b = 126") stand
-// apart by a semicolon, which no notation reads as a decimal mark.
-export function itemLabel(text) {
-  const value = String(text ?? "")
+// signs as the review reads them ("x != 2" is "x ≠ 2", a minus "−"), or a
+// formula of the engine (a function's definition) written out as plain text.
+// A list's entry is one line, so the lines of an item written on several
+// ("a = 84", "b = 126") stand apart as the item's heading parts them: by the
+// notebook's list separator ("a = 84, b = 126" in English, "a = 84; b = 126"
+// where the decimal mark is a comma).
+export function itemLabel(text, row = notebookNotation()) {
+  const lines = String(text ?? "")
     .split(/\r?\n/)
     .map((line) => line.trim())
-    .filter(Boolean)
-    .join("; ");
-  return value.includes("\\") ? latexPlain(value) : keyboardSigns(value);
+    .filter(Boolean);
+  const value = lines.join(listSeparator(row));
+  if (value.includes("\\")) return latexPlain(lines.join("; "), row);
+  return keyboardSigns(value).replace(/(?<![<-])-(?![->])/g, "−");
 }

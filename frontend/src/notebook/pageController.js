@@ -192,7 +192,7 @@ export class PageSourceController {
       if (record.retake) Object.assign(payload, { retakePageId: record.retake.pageId, basePageVersionId: record.retake.pageVersionId });
       await this.deps.notebooks.mutateFor(notebookId, "finish_page_import", payload, { key: record.commandId });
       this.records = this.records.filter((known) => known !== record);
-      this.notice({ text: words.saved(record.name) });
+      this.notice({ text: words.saved(record.name), saved: record.name });
     } catch (error) {
       record.error = error;
       this.notice({ error });
@@ -251,7 +251,7 @@ export class PageSourceController {
     try {
       const resumed = await this.deps.invoke("resume_page_import", { notebookId, importId: item.importId });
       await this.deps.notebooks.mutateFor(notebookId, "finish_page_import", { importId: item.importId, publicationToken: resumed?.publicationToken });
-      this.notice({ text: this.words.saved(item.name) });
+      this.notice({ text: this.words.saved(item.name), saved: item.name });
     } catch (error) {
       this.notice({ error });
     }
@@ -277,9 +277,12 @@ export class PageSourceController {
     await this.deps.notebooks.mutate("rotate_page", { pageId: entry.pageId, basePageVersionId: entry.pageVersionId, quarterTurns: nextTurn(entry.quarterTurns) });
   }
 
+  // A page removed takes with it the word that it was saved.
   async remove(entry) {
     await this.flush();
     await this.deps.notebooks.mutate("remove_page", { pageId: entry.pageId, basePageVersionId: entry.pageVersionId });
+    const saved = this.snapshot.notice?.saved;
+    if (saved !== undefined && (!entry.name || saved === entry.name)) this.notice(null);
   }
 
   select(pageId) {

@@ -618,5 +618,9 @@ export default {
     kinds: { draw: "Selection", multisetArrangement: "Multiset arrangement", product: "Independent stages", taggedUnion: "Tagged alternatives", constrained: "Constrained part" },
     order: { ordered: "Order matters", unordered: "Order does not matter" },
     repetition: { allowed: "With repetition", forbidden: "Without repetition" },
+    // A selection as the review reads it: how many are chosen, from which
+    // pool, and how many objects it holds.
+    // `size` is a number, or the name of the parameter that sets it.
+    draw: (length, pool, size) => `${length} chosen from ${pool} (${typeof size === "number" ? counted(size, { one: "object", other: "objects" }) : `${size} objects`})`,
   },
 };

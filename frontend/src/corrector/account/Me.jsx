@@ -42,6 +42,11 @@ export function recentSlips(pages, now = Date.now() / 1000) {
   return [...found.values()].sort((a, b) => b.pages - a.pages || b.at - a.at);
 }
 
+// How many pages changed in the last 14 days have a wrong line.
+export function recentWrongPages(pages, now = Date.now() / 1000) {
+  return (pages ?? []).filter((summary) => now - changedAt(summary) <= 14 * DAY_S && (summary?.verdict?.wrong > 0 || (Array.isArray(summary?.strip) && summary.strip.includes("wrong")))).length;
+}
+
 function Notices({ notices, onAct, onReadAll }) {
   const m = words.meWords;
   return (
@@ -254,7 +259,10 @@ export function MeScreen({ route, nav, account, onSignOut, onNotices, onUpdate }
     followNotice(notice, { nav, onUpdate });
     refresh();
   };
-  const slips = recentSlips(pages);
+  // Only the slips the list can name are listed; pages whose mistakes have
+  // no such name are not "no slips".
+  const slips = recentSlips(pages).filter((slip) => words.slips?.[slip.kind]?.title);
+  const wrongPages = slips.length === 0 ? recentWrongPages(pages) : 0;
   const most = slips[0]?.pages ?? 1;
   return (
     <main className="cx-screen cx-me">
@@ -280,7 +288,7 @@ export function MeScreen({ route, nav, account, onSignOut, onNotices, onUpdate }
       <CopyCard key={route.copy ? "copy" : "plain"} nav={nav} pages={pages} opened={route.copy === true} />
       <section className="cx-card" aria-label={m.slipsTitle}>
         <h2>{m.slipsTitle}</h2>
-        {slips.length === 0 ? <p className="cx-quiet">{m.noSlips}</p> : null}
+        {slips.length === 0 ? <p className="cx-quiet">{wrongPages > 0 ? m.unnamedSlips(wrongPages) : m.noSlips}</p> : null}
         <ul className="cx-slips">
           {slips.map((slip) => {
             const title = words.slips?.[slip.kind]?.title ?? null;

@@ -1,6 +1,7 @@
 // The explanation of a wrong line, and the chain of small steps behind a right
 // one, as lists of text and mathematics parts. Pure: the words come in as the
 // `explainWords` and `stepWords` tables, the slip messages as `slips`.
+import { rowLatex, rowText } from "../../frame/notation.js";
 import { expr, inNotation, say } from "../words/parts.js";
 import { drawnShape, lineStatus, numberLines, shownValue } from "./marking.js";
 
@@ -72,6 +73,10 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}, nota
   const m = againstAt !== null ? numberOf(againstAt) : null;
   const above = againstAt !== null ? exercise.lines[againstAt] : null;
   const name = typeof line.name === "string" && line.name ? line.name : null;
+  // An engine's form (a value tried, a side, the function tried), which the
+  // engine writes in the content row, typeset in the page's row: "tan α" and
+  // "0.5" in English, "tg α" and "0,5" in Portuguese.
+  const form = (text) => (notation ? inNotation(notation, () => expr(rowText(text, notation))) : expr(text));
 
   // The head and the title.
   let head;
@@ -121,7 +126,7 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}, nota
     const values = [];
     tried.forEach((t, index) => {
       if (index > 0) values.push({ text: index === tried.length - 1 ? s.and : ", " });
-      values.push(expr(`${t.symbol ?? ""} = ${shownValue(t.value)}`));
+      values.push(form(`${t.symbol ?? ""} = ${shownValue(t.value)}`));
     });
     const parts = say`${s.tried("")}${values}`;
     if (witness.solves === "above") parts.push(...say`${given ? s.solvesGiven(given) : s.solves(mm)}${s.notSolves(n)}`);
@@ -132,14 +137,14 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}, nota
         [witness.above, given ? given.on : s.onLine(mm)],
         [witness.here, s.onLine(n)],
       ]) {
-        if (side && side.left !== undefined && side.right !== undefined) parts.push({ text: " " }, ...sideParts(s, where, side, witness.symbol));
+        if (side && side.left !== undefined && side.right !== undefined) parts.push({ text: " " }, ...sideParts(s, where, side, form, witness.symbol));
       }
     }
     steps.push({ name: "experiment", parts });
   } else if (witness?.above || witness?.here) {
     steps.push({
       name: "experiment",
-      parts: say`${s.didSums} ${given ? s.givenWorth(given) : s.lineWorth(mm)} ${expr(valueOf(witness.above))} ${s.andLineWorth(n)} ${expr(valueOf(witness.here))}.`,
+      parts: say`${s.didSums} ${given ? s.givenWorth(given) : s.lineWorth(mm)} ${form(valueOf(witness.above))} ${s.andLineWorth(n)} ${form(valueOf(witness.here))}.`,
     });
   }
 
@@ -174,12 +179,12 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}, nota
   if (verdict.code === "fault_carried" && verdict.exercise === exerciseAt && verdict.line === lineAt && mark.worth) {
     const worth = mark.worth;
     let parts = null;
-    if (worth.kind === "expression" && typeof worth.latex === "string") parts = [{ text: `${s.resultExpression(n)} ` }, { math: worth.latex }];
+    if (worth.kind === "expression" && typeof worth.latex === "string") parts = [{ text: `${s.resultExpression(n)} ` }, { math: notation ? rowLatex(worth.latex, notation) : worth.latex }];
     else if (worth.set === "finite" && Array.isArray(worth.values)) {
       parts = [{ text: `${s.resultSolutions(n)} ` }];
       worth.values.forEach((value, index) => {
         if (index > 0) parts.push({ text: s.or });
-        parts.push(expr(`${worth.symbol ?? "x"} = ${shownValue(value)}`));
+        parts.push(form(`${worth.symbol ?? "x"} = ${shownValue(value)}`));
       });
     } else if (worth.set === "empty") parts = [{ text: s.resultNone(n) }];
     else if (worth.set === "all") parts = [{ text: s.resultAll(n, worth.symbol ?? "x") }];
@@ -223,8 +228,8 @@ function alternativesOf(side) {
 
 // A side with no value of its own on the left is the letter or function
 // tried itself (a triangle gives "tan α" one value, the line another): that
-// is what stands there, not a blank.
-function sideParts(s, where, side, symbol = null) {
+// is what stands there, not a blank. `form` typesets an engine's form.
+function sideParts(s, where, side, form, symbol = null) {
   const text = s.sides(where, "\u0000", "\u0001");
   const [a, rest] = text.split("\u0000");
   const [b, c] = rest.split("\u0001");
@@ -233,12 +238,12 @@ function sideParts(s, where, side, symbol = null) {
     const rights = [];
     alternatives.rights.forEach((right, index) => {
       if (index > 0) rights.push({ text: s.or });
-      rights.push(expr(shownValue(right)));
+      rights.push(form(shownValue(right)));
     });
-    return [{ text: a }, expr(shownValue(alternatives.left)), { text: b }, ...rights, { text: c }];
+    return [{ text: a }, form(shownValue(alternatives.left)), { text: b }, ...rights, { text: c }];
   }
   const left = side.left === null && symbol ? symbol : shownValue(side.left);
-  return [{ text: a }, expr(left), { text: b }, expr(shownValue(side.right)), { text: c }];
+  return [{ text: a }, form(left), { text: b }, form(shownValue(side.right)), { text: c }];
 }
 
 // The step screen of a line: its numbers, the sentence on how many steps were

@@ -36,6 +36,7 @@ export function PageQuestionSheet({ marking, notebookId, exerciseAt = null, line
       earlier,
       pageWords: words.pageWords,
       slipFact: slipFactOf(words.slips, pageNotation(marking)),
+      notation: pageNotation(marking),
     });
     const answer = await askLesson(invoke, contexto, pagePlace(notebookId));
     if (answer.ok) setEarlier(keepPageQuestion(notebookId, pageEntry(lineNumber(marking, exerciseAt, lineAt), contexto.pergunta, answer)));

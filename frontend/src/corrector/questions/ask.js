@@ -115,12 +115,14 @@ export function slipFactOf(slips, notation = null) {
 }
 
 // The learner's lines sent with a question: those of one exercise, or of
-// every exercise when `exerciseAt` is null, each with its mark and note.
-export function pageWork(marking, exerciseAt, pageWords, slipFact = () => null) {
+// every exercise when `exerciseAt` is null, each with its mark and its note
+// as the page writes it (the values in it in the page's notation row
+// `notation`).
+export function pageWork(marking, exerciseAt, pageWords, slipFact = () => null, notation = null) {
   const numbers = numberLines(marking);
   const chosen = shownExercises(marking).filter(({ index }) => exerciseAt === null || index === exerciseAt);
   return chosen.flatMap(({ exercise, index }) => {
-    const notes = lineNotes(exercise, numbers[index] ?? [], pageWords, slipFact);
+    const notes = lineNotes(exercise, numbers[index] ?? [], pageWords, slipFact, notation);
     return exercise.lines.map((line, at) => ({ linha: String(line?.text ?? ""), marca: lineMark(lineStatus(line?.mark)), diz: plainNote(notes[at]) }));
   });
 }
@@ -135,13 +137,13 @@ export function lineNumber(marking, exerciseAt, lineAt) {
 // or about one of its lines, in the form of a lesson question: no path, the
 // lesson "page" without text, the page or line as its subject, the lines of
 // the exercise asked about, and the page's earlier questions.
-export function pageQuestionRecord({ marking, exerciseAt = null, lineAt = null, question, earlier = [], pageWords, slipFact }) {
+export function pageQuestionRecord({ marking, exerciseAt = null, lineAt = null, question, earlier = [], pageWords, slipFact, notation = null }) {
   const about = Number.isInteger(exerciseAt) && Number.isInteger(lineAt);
   return {
     caminho: { curso: "", caminho: "", livro: "", antes: [] },
     licao: { id: "page", titulo: "", texto: "" },
     sobre: { tipo: "pagina", numero: null, linha: about ? lineNumber(marking, exerciseAt, lineAt) : null, feito: null },
-    trabalho: pageWork(marking, about ? exerciseAt : null, pageWords, slipFact),
+    trabalho: pageWork(marking, about ? exerciseAt : null, pageWords, slipFact, notation),
     ajudas: { pistas: 0, de: 0, passos_dados: 0, resolucao_aberta: false, resolvido: false },
     conversa: earlier.map((entry) => ({ linha: entry.linha ?? null, pergunta: entry.pergunta, resposta: entry.resposta })),
     pergunta: questionText(question),

@@ -71,6 +71,8 @@ export default {
     unread: "New",
     slipsTitle: "Where you tend to slip · last 14 days",
     noSlips: "No slips on the pages of the last two weeks.",
+    // Pages with mistakes, none of them a slip the list names.
+    unnamedSlips: (n) => `Mistakes on ${pages(n)} of the last two weeks, none of them a slip I can name yet.`,
     slipPages: (n) => pages(n),
     yourPages: "Your pages",
     pageCount: (n) => pages(n),

@@ -71,6 +71,8 @@ export default {
     unread: "Novo",
     slipsTitle: "Onde costumas errar · últimos 14 dias",
     noSlips: "Nenhum deslize nas páginas das últimas duas semanas.",
+    // Páginas com erros, nenhum deles um deslize que a lista nomeie.
+    unnamedSlips: (n) => `Erros em ${pages(n)} das últimas duas semanas, nenhum deles um deslize que eu já saiba nomear.`,
     slipPages: (n) => pages(n),
     yourPages: "As tuas páginas",
     pageCount: (n) => pages(n),

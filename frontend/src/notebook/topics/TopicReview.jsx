@@ -8,7 +8,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
-import { countingReviewWords, integerReviewWords, probabilityReviewWords, sequenceReviewWords } from "../../use-color-mode.js";
+import { countingReviewWords, countingTypesWords, integerReviewWords, probabilityReviewWords, sequenceReviewWords } from "../../use-color-mode.js";
 import { formLatex } from "../mathitems.js";
 import { useAddedFocus } from "../addedFocus.js";
 import { Dialog } from "../Dialog.jsx";
@@ -17,7 +17,7 @@ import { CountingEditor, freshEditor } from "./CountingEditor.jsx";
 import { freshProbabilityEditor, ProbabilityEditor } from "./ProbabilityEditor.jsx";
 import { MassBars } from "./ProbabilityScreen.jsx";
 import { probabilityEditor, probabilitySpecification, rationalText } from "./probability.js";
-import { countingSpecification, draftFits, editorOf, MAX_INPUTS, numbersFields, sequenceFields, topicText, TOPICS } from "./topics.js";
+import { countingNodes, countingSpecification, draftFits, editorOf, MAX_INPUTS, numbersFields, sequenceFields, topicText, TOPICS } from "./topics.js";
 import { reviewDraftOf, saveReviewDraft } from "./viewState.js";
 
 const WORDS = { numbers: integerReviewWords, sequence: sequenceReviewWords, counting: countingReviewWords, probability: probabilityReviewWords };
@@ -300,6 +300,7 @@ function ReviewAnswer({ topic, answer, words }) {
         </ul>
       ) : null}
       {topic === "probability" ? <LawReview answer={answer} words={words} /> : null}
+      {topic === "counting" ? <CountingReading specification={answer?.specification} /> : null}
       {topic === "sequence" && rows.length ? (
         <p className="tp-preview">
           {words.firstTerms}{" "}
@@ -311,6 +312,36 @@ function ReviewAnswer({ topic, answer, words }) {
         </p>
       ) : null}
     </section>
+  );
+}
+
+// What a counting space was read as, whose notation is only its name: each
+// part of it, with its kind, its order and repetition, and what a selection
+// chooses from ("Whole space: Selection · Order does not matter · Without
+// repetition · 2 chosen from Objects (4 objects)").
+function CountingReading({ specification }) {
+  const tw = countingTypesWords;
+  const pools = new Map((specification?.pools || []).map((pool) => [pool.id, pool]));
+  const parameters = new Map((specification?.parameters || []).map((p) => [p.id, p.name]));
+  // A size written as a number, or as the parameter that sets it.
+  const sized = (ref) => (ref?.kind === "literal" ? ref.value : ref?.kind === "parameter" ? parameters.get(ref.parameterId) ?? null : null);
+  const nodes = countingNodes(specification?.root);
+  if (!nodes.length) return null;
+  return (
+    <ul className="tp-values" data-testid="counting-reading">
+      {nodes.map((node, at) => {
+        const pool = pools.get(node.poolId);
+        const length = sized(node.length);
+        const size = pool?.kind === "indexed" ? sized(pool.size) : (pool?.members || []).length;
+        const parts = [tw.kinds[node.kind] ?? "", node.order ? tw.order[node.order] : "", node.repetition ? tw.repetition[node.repetition] : ""];
+        if (node.kind === "draw" && pool && length !== null && size !== null) parts.push(tw.draw(length, pool.name || "", /^\d+$/.test(String(size)) ? Number(size) : size));
+        return (
+          <li key={node.id ?? at}>
+            <strong>{node.depth === 0 ? tw.wholeSpace : node.label || tw.kinds[node.kind] || ""}</strong>: {parts.filter(Boolean).join(" · ")}
+          </li>
+        );
+      })}
+    </ul>
   );
 }
 

@@ -368,7 +368,7 @@ export function editorOf(specification, bindings) {
 // its parts, each with its kind.
 export function countingNodes(root, depth = 0, label = null) {
   if (!root || typeof root !== "object") return [];
-  const nodes = [{ id: root.id, kind: root.kind, order: root.order, repetition: root.repetition, depth, label }];
+  const nodes = [{ id: root.id, kind: root.kind, order: root.order, repetition: root.repetition, poolId: root.poolId, length: root.length, depth, label }];
   for (const part of root.parts || root.alternatives || []) nodes.push(...countingNodes(part.choice, depth + 1, part.label));
   if (root.base) nodes.push(...countingNodes(root.base, depth + 1, null));
   return nodes;
