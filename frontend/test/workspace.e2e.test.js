@@ -549,10 +549,10 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.getByRole("button", { name: "Use mathematics" }).click();
     const chooser = page.getByLabel("Mathematical item or argument");
     await chooser.waitFor();
-    await expect.poll(() => chooser.locator("option").allTextContents()).toEqual(["x^2 - 4 = 0", "x + 1 = 3"]);
+    await expect.poll(() => chooser.locator("option").allTextContents()).toEqual(["x^2 − 4 = 0", "x + 1 = 3"]);
     // The review leaves its last item selected; the first is chosen here.
     const valueOf = (label) => chooser.locator("option", { hasText: label }).first().getAttribute("value");
-    const first = await valueOf("x^2 - 4 = 0");
+    const first = await valueOf("x^2 − 4 = 0");
     await chooser.selectOption(first);
     await expect.poll(() => chooser.inputValue()).toBe(first);
 
