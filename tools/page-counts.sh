@@ -101,6 +101,11 @@ count building.md 4 "of them compiled on their own" \
   "grep SKIP_UNITY_BUILD_INCLUSION app/foundation/CMakeLists.txt | grep -o '[a-z_]*\.cpp' | wc -l"
 count building.md 30 "sources of the marker" "find app/marker -name '*.cpp' | wc -l"
 count building.md 4 "app_tests shards" "grep -o 'LUMARO_APP_SHARDS [0-9]*' tests/CMakeLists.txt | grep -o '[0-9]*$'"
+count building.md 3 "damaged-copies tests (service_copies_damaged_N)" \
+  "grep -o 'LUMARO_DAMAGE_SHARDS [0-9]*' tests/CMakeLists.txt | grep -o '[0-9]*$'"
+count building.md 2 "parts of bench_broken_peers" "grep -o 'LUMARO_BROKEN_PEERS_PART=[^\"]*/[0-9]*' tests/CMakeLists.txt | grep -o '[0-9]*$'"
+count building.md 3 "browser files Vitest runs at once at the least" \
+  "grep -o 'maxWorkers: Math.max([0-9]*' frontend/vite.config.js | grep -o '[0-9]*$'"
 count building.md 10 "libFuzzer targets" "ls tests/fuzz/*_fuzz.cpp | wc -l"
 count building.md 105 "compile commands of the app preset" \
   "node tools/preset-cache-check.mjs --configure . build/dev/preset-cache --differ=desktop/identifier.cpp --differ=desktop/CMakeFiles/lumaro_frontend_files.dir/Unity/unity_0_cxx.cxx | grep -o 'of [0-9]* compile' | grep -o '[0-9]*'"
