@@ -91,6 +91,8 @@ count features.md 3 "starter scenes" "ls frontend/src/corrector/scenes/content/*
 count features.md 11 "moments of the introduction film" \
   "sed -n '/^export const MOMENTS/,/^\]);/p' frontend/src/corrector/intro/film.js | grep -c '^  { say:'"
 count features.md 3 "starter books in each language" "ls -d frontend/src/content/books/pt/*/ | wc -l"
+count features.md 3 "chapters of every starter book, in each language" \
+  "for book in frontend/src/content/books/*/b*/; do ls \$book | wc -l; done | sort -u"
 
 # The build.
 count building.md 24 "sources per unity batch" "grep -o 'CMAKE_UNITY_BUILD_BATCH_SIZE [0-9]*' CMakeLists.txt | grep -o '[0-9]*$'"
@@ -118,6 +120,7 @@ count building.md 126 "runs of bench_broken_peers" \
 count benchmarks.md 49 "benchmark programs" "ls bench/*_bench.cpp | wc -l"
 count benchmarks.md 17 "programs that start a peer script" \
   "grep -lE '\\b(run_sympy|SympySession|run_node)\\b' bench/*_bench.cpp | wc -l"
+count benchmarks.md 144 "steps listed in bench/mathsteps/unexplained.txt" "grep -v '^#' bench/mathsteps/unexplained.txt | grep -c ."
 count benchmarks.md 150 "models of probability_bench (the most --models=N takes)" \
   "grep -o 'kMostModels = [0-9]*' bench/support/options.hpp | grep -o '[0-9]*$'"
 
