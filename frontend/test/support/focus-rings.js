@@ -71,22 +71,15 @@ function focusOn(index) {
   return document.activeElement === el;
 }
 
-// In the page: the region `clip` of the picture without the focus (`base`,
-// a PNG in base64, taken just before the focus came) and with it
-// (`shot`), compared. Answers how many pixels the focus changed and, for
+// In the page: the region `clip` of the window's picture without the focus
+// (kept by keepBase) and of the picture with it (`shot`, that region as a
+// PNG in base64), compared. Answers how many pixels the focus changed and, for
 // each changed pixel beside an unchanged one, its contrast with it (the
 // better of it and the changed pixel one further in, so that a ring edge
 // that falls between two pixels is read by its full colour).
-async function ringContrast({ clip, shot, base, box }) {
-  const decode = async (data) => {
-    const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob());
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const g = canvas.getContext("2d");
-    g.drawImage(bitmap, 0, 0);
-    return g.getImageData(0, 0, bitmap.width, bitmap.height);
-  };
-  const before = { image: await decode(base), x: clip.x, y: clip.y };
-  const after = await decode(shot);
+async function ringContrast({ clip, shot, box }) {
+  const before = globalThis.__ringBase;
+  const after = await globalThis.__ringDecode(shot);
   const scale = after.width / clip.width;
   const w = after.width;
   const h = after.height;
@@ -171,6 +164,21 @@ async function ringContrast({ clip, shot, base, box }) {
   return { count, pairs: seen.length, low: seen[Math.floor(seen.length / 4)] ?? Infinity, median: seen[Math.floor(seen.length / 2)] ?? Infinity };
 }
 
+// In the page: the whole window's picture without the focus (a PNG in
+// base64), kept for the rings measured against it until something scrolls,
+// and the decoder of the pictures taken with the focus.
+async function keepBase(data) {
+  const decode = async (png) => {
+    const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const g = canvas.getContext("2d");
+    g.drawImage(bitmap, 0, 0);
+    return g.getImageData(0, 0, bitmap.width, bitmap.height);
+  };
+  globalThis.__ringDecode = decode;
+  globalThis.__ringBase = { image: await decode(data), x: 0, y: 0 };
+}
+
 const LEAST = 3;
 
 // The faults of the focus rings of what `within` holds (the whole page by
@@ -188,27 +196,41 @@ export async function ringFaults(page, within = "body") {
   await page.evaluate(stillRings, true);
   const viewport = await page.evaluate(() => ({ width: innerWidth, height: innerHeight }));
   try {
+    // The window without the focus, photographed once and again only after
+    // a control had to be scrolled into view: blurring a control gives its
+    // pixels back, as transitions are off.
+    const newBase = async () => {
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      await page.evaluate(keepBase, await capture());
+    };
     await page.evaluate(() => document.activeElement?.blur?.());
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await newBase();
     for (let index = 0; index < count; index++) {
       const probe = await page.evaluate(focusProbe, index);
       if (!probe || !probe.shown) continue;
+      if (probe.moved) await newBase();
       const grow = 6;
       const x = Math.max(0, Math.floor(probe.box.left - grow));
       const y = Math.max(0, Math.floor(probe.box.top - grow));
       const clip = { x, y, width: Math.min(viewport.width, Math.ceil(probe.box.right + grow)) - x, height: Math.min(viewport.height, Math.ceil(probe.box.bottom + grow)) - y };
       if (clip.width < 2 || clip.height < 2) continue;
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      const base = await capture(clip);
       if (!(await page.evaluate(focusOn, index))) continue;
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      const shot = await capture(clip);
-      const seen = await page.evaluate(ringContrast, { clip, shot, base, box: { left: probe.box.left - clip.x, top: probe.box.top - clip.y, right: probe.box.right - clip.x, bottom: probe.box.bottom - clip.y, radius: probe.box.radius } });
+      // The picture is drawn from the page as it stands, focus included; a
+      // control whose focus changed nothing is photographed again after two
+      // frames, in case its ring came late.
+      const measure = async () => page.evaluate(ringContrast, { clip, shot: await capture(clip), box: { left: probe.box.left - clip.x, top: probe.box.top - clip.y, right: probe.box.right - clip.x, bottom: probe.box.bottom - clip.y, radius: probe.box.radius } });
+      let seen = await measure();
+      if (!seen.count) {
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        seen = await measure();
+      }
       if (seen.pairs && seen.low < LEAST) faults.push(`the focus ring of ${probe.name} is ${seen.low.toFixed(2)}:1 against what it touches (half its edge ${seen.median.toFixed(2)}:1)`);
     }
   } finally {
     await page.evaluate(stillRings, false);
     await page.evaluate(() => {
+      delete globalThis.__ringBase;
+      delete globalThis.__ringDecode;
       for (const el of document.querySelectorAll("[data-ring-probe]")) el.removeAttribute("data-ring-probe");
       for (const [el, top, left] of globalThis.__ringScrolls ?? []) {
         el.scrollTop = top;
