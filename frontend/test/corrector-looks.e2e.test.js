@@ -2,7 +2,8 @@
 // only, drawn in all eight: Portuguese and English, light and dark, a phone
 // and a small computer. A typed page with a wrong line, the line screen of a line read with doubt and
 // the small steps of a line (with its board), the sheet for writing by hand, a theme's
-// exercises, the copied and restore screens. One service and one browser for
+// exercises, what there is to learn, the library's shelves of books, a
+// chapter of a book, the copied and restore screens. One service and one browser for
 // the file; each screen passes the corrector's checks (words on it, nothing
 // cut off, overlapping or past the window, no missing or internal word),
 // every focus ring on it is seen (at least 3:1 against what it touches,
@@ -66,7 +67,7 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 
-  it.each(looks)("draws the page, the line, the small steps, writing by hand, a theme's exercises, copied and restore in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+  it.each(looks)("draws the page, the line, the small steps, writing by hand, a theme's exercises, learning, the library, a chapter, copied and restore in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme });
     const pt = locale === "pt-BR";
     const drawn = async (name, where) => {
@@ -104,6 +105,22 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
 
     await visit({ screen: "exercise", theme: "fracoes", depth: 1 });
     await drawn("exercise", "a theme's exercises");
+
+    // What there is to learn; on a wide window, beside it, the rules, each
+    // opening with a button.
+    await visit({ screen: "learn", depth: 1 });
+    if (sizeName === "wide") await page.locator(".cx-rule-head").first().waitFor();
+    await drawn("learn", "what there is to learn");
+
+    // The shelves come once the library's catalogue is read: the last book.
+    await visit({ screen: "biblioteca", depth: 1 });
+    await page.getByRole("button", { name: pt ? /^Os Elementos/ : /^The Elements/ }).waitFor();
+    await drawn("library", "the library's shelves");
+
+    // A chapter of a book, with a word of its text that opens its entry.
+    await visit({ screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
+    await page.getByRole("button", { name: pt ? "equação" : "equation", exact: true }).first().waitFor();
+    await drawn("reader", "a chapter of a book");
 
     for (const screen of ["copied", "restore"]) {
       await visit({ screen, depth: 1 });

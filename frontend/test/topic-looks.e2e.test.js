@@ -7,7 +7,9 @@
 // locale holds the notebook, built once through its dialogs; every look then
 // opens it, shows each item and reopens its review; four of the looks also
 // show every other view of each item. Each screen passes the
-// suite's layout and word checks, and its screenshot goes to build/artifacts/.
+// suite's layout and word checks, every focus ring on it is seen (at least
+// 3:1 against what it touches, measured from the window's pixels, and
+// covering no words), and its screenshot goes to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -17,7 +19,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { stillFrame } from "./support/corrector-checks.js";
-import { focusRingFaults, layoutFaults, stripFaults } from "./support/layout-faults.js";
+import { ringFaults } from "./support/focus-rings.js";
+import { layoutFaults, stripFaults } from "./support/layout-faults.js";
 import { engineFormFaults } from "./support/math-faults.js";
 import { wordFaults } from "./support/word-faults.js";
 import { screenshot } from "./support/screenshots.js";
@@ -69,7 +72,7 @@ async function expectDrawn(page, where, look) {
     expect.soft(await page.evaluate(layoutFaults), `layout of ${where} (${look}, scrolled to its ${end ? "end" : "start"})`).toEqual([]);
   }
   expect.soft(await page.evaluate(stripFaults), `panes of ${where} (${look})`).toEqual([]);
-  expect.soft(await page.evaluate(focusRingFaults), `focus rings of ${where} (${look})`).toEqual([]);
+  expect.soft(await ringFaults(page), `focus rings of ${where} (${look})`).toEqual([]);
   expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
   expect.soft(await page.evaluate(engineFormFaults), `mathematics of ${where} (${look})`).toEqual([]);
   // A subtraction is typeset as one ("2n − 1"), never as an added negation
@@ -235,7 +238,9 @@ const sizes = [
 const looks = [];
 for (const locale of ["en-US", "pt-BR"]) for (const scheme of ["light", "dark"]) for (const size of sizes) looks.push([locale, scheme, ...size]);
 
-describe.skipIf(!present)("the notebook's topic screens in every look", { timeout: limit(240_000) }, () => {
+// Every ring of every screen is photographed with and without the focus, so
+// a look takes minutes on a busy machine.
+describe.skipIf(!present)("the notebook's topic screens in every look", { timeout: limit(600_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
