@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +42,7 @@
 #include "app/store/document/topics/logic.hpp"
 #include "app/store/forget.hpp"
 #include "app/store/named_ids.hpp"
+#include "app/store/plain_json.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notebook.hpp"
 #include "app/store/pages/page_state.hpp"
@@ -54,6 +56,13 @@ namespace lumaro::store::copy {
 namespace {
 
 base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::string>(0); }
+
+// Texts looked up by a view of them.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
 // The keys of a live table that no two of its rows share: its primary key and
 // the columns of each unique index that is neither partial nor over an
@@ -370,7 +379,7 @@ app::Status history(Store& store, const std::string& id) {
   };
   std::unordered_set<std::string> actions;
   std::unordered_set<std::string> sources;
-  std::unordered_set<std::string> strokes;
+  TextSet strokes;
   std::unordered_set<std::string> mathematics;
   std::unordered_set<std::string> documents;
   // The selections made current, less their source and mathematics, by
@@ -392,21 +401,38 @@ app::Status history(Store& store, const std::string& id) {
   // strokes of the one before it and one more: the strokes the source read
   // last listed, which were all found, are compared in order with the next
   // one's, and only those past where the two part are looked up.
-  std::vector<std::string> listed_last;
-  const auto ink = [&](const std::string& source_id, std::string_view text) -> app::Status {
+  // A source written as the store writes one is read in place, its strokes
+  // views of its text (held, with the record read otherwise, as long as the
+  // views of it are compared): no string is made for each stroke it lists.
+  struct Held {
+    std::unique_ptr<const std::string> text;
+    std::vector<std::string> read;
+  };
+  Held held_last;
+  std::vector<std::string_view> listed_last;
+  std::vector<std::string_view> listed;
+  PlainSource plain;
+  const auto ink = [&](const std::string& source_id, std::string text) -> app::Status {
     if (sources.contains(source_id)) return {};
-    json::Result<model::SourceRevision> read = json::from_text<model::SourceRevision>(text);
-    if (!read) return fails();
-    std::vector<std::string>& listed = read->active_stroke_ids;
+    Held held{std::make_unique<const std::string>(std::move(text)), {}};
+    if (!plain_source(*held.text, plain)) {
+      json::Result<model::SourceRevision> read = json::from_text<model::SourceRevision>(*held.text);
+      if (!read) return fails();
+      held.read = std::move(read->active_stroke_ids);
+      listed.assign(held.read.begin(), held.read.end());
+    } else {
+      listed.swap(plain.active_stroke_ids);
+    }
     std::size_t same = 0;
     while (same < listed.size() && same < listed_last.size() && listed[same] == listed_last[same]) ++same;
     for (std::size_t i = same; i < listed.size(); ++i) {
-      const std::string& stroke = listed[i];
+      const std::string_view stroke = listed[i];
       if (strokes.contains(stroke)) continue;
       LUMARO_CHECK(v3::object<model::Stroke>(db, Table::Strokes, id, stroke));
-      strokes.insert(stroke);
+      strokes.emplace(stroke);
     }
-    listed_last = std::move(listed);
+    listed_last.swap(listed);
+    held_last = std::move(held);
     sources.insert(source_id);
     return {};
   };
@@ -430,7 +456,8 @@ app::Status history(Store& store, const std::string& id) {
         LUMARO_CHECK(v3::object<model::MathRevision>(db, Table::Mathematics, id, *selection->math_revision_id));
         mathematics.insert(*selection->math_revision_id);
       }
-      if (!selection->source_revision_id.empty()) LUMARO_CHECK(ink(selection->source_revision_id, source_text));
+      if (!selection->source_revision_id.empty())
+        LUMARO_CHECK(ink(selection->source_revision_id, std::move(source_text)));
       if (selection->document_revision_id && !documents.contains(*selection->document_revision_id)) {
         LUMARO_CHECK(store.foundation_read(
             "list_math_items", json::Value{{"notebookId", id}, {"documentId", *selection->document_revision_id}}));
@@ -648,10 +675,6 @@ app::Status records(Store& store, const Among& among, const Shape& found) {
 struct Owner {
   bool text;
   std::string value;
-};
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 using Owners = std::unordered_map<std::string, Owner, TextHash, std::equal_to<>>;
 

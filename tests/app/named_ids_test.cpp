@@ -3,12 +3,14 @@
 // statement: the same strings in the same order, over texts json_valid
 // accepts and refuses alike.
 #include "app/store/named_ids.hpp"
+#include "app/store/plain_json.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,6 +18,9 @@
 #include <vector>
 
 #include "app/base/connection.hpp"
+#include "app/model/notebook.hpp"
+#include "core/json/json.hpp"
+#include "core/json/record.hpp"
 
 namespace lumaro::store::copy {
 namespace {
@@ -146,6 +151,79 @@ TEST(NamedIds, TheWalkFindsWhatJsonTreeFinds) {
   // Both kinds were met.
   EXPECT_GT(refused, 400u);
   EXPECT_LT(refused, 3600u);
+}
+
+// The copy check's reading of a record's text without building it answers
+// as json::parse does, repeated keys refused: over the same records and
+// their damages, numbers past a double's range, nesting at the reader's
+// bound and objects of many members.
+TEST(PlainJson, ATextReadsAsJsonParseReadsIt) {
+  const std::uint64_t seed = std::random_device{}();
+  std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+  Maker maker{std::mt19937_64(seed)};
+  const auto same = [](const std::string& text) {
+    return ::lumaro::store::reads_as_json(text) == json::parse(text, {.refuse_duplicates = true}).has_value();
+  };
+  std::size_t read = 0;
+  for (int i = 0; i < 4000; ++i) {
+    std::string text = maker.value(0);
+    if (i % 2 == 1) text = maker.damaged(std::move(text));
+    if (i % 7 == 0) text = maker.space() + text + maker.space();
+    ASSERT_TRUE(same(text)) << text << " (seed " << seed << ")";
+    read += ::lumaro::store::reads_as_json(text) ? 1 : 0;
+  }
+  EXPECT_GT(read, 400u);
+  EXPECT_LT(read, 3600u);
+  std::vector<std::string> cases = {"1e308", "1e309", "-1e400", "1e-400", "123456789012345678901234567890", "-0",
+                                    "0.5e-3", "[1.5,2E+2,-0.0]", "01", "1.", "-", "{\"a\":1,\"a\":2}",
+                                    "{\"a\":{\"b\":1},\"b\":{\"b\":2}}", "\"\x7f\"", "[1,]", " [ ] ", "{\"a\" :1 }"};
+  for (const std::size_t deep : {127u, 128u}) cases.push_back(std::string(deep, '[') + std::string(deep, ']'));
+  for (const int members : {32, 33, 40}) {
+    std::string text = "{";
+    for (int m = 0; m < members; ++m) text += (m ? ",\"k" : "\"k") + std::to_string(m % 36) + "\":0";
+    cases.push_back(text + "}");
+  }
+  for (const std::string& text : cases) EXPECT_TRUE(same(text)) << text;
+}
+
+// A source revision read in place is read as its record's own reader reads
+// it, to the same members: over sources written as the store writes them, in
+// any order of their members, with and without a parent and white space,
+// and their damages (a member twice, another member, an escape, a number).
+TEST(PlainJson, ASourceReadInPlaceIsReadAsItsRecordReadsIt) {
+  const std::uint64_t seed = std::random_device{}();
+  std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+  Maker maker{std::mt19937_64(seed)};
+  std::size_t in_place = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<std::string> members = {"\"id\":" + maker.text(), "\"activeStrokeIds\":["};
+    const std::size_t strokes = maker.pick(5);
+    for (std::size_t k = 0; k < strokes; ++k) members[1] += (k ? "," : "") + maker.space() + maker.text();
+    members[1] += maker.space() + "]";
+    const std::size_t parent = maker.pick(3);
+    if (parent == 1) members.push_back("\"parentId\":null");
+    if (parent == 2) members.push_back("\"parentId\":" + maker.text());
+    if (maker.pick(8) == 0) members.push_back(maker.name() + ":" + maker.value(1));
+    if (maker.pick(10) == 0) members.push_back(members[maker.pick(members.size())]);
+    if (maker.pick(10) == 0) members.erase(members.begin() + static_cast<std::ptrdiff_t>(maker.pick(members.size())));
+    std::shuffle(members.begin(), members.end(), maker.random);
+    std::string text = maker.space() + "{";
+    for (std::size_t m = 0; m < members.size(); ++m) text += (m ? "," : "") + maker.space() + members[m] + maker.space();
+    text += "}" + maker.space();
+    if (maker.pick(6) == 0) text = maker.damaged(std::move(text));
+    ::lumaro::store::PlainSource plain;
+    if (!::lumaro::store::plain_source(text, plain)) continue;
+    ++in_place;
+    const json::Result<model::SourceRevision> read = json::from_text<model::SourceRevision>(text);
+    ASSERT_TRUE(read) << text << " (seed " << seed << ")";
+    EXPECT_EQ(read->id, plain.id) << text;
+    EXPECT_EQ(read->parent_id.has_value(), plain.parent_id.has_value()) << text;
+    if (read->parent_id && plain.parent_id) EXPECT_EQ(*read->parent_id, *plain.parent_id) << text;
+    ASSERT_EQ(read->active_stroke_ids.size(), plain.active_stroke_ids.size()) << text;
+    for (std::size_t k = 0; k < plain.active_stroke_ids.size(); ++k)
+      EXPECT_EQ(read->active_stroke_ids[k], plain.active_stroke_ids[k]) << text;
+  }
+  EXPECT_GT(in_place, 300u);
 }
 
 // Lists and objects one inside another: SQLite reads 2,000 deep and no more.
