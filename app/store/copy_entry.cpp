@@ -428,7 +428,10 @@ app::Status history(Store& store, const std::string& id) {
     for (std::size_t i = same; i < listed.size(); ++i) {
       const std::string_view stroke = listed[i];
       if (strokes.contains(stroke)) continue;
-      LUMARO_CHECK(v3::object<model::Stroke>(db, Table::Strokes, id, stroke));
+      // Looked up in this notebook as a move looks it up; its text was read
+      // as a stroke already by the export, the first reader of the
+      // notebook, which reads every stroke of it.
+      LUMARO_CHECK(v3::object_text(db, Table::Strokes, id, stroke));
       strokes.emplace(stroke);
     }
     listed_last.swap(listed);
@@ -1014,6 +1017,8 @@ constexpr std::string_view kColumns[] = {"sources", "candidates", "mathematics",
                                          "page_extraction_jobs", "page_extraction_attempts", "page_derivatives",
                                          "page_import_chunks", "paper_extents"};
 
+// In this order: the history's check leaves each stroke's reading to the
+// export's.
 constexpr Reader kReaders[] = {
     {"open_notebook and export_notebook", shown, kShown},
     {"list_math_items and list_working_steps of each document version, read_working_step of each step", documents, kDocuments},
