@@ -977,6 +977,9 @@ struct Reader {
 app::Status stored(Store& store, const std::string& id) {
   base::Connection& db = store.connection();
   for (const std::string& result : LUMARO_TRY(texts_of(db, "SELECT result FROM commands WHERE notebook_id=?1", id))) {
+    // A plain text reads, and is an object when it opens with a brace.
+    const std::size_t first = result.find_first_not_of(" \t\n\r");
+    if (first != std::string::npos && result[first] == '{' && plainly_json(result)) continue;
     const json::Value answer = LUMARO_TRY(read_json_value(result));
     if (!answer.is_object()) return fails();
   }

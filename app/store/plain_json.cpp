@@ -236,8 +236,10 @@ bool plain_source(std::string_view text, PlainSource& out) {
   return at == end && seen_id && seen_strokes;
 }
 
+bool plainly_json(std::string_view text) { return PlainCheck(text).read(); }
+
 bool reads_as_json(std::string_view text) {
-  if (PlainCheck(text).read()) return true;
+  if (plainly_json(text)) return true;
   return json::parse(text, {.refuse_duplicates = true}).has_value();
 }
 

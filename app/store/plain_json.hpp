@@ -16,6 +16,11 @@ namespace lumaro::store {
 // always that reader's.
 bool reads_as_json(std::string_view text);
 
+// Whether the text is plain JSON as reads_as_json reads one without asking
+// json::parse: then json::parse reads it whatever its options (no key is
+// repeated in it) but a bound on its bytes; false says nothing.
+bool plainly_json(std::string_view text);
+
 // A source revision read in place: views of its text.
 struct PlainSource {
   std::string_view id;

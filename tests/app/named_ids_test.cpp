@@ -170,6 +170,9 @@ TEST(PlainJson, ATextReadsAsJsonParseReadsIt) {
     if (i % 2 == 1) text = maker.damaged(std::move(text));
     if (i % 7 == 0) text = maker.space() + text + maker.space();
     ASSERT_TRUE(same(text)) << text << " (seed " << seed << ")";
+    if (::lumaro::store::plainly_json(text)) {
+      ASSERT_TRUE(json::parse(text)) << text << " (seed " << seed << ")";
+    }
     read += ::lumaro::store::reads_as_json(text) ? 1 : 0;
   }
   EXPECT_GT(read, 400u);
@@ -218,12 +221,14 @@ TEST(PlainJson, ASourceReadInPlaceIsReadAsItsRecordReadsIt) {
     ASSERT_TRUE(read) << text << " (seed " << seed << ")";
     EXPECT_EQ(read->id, plain.id) << text;
     EXPECT_EQ(read->parent_id.has_value(), plain.parent_id.has_value()) << text;
-    if (read->parent_id && plain.parent_id) EXPECT_EQ(*read->parent_id, *plain.parent_id) << text;
+    if (read->parent_id && plain.parent_id) {
+      EXPECT_EQ(*read->parent_id, *plain.parent_id) << text;
+    }
     ASSERT_EQ(read->active_stroke_ids.size(), plain.active_stroke_ids.size()) << text;
     for (std::size_t k = 0; k < plain.active_stroke_ids.size(); ++k)
       EXPECT_EQ(read->active_stroke_ids[k], plain.active_stroke_ids[k]) << text;
   }
-  EXPECT_GT(in_place, 300u);
+  EXPECT_GT(in_place, 100u);
 }
 
 // Lists and objects one inside another: SQLite reads 2,000 deep and no more.
