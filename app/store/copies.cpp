@@ -38,6 +38,7 @@
 #include "app/store/document/topics/data.hpp"
 #include "app/store/forget.hpp"
 #include "app/store/ids.hpp"
+#include "app/store/plain_json.hpp"
 #include "app/store/store.hpp"
 #include "core/json/json.hpp"
 #include "core/support/result.hpp"
@@ -150,7 +151,7 @@ app::Result<bool> rows_read(base::Connection& connection) {
           if (bytes == nullptr) continue;
           const std::string_view view(reinterpret_cast<const char*>(bytes->value.data()), bytes->value.size());
           if (!base::is_utf8(view)) return false;
-          if (part[i].record && !json::parse(view, {.refuse_duplicates = true})) return false;
+          if (part[i].record && !reads_as_json(view)) return false;
         }
       }
     }

@@ -2,8 +2,12 @@
 // copy_entry.hpp).
 #include "app/store/copy_entry.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +41,8 @@
 #include "app/store/document/documents.hpp"
 #include "app/store/document/topics/logic.hpp"
 #include "app/store/forget.hpp"
+#include "app/store/named_ids.hpp"
+#include "app/store/plain_json.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notebook.hpp"
 #include "app/store/pages/page_state.hpp"
@@ -50,6 +56,13 @@ namespace lumaro::store::copy {
 namespace {
 
 base::Result<std::string> text_cell(const base::Row& row) { return row.get<std::string>(0); }
+
+// Texts looked up by a view of them.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
 // The keys of a live table that no two of its rows share: its primary key and
 // the columns of each unique index that is neither partial nor over an
@@ -366,7 +379,7 @@ app::Status history(Store& store, const std::string& id) {
   };
   std::unordered_set<std::string> actions;
   std::unordered_set<std::string> sources;
-  std::unordered_set<std::string> strokes;
+  TextSet strokes;
   std::unordered_set<std::string> mathematics;
   std::unordered_set<std::string> documents;
   // The selections made current, less their source and mathematics, by
@@ -388,21 +401,41 @@ app::Status history(Store& store, const std::string& id) {
   // strokes of the one before it and one more: the strokes the source read
   // last listed, which were all found, are compared in order with the next
   // one's, and only those past where the two part are looked up.
-  std::vector<std::string> listed_last;
-  const auto ink = [&](const std::string& source_id, std::string_view text) -> app::Status {
+  // A source written as the store writes one is read in place, its strokes
+  // views of its text (held, with the record read otherwise, as long as the
+  // views of it are compared): no string is made for each stroke it lists.
+  struct Held {
+    std::unique_ptr<const std::string> text;
+    std::vector<std::string> read;
+  };
+  Held held_last;
+  std::vector<std::string_view> listed_last;
+  std::vector<std::string_view> listed;
+  PlainSource plain;
+  const auto ink = [&](const std::string& source_id, std::string text) -> app::Status {
     if (sources.contains(source_id)) return {};
-    json::Result<model::SourceRevision> read = json::from_text<model::SourceRevision>(text);
-    if (!read) return fails();
-    std::vector<std::string>& listed = read->active_stroke_ids;
+    Held held{std::make_unique<const std::string>(std::move(text)), {}};
+    if (!plain_source(*held.text, plain)) {
+      json::Result<model::SourceRevision> read = json::from_text<model::SourceRevision>(*held.text);
+      if (!read) return fails();
+      held.read = std::move(read->active_stroke_ids);
+      listed.assign(held.read.begin(), held.read.end());
+    } else {
+      listed.swap(plain.active_stroke_ids);
+    }
     std::size_t same = 0;
     while (same < listed.size() && same < listed_last.size() && listed[same] == listed_last[same]) ++same;
     for (std::size_t i = same; i < listed.size(); ++i) {
-      const std::string& stroke = listed[i];
+      const std::string_view stroke = listed[i];
       if (strokes.contains(stroke)) continue;
-      LUMARO_CHECK(v3::object<model::Stroke>(db, Table::Strokes, id, stroke));
-      strokes.insert(stroke);
+      // Looked up in this notebook as a move looks it up; its text was read
+      // as a stroke already by the export, the first reader of the
+      // notebook, which reads every stroke of it.
+      LUMARO_CHECK(v3::object_text(db, Table::Strokes, id, stroke));
+      strokes.emplace(stroke);
     }
-    listed_last = std::move(listed);
+    listed_last.swap(listed);
+    held_last = std::move(held);
     sources.insert(source_id);
     return {};
   };
@@ -426,7 +459,8 @@ app::Status history(Store& store, const std::string& id) {
         LUMARO_CHECK(v3::object<model::MathRevision>(db, Table::Mathematics, id, *selection->math_revision_id));
         mathematics.insert(*selection->math_revision_id);
       }
-      if (!selection->source_revision_id.empty()) LUMARO_CHECK(ink(selection->source_revision_id, source_text));
+      if (!selection->source_revision_id.empty())
+        LUMARO_CHECK(ink(selection->source_revision_id, std::move(source_text)));
       if (selection->document_revision_id && !documents.contains(*selection->document_revision_id)) {
         LUMARO_CHECK(store.foundation_read(
             "list_math_items", json::Value{{"notebookId", id}, {"documentId", *selection->document_revision_id}}));
@@ -639,6 +673,100 @@ app::Status records(Store& store, const Among& among, const Shape& found) {
   return {};
 }
 
+// The copy's identifiers (temp.copy_owners) by their text, each with its
+// notebook's value: a text, or bytes where a damaged copy wrote them so.
+struct Owner {
+  bool text;
+  std::string value;
+};
+using Owners = std::unordered_map<std::string, Owner, TextHash, std::equal_to<>>;
+
+app::Result<Owners> owners_of(base::Connection& db) {
+  Owners out;
+  base::Statement statement = LUMARO_TRY(
+      db.prepare("SELECT CAST(id AS BLOB),typeof(notebook_id)='text',CAST(notebook_id AS BLOB) FROM temp.copy_owners "
+                 "WHERE typeof(id)='text'"));
+  base::Rows rows = LUMARO_TRY(statement.query());
+  // Read as bytes: a text is read back as it was written, whatever it holds.
+  while (const base::Row* row = rows.next()) {
+    const std::vector<std::uint8_t> id = LUMARO_TRY(row->get<std::vector<std::uint8_t>>(0));
+    const std::vector<std::uint8_t> value = LUMARO_TRY(row->get<std::vector<std::uint8_t>>(2));
+    out.emplace(std::string(id.begin(), id.end()),
+                Owner{LUMARO_TRY(row->get<bool>(1)), std::string(value.begin(), value.end())});
+  }
+  return out;
+}
+
+// A statement of the raw connection, finalized when dropped.
+struct Compiled {
+  sqlite3_stmt* statement = nullptr;
+  Compiled() = default;
+  Compiled(const Compiled&) = delete;
+  Compiled& operator=(const Compiled&) = delete;
+  ~Compiled() { sqlite3_finalize(statement); }
+};
+
+// Whether a record `sql` answers (the row's notebook, then the record's
+// text) names, among the strings json_tree would find in it (see
+// named_ids.hpp), an identifier of another notebook: what
+//   SELECT count(*) FROM ..., json_tree(CASE WHEN json_valid(cell) THEN cell
+//   ELSE '[]' END) j JOIN temp.copy_owners o ON o.id=j.atom WHERE ... AND
+//   j.type='text' AND (j.key='id' OR j.key GLOB '*Id' OR j.key GLOB '*Key' OR
+//   j.path GLOB '*Ids') AND o.notebook_id<>notebook
+// counts, read in one walk of each text, without SQLite building it. The
+// rows are stepped through, not gathered: a copy's records are most of its
+// bytes. A string or a member name written with an escape is decoded by
+// SQLite itself.
+app::Result<bool> names_another(base::Connection& db, const Owners& owned, const std::string& sql, const Among& among) {
+  sqlite3* handle = db.handle();
+  Compiled compiled;
+  if (const int code = sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &compiled.statement, nullptr);
+      code != SQLITE_OK)
+    return std::unexpected(base::Error::from_connection(handle, code));
+  if (among.one) {
+    if (const int code = sqlite3_bind_text(compiled.statement, 1, among.one->data(), static_cast<int>(among.one->size()),
+                                           SQLITE_TRANSIENT);
+        code != SQLITE_OK)
+      return std::unexpected(base::Error::from_connection(handle, code));
+  }
+  const auto decoded = [&](std::string_view written) -> app::Result<std::string> {
+    const std::vector<std::uint8_t> bytes = LUMARO_TRY(db.query_row(
+        "SELECT CAST(coalesce(json_extract(?1,'$'),'') AS BLOB)", {"\"" + std::string(written) + "\""},
+        [](const base::Row& row) { return row.get<std::vector<std::uint8_t>>(0); }));
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const auto name_names = [&](std::string_view written) -> app::Result<bool> {
+    return LUMARO_TRY(db.query_row(
+        "SELECT coalesce(k='id' OR k GLOB '*Id' OR k GLOB '*Key',0) FROM (SELECT json_extract(?1,'$') AS k)",
+        {"\"" + std::string(written) + "\""}, [](const base::Row& row) { return row.get<bool>(0); }));
+  };
+  std::vector<NamedId> named;
+  for (;;) {
+    const int step = sqlite3_step(compiled.statement);
+    if (step == SQLITE_DONE) return false;
+    if (step != SQLITE_ROW) return std::unexpected(base::Error::from_connection(handle, step));
+    const auto* cell = reinterpret_cast<const char*>(sqlite3_column_text(compiled.statement, 1));
+    if (cell == nullptr ||
+        !named_ids(std::string_view(cell, static_cast<std::size_t>(sqlite3_column_bytes(compiled.statement, 1))), named))
+      continue;
+    if (named.empty()) continue;
+    const bool text = sqlite3_column_type(compiled.statement, 0) == SQLITE_TEXT;
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(compiled.statement, 0));
+    const std::string_view notebook(bytes == nullptr ? "" : bytes,
+                                    static_cast<std::size_t>(sqlite3_column_bytes(compiled.statement, 0)));
+    for (const NamedId& id : named) {
+      if (!id.escaped_name.empty() && !LUMARO_TRY(name_names(id.escaped_name))) continue;
+      Owners::const_iterator owner;
+      if (id.escaped) {
+        owner = owned.find(LUMARO_TRY(decoded(id.text)));
+      } else {
+        owner = owned.find(id.text);
+      }
+      if (owner != owned.end() && (owner->second.text != text || owner->second.value != notebook)) return true;
+    }
+  }
+}
+
 // No identifier a row holds, in a column of its own or inside its record,
 // names a row of another notebook: a record that names one reads that
 // notebook's work as its own. The identifiers looked at are those that alone
@@ -684,6 +812,19 @@ app::Status leaning(Store& store, const Among& among, const Shape& found) {
       db.query_row("SELECT count(DISTINCT notebook_id) FROM temp.copy_owners", {},
                    [](const base::Row& row) { return row.get<std::int64_t>(0); }));
   if (owners < 2) return {};
+  // Whether the column's declared type gives it text affinity, as SQLite
+  // reads a declared type: then its values are texts or bytes, compared with
+  // the owners' as they are.
+  base::Statement declared = LUMARO_TRY(db.prepare("SELECT upper(type) FROM pragma_table_info(?1) WHERE name=?2"));
+  const auto text_column = [&](const std::string& table, const std::string& column) -> bool {
+    const base::Result<std::vector<base::Result<std::string>>> types = declared.query_map({table, column}, text_cell);
+    if (!types || types->size() != 1 || !types->front()) return false;
+    const std::string& type = *types->front();
+    return type.find("INT") == std::string::npos &&
+           (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+            type.find("TEXT") != std::string::npos);
+  };
+  std::optional<Owners> owned;
   for (const auto& [table, columns] : found.columns) {
     if (!holds_rows(table)) continue;
     const std::string name = forget::quoted_name(table);
@@ -691,8 +832,11 @@ app::Status leaning(Store& store, const Among& among, const Shape& found) {
     // that has one.
     std::string from;
     std::string notebook;
+    std::string notebook_table = table;
+    std::string notebook_column = "notebook_id";
     if (table == "notebooks") {
       notebook = "t.id";
+      notebook_column = "id";
       from = name + " t";
     } else if (has(table, "notebook_id")) {
       notebook = "t.notebook_id";
@@ -705,6 +849,7 @@ app::Status leaning(Store& store, const Among& among, const Shape& found) {
       });
       if (parent == keys->second.end()) continue;
       notebook = "f.notebook_id";
+      notebook_table = parent->parent;
       from = name + " t JOIN " + forget::quoted_name(parent->parent) + " f ON f." + forget::quoted_name(parent->to) +
              "=t." + forget::quoted_name(parent->from);
     }
@@ -719,6 +864,15 @@ app::Status leaning(Store& store, const Among& among, const Shape& found) {
       if (column == "id" || column.ends_with("_id") || column.ends_with("_key")) {
         sql = "SELECT count(*) FROM " + from + " JOIN temp.copy_owners o ON o.id=" + cell + " WHERE " +
               among.holds(notebook) + " AND o.notebook_id<>" + notebook;
+      } else if (text_column(notebook_table, notebook_column)) {
+        // The records walked here, each text once, looked up among the
+        // owners as the statement below would join them.
+        if (!owned) owned = LUMARO_TRY(owners_of(db));
+        if (LUMARO_TRY(names_another(db, *owned, "SELECT " + notebook + "," + cell + " FROM " + from + " WHERE " +
+                                                  among.holds(notebook) + " AND typeof(" + cell + ")='text'",
+                                     among)))
+          return fails();
+        continue;
       } else {
         // Inside a record, the members that name a row: "id", a member whose
         // name ends in "Id" or "Key", and the members of a list whose name
@@ -823,6 +977,9 @@ struct Reader {
 app::Status stored(Store& store, const std::string& id) {
   base::Connection& db = store.connection();
   for (const std::string& result : LUMARO_TRY(texts_of(db, "SELECT result FROM commands WHERE notebook_id=?1", id))) {
+    // A plain text reads, and is an object when it opens with a brace.
+    const std::size_t first = result.find_first_not_of(" \t\n\r");
+    if (first != std::string::npos && result[first] == '{' && plainly_json(result)) continue;
     const json::Value answer = LUMARO_TRY(read_json_value(result));
     if (!answer.is_object()) return fails();
   }
@@ -863,6 +1020,8 @@ constexpr std::string_view kColumns[] = {"sources", "candidates", "mathematics",
                                          "page_extraction_jobs", "page_extraction_attempts", "page_derivatives",
                                          "page_import_chunks", "paper_extents"};
 
+// In this order: the history's check leaves each stroke's reading to the
+// export's.
 constexpr Reader kReaders[] = {
     {"open_notebook and export_notebook", shown, kShown},
     {"list_math_items and list_working_steps of each document version, read_working_step of each step", documents, kDocuments},

@@ -7,6 +7,8 @@
 // object is built before it is answered, so a failure answers only the error.
 // The caller holds the store, so no command commits while the export reads.
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "app/base/connection.hpp"
@@ -17,6 +19,7 @@
 #include "app/store/frame/notebook.hpp"
 #include "app/store/frame/v3.hpp"
 #include "app/store/pages/page_export.hpp"
+#include "app/store/plain_json.hpp"
 #include "app/store/requests/guide_reads.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema.hpp"
@@ -40,6 +43,21 @@ app::Result<json::Value> typed_array(base::Connection& connection, Table table, 
   json::Value out = json::Value::array();
   out.get_ref<json::Value::array_t&>().reserve(texts.size());
   for (const std::string& text : texts) {
+    if constexpr (std::is_same_v<T, model::SourceRevision>) {
+      // A source lists every stroke then on the page: written as the store
+      // writes one, it is written back from its text at once, as its record
+      // would write it.
+      static thread_local PlainSource plain;
+      if (plain_source(text, plain)) {
+        json::Value strokes = json::Value::array();
+        strokes.get_ref<json::Value::array_t&>().reserve(plain.active_stroke_ids.size());
+        for (const std::string_view stroke : plain.active_stroke_ids) strokes.push_back(std::string(stroke));
+        out.push_back(json::Value{{"id", std::string(plain.id)},
+                                  {"parentId", plain.parent_id ? json::Value(std::string(*plain.parent_id)) : json::Value()},
+                                  {"activeStrokeIds", std::move(strokes)}});
+        continue;
+      }
+    }
     json::Result<T> record = json::from_text<T>(text);
     if (!record) return std::unexpected(invalid_data());
     out.push_back(json::to_value(*record));

@@ -971,30 +971,17 @@ int count_steps(sqlite3* db, char**, const sqlite3_api_routines*) {
 // `measure` counts of that reading.
 class InkCopies {
  public:
-  InkCopies() : notebook_(create_notebook(source_, "Ink")), place_(target_.dir() / "copies") {
+  // `notebooks` notebooks, each written alike (the same stroke identifiers
+  // in each, as two notebooks may hold).
+  explicit InkCopies(std::size_t notebooks = 1) : place_(target_.dir() / "copies") {
+    for (std::size_t i = 0; i < notebooks; ++i)
+      notebooks_.push_back({create_notebook(source_, i == 0 ? "Ink" : "Ink" + std::to_string(i + 1)), 1, {}});
     EXPECT_TRUE(target_.run("list_notebooks", json::Value::object()));
     fs::create_directories(place_);
   }
 
   void write_up_to(std::size_t count) {
-    while (strokes_.size() < count) {
-      const std::size_t k = strokes_.size();
-      strokes_.push_back("s" + std::to_string(k));
-      json::Value samples = json::Value::array();
-      for (int s = 0; s < 8; ++s)
-        samples.push_back({{"x", 20.0 + 3 * s + (k % 40) * 19}, {"y", 30.0 + 25 * (k / 40) + (s * 7) % 11},
-                           {"elapsedMs", 8.0 * s}, {"pressure", 0.5}});
-      const json::Value answer = ok(source_.run(
-          "apply_ink_edit", {{"commandId", "ink-" + std::to_string(k)},
-                             {"notebookId", notebook_},
-                             {"expectedRevision", revision_},
-                             {"payload", {{"addStroke", {{"id", strokes_.back()},
-                                                         {"surface", {{"width", 800.0}, {"height", 600.0}}},
-                                                         {"pointerType", "pen"},
-                                                         {"samples", std::move(samples)}}},
-                                          {"activeStrokeIds", strokes_}}}}));
-      revision_ = answer["notebook"]["revision"].get<std::int64_t>();
-    }
+    for (Notebook& notebook : notebooks_) write_up_to(notebook, count);
   }
 
   // What `measure` counted of the first reading of a copy of the store as it
@@ -1012,12 +999,37 @@ class InkCopies {
   }
 
  private:
+  struct Notebook {
+    std::string id;
+    std::int64_t revision;
+    std::vector<std::string> strokes;
+  };
+
+  void write_up_to(Notebook& notebook, std::size_t count) {
+    while (notebook.strokes.size() < count) {
+      const std::size_t k = notebook.strokes.size();
+      notebook.strokes.push_back("s" + std::to_string(k));
+      json::Value samples = json::Value::array();
+      for (int s = 0; s < 8; ++s)
+        samples.push_back({{"x", 20.0 + 3 * s + (k % 40) * 19}, {"y", 30.0 + 25 * (k / 40) + (s * 7) % 11},
+                           {"elapsedMs", 8.0 * s}, {"pressure", 0.5}});
+      const json::Value answer = ok(source_.run(
+          "apply_ink_edit", {{"commandId", "ink-" + notebook.id + "-" + std::to_string(k)},
+                             {"notebookId", notebook.id},
+                             {"expectedRevision", notebook.revision},
+                             {"payload", {{"addStroke", {{"id", notebook.strokes.back()},
+                                                         {"surface", {{"width", 800.0}, {"height", 600.0}}},
+                                                         {"pointerType", "pen"},
+                                                         {"samples", std::move(samples)}}},
+                                          {"activeStrokeIds", notebook.strokes}}}}));
+      notebook.revision = answer["notebook"]["revision"].get<std::int64_t>();
+    }
+  }
+
   ServiceFixture source_;
   ServiceFixture target_;
-  std::string notebook_;
+  std::vector<Notebook> notebooks_;
   fs::path place_;
-  std::int64_t revision_ = 1;
-  std::vector<std::string> strokes_;
   int copies_ = 0;
 };
 
@@ -1060,6 +1072,39 @@ TEST(CopyCheck, AReceivedNotebookOfInkIsReadAtThePaceOfItsBytes) {
     return static_cast<double>(steps.load());
   });
   sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&count_steps));
+}
+
+// A copy of many notebooks is checked at the pace of its bytes too: the
+// check that no record names another notebook's row, which a copy of one
+// notebook skips, walks each record once, as the other checks read it. The
+// SQLite steps of the first reading of a copy of eight notebooks of 40
+// strokes each, a byte, are at most 1.3 times those of a copy of one such
+// notebook (each past a copy of its notebooks without ink): 1.15 times when
+// each record is walked once by the check's own reader, 2.25 times when
+// SQLite's json_tree walked every record.
+TEST(CopyCheck, ACopyOfManyNotebooksOfInkIsReadAtThePaceOfItsBytes) {
+  ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(&count_steps)), SQLITE_OK);
+  const auto measure = [](const std::function<void()>& reading) {
+    steps = 0;
+    counting = true;
+    reading();
+    counting = false;
+    return static_cast<double>(steps.load());
+  };
+  // Steps a byte past the copy without ink.
+  const auto a_byte = [&](std::size_t notebooks) {
+    InkCopies ink(notebooks);
+    const auto [base_counted, base_bytes] = ink.read_copy(measure);
+    ink.write_up_to(40);
+    const auto [counted, bytes] = ink.read_copy(measure);
+    std::printf("%zu notebooks of 40 strokes: %.0f steps, %.0f bytes past the copy without ink\n", notebooks,
+                counted - base_counted, bytes - base_bytes);
+    return (counted - base_counted) / (bytes - base_bytes);
+  };
+  const double one = a_byte(1);
+  const double eight = a_byte(8);
+  sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&count_steps));
+  EXPECT_LE(eight / one, 1.3) << "steps a byte: " << one << " in one notebook, " << eight << " in eight";
 }
 
 // The processor's count of the instructions every thread of this process
