@@ -109,9 +109,9 @@ count building.md 2 "parts of bench_broken_peers" "grep -o 'LUMARO_BROKEN_PEERS_
 count building.md 3 "browser files Vitest runs at once at the least" \
   "grep -o 'maxWorkers: Math.max([0-9]*' frontend/vite.config.js | grep -o '[0-9]*$'"
 count building.md 10 "libFuzzer targets" "ls tests/fuzz/*_fuzz.cpp | wc -l"
-count building.md 105 "compile commands of the app preset" \
+count building.md 107 "compile commands of the app preset" \
   "node tools/preset-cache-check.mjs --configure . build/page-counts --differ=desktop/identifier.cpp --differ=desktop/CMakeFiles/lumaro_frontend_files.dir/Unity/unity_0_cxx.cxx | grep -o 'of [0-9]* compile' | grep -o '[0-9]*'"
-count building.md 103 "of them alike in the notebook preset (the compiler cache answers them)" \
+count building.md 105 "of them alike in the notebook preset (the compiler cache answers them)" \
   "node tools/preset-cache-check.mjs --configure . build/page-counts --differ=desktop/identifier.cpp --differ=desktop/CMakeFiles/lumaro_frontend_files.dir/Unity/unity_0_cxx.cxx | grep -o '[0-9]* of [0-9]* compile' | grep -o '^[0-9]*'"
 count building.md 126 "runs of bench_broken_peers" \
   "node tests/bench/broken-peers.mjs . /nonexistent 2>&1 | grep -c 'not built in /nonexistent'"
