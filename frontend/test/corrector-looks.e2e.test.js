@@ -3,7 +3,8 @@
 // and a small computer. A typed page with a wrong line, the line screen of a line read with doubt and
 // the small steps of a line (with its board), the sheet for writing by hand, a theme's
 // exercises, what there is to learn, the library's shelves of books, a
-// chapter of a book, the copied and restore screens. One service and one browser for
+// chapter of a book, the comparison of a proposition, the live figures, the
+// copied and restore screens. One service and one browser for
 // the file; each screen passes the corrector's checks (words on it, nothing
 // cut off, overlapping or past the window, no missing or internal word),
 // every focus ring on it is seen (at least 3:1 against what it touches,
@@ -67,7 +68,7 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 
-  it.each(looks)("draws the page, the line, the small steps, writing by hand, a theme's exercises, learning, the library, a chapter, copied and restore in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+  it.each(looks)("draws the page, the line, the small steps, writing by hand, a theme's exercises, learning, the library, a chapter, the comparison, the figures, copied and restore in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme });
     const pt = locale === "pt-BR";
     const drawn = async (name, where) => {
@@ -121,6 +122,17 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
     await visit({ screen: "leitor", livro: "b24", capitulo: "01", depth: 1 });
     await page.getByRole("button", { name: pt ? "equação" : "equation", exact: true }).first().waitFor();
     await drawn("reader", "a chapter of a book");
+
+    // The comparison of a proposition, its triangle's corners dragged by
+    // the keyboard too; the library's live figures, with the handles that
+    // drag their points.
+    await visit({ screen: "comparacao", livro: "b44", depth: 1 });
+    await page.getByRole("slider", { name: pt ? "Canto A" : "Corner A" }).waitFor();
+    await drawn("comparison", "the comparison");
+
+    await visit({ screen: "figuras", depth: 1 });
+    await page.getByRole("slider", { name: pt ? /^Arrasta para mudar/ : /^Drag to change/ }).first().waitFor();
+    await drawn("figures", "the live figures");
 
     for (const screen of ["copied", "restore"]) {
       await visit({ screen, depth: 1 });

@@ -12,6 +12,7 @@
 // even when nothing in it moves, as a lesson's data figure is).
 import { useEffect, useId, useMemo, useRef, useState } from "react";
 
+import { RoundFocusRing } from "../../components/RoundFocusRing.jsx";
 import { words } from "../strings.js";
 import { dotPlotOf, relationOf } from "./diagrams.js";
 import { HEIGHT, WIDTH, cursorOf, drawingPoints, handleAt, shapesOf, tableOf, valuesNear, valuesStepped } from "./drawing.js";
@@ -272,33 +273,35 @@ function Picture({ panel, values, labels, controls, allControls, pick, shown, on
       {handled.map((control) => {
         const at = handleAt(panel, control, values);
         return (
-          <circle
-            key={control.name}
-            className="cx-figure-handle"
-            cx={at[0]}
-            cy={at[1]}
-            r={11}
-            data-handle={control.name}
-            role="slider"
-            tabIndex={0}
-            aria-label={words.figureWords.drag(control.label)}
-            aria-valuemin={control.min}
-            aria-valuemax={control.max}
-            aria-valuenow={values[control.name]}
-            aria-valuetext={controlText(control, values[control.name])}
-            onKeyDown={(event) => {
-              const direction = ARROWS[event.key];
-              if (!direction) return;
-              event.preventDefault();
-              const found = valuesStepped(panel, control, values, direction, allControls);
-              if (found) onDrag(found);
-            }}
-            onPointerDown={(event) => event.currentTarget.setPointerCapture?.(event.pointerId)}
-            onPointerMove={(event) => {
-              if (event.buttons !== 1 && event.pointerType !== "touch") return;
-              onDrag(valuesNear(panel, control, values, pointerAt(event), allControls));
-            }}
-          />
+          <g key={control.name}>
+            <RoundFocusRing id={`${id}-ring-${control.name}`} cx={at[0]} cy={at[1]} r={11} />
+            <circle
+              className="cx-figure-handle"
+              cx={at[0]}
+              cy={at[1]}
+              r={11}
+              data-handle={control.name}
+              role="slider"
+              tabIndex={0}
+              aria-label={words.figureWords.drag(control.label)}
+              aria-valuemin={control.min}
+              aria-valuemax={control.max}
+              aria-valuenow={values[control.name]}
+              aria-valuetext={controlText(control, values[control.name])}
+              onKeyDown={(event) => {
+                const direction = ARROWS[event.key];
+                if (!direction) return;
+                event.preventDefault();
+                const found = valuesStepped(panel, control, values, direction, allControls);
+                if (found) onDrag(found);
+              }}
+              onPointerDown={(event) => event.currentTarget.setPointerCapture?.(event.pointerId)}
+              onPointerMove={(event) => {
+                if (event.buttons !== 1 && event.pointerType !== "touch") return;
+                onDrag(valuesNear(panel, control, values, pointerAt(event), allControls));
+              }}
+            />
+          </g>
         );
       })}
     </svg>

@@ -3,9 +3,10 @@
 // back into its book; a triangle whose corners the learner drags, its angles
 // summed live, whose corners can be cut off and laid on a straight line; and
 // the steps of the proof, one at a time, drawn on the same triangle.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useId, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
+import { RoundFocusRing } from "../../components/RoundFocusRing.jsx";
 import { words } from "../strings.js";
 import { useCatalogueState } from "./catalogue.js";
 import { PROOF_STEPS, START_ANGLES, corners, loadComparison, moved, proofLines, shownAngles, triangleOf } from "./comparison.js";
@@ -38,6 +39,7 @@ function Triangle({ step }) {
   const [triangle, setTriangle] = useState(() => triangleOf(START_ANGLES[0], START_ANGLES[1]));
   const [cut, setCut] = useState(false);
   const svg = useRef(null);
+  const ringId = `lv-compare-ring-${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
   const dragging = useRef(null);
   const [a, b, c] = shownAngles(triangle);
   const pieces = corners(triangle, RADIUS, LINE_AT);
@@ -104,6 +106,7 @@ function Triangle({ step }) {
         ) : null}
         {Object.entries(triangle).map(([name, point]) => (
           <g key={name}>
+            <RoundFocusRing id={`${ringId}-${name}`} cx={point.x} cy={point.y} r={11} />
             <circle
               className="lv-compare-vertex"
               cx={point.x}
