@@ -9,6 +9,11 @@
 import { focusRingFaults } from "./layout-faults.js";
 
 const sessions = new WeakMap();
+// For each page, what each ring measured, by the control's name and box and
+// the window's pixels about it without the focus: the same control drawn
+// alike on the same ground draws the same ring, so a screen's bars and
+// buttons met again on the next view of a test are not photographed again.
+const measured = new WeakMap();
 
 function sessionOf(page) {
   let session = sessions.get(page);
@@ -179,7 +184,29 @@ async function keepBase(data) {
   globalThis.__ringBase = { image: await decode(data), x: 0, y: 0 };
 }
 
+// In the page: a digest of the pixels of region `clip` of the picture kept
+// by keepBase (two 32-bit hashes of their colours).
+function baseDigest(clip) {
+  const { image } = globalThis.__ringBase;
+  let a = 0x811c9dc5;
+  let b = 0;
+  const right = Math.min(image.width, clip.x + clip.width);
+  const bottom = Math.min(image.height, clip.y + clip.height);
+  for (let y = clip.y; y < bottom; y++) {
+    for (let x = clip.x; x < right; x++) {
+      const o = (y * image.width + x) * 4;
+      for (let k = 0; k < 3; k++) {
+        a = Math.imul(a ^ image.data[o + k], 0x01000193);
+        b = (Math.imul(b, 31) + image.data[o + k]) | 0;
+      }
+    }
+  }
+  return `${(a >>> 0).toString(16)}.${(b >>> 0).toString(16)}`;
+}
+
 const LEAST = 3;
+
+const ringFault = (name, seen) => `the focus ring of ${name} is ${seen.low.toFixed(2)}:1 against what it touches (half its edge ${seen.median.toFixed(2)}:1)`;
 
 // The faults of the focus rings of what `within` holds (the whole page by
 // default), as sentences; the focus and every scroll position go back to
@@ -214,6 +241,14 @@ export async function ringFaults(page, within = "body") {
       const y = Math.max(0, Math.floor(probe.box.top - grow));
       const clip = { x, y, width: Math.min(viewport.width, Math.ceil(probe.box.right + grow)) - x, height: Math.min(viewport.height, Math.ceil(probe.box.bottom + grow)) - y };
       if (clip.width < 2 || clip.height < 2) continue;
+      if (!measured.has(page)) measured.set(page, new Map());
+      const known = measured.get(page);
+      const key = `${probe.name}|${Object.values(probe.box).join(",")}|${Object.values(clip).join(",")}|${await page.evaluate(baseDigest, clip)}`;
+      if (known.has(key)) {
+        const seen = known.get(key);
+        if (seen.pairs && seen.low < LEAST) faults.push(ringFault(probe.name, seen));
+        continue;
+      }
       if (!(await page.evaluate(focusOn, index))) continue;
       // The picture is drawn from the page as it stands, focus included; a
       // control whose focus changed nothing is photographed again after two
@@ -224,7 +259,8 @@ export async function ringFaults(page, within = "body") {
         await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
         seen = await measure();
       }
-      if (seen.pairs && seen.low < LEAST) faults.push(`the focus ring of ${probe.name} is ${seen.low.toFixed(2)}:1 against what it touches (half its edge ${seen.median.toFixed(2)}:1)`);
+      known.set(key, seen);
+      if (seen.pairs && seen.low < LEAST) faults.push(ringFault(probe.name, seen));
     }
   } finally {
     await page.evaluate(stillRings, false);
