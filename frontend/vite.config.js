@@ -4,9 +4,6 @@ import { availableParallelism } from "node:os";
 
 import { limit } from "./test/support/time.js";
 
-// Only a test run loads the test runner's order of files.
-const sequencer = process.env.VITEST ? (await import("./test/support/long-first.js")).LongFirst : undefined;
-
 // The build output is embedded into the desktop program, which serves it from
 // memory under its own scheme; relative asset addresses keep it independent of
 // that origin. LUMARO_FRONTEND_OUT lets the C++ build put the output in its own
@@ -97,7 +94,6 @@ export default defineConfig({
     // idle: three files at once there took 58% of the time one at a time did
     // (four, 54%).
     maxWorkers: Math.max(3, availableParallelism() - 1),
-    sequence: { sequencer },
     // Every limit is scaled by LUMARO_TIME_SCALE (test/support/time.js).
     testTimeout: limit(60000),
     hookTimeout: limit(120000),
