@@ -18,13 +18,15 @@
 // the cases is printed per operation for each side with the ratio
 // peer / engine. Polynomials the engine refuses (the work budget) are counted
 // and timed apart. The Google Benchmark cases time our side alone, one whole
-// set of 1,000 per iteration.
+// set of 1,000 per iteration. --models=N sets the first N polynomials and the
+// first N quadratics alone side by side (all unless told; at most 150).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -35,6 +37,7 @@
 
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/options.hpp"
 #include "bench/support/pari.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/peer_answer.hpp"
@@ -227,20 +230,20 @@ void report(const char* operation, std::size_t cases, const std::vector<double>&
   std::printf("\n");
 }
 
-std::optional<json::Value> run_sympy() {
+std::optional<json::Value> run_sympy(const Cases& shown) {
   json::Value input = json::Value::object();
-  input["polynomials"] = cases().polynomials;
-  input["quadratics"] = cases().quadratics;
+  input["polynomials"] = shown.polynomials;
+  input["quadratics"] = shown.quadratics;
   return bench::run_sympy("sympy_algebra.py", input);
 }
 
 bool close_to(double a, double b, double tolerance) { return std::abs(a - b) <= tolerance; }
 
 // Answers false when an answer of a peer that ran differs from the engine's.
-bool compare_real_roots(const std::optional<json::Value>& sympy) {
+bool compare_real_roots(const std::optional<json::Value>& sympy, const Cases& shown) {
   std::vector<Coefficients> polys;
-  for (const auto& p : cases().polynomials) polys.push_back(coefficients(p));
-  const bench::pari::Polynomials pari(cases().polynomials);
+  for (const auto& p : shown.polynomials) polys.push_back(coefficients(p));
+  const bench::pari::Polynomials pari(shown.polynomials);
   std::vector<double> ours, theirs_sympy, theirs_pari;
   std::vector<double> refused_ours, refused_sympy, refused_pari;
   std::map<std::string_view, int> refusals;
@@ -309,9 +312,9 @@ bool compare_real_roots(const std::optional<json::Value>& sympy) {
 }
 
 // Answers false when an answer of SymPy's differs from the engine's.
-bool compare_quadratics(const std::optional<json::Value>& sympy) {
+bool compare_quadratics(const std::optional<json::Value>& sympy, const Cases& shown) {
   std::vector<Expr> equations;
-  for (const auto& q : cases().quadratics) equations.push_back(quadratic_expr(q));
+  for (const auto& q : shown.quadratics) equations.push_back(quadratic_expr(q));
   std::vector<double> ours, by_roots, by_solveset;
   bench::Comparison with_roots("SymPy (roots)");
   bench::Comparison with_solveset("SymPy (solveset)");
@@ -337,7 +340,8 @@ bool compare_quadratics(const std::optional<json::Value>& sympy) {
     with_roots.check("quadratic " + std::to_string(i), agrees(answer, r[0]), mine, json::write(r[0]));
     with_solveset.check("quadratic " + std::to_string(i), agrees(answer, s[0]), mine, json::write(s[0]));
   }
-  std::printf("quadratics: %zu of %d agree with SymPy's roots, %zu with its solveset\n", with_roots.agreed(), kCases,
+  std::printf("quadratics: %zu of %zu agree with SymPy's roots, %zu with its solveset\n", with_roots.agreed(),
+              equations.size(),
               with_solveset.agreed());
   report("solve a quadratic", equations.size(), ours, {{"SymPy roots", by_roots}, {"SymPy solveset", by_solveset}});
   if (!sympy) return true;
@@ -345,10 +349,18 @@ bool compare_quadratics(const std::optional<json::Value>& sympy) {
   return with_solveset.verdict() && roots_agree;
 }
 
-// Answers false when a peer could not measure.
-bool compare_with_peers() {
+// The first `count` of `all` (all of them when there are fewer).
+template <class T>
+std::vector<T> first_of(const std::vector<T>& all, std::size_t count) {
+  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(count, all.size()))};
+}
+
+// Answers false when a peer could not measure; over the first `count`
+// polynomials and the first `count` quadratics.
+bool compare_with_peers(std::size_t count) {
+  const Cases shown{first_of(cases().polynomials, count), first_of(cases().quadratics, count)};
   std::cout << "Running SymPy on the same cases (this takes a while)...\n" << std::flush;
-  const auto sympy = run_sympy();
+  const auto sympy = run_sympy(shown);
   if (!sympy)
     return bench::sympy_failed();
   namespace shape = bench::shape;
@@ -356,19 +368,22 @@ bool compare_with_peers() {
       shape::tuple({shape::either(shape::text(), shape::list(shape::number())), shape::number()});
   const bench::Shape answer = shape::object({
       {"ground", shape::text()},
-      {"polynomials", shape::cases(cases().polynomials.size(), "polynomial",
+      {"polynomials", shape::cases(shown.polynomials.size(), "polynomial",
                                    shape::tuple({shape::integer(), shape::or_null(shape::number()), shape::number()}))},
-      {"roots", shape::cases(cases().quadratics.size(), "quadratic", solved)},
-      {"solveset", shape::cases(cases().quadratics.size(), "quadratic", solved)},
+      {"roots", shape::cases(shown.quadratics.size(), "quadratic", solved)},
+      {"solveset", shape::cases(shown.quadratics.size(), "quadratic", solved)},
   });
   if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
-  const bool roots = compare_real_roots(sympy);
-  return compare_quadratics(sympy) && roots;
+  const bool roots = compare_real_roots(sympy, shown);
+  return compare_quadratics(sympy, shown) && roots;
 }
 
 }  // namespace
 }  // namespace lumaro::algebra
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options&) { return lumaro::algebra::compare_with_peers(); });
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options& given) {
+    return lumaro::algebra::compare_with_peers(
+        given.models.value_or(static_cast<std::size_t>(lumaro::algebra::kCases)));
+  });
 }

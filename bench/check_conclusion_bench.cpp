@@ -23,10 +23,13 @@
 // pairs with our verdict are printed with their ratio and the median of the
 // per-pair ratios (the goal is SymPy at least 100 times slower). The Google
 // Benchmark case times our side alone. Lines are read before the clock runs.
+// --models=N sets the first N pairs alone side by side (all unless told; at
+// most 150).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -38,6 +41,7 @@
 #include "app/foundation/versions.hpp"
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/options.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/peer_answer.hpp"
 #include "bench/support/solution_set.hpp"
@@ -364,13 +368,16 @@ std::optional<std::string> checked_verdict(std::size_t i, const json::Value& rep
 // the other (which side first alternates), so that a change of load on the
 // machine moves both figures alike; the median of the per-pair ratios is
 // printed besides the ratio of the medians. Answers false when SymPy could
-// not measure.
-bool compare_with_sympy() {
+// not measure. Over the first `count` pairs.
+bool compare_with_sympy(std::size_t count) {
+  const std::size_t shown = std::min(count, pairs().size());
   std::cout << "Running SymPy on the same pairs, pair by pair (this takes a while)...\n" << std::flush;
   json::Value list = json::Value::array();
-  for (const Pair& p : pairs())
+  for (std::size_t i = 0; i < shown; ++i) {
+    const Pair& p = pairs()[i];
     list.push_back(json::Value::array({p.equation ? "equation" : "expression", p.left1.sympy, p.right1.sympy,
                                        p.left2.sympy, p.right2.sympy}));
+  }
   bench::SympySession sympy("sympy_conclusions.py", "--interleaved");
   const auto ground = sympy.ask(json::Value{{"pairs", std::move(list)}, {"points", kPoints}});
   if (!ground)
@@ -386,7 +393,7 @@ bool compare_with_sympy() {
   int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
   bench::Comparison answers("SymPy");
   std::vector<double> ours, theirs, ratios, open_ours, open_theirs;
-  for (std::size_t i = 0; i < pairs().size(); ++i) {
+  for (std::size_t i = 0; i < shown; ++i) {
     const std::string mine = verdict(check_one(i));
     double our_time = 0;
     if (i % 2 == 0) our_time = best_of_runs(i);
@@ -418,9 +425,9 @@ bool compare_with_sympy() {
     (decided ? theirs : open_theirs).push_back(their_time);
     if (decided) ratios.push_back(their_time / our_time);
   }
-  std::printf("%d pairs: %d agree, %d disagree, %d without our verdict, %d without SymPy's checked product, "
+  std::printf("%zu pairs: %d agree, %d disagree, %d without our verdict, %d without SymPy's checked product, "
               "%d errors\n",
-              kPairs,
+              shown,
               agree, disagree, ours_open, theirs_open, errors);
   std::printf("check_conclusion (%zu pairs with our verdict): engine median %.2f us; SymPy (number backend %s) "
               "%.2f us, %.1fx (goal at least 100x); median of the per-pair ratios %.1fx\n",
@@ -436,6 +443,8 @@ bool compare_with_sympy() {
 }  // namespace lumaro::foundation::operations
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1,
-                            [](const lumaro::bench::Options&) { return lumaro::foundation::operations::compare_with_sympy(); });
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options& given) {
+    return lumaro::foundation::operations::compare_with_sympy(
+        given.models.value_or(static_cast<std::size_t>(lumaro::foundation::operations::kPairs)));
+  });
 }

@@ -20,10 +20,13 @@
 // wherever both sides decide. Each step is timed alone, best of three, and
 // the medians per relation are printed with their ratio. The Google Benchmark
 // case times our side alone. Lines are read before the clock runs.
+// --models=N sets the first N steps alone side by side (all unless told; at
+// most 150).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -36,6 +39,7 @@
 #include "app/foundation/versions.hpp"
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/options.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
@@ -359,18 +363,19 @@ std::optional<std::string> checked_verdict(std::size_t i, const json::Value& mad
   return equal ? "same" : "differs";
 }
 
-// Answers false when SymPy could not measure.
-bool compare_with_sympy() {
+// Answers false when SymPy could not measure; over the first `count` steps.
+bool compare_with_sympy(std::size_t count) {
+  const std::size_t shown = std::min(count, steps().size());
   std::cout << "Running SymPy on the same steps...\n" << std::flush;
   json::Value list = json::Value::array();
-  for (const Step& s : steps()) list.push_back(sympy_step(s));
+  for (std::size_t i = 0; i < shown; ++i) list.push_back(sympy_step(steps()[i]));
   const auto sympy =
       bench::run_sympy("sympy_forms.py", json::Value{{"steps", std::move(list)}, {"points", kPoints}});
   if (!sympy) return bench::sympy_failed();
   namespace shape = bench::shape;
   const bench::Shape answer = shape::object({
-      {"products", shape::cases(steps().size(), "step", shape::any())},
-      {"each", shape::cases(steps().size(), "step", shape::number())},
+      {"products", shape::cases(shown, "step", shape::any())},
+      {"each", shape::cases(shown, "step", shape::number())},
   });
   if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   // Each step's product, of its relation's shape.
@@ -387,7 +392,7 @@ bool compare_with_sympy() {
   };
   std::map<std::string, Row> rows;
   bench::Comparison answers("SymPy");
-  for (std::size_t i = 0; i < steps().size(); ++i) {
+  for (std::size_t i = 0; i < shown; ++i) {
     Row& row = rows[steps()[i].relation];
     const std::string mine = check_one(i);
     const std::string& relation = steps()[i].relation;
@@ -433,6 +438,8 @@ bool compare_with_sympy() {
 }  // namespace lumaro::foundation::operations
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1,
-                            [](const lumaro::bench::Options&) { return lumaro::foundation::operations::compare_with_sympy(); });
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options& given) {
+    return lumaro::foundation::operations::compare_with_sympy(
+        given.models.value_or(static_cast<std::size_t>(lumaro::foundation::operations::kSteps)));
+  });
 }

@@ -11,12 +11,14 @@
 // within the window. Functions and sets are built once on both sides. Each
 // case is timed cold on both sides (SymPy's cache cleared before each call),
 // and the figure is the median of the per-case ratios. The goal is at least
-// 100 times SymPy's rate on each.
+// 100 times SymPy's rate on each. --models=N sets the first N functions
+// alone side by side (all unless told).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,6 +26,7 @@
 
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/options.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
@@ -81,9 +84,9 @@ RealDomain domain_of(const std::string& text) {
   return got ? std::move(*got) : RealDomain{};
 }
 
-std::vector<Built> built() {
+std::vector<Built> built(const std::vector<Case>& cases) {
   std::vector<Built> out;
-  for (const Case& c : corpus()) {
+  for (const Case& c : cases) {
     FunctionSpec f;
     f.name = "f";
     f.argument = "x";
@@ -113,14 +116,14 @@ std::size_t roots_all(const std::vector<Built>& functions) {
 }
 
 void BM_AnalyseExactly(benchmark::State& state) {
-  const auto functions = built();
+  const auto functions = built(corpus());
   for (auto _ : state) analyse_all(functions);
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(functions.size()));
 }
 BENCHMARK(BM_AnalyseExactly)->Unit(benchmark::kMicrosecond);
 
 void BM_LevelRootsExactly(benchmark::State& state) {
-  const auto functions = built();
+  const auto functions = built(corpus());
   for (auto _ : state) roots_all(functions);
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(functions.size()));
 }
@@ -190,9 +193,12 @@ bool same_roots(const std::vector<double>& ours, const json::Value& theirs) {
   return true;
 }
 
-// Answers false when either side could not measure.
-bool compare_with_sympy() {
-  const auto functions = built();
+// Answers false when either side could not measure; over the first `count`
+// functions of the corpus.
+bool compare_with_sympy(std::size_t count) {
+  const auto shown = static_cast<std::ptrdiff_t>(std::min(count, corpus().size()));
+  const std::vector<Case> cases(corpus().begin(), corpus().begin() + shown);
+  const auto functions = built(cases);
   // Every function must be analysed and solved, or the rates mean nothing.
   for (std::size_t i = 0; i < functions.size(); ++i) {
     algebra::Budget budget = algebra::Budget::default_();
@@ -201,17 +207,17 @@ bool compare_with_sympy() {
     const auto r = functions::properties::level_roots(functions[i].function, {}, functions[i].level,
                                                       functions[i].window, second);
     if (!a || !a->range || !r) {
-      std::printf("not settled: %s\n", corpus()[i].body.c_str());
+      std::printf("not settled: %s\n", cases[i].body.c_str());
       return false;
     }
   }
   json::Value list = json::Value::array();
-  for (const Case& c : corpus())
+  for (const Case& c : cases)
     list.push_back(json::Value{{"body", c.body}, {"domain", c.domain}, {"level", c.level}, {"window", c.window}});
   const auto sympy = bench::run_sympy("sympy_function_analysis.py", json::Value{{"functions", list}, {"rounds", 3}});
   if (!sympy) return bench::sympy_failed();
   std::vector<std::string> bodies;
-  for (const Case& c : corpus()) bodies.push_back(c.body);
+  for (const Case& c : cases) bodies.push_back(c.body);
   namespace shape = bench::shape;
   const bench::Shape end = shape::or_null(shape::number());
   const bench::Shape answer = shape::object({
@@ -253,7 +259,7 @@ bool compare_with_sympy() {
     const double their_roots = (*sympy)["roots_times"][i].get<double>();
     range_ratios.push_back(their_range / analysed);
     roots_ratios.push_back(their_roots / solved);
-    std::printf("%-16s %12.1f %12.0f %7.0fx %12.1f %12.0f %7.0fx\n", corpus()[i].body.c_str(), analysed * 1e6,
+    std::printf("%-16s %12.1f %12.0f %7.0fx %12.1f %12.0f %7.0fx\n", cases[i].body.c_str(), analysed * 1e6,
                 their_range * 1e6, range_ratios.back(), solved * 1e6, their_roots * 1e6, roots_ratios.back());
   }
   std::printf("analyses beside SymPy function_range (number backend %s): median of per-case ratios %.0fx\n",
@@ -271,10 +277,10 @@ bool compare_with_sympy() {
                                                       functions[i].window, second);
     const std::vector<double> roots = root_values(*r);
     const json::Value& their_roots = (*sympy)["roots"][i];
-    std::printf("%-16s %-34s %-28s %-30s %s\n", corpus()[i].body.c_str(), a->range->latex().c_str(),
+    std::printf("%-16s %-34s %-28s %-30s %s\n", cases[i].body.c_str(), a->range->latex().c_str(),
                 (*sympy)["ranges"][i].get<std::string>().c_str(), roots_text(roots).c_str(),
                 json::write(their_roots).c_str());
-    const std::string& body = corpus()[i].body;
+    const std::string& body = cases[i].body;
     const json::Value ours = pieces_of(*a->range);
     const json::Value& theirs = (*sympy)["range_pieces"][i];
     if (theirs.is_string())
@@ -294,5 +300,7 @@ bool compare_with_sympy() {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options&) { return lumaro::compare_with_sympy(); });
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options& given) {
+    return lumaro::compare_with_sympy(given.models.value_or(lumaro::corpus().size()));
+  });
 }

@@ -19,10 +19,13 @@
 // both sides; the medians over the pairs with our verdict are printed with
 // the ratio, and the pairs without one apart. Both sides parse their lines
 // before the clock runs. The Google Benchmark case times our side alone.
+// --models=N sets the first N pairs alone side by side (all unless told; at
+// most 150).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -33,6 +36,7 @@
 
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/options.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/peer_answer.hpp"
 #include "bench/support/solution_set.hpp"
@@ -232,34 +236,38 @@ void BM_CompareEquationLines(benchmark::State& state) {
 }
 BENCHMARK(BM_CompareEquationLines)->Unit(benchmark::kMillisecond);
 
-std::optional<json::Value> run_sympy() {
+// SymPy on the first `count` pairs.
+std::optional<json::Value> run_sympy(std::size_t count) {
   json::Value input = json::Value::object();
   json::Value list = json::Value::array();
-  for (const Pair& p : pairs())
+  for (std::size_t i = 0; i < count; ++i) {
+    const Pair& p = pairs()[i];
     list.push_back(json::Value::array({p.left1.sympy, p.right1.sympy, p.left2.sympy, p.right2.sympy}));
+  }
   input["pairs"] = std::move(list);
   return bench::run_sympy("sympy_lines.py", input);
 }
 
-// Answers false when SymPy could not measure.
-bool compare_with_sympy() {
+// Answers false when SymPy could not measure; over the first `count` pairs.
+bool compare_with_sympy(std::size_t count) {
+  const std::size_t shown = std::min(count, pairs().size());
   std::cout << "Running SymPy on the same pairs (this takes a while)...\n" << std::flush;
-  const auto sympy = run_sympy();
+  const auto sympy = run_sympy(shown);
   if (!sympy) return bench::sympy_failed();
   namespace shape = bench::shape;
   // A set: its members as [p, q, d], or null where SymPy's is not explicit.
   const bench::Shape set = shape::or_null(shape::list(shape::tuple({shape::text(), shape::text(), shape::text()})));
   const bench::Shape answer = shape::object({
       {"ground", shape::text()},
-      {"sets", shape::cases(pairs().size(), "pair", shape::tuple({set, set}))},
-      {"each", shape::cases(pairs().size(), "pair", shape::number())},
+      {"sets", shape::cases(shown, "pair", shape::tuple({set, set}))},
+      {"each", shape::cases(shown, "pair", shape::number())},
   });
   if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
   const auto& all = lines();
   int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
   std::map<std::string, int> witnesses;
   bench::Comparison answers("SymPy");
-  for (std::size_t i = 0; i < all.size(); ++i) {
+  for (std::size_t i = 0; i < shown; ++i) {
     const auto ours = compare_one(all[i]);
     const Pair& p = pairs()[i];
     const std::string item = "pair " + std::to_string(i) + " (" + p.left1.ours + " = " + p.right1.ours + "  |  " +
@@ -318,7 +326,7 @@ bool compare_with_sympy() {
   // Each pair timed alone, best of three; the pairs with our verdict and the
   // others (no verdict, or an error) apart.
   std::vector<double> ours, theirs, open_ours, open_theirs;
-  for (std::size_t i = 0; i < all.size(); ++i) {
+  for (std::size_t i = 0; i < shown; ++i) {
     double best = 1e300;
     for (int round = 0; round < 3; ++round) {
       const auto start = std::chrono::steady_clock::now();
@@ -336,8 +344,8 @@ bool compare_with_sympy() {
     const std::size_t n = v.size();
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
   };
-  std::printf("%d pairs: %d agree, %d disagree, %d without our verdict, %d without SymPy's checked sets, %d errors\n",
-              kPairs,
+  std::printf("%zu pairs: %d agree, %d disagree, %d without our verdict, %d without SymPy's checked sets, %d errors\n",
+              shown,
               agree, disagree, ours_open, theirs_open, errors);
   for (const auto& [kind, n] : witnesses) std::printf("  witnesses %s: %d\n", kind.c_str(), n);
   std::printf("compare two lines (%zu pairs with our verdict): engine median %.2f us; SymPy solveset (number backend %s) "
@@ -355,6 +363,8 @@ bool compare_with_sympy() {
 }  // namespace lumaro::algebra::lines
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1,
-                            [](const lumaro::bench::Options&) { return lumaro::algebra::lines::compare_with_sympy(); });
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options& given) {
+    return lumaro::algebra::lines::compare_with_sympy(
+        given.models.value_or(static_cast<std::size_t>(lumaro::algebra::lines::kPairs)));
+  });
 }

@@ -15,12 +15,14 @@
 // exactly, and independence is drawn here from that checked difference and
 // set beside the engine's.
 // A model SymPy refuses fails the run unless it is one of those it is known
-// to refuse (kRefused), each listed with the reason.
+// to refuse (kRefused), each listed with the reason. --models=N compares the
+// first N of the 150 models alone (all unless told).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -29,6 +31,7 @@
 
 #include "bench/support/compare.hpp"
 #include "bench/support/main.hpp"
+#include "bench/support/options.hpp"
 #include "bench/support/peer.hpp"
 #include "bench/support/peer_answer.hpp"
 #include "bench/support/sympy.hpp"
@@ -152,9 +155,11 @@ std::optional<std::string_view> known_refusal(std::string_view model) {
   return kBooleanMean;
 }
 
-// Answers false when SymPy could not measure.
-bool compare_with_sympy() {
-  const std::vector<Case> cases = probability::families::generate(150);
+// Answers false when SymPy could not measure; over the first `models` of the
+// 150 models.
+bool compare_with_sympy(std::size_t models) {
+  std::vector<Case> cases = probability::families::generate(150);
+  cases.erase(cases.begin() + static_cast<std::ptrdiff_t>(std::min(models, cases.size())), cases.end());
   const std::vector<Prepared> prepared = prepare(cases);
   bench::SympySession sympy("sympy_probability_relations.py", "--interleaved");
   namespace shape = bench::shape;
@@ -218,5 +223,7 @@ bool compare_with_sympy() {
 }  // namespace lumaro
 
 int main(int argc, char** argv) {
-  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options&) { return lumaro::compare_with_sympy(); });
+  return lumaro::bench::run(argc, argv, 1, [](const lumaro::bench::Options& given) {
+    return lumaro::compare_with_sympy(given.models.value_or(lumaro::bench::kMostModels));
+  });
 }

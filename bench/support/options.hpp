@@ -16,9 +16,12 @@ namespace lumaro::bench {
 // alternates the two sides round by round; --peer-only: the side-by-side part
 // alone; --engine-only: the Google Benchmark cases alone (not both: together
 // they run nothing); --models=N (a positive count): the models of a
-// side-by-side part that takes a share of its models (probability_bench),
-// read by every program so that one command line serves them all, and left
-// unused by the others, as --rounds is by a program without rounds.
+// side-by-side part that takes a share of its models (probability_bench, N
+// spread evenly over them) or the first N of its models or cases (the
+// programs whose peer is slow, so that a run that only has to see the peer
+// fail can be short), read by every program so that one command line serves
+// them all, and left unused by the others, as --rounds is by a program
+// without rounds.
 struct Options {
   int rounds;
   bool peer_only = false;
@@ -26,8 +29,8 @@ struct Options {
   std::optional<std::size_t> models;
 };
 
-// The most --models=N can ask for: probability_bench's models, the only
-// program that takes a share of them.
+// The most --models=N can ask for: probability_bench's models (a program
+// with more cases takes at most its first 150).
 inline constexpr int kMostModels = 150;
 
 // The values of every argument "PREFIX..." (a prefix ending in "=") or

@@ -221,6 +221,28 @@ const preload = (mode) => ({
 });
 const wrongPari = (peer, mode) => ({ peer, env: preload(mode), why: differ, pari: true });
 
+// The programs whose peer answers slowly go over their first N models or
+// cases alone (--models=N), in every run here: a run has only to see the peer
+// fail and why, which the first cases show as the whole set does. Each N
+// keeps every kind of case the program has (its generated cases take their
+// kinds in turn, a slip every other block) and enough bent values for the
+// "half" bends; probability_relations_bench's first 14 models hold three
+// that SymPy is known to refuse (kRefused), so that refusing half meets both
+// known refusals and others; function_analysis_bench's first 8 functions
+// (affine, quadratic, square root, exponential) leave out the trigonometric
+// ones, on which SymPy is slowest (its solveset takes seconds on
+// cos(x-pi/3)). small_steps_bench runs whole: its steps come in blocks of 50
+// of one kind, and its first 150 hold none of the factorisations some of its
+// bends act on.
+const firstCases = {
+  algebra_bench: 24,
+  check_conclusion_bench: 24,
+  forms_bench: 24,
+  function_analysis_bench: 8,
+  lines_bench: 24,
+  probability_relations_bench: 14,
+};
+
 // The program, how its peer is broken, and what else it is given to keep the
 // run short.
 const cases = [
@@ -630,7 +652,9 @@ const check = async ([name, broken, extra = []]) => {
   const temporary = path.join(work, `tmp-${index++}-${name}`);
   mkdirSync(temporary);
   // A peer timed in the Google Benchmark cases is run with them.
-  const args = broken.withCases ? extra : ["--peer-only", ...extra];
+  const args = broken.withCases
+    ? extra
+    : ["--peer-only", ...extra, ...(name in firstCases ? [`--models=${firstCases[name]}`] : [])];
   const run = await runOne(program, args, { ...process.env, ...broken.env, TMPDIR: temporary });
   const said = run.said;
   const what = `${name} (${label})`;
