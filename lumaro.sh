@@ -187,6 +187,13 @@ main() {
       # (bench_broken_peers), mathsteps among them: it must be there to be
       # bent.
       bench_peer_packages
+      # AddressSanitizer records where each block was allocated and freed,
+      # 30 frames deep unless told: recording 8 finds every fault the same
+      # and takes a fifteenth less of the sanitized programs' time (most of
+      # which is the allocator's), and a report still names the allocating
+      # function and its callers. Options given by the caller come after, so
+      # they win.
+      export ASAN_OPTIONS="malloc_context_size=8${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
       # The front end's browser tests drive the built page against the real
       # service through the loopback test bridge of this build, so only the
       # bridge is built before them. The rest (the test programs, the window)
