@@ -10,6 +10,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -141,11 +142,12 @@ constexpr char kHex[] = "0123456789abcdef";
 
 // A reader of the plainest texts, which most commands and records are: it
 // builds the very tree the builder above builds, and gives up at anything it
-// does not take exactly as that reader does (a fraction or an exponent, an
-// integer that may not fit 64 bits, a leading zero, an escape or a byte outside
-// printable ASCII in a string, a repeated key, nesting past the bound, any
-// fault of syntax). The full reader then reads the text from its start, so
-// what a text is read as, and every refusal, is the full reader's.
+// does not take exactly as that reader does (a number out of a double's range,
+// an integer that may not fit 64 bits, a leading zero, a control character, a
+// bad or surrogate escape or ill-formed UTF-8 in a string, a repeated key,
+// nesting past the bound, any fault of syntax). The full reader then reads the
+// text from its start, so what a text is read as, and every refusal, is the
+// full reader's.
 class PlainReader {
  public:
   PlainReader(std::string_view text, std::size_t* byte_lists)
@@ -206,8 +208,9 @@ class PlainReader {
     while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
     const std::size_t digits = static_cast<std::size_t>(at_ - start);
     // Up to 19 digits always fit an unsigned 64-bit integer, 18 a negative one.
-    if (digits == 0 || digits > (negative ? 18u : 19u) || (digits > 1 && *start == '0')) return false;
-    if (at_ != end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E')) return false;
+    if (digits == 0 || (digits > 1 && *start == '0')) return false;
+    if (at_ != end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E')) return fraction(out, start - (negative ? 1 : 0));
+    if (digits > (negative ? 18u : 19u)) return false;
     std::uint64_t magnitude = 0;
     for (const char* d = start; d != at_; ++d) magnitude = magnitude * 10 + static_cast<std::uint64_t>(*d - '0');
     if (negative)
@@ -217,21 +220,122 @@ class PlainReader {
     return true;
   }
 
-  // A string of printable ASCII without escapes.
+  // The fraction or exponent after the whole digits of a number that began
+  // at `start`: read as the full reader reads it, the nearest double (which
+  // both std::from_chars and strtod give), and left to it when out of range.
+  bool fraction(Value& out, const char* start) {
+    const auto digits = [&] {
+      const char* const first = at_;
+      while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+      return at_ != first;
+    };
+    if (take('.') && !digits()) return false;
+    if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+      ++at_;
+      if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+      if (!digits()) return false;
+    }
+    double value = 0;
+    const std::from_chars_result read = std::from_chars(start, at_, value);
+    if (read.ec != std::errc() || read.ptr != at_ || !std::isfinite(value)) return false;
+    out = Value(value);
+    return true;
+  }
+
+  // A string as the full reader takes it: well-formed UTF-8 without control
+  // characters, with the escapes \" \\ \/ \b \f \n \r \t and \uXXXX of a
+  // code point outside the surrogates (a pair of them goes to the full
+  // reader). Runs of bytes that need no decoding are copied whole.
   bool string(std::string& into) {
     ++at_;  // the opening quotation mark
-    const char* const start = at_;
+    into.clear();
+    const char* start = at_;  // of the bytes not yet copied
     while (at_ != end_) {
       const unsigned char c = static_cast<unsigned char>(*at_);
+      if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+        ++at_;
+        continue;
+      }
       if (c == '"') {
-        into.assign(start, at_);
+        into.append(start, at_);
         ++at_;
         return true;
       }
-      if (c < 0x20 || c >= 0x80 || c == '\\') return false;
-      ++at_;
+      if (c < 0x20) return false;
+      if (c >= 0x80) {
+        const std::size_t length = utf8_sequence();
+        if (length == 0) return false;
+        at_ += length;
+        continue;
+      }
+      into.append(start, at_);
+      ++at_;  // the backslash
+      if (at_ == end_) return false;
+      switch (*at_++) {
+        case '"': into.push_back('"'); break;
+        case '\\': into.push_back('\\'); break;
+        case '/': into.push_back('/'); break;
+        case 'b': into.push_back('\b'); break;
+        case 'f': into.push_back('\f'); break;
+        case 'n': into.push_back('\n'); break;
+        case 'r': into.push_back('\r'); break;
+        case 't': into.push_back('\t'); break;
+        case 'u': {
+          if (end_ - at_ < 4) return false;
+          std::uint32_t code = 0;
+          for (int k = 0; k < 4; ++k) {
+            const char h = *at_++;
+            const int digit = h >= '0' && h <= '9' ? h - '0'
+                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return false;
+            code = code << 4 | static_cast<std::uint32_t>(digit);
+          }
+          if (code >= 0xD800 && code <= 0xDFFF) return false;
+          if (code < 0x80) {
+            into.push_back(static_cast<char>(code));
+          } else if (code < 0x800) {
+            into.push_back(static_cast<char>(0xC0 | code >> 6));
+            into.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+          } else {
+            into.push_back(static_cast<char>(0xE0 | code >> 12));
+            into.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+            into.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+          }
+          break;
+        }
+        default: return false;
+      }
+      start = at_;
     }
     return false;
+  }
+
+  // The length of the well-formed UTF-8 sequence of more than one byte that
+  // starts here (no overlong form, no surrogate, nothing past U+10FFFF), or 0.
+  std::size_t utf8_sequence() const {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(at_[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return 0;
+    }
+    if (static_cast<std::size_t>(end_ - at_) < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+      if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
   }
 
   // A list of bytes written tightly, read as one binary value; false (and

@@ -62,7 +62,19 @@ TEST(PageRecords, Base64IsStrictAndRoundTrips) {
     EXPECT_EQ(base64_decode(base64_encode(part)), part);
   }
   EXPECT_EQ(base64_encode(std::vector<std::uint8_t>{'M', 'a'}), "TWE=");
-  for (const char* bad : {"TWE", "TW=E", "TWF=", "TW E=", "TWE=\n", "T===", "TWE=TWE="}) {
+  EXPECT_EQ(base64_encode(std::vector<std::uint8_t>{'M'}), "TQ==");
+  EXPECT_EQ(base64_encode(std::vector<std::uint8_t>{'M', 'a', 'n', 'M', 'a', 'n'}), "TWFuTWFu");
+  EXPECT_EQ(base64_decode("TWFuTWE="), (std::vector<std::uint8_t>{'M', 'a', 'n', 'M', 'a'}));
+  EXPECT_EQ(base64_decode(""), std::vector<std::uint8_t>{});
+  // Every byte value, in every place of a group of three.
+  std::vector<std::uint8_t> every(256);
+  for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t from = 0; from < 3; ++from) {
+    const std::vector<std::uint8_t> part(every.begin() + static_cast<std::ptrdiff_t>(from), every.end());
+    EXPECT_EQ(base64_decode(base64_encode(part)), part);
+  }
+  for (const char* bad : {"TWE", "TW=E", "TWF=", "TW E=", "TWE=\n", "T===", "TWE=TWE=", "TQ==TWFu", "====",
+                          "TWFu\xffWFu", "TWF\x80"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(base64_decode(bad).has_value());
   }

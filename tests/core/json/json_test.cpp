@@ -306,6 +306,7 @@ bool same_tree(const Value& a, const Value& b) {
       if (x.key() != y.key() || !same_tree(x.value(), y.value())) return false;
     return true;
   }
+  if (a.is_number_float()) return std::bit_cast<std::uint64_t>(a.get<double>()) == std::bit_cast<std::uint64_t>(b.get<double>());
   return a == b;
 }
 
@@ -331,7 +332,22 @@ TEST(JsonReader, QuickRoadReadsLikeTheGeneralReader) {
       "\"\xff\"", "\"tab\there\"", "\"\x7f\"", "\"open", "[]", "[ ]", "[1,2,3]", "[1,2,]", "[,1]", "[1 2]", "[[[]]]",
       "{}", "{ }", "{\"a\":1}", "{\"a\":1,}", "{\"a\" : [1, {\"b\":null}] }", "{\"a\":1,\"a\":2}", "{\"b\":1,\"a\":2}",
       "{a:1}", "{\"a\"1}", "{\"a\":}", " \t\r\n[1]\n ", "[1] x", "", "   ", "[1]]", "{\"k\":[0,255,256,-1]}",
-      "[0,00]", "[1.5]", "{\"x\":\"\\n\"}", "[\"a\",\"b\",[\"c\",{\"d\":[true,false,null]}]]"};
+      "[0,00]", "[1.5]", "{\"x\":\"\\n\"}", "[\"a\",\"b\",[\"c\",{\"d\":[true,false,null]}]]",
+      // Strings: every escape, UTF-8 of each length and its bounds, and the
+      // faults either reader must refuse alike.
+      R"("\" \\ \/ \b \f \n \r \t")", R"("a\u0000b")", R"("\u007f\u0080\u07FF\u0800\uffff\uFfFe")",
+      R"("\uD83D\uDE00")", R"("\ud800")", R"("\udc00x")", R"("\uD800\u0041")", R"("\u12G4")", R"("\u12")",
+      R"("\x")", R"("\")", R"("\'")", R"({"k\n\u00e9y":"v"})", R"({"a\u0062":1,"ab":2})",
+      "\"\xc2\x80 \xdf\xbf \xe0\xa0\x80 \xed\x9f\xbf \xee\x80\x80 \xef\xbf\xbf\"",
+      "\"\xf0\x90\x80\x80 \xf3\xbf\xbf\xbf \xf4\x8f\xbf\xbf\"", "\"\xc0\x80\"", "\"\xc1\xbf\"", "\"\xe0\x9f\xbf\"",
+      "\"\xed\xa0\x80\"", "\"\xf0\x8f\xbf\xbf\"", "\"\xf4\x90\x80\x80\"", "\"\xf5\x80\x80\x80\"", "\"\x80\"",
+      "\"\xc3\"", "\"\xe2\x82\"", "\"\xe2\x82\xac\"", "\"\xe2\x28\xa1\"", "\"\xf0\x9f\x98\"", "\"a\x01" "b\"",
+      "\"\x1f\"", "\"line\nbreak\"", "\"\xc3\xa9\\n\xc3\xa9\"", "[\"\\n\",\"\xc3\xa9\",1.5]",
+      // Numbers with a fraction or an exponent, at the bounds of a double.
+      "0.1", "-0.0", "0.30000000000000004", "-1.5e-3", "1E+2", "1e-2", "2.5E2", "1e308", "1e309", "-1e309",
+      "1.7976931348623157e308", "1.7976931348623159e308", "2.2250738585072011e-308", "5e-324", "1e-400",
+      "123456789012345678901234567890", "12345678901234567890.5", "1.", ".5", "1.e5", "1e", "1e+", "-.5", "00.5",
+      "-01.5", "1.5.2", "1e5e5", "[1.25,-2E-2,{\"x\":3.0}]"};
   for (const char* text : cases)
     for (const bool refuse : {false, true}) expect_same_reading(text, ParseOptions{.refuse_duplicates = refuse});
   // Nesting at and past the bound.
@@ -351,7 +367,8 @@ TEST(JsonReader, QuickRoadReadsRandomTextsLikeTheGeneralReader) {
   std::mt19937_64 random(20261227);
   const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   const char* const atoms[] = {"0", "12", "-3", "255", "1.5", "2e3", "true", "false", "null", "\"ab\"", "\"\"",
-                               "\"x\\\\y\"", "\"\xc3\xa9\"", "18446744073709551616", "007"};
+                               "\"x\\\\y\"", "\"\xc3\xa9\"", "18446744073709551616", "007", "\"a\\nb\"",
+                               "\"\\u00e9\\\"\"", "\"\xe2\x82\xac \xf0\x9f\x98\x80\"", "\"\\ud83d\\ude00\"", "0.25", "-1e-7"};
   const std::function<std::string(int)> make = [&](int depth) -> std::string {
     const std::size_t kind = depth > 4 ? 0 : pick(4);
     if (kind <= 1) return atoms[pick(std::size(atoms))];
@@ -457,7 +474,8 @@ TEST(JsonByteLists, LongListsOfBytesReadAsOneBinaryValueAndWriteAsTheList) {
       {negative, 0},
       {fraction, 0},
       {"[[" + least.substr(1) + ",2]", 1},
-      {"{\"k\":" + least + ",\"s\":\"caf\xc3\xa9\"}", 0},  // the general reader reads it
+      {"{\"k\":" + least + ",\"s\":\"caf\xc3\xa9\\n\"}", 1},
+      {"{\"k\":" + least + ",\"s\":\"\\ud83d\\ude00\"}", 0},  // the general reader reads it
       {leading_zero, 0},
       {trailing, 0},
       {"{\"k\":" + least + ",\"k\":1}", 0},
