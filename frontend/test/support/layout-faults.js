@@ -366,3 +366,40 @@ export function focusRingFaults(options = "body") {
   else document.activeElement?.blur?.();
   return mark ? { faults: [...new Set(faults)], count: marked } : [...new Set(faults)];
 }
+
+// The round rings of drawn parts (a figure's handle, a triangle's corner:
+// `RoundFocusRing`) laid over the names written in the same drawing, run
+// inside the page as layoutFaults is. A ring is drawn round its part's circle
+// with a band a fixed number of the window's pixels wide, whatever the
+// drawing's scale; a name is taken as its capitals' ink (from its baseline up
+// to the capital height). Answers a sentence for each part whose ring, once
+// focused, would cover a name.
+export function roundRingFaults(within = "body") {
+  const root = document.querySelector(within);
+  if (!root) return [`nothing matches ${within}`];
+  const faults = [];
+  const shows = (el) => el.getClientRects().length > 0 && !el.closest("[hidden]");
+  for (const ring of root.querySelectorAll(".svg-focus-ring")) {
+    const part = ring.parentElement?.querySelector(":scope > [tabindex]");
+    const svg = ring.closest("svg");
+    if (!part || !svg || !shows(part)) continue;
+    const band = ring.querySelector(".svg-focus-ring-band");
+    const box = part.getBoundingClientRect();
+    const cx = (box.left + box.right) / 2;
+    const cy = (box.top + box.bottom) / 2;
+    const outer = box.width / 2 + parseFloat(getComputedStyle(band).strokeWidth) / 2;
+    for (const text of svg.querySelectorAll("text")) {
+      if (!shows(text) || !text.textContent.trim()) continue;
+      const matrix = text.getScreenCTM();
+      const x = parseFloat(text.getAttribute("x")) || 0;
+      const y = parseFloat(text.getAttribute("y")) || 0;
+      const baseline = y * matrix.d + x * matrix.b + matrix.f;
+      const cap = 0.7 * parseFloat(getComputedStyle(text).fontSize) * Math.hypot(matrix.c, matrix.d);
+      const r = text.getBoundingClientRect();
+      const nearX = Math.max(r.left, Math.min(cx, r.right));
+      const nearY = Math.max(baseline - cap, Math.min(cy, baseline));
+      if (Math.hypot(nearX - cx, nearY - cy) < outer - 0.5) faults.push(`the ring of ${part.getAttribute("aria-label") ?? "a drawn part"} covers “${text.textContent.trim().slice(0, 20)}”`);
+    }
+  }
+  return [...new Set(faults)];
+}
