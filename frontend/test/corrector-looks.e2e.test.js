@@ -5,7 +5,7 @@
 // exercises, what there is to learn, the library's shelves of books, a
 // chapter of a book, the comparison of a proposition, the live figures, the
 // copied and restore screens, the live room (each side of it on a phone),
-// the copy offer, a photograph's viewer, the balance and the angles scenes, a
+// the copy sheet, a photograph's viewer, the balance and the angles scenes, a
 // lesson and a help article. One service and one browser for
 // the file; each screen passes the corrector's checks (words on it, nothing
 // cut off, overlapping or past the window, no missing or internal word),
@@ -87,7 +87,7 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 
-  it.each(looks)("draws the page, the line, the small steps, writing by hand, a theme's exercises, learning, the library, a chapter, the comparison, the figures, copied, restore, the live room, the copy offer, the photograph, two scenes, a lesson and a help article in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+  it.each(looks)("draws the page, the line, the small steps, writing by hand, a theme's exercises, learning, the library, a chapter, the comparison, the figures, copied, restore, the live room, the copy sheet, the photograph, two scenes, a lesson and a help article in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme });
     const pt = locale === "pt-BR";
     const drawn = async (name, where) => {
@@ -165,8 +165,8 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
     }
 
     // ---- more screens: the live room (no online service here: it says so
-    // and its desk works), the copy offer, the photograph's viewer, the
-    // scenes other than the bet, a lesson and a help article.
+    // and its desk works), the copy sheet opened from Me, the photograph's
+    // viewer, the scenes other than the bet, a lesson and a help article.
     await visit({ screen: "live", depth: 1 });
     // A phone shows one side of the room at a time: the learner's first,
     // then Lumaro's, with the note.
@@ -181,7 +181,7 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
 
     await visit({ screen: "me", copy: true, depth: 1 });
     await page.getByRole("dialog").getByRole("button", { name: pt ? "Fazer a cópia" : "Make the copy" }).waitFor();
-    await drawn("copy-offer", "the copy offer");
+    await drawn("me-copy-sheet", "the copy sheet");
     await page.keyboard.press("Escape");
 
     await visit({ screen: "photo", notebookId: photographedId, depth: 1 });

@@ -121,6 +121,10 @@ export function layoutFaults() {
 
   // Overlapping where they show, or touching on one line.
   const related = (a, b) => a.element === b.element || a.element.contains(b.element) || b.element.contains(a.element);
+  // An open menu stands over the page: its items meet the page under it by
+  // design, and only each other.
+  const menus = [...document.querySelectorAll("[role=menu]")].filter(shown);
+  const inMenu = (box) => menus.some((menu) => menu.contains(box.element));
   const shownBoxes = boxes.filter((box) => box.shown);
   // Both faults need the two boxes to share some height where they show, so
   // each box is set against those that start above its bottom, taken in
@@ -131,7 +135,7 @@ export function layoutFaults() {
       const [first, second] = byTop[i].index < byTop[j].index ? [byTop[i], byTop[j]] : [byTop[j], byTop[i]];
       const a = first.box;
       const b = second.box;
-      if (related(a, b)) continue;
+      if (related(a, b) || inMenu(a) !== inMenu(b)) continue;
       const w = Math.min(a.shown.right, b.shown.right) - Math.max(a.shown.left, b.shown.left);
       const h = Math.min(a.shown.bottom, b.shown.bottom) - Math.max(a.shown.top, b.shown.top);
       if (w > 2 && h > 2) {
