@@ -4,13 +4,17 @@
 // the small steps of a line (with its board), the sheet for writing by hand, a theme's
 // exercises, what there is to learn, the library's shelves of books, a
 // chapter of a book, the comparison of a proposition, the live figures, the
-// copied and restore screens. One service and one browser for
+// copied and restore screens, the live room (each side of it on a phone),
+// the copy sheet, a photograph's viewer, the balance and the angles scenes, a
+// lesson and a help article. One service and one browser for
 // the file; each screen passes the corrector's checks (words on it, nothing
 // cut off, overlapping or past the window, no missing or internal word),
 // every focus ring on it is seen (at least 3:1 against what it touches,
 // measured from the window's pixels, and covering no words), and its
-// screenshot goes to build/artifacts/.
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
+// screenshot goes to build/artifacts/. On the comparison and the figures no
+// drawn handle's round ring covers a point's name.
+import { createHash } from "node:crypto";
+import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -20,6 +24,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
 import { ringFaults } from "./support/focus-rings.js";
+import { roundRingFaults } from "./support/layout-faults.js";
 import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
 
@@ -31,6 +36,7 @@ let bridge;
 let browser;
 let notebookId;
 let handwrittenId;
+let photographedId;
 
 const call = (command, args = {}) => bridgeSetup.invoke(bridge.address, command, args);
 
@@ -60,6 +66,19 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
     const fresh = await call("open_notebook", { notebookId: handwrittenId });
     const lines = [{ read: "2x+3=7", ink, confidence: 0.97 }, { read: "2x=5", ink, confidence: 0.8 }];
     await call("write_page", { commandId: crypto.randomUUID(), notebookId: handwrittenId, expectedRevision: fresh.notebook.revision, payload: { lines } });
+    // ---- more screens (setup): a page kept as a photograph, for its viewer.
+    {
+      const bytes = await readFile(path.join(import.meta.dirname, "fixtures/page.jpg"));
+      const made = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Fotografia", notation: "pt" });
+      photographedId = made.notebook.id;
+      const importId = crypto.randomUUID();
+      const sha256 = createHash("sha256").update(bytes).digest("hex");
+      const begun = await call("begin_page_import", { notebookId: photographedId, importId, name: "pagina.jpg", mime: "image/jpeg", origin: "upload", byteLength: bytes.length, sha256 });
+      await call("write_page_import_chunk", { notebookId: photographedId, importId, offset: 0, sha256, bytes: bytes.toString("base64") });
+      const now = await call("open_notebook", { notebookId: photographedId });
+      await call("finish_page_import", { commandId: crypto.randomUUID(), notebookId: photographedId, expectedRevision: now.notebook.revision, payload: { importId, publicationToken: begun.publicationToken } });
+    }
+    // ---- end of more screens (setup)
   }, limit(300_000));
 
   afterAll(async () => {
@@ -68,7 +87,7 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
   });
 
-  it.each(looks)("draws the page, the line, the small steps, writing by hand, a theme's exercises, learning, the library, a chapter, the comparison, the figures, copied and restore in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+  it.each(looks)("draws the page, the line, the small steps, writing by hand, a theme's exercises, learning, the library, a chapter, the comparison, the figures, copied, restore, the live room, the copy sheet, the photograph, two scenes, a lesson and a help article in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale, scheme });
     const pt = locale === "pt-BR";
     const drawn = async (name, where) => {
@@ -129,15 +148,67 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
     await visit({ screen: "comparacao", livro: "b44", depth: 1 });
     await page.getByRole("slider", { name: pt ? "Canto A" : "Corner A" }).waitFor();
     await drawn("comparison", "the comparison");
+    // ---- round rings: a corner's ring, once focused, covers no corner's name.
+    expect.soft(await page.evaluate(roundRingFaults), `round rings at the comparison (${locale}, ${scheme}, ${sizeName})`).toEqual([]);
+    // ---- end of round rings
 
     await visit({ screen: "figuras", depth: 1 });
     await page.getByRole("slider", { name: pt ? /^Arrasta para mudar/ : /^Drag to change/ }).first().waitFor();
     await drawn("figures", "the live figures");
+    // ---- round rings: a handle's ring, once focused, covers no point's name.
+    expect.soft(await page.evaluate(roundRingFaults), `round rings at the live figures (${locale}, ${scheme}, ${sizeName})`).toEqual([]);
+    // ---- end of round rings
 
     for (const screen of ["copied", "restore"]) {
       await visit({ screen, depth: 1 });
       await drawn(screen, `the ${screen} screen`);
     }
+
+    // ---- more screens: the live room (no online service here: it says so
+    // and its desk works), the copy sheet opened from Me, the photograph's
+    // viewer, the scenes other than the bet, a lesson and a help article.
+    await visit({ screen: "live", depth: 1 });
+    // A phone shows one side of the room at a time: the learner's first,
+    // then Lumaro's, with the note.
+    const note = page.getByText(pt ? /^A Lumaro Live precisa/ : /^Lumaro Live needs/);
+    await note.waitFor({ state: "attached" });
+    await drawn("live", "the live room");
+    if (sizeName === "narrow") {
+      await page.getByRole("button", { name: pt ? "Só o lado da Lumaro" : "Only Lumaro's side" }).click();
+      await note.waitFor();
+      await drawn("live-hers", "Lumaro's side of the live room");
+    }
+
+    await visit({ screen: "me", copy: true, depth: 1 });
+    await page.getByRole("dialog").getByRole("button", { name: pt ? "Fazer a cópia" : "Make the copy" }).waitFor();
+    await drawn("me-copy-sheet", "the copy sheet");
+    await page.keyboard.press("Escape");
+
+    await visit({ screen: "photo", notebookId: photographedId, depth: 1 });
+    await page.locator(".cx-viewer-picture img").waitFor();
+    await expect.poll(() => page.locator(".cx-viewer-picture img").evaluate((img) => img.complete && img.naturalWidth)).toBeGreaterThan(0);
+    await drawn("photo-viewer", "the photograph's viewer");
+
+    for (const scene of ["balanca", "angulos"]) {
+      await visit({ screen: "scene", scene, depth: 1 });
+      const board = page.locator(`.cx-scene[data-scene="${scene}"]`);
+      await board.locator("svg g").first().waitFor();
+      // Held still, so that the rings are measured on a picture that stays.
+      const play = board.locator(".cx-board-play");
+      if (/^(Pausar|Pause|Parar|Stop)$/.test((await play.getAttribute("aria-label")) ?? "")) await play.click();
+      await drawn(`scene-${scene}`, `the scene ${scene}`);
+    }
+
+    await visit({ screen: "licao", licao: "algebra/na-pratica/01-os-numeros-relativos", depth: 1 });
+    await page.getByRole("heading", { name: pt ? "Os números relativos" : "Negative numbers", level: 1 }).waitFor();
+    await page.locator(".cx-lesson-card .katex").first().waitFor();
+    await drawn("lesson", "a lesson");
+
+    await visit({ screen: "help", article: "uma-linha-mal-lida", depth: 1 });
+    await page.getByRole("heading", { name: pt ? "A Lumaro leu mal uma linha" : "Lumaro read a line wrong", level: 1 }).waitFor();
+    await expect.poll(() => page.locator(".cx-help-picture img").first().evaluate((img) => img.complete && img.naturalWidth)).toBeGreaterThan(0);
+    await drawn("help-article", "a help article");
+    // ---- end of more screens
     expect(errors).toEqual([]);
     await context.close();
   });

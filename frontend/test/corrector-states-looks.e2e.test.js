@@ -5,11 +5,13 @@
 // a page kept with no page reader set up, the update offer with its notes and
 // a package refused by its signature check (a fake update service on
 // 127.0.0.1), and the sign-in with its code step and a refused code (a fake
-// online account service on 127.0.0.1). Each screen passes the corrector's
-// checks (words on it, nothing cut off, overlapping or past the window, no
-// missing or internal word), every focus ring on it is seen (at least 3:1
-// against what it touches, measured from the window's pixels, and covering
-// no words), and its screenshot goes to build/artifacts/.
+// online account service on 127.0.0.1), then, signed in, the offer to
+// restore a copy and the screen that asks for an address, and, signed out,
+// the accounts this device knows. Each screen passes the corrector's checks
+// (words on it, nothing cut off, overlapping or past the window, no missing
+// or internal word), every focus ring on it is seen (at least 3:1 against
+// what it touches, measured from the window's pixels, and covering no
+// words), and its screenshot goes to build/artifacts/.
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -21,7 +23,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, openCorrector, stillFrame } from "./support/corrector-checks.js";
 import { ringFaults } from "./support/focus-rings.js";
 import { loneControlFaults } from "./support/layout-faults.js";
-import { startFakeAccounts } from "./support/fake-accounts.js";
+import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
 import { minisignKey, startFakeUpdates } from "./support/fake-updates.js";
 import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
@@ -210,6 +212,41 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
       await page.getByRole("button", { name: pt ? "Entrar" : "Sign in", exact: true }).click();
       await page.getByRole("alert").waitFor();
       await drawn("sign-in-refused", "a refused code");
+
+      // ---- more screens: signed in with the right code, an account with no
+      // pages is offered to restore a copy; one the service says has no
+      // address is asked for one. Signed out again for the next look.
+      // Signing in reloads the page once on its own, into a start that notes
+      // the account: the test goes on once the page it drives is that one.
+      await context.addInitScript(() => {
+        globalThis.__notedAtStart = localStorage.getItem("lumaro-local-account");
+      });
+      await code.fill(CODE);
+      await page.getByRole("button", { name: pt ? "Entrar" : "Sign in", exact: true }).click();
+      await expect.poll(() => page.evaluate(() => Boolean(globalThis.__notedAtStart)).catch(() => false), { timeout: limit(20_000) }).toBe(true);
+      await page.getByRole("heading", { name: pt ? "Tens uma cópia das tuas páginas?" : "Do you have a copy of your pages?" }).waitFor({ timeout: limit(20_000) });
+      await drawn("copy-offer", "the copy offer");
+      await page.route("**/__lumaro/invoke", async (route) => {
+        const sent = JSON.parse(route.request().postData() ?? "{}");
+        if (sent.command !== "account_view") return route.continue();
+        const response = await route.fetch();
+        const answer = await response.json();
+        if (answer.ok) answer.value.email_needed = true;
+        return route.fulfill({ response, body: JSON.stringify(answer) });
+      });
+      await page.reload();
+      await page.getByRole("heading", { name: pt ? "Junta o teu email" : "Add your e-mail address" }).waitFor({ timeout: limit(20_000) });
+      await drawn("email", "the address asked for");
+      await page.unroute("**/__lumaro/invoke");
+      // Signed out, the device lists the account it knows; forgotten, the
+      // next look signs in afresh.
+      await bridgeSetup.invoke(signing.address, "account_sign_out", {});
+      await page.reload();
+      await page.getByRole("heading", { name: pt ? "Contas neste aparelho" : "Accounts on this device" }).waitFor({ timeout: limit(20_000) });
+      await drawn("known-accounts", "the accounts on this device");
+      const known = await bridgeSetup.invoke(signing.address, "account_list", {});
+      for (const { id } of known.accounts) await bridgeSetup.invoke(signing.address, "account_forget", { id, confirm: true });
+      // ---- end of more screens
       allErrors.push(...errors);
       await context.close();
     }

@@ -1,10 +1,13 @@
 // The notebook's main screens (the desk, a photographed page brought in, the
 // working of an equation, a Numbers, a counting, a probability and a data
 // investigation, a guide on the data, the journal and a polynomial's
-// exploration) as a learner sees them, in every look the
-// notebook has: under an English and a Portuguese locale (the interface is
-// English under both; the Portuguese notebook writes decimal commas), light
-// and dark, at the size of a small computer and of a narrow window. Each
+// exploration, the Ask conversation, the bar's menu, the comparison at three
+// values, the rename dialog, History, the authored explorations and the
+// start-up gate of a store that could not be opened) as a learner sees them,
+// in every look the notebook has: under an English and a Portuguese locale
+// (the interface is English under both; the Portuguese notebook writes
+// decimal commas), light and dark, at the size of a small computer and of a
+// narrow window. Each
 // screen passes the suite's layout and word checks, every focus ring on it
 // is seen (at least 3:1 against what it touches, measured from the window's
 // pixels, and covering no words), and its screenshot goes to
@@ -19,7 +22,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ringFaults } from "./support/focus-rings.js";
 import { layoutFaults, nestedScrollFaults, stripFaults } from "./support/layout-faults.js";
 import * as bridgeSetup from "./support/bridge.js";
-import { engineFormFaults } from "./support/math-faults.js";
+import { engineFormFaults, notationFaults } from "./support/math-faults.js";
 import { planStep, planText, startFakeTutor } from "./support/fake-tutor.js";
 import { wordFaults } from "./support/word-faults.js";
 import { screenshot } from "./support/screenshots.js";
@@ -82,6 +85,13 @@ async function pagePhoto(page) {
   return Buffer.from(data, "base64");
 }
 
+// ---- The names of functions only another row writes, and each row's decimal mark.
+const NOTATIONS = {
+  "en-US": { decimal: ".", foreign: ["sen", "tg", "mdc", "mmc", "cotg", "arcsen", "arctg"] },
+  "pt-BR": { decimal: ",", foreign: ["sin", "tan", "gcd", "lcm", "arcsin", "arctan", "cot", "csc"] },
+};
+// ---- end of the rows
+
 const sizes = [
   ["wide", 1280, 832],
   ["narrow", 420, 640],
@@ -105,7 +115,7 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
     for (const folder of folders) await rm(folder, { recursive: true, force: true });
   });
 
-  it.each(looks)("draws the desk, the working of an equation, four investigations, a guide, the journal and an exploration in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
+  it.each(looks)("draws the desk, the working of an equation, four investigations, a guide, the journal, an exploration, the Ask conversation, the menu, its dialogs, History, the authored explorations and the start-up gate in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {
     const context = await browser.newContext({ viewport: { width, height }, locale, colorScheme: scheme });
     context.setDefaultTimeout(limit(30_000));
     await bridgeSetup.watchCommands(context);
@@ -120,6 +130,9 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
       expect.soft(await page.evaluate(nestedScrollFaults, { within: "#workspace-pane-math" }), `scroll areas in the centre of ${where} (${look})`).toEqual([]);
       expect.soft(await wordFaults(page, { learnerTexts: LEARNER_TEXTS }), `words of ${where} (${look})`).toEqual([]);
       expect.soft(await page.evaluate(engineFormFaults), `mathematics of ${where} (${look})`).toEqual([]);
+      // ---- the notebook's notation: its row's names of functions and decimal mark.
+      expect.soft(await page.evaluate(notationFaults, NOTATIONS[locale]), `notation of ${where} (${look})`).toEqual([]);
+      // ---- end of the notebook's notation
       await screenshot(page, path.join(ARTIFACTS, `notebook-${where}-${look}.png`));
     };
 
@@ -248,6 +261,11 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
     await page.getByRole("button", { name: "Use current selection" }).click();
     await page.locator("#nb-question").fill("How tall?");
     await page.getByRole("button", { name: "Guide me" }).click();
+    // ---- more screens: the Ask conversation with the guide's answer in it.
+    await page.getByRole("button", { name: "Open guide" }).waitFor({ timeout: limit(20_000) });
+    await bridgeSetup.settled(page);
+    await expectDrawn("ask-conversation");
+    // ---- end of more screens
     await page.getByRole("button", { name: "Open guide" }).click({ timeout: limit(20_000) });
     if (compact) await areas.getByRole("button", { name: "Explore" }).click();
     const viewer = page.locator(".nb-topic-guide");
@@ -338,6 +356,71 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
     // them all, the centre scrolls as a whole.
     expect(await page.evaluate(nestedScrollFaults, { least: Infinity, within: "#workspace-pane-math .nb-stage" })).toEqual([]);
     await expectDrawn("exploration");
+
+    // ---- more screens: the bar's menu, then from it the comparison of the
+    // expression at three values, the rename dialog and the History panel;
+    // the authored explorations; the start-up gate.
+    const menu = async (item) => {
+      await page.getByRole("button", { name: "More options" }).click();
+      await page.getByRole("menu").waitFor();
+      if (item) await page.getByRole("menuitem", { name: item, exact: true }).click();
+    };
+    await menu();
+    await expectDrawn("menu");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.getByRole("menu").count()).toBe(0);
+    await menu("Compare");
+    const compare = page.getByRole("dialog");
+    await compare.getByRole("heading", { name: "One expression, three moments." }).waitFor();
+    await expect.poll(() => compare.getByRole("status").count(), { timeout: limit(20_000) }).toBe(0);
+    await bridgeSetup.settled(page);
+    await expectDrawn("compare");
+    await compare.getByRole("button", { name: "Close" }).click();
+    await compare.waitFor({ state: "detached" });
+    await menu("Rename investigation");
+    const rename = page.getByRole("dialog");
+    await rename.getByLabel("Name your investigation").waitFor();
+    await expectDrawn("rename");
+    await rename.getByRole("button", { name: "Keep exploring" }).click();
+    await rename.waitFor({ state: "detached" });
+    await menu("History");
+    await page.locator("#workspace-pane-history .nb-history").waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn("history");
+
+    // The authored explorations, from the desk: the structure studio, then
+    // its polynomial, Discover and its journal.
+    await page.goto(bridge.address);
+    await page.getByRole("button", { name: "Structure studio" }).click();
+    await page.getByText("A SMALL UNIVERSE. YOUR RULES.").waitFor();
+    await bridgeSetup.settled(page);
+    await expectDrawn("exploration-studio");
+    const pages = page.getByRole("navigation", { name: "Exploration pages" });
+    for (const [name, marker] of [
+      ["Polynomial", "Scripted companion · room to imagine"],
+      ["Discover", "EPSILON / THE ART OF NOTICING"],
+      ["Journal", "Export journal"],
+    ]) {
+      await pages.getByRole("button", { name, exact: true }).click();
+      await page.getByText(marker).first().waitFor();
+      await bridgeSetup.settled(page);
+      await expectDrawn(`exploration-${name.toLowerCase()}`);
+    }
+
+    // The start-up gate of a store that could not be opened: the service's
+    // start-up answer is turned into a blocked one, as when it cannot be asked.
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const sent = JSON.parse(route.request().postData() ?? "{}");
+      if (sent.command !== "startup_status") return route.continue();
+      const answer = await (await route.fetch()).json();
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ...answer, value: { ...answer.value, status: "blocked", error: { code: "startup_unavailable" }, storePath: null } }) });
+    });
+    await page.reload();
+    await page.getByRole("heading", { name: "Let’s reopen your desk." }).waitFor();
+    await page.getByRole("button", { name: "Retry opening" }).waitFor();
+    await expectDrawn("startup-gate");
+    await page.unroute("**/__lumaro/invoke");
+    // ---- end of more screens
     expect(errors).toEqual([]);
     await context.close();
   });

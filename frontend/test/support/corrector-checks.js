@@ -1,10 +1,10 @@
 // The checks every corrector screenshot passes: a screen with words in it,
 // nothing cut off or reaching past the window, no word the tables lack and
-// no internal name shown.
+// no internal name shown, mathematics in the page's notation as it was read.
 import { expect } from "vitest";
 
 import { layoutFaults } from "./layout-faults.js";
-import { engineFormFaults } from "./math-faults.js";
+import { engineFormFaults, notationFaults } from "./math-faults.js";
 import { wordFaults } from "./word-faults.js";
 import { limit } from "./time.js";
 
@@ -44,6 +44,10 @@ export async function expectDrawn(page, where) {
   expect.soft(await page.evaluate(layoutFaults), `layout at ${where}`).toEqual([]);
   expect.soft(await wordFaults(page), `words at ${where}`).toEqual([]);
   expect.soft(await page.evaluate(engineFormFaults), `mathematics at ${where}`).toEqual([]);
+  // The page's own notation: its language's names of functions and decimal mark.
+  const english = await page.evaluate(() => document.documentElement.lang.startsWith("en"));
+  const notation = english ? { decimal: ".", foreign: ["sen", "tg", "mdc", "mmc", "cotg", "arcsen", "arctg"] } : { decimal: ",", foreign: ["sin", "tan", "gcd", "lcm", "arcsin", "arctan", "cot", "csc"] };
+  expect.soft(await page.evaluate(notationFaults, notation), `notation at ${where}`).toEqual([]);
 }
 
 // A corrector page in a new browser context of `width` by `height`, in

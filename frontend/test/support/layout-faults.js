@@ -121,6 +121,10 @@ export function layoutFaults() {
 
   // Overlapping where they show, or touching on one line.
   const related = (a, b) => a.element === b.element || a.element.contains(b.element) || b.element.contains(a.element);
+  // An open menu stands over the page: its items meet the page under it by
+  // design, and only each other.
+  const menus = [...document.querySelectorAll("[role=menu]")].filter(shown);
+  const inMenu = (box) => menus.some((menu) => menu.contains(box.element));
   const shownBoxes = boxes.filter((box) => box.shown);
   // Both faults need the two boxes to share some height where they show, so
   // each box is set against those that start above its bottom, taken in
@@ -131,7 +135,7 @@ export function layoutFaults() {
       const [first, second] = byTop[i].index < byTop[j].index ? [byTop[i], byTop[j]] : [byTop[j], byTop[i]];
       const a = first.box;
       const b = second.box;
-      if (related(a, b)) continue;
+      if (related(a, b) || inMenu(a) !== inMenu(b)) continue;
       const w = Math.min(a.shown.right, b.shown.right) - Math.max(a.shown.left, b.shown.left);
       const h = Math.min(a.shown.bottom, b.shown.bottom) - Math.max(a.shown.top, b.shown.top);
       if (w > 2 && h > 2) {
@@ -365,4 +369,41 @@ export function focusRingFaults(options = "body") {
   if (before && before !== document.activeElement) before.focus?.({ preventScroll: true });
   else document.activeElement?.blur?.();
   return mark ? { faults: [...new Set(faults)], count: marked } : [...new Set(faults)];
+}
+
+// The round rings of drawn parts (a figure's handle, a triangle's corner:
+// `RoundFocusRing`) laid over the names written in the same drawing, run
+// inside the page as layoutFaults is. A ring is drawn round its part's circle
+// with a band a fixed number of the window's pixels wide, whatever the
+// drawing's scale; a name is taken as its capitals' ink (from its baseline up
+// to the capital height). Answers a sentence for each part whose ring, once
+// focused, would cover a name.
+export function roundRingFaults(within = "body") {
+  const root = document.querySelector(within);
+  if (!root) return [`nothing matches ${within}`];
+  const faults = [];
+  const shows = (el) => el.getClientRects().length > 0 && !el.closest("[hidden]");
+  for (const ring of root.querySelectorAll(".svg-focus-ring")) {
+    const part = ring.parentElement?.querySelector(":scope > [tabindex]");
+    const svg = ring.closest("svg");
+    if (!part || !svg || !shows(part)) continue;
+    const band = ring.querySelector(".svg-focus-ring-band");
+    const box = part.getBoundingClientRect();
+    const cx = (box.left + box.right) / 2;
+    const cy = (box.top + box.bottom) / 2;
+    const outer = box.width / 2 + parseFloat(getComputedStyle(band).strokeWidth) / 2;
+    for (const text of svg.querySelectorAll("text")) {
+      if (!shows(text) || !text.textContent.trim()) continue;
+      const matrix = text.getScreenCTM();
+      const x = parseFloat(text.getAttribute("x")) || 0;
+      const y = parseFloat(text.getAttribute("y")) || 0;
+      const baseline = y * matrix.d + x * matrix.b + matrix.f;
+      const cap = 0.7 * parseFloat(getComputedStyle(text).fontSize) * Math.hypot(matrix.c, matrix.d);
+      const r = text.getBoundingClientRect();
+      const nearX = Math.max(r.left, Math.min(cx, r.right));
+      const nearY = Math.max(baseline - cap, Math.min(cy, baseline));
+      if (Math.hypot(nearX - cx, nearY - cy) < outer - 0.5) faults.push(`the ring of ${part.getAttribute("aria-label") ?? "a drawn part"} covers “${text.textContent.trim().slice(0, 20)}”`);
+    }
+  }
+  return [...new Set(faults)];
 }

@@ -117,10 +117,14 @@ function Target({ shape, onPick, children }) {
 // The marks at the ends of lines: an arrow head, an open or a closed dot.
 const MARKERS = { arrow: "url(#cx-figure-arrow)", open: "url(#cx-figure-open)", closed: "url(#cx-figure-closed)" };
 
-// A point's name beside it: above and to the right unless told.
+// A point's name beside it: above and to the right unless told. A point
+// dragged by a handle has its name clear of the handle and of its focus ring
+// (the handle's radius and the ring's band of window pixels, on a figure
+// drawn down to two thirds of its size).
 function PointName({ shape }) {
-  const gap = shape.big ? 8 : 6;
-  const at = { abaixo: [shape.x + gap, shape.y + gap + 9, "start"], esquerda: [shape.x - gap, shape.y - gap, "end"], direita: [shape.x + gap + 2, shape.y + 4, "start"] }[shape.place] ?? [shape.x + gap, shape.y - gap, "start"];
+  const gap = shape.handled ? 14 : shape.big ? 8 : 6;
+  const beside = shape.handled ? 21 : gap + 2;
+  const at = { abaixo: [shape.x + gap, shape.y + gap + 9, "start"], esquerda: [shape.x - gap, shape.y - gap, "end"], direita: [shape.x + beside, shape.y + 4, "start"] }[shape.place] ?? [shape.x + gap, shape.y - gap, "start"];
   return (
     <text x={at[0]} y={at[1]} textAnchor={at[2]} className="cx-figure-name" fontSize={shape.big ? 14 : undefined}>
       {shape.name}
@@ -246,6 +250,8 @@ function Picture({ panel, values, labels, controls, allControls, pick, shown, on
     );
   }
   const handled = controls.filter((control) => handleAt(panel, control, values));
+  const handles = handled.map((control) => handleAt(panel, control, values));
+  const handleOn = (shape) => shape.type === "point" && handles.some(([x, y]) => Math.hypot(x - shape.x, y - shape.y) < 1);
   const pointerAt = (event) => {
     const box = svg.current.getBoundingClientRect();
     return [((event.clientX - box.left) / Math.max(box.width, 1)) * WIDTH, ((event.clientY - box.top) / Math.max(box.height, 1)) * HEIGHT];
@@ -264,7 +270,7 @@ function Picture({ panel, values, labels, controls, allControls, pick, shown, on
         </marker>
       </defs>
       {shapes.map((shape, index) => (
-        <Shape key={index} shape={shape} id={`${id}-${index}`} onPick={interaction ? onPick : null} />
+        <Shape key={index} shape={handleOn(shape) ? { ...shape, handled: true } : shape} id={`${id}-${index}`} onPick={interaction ? onPick : null} />
       ))}
       {handled.map((control) => {
         const line = cursorOf(panel, control, values);

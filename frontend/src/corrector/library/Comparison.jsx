@@ -14,6 +14,10 @@ import { Marked, Opening } from "./Pieces.jsx";
 
 const lw = () => words.libraryWords;
 const BOX = { width: 560, height: 300 };
+// Where each corner's name is written from its handle: its letter clear of
+// the handle and of the handle's focus ring (a band of window pixels), on a
+// drawing shown down to half its size.
+const NAME_AT = { A: { x: -5, y: -25 }, B: { x: -30, y: 24 }, C: { x: 20, y: 24 } };
 const RADIUS = 30;
 // Where the cut corners are laid, on a straight line to the right.
 const LINE_AT = { x: 470, y: 120 };
@@ -119,7 +123,7 @@ function Triangle({ step }) {
               onPointerDown={down(name)}
               onKeyDown={key(name)}
             />
-            <text className="lv-compare-name" x={point.x + { A: -5, B: -24, C: 14 }[name]} y={point.y + (name === "A" ? -16 : 20)}>
+            <text className="lv-compare-name" x={point.x + NAME_AT[name].x} y={point.y + NAME_AT[name].y}>
               {name}
             </text>
           </g>
