@@ -99,7 +99,10 @@ export default defineConfig({
     hookTimeout: limit(120000),
     // The end-to-end tests wait on the real service built with sanitizers, on
     // a machine shared with other builds: one command's round trip there can
-    // take seconds, far beyond the one second a poll waits by default.
-    expect: { poll: { timeout: limit(15000) } },
+    // take seconds, far beyond the one second a poll waits by default. A
+    // poll waits as long as a page action may (the files' own default, 30 s):
+    // at 15 s a kept working step was once not listed in time while the
+    // machine ran twelve browser files under a load of 26.
+    expect: { poll: { timeout: limit(30000) } },
   },
 });
