@@ -109,8 +109,9 @@ std::optional<Refused> judge_format(const json::Value& value) {
 // The unpacked store is read whole by each connection of the check (SQLite's
 // integrity check, the rows' check, the readers), each with a page cache of
 // a few megabytes: read through system calls, its pages were copied from the
-// kernel's cache again and again (a tenth of the first opening of a notebook
-// of 4,096 strokes). Mapped, they are read where the kernel keeps them. The file is this
+// kernel's cache again and again (the largest cost of the first opening of a
+// notebook of 4,096 strokes after the check's own code). Mapped, they are
+// read where the kernel keeps them. The file is this
 // opening's own, made anew at every unpacking and changed by nothing else
 // while the check reads it; what a page holds is read and judged alike.
 constexpr std::int64_t kMapped = 0x7fff0000;
