@@ -142,14 +142,30 @@ app::Result<bool> rows_read(base::Connection& connection) {
         // would put U+FFFD in place of bytes that do not decode.
         texts += ",CASE typeof(" + column.cell + ") WHEN 'text' THEN CAST(" + column.cell + " AS BLOB) END";
       }
-      base::Statement scan = LUMARO_TRY(connection.prepare("SELECT 0" + strays + texts + " FROM " + name));
-      base::Rows rows = LUMARO_TRY(scan.query({}));
-      while (const base::Row* row = rows.next()) {
-        if (LUMARO_TRY(row->get<std::int64_t>(0)) != 0) return false;
+      // Stepped through, each text looked at where SQLite holds it: the
+      // records are most of a copy's bytes, and gathering the rows first
+      // held a copy of all of them.
+      const std::string sql = "SELECT 0" + strays + texts + " FROM " + name;
+      sqlite3* handle = connection.handle();
+      sqlite3_stmt* raw = nullptr;
+      if (const int code = sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+          code != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return std::unexpected(base::Error::from_connection(handle, code));
+      }
+      const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> scan(raw, sqlite3_finalize);
+      for (;;) {
+        const int step = sqlite3_step(scan.get());
+        if (step == SQLITE_DONE) break;
+        if (step != SQLITE_ROW) return std::unexpected(base::Error::from_connection(handle, step));
+        if (sqlite3_column_type(scan.get(), 0) != SQLITE_INTEGER || sqlite3_column_int64(scan.get(), 0) != 0)
+          return false;
         for (std::size_t i = 0; i < part.size(); ++i) {
-          const auto* bytes = std::get_if<base::Value::Blob>(&row->values.at(i + 1).kind);
-          if (bytes == nullptr) continue;
-          const std::string_view view(reinterpret_cast<const char*>(bytes->value.data()), bytes->value.size());
+          const int at = static_cast<int>(i) + 1;
+          if (sqlite3_column_type(scan.get(), at) != SQLITE_BLOB) continue;
+          const auto* bytes = static_cast<const char*>(sqlite3_column_blob(scan.get(), at));
+          const std::string_view view(bytes != nullptr ? bytes : "",
+                                      static_cast<std::size_t>(sqlite3_column_bytes(scan.get(), at)));
           if (!base::is_utf8(view)) return false;
           if (part[i].record && !reads_as_json(view)) return false;
         }

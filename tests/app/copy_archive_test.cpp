@@ -792,6 +792,77 @@ TEST(CopyHostile, CopiesWithRowsTheStoreCannotReadAreBrokenAndEnterNothing) {
   EXPECT_TRUE(target.run("read_data_import", {{"notebookId", notebook}, {"importId", "census"}}));
 }
 
+// Copies of a notebook of ink whose rows pass every check of the rows, but a
+// record of which only the export's reading refuses (its identifier its own,
+// its text JSON): a stroke no longer on the page whose samples are no list, a
+// source none of the history's actions names whose strokes are no list. Each
+// is refused as broken at reading and at restoring, and the store stays as it
+// was; the copy as made restores.
+TEST(CopyCheck, ARecordOnlyTheExportReadsIsReadAsTheExportReadsIt) {
+  ServiceFixture source;
+  const std::string notebook = create_notebook(source, "Ink");
+  std::int64_t revision = 1;
+  const auto stroke = [&](const std::string& id, const json::Value& active) {
+    json::Value samples = json::Value::array();
+    for (int s = 0; s < 4; ++s) samples.push_back({{"x", 10.0 + s}, {"y", 20.0 + s}, {"elapsedMs", 8.0 * s}, {"pressure", 0.5}});
+    const json::Value answer = ok(source.run(
+        "apply_ink_edit", {{"commandId", "ink-" + id},
+                           {"notebookId", notebook},
+                           {"expectedRevision", revision},
+                           {"payload", {{"addStroke", {{"id", id},
+                                                       {"surface", {{"width", 800.0}, {"height", 600.0}}},
+                                                       {"pointerType", "pen"},
+                                                       {"samples", std::move(samples)}}},
+                                        {"activeStrokeIds", active}}}}));
+    revision = answer["notebook"]["revision"].get<std::int64_t>();
+  };
+  stroke("s1", {"s1"});
+  stroke("s2", {"s2"});  // s1 is no longer on the page
+  const Unpacked parts = unpack(ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>());
+
+  ServiceFixture target;
+  create_notebook(target, "Mine");
+  const std::string before = every_row(target);
+  const fs::path place = target.dir() / "copies";
+  fs::create_directories(place);
+  const auto damaged = [&](const std::string& sql) {
+    const fs::path file = target.dir() / "damaged.sqlite3";
+    fs::remove(file);
+    spill(file, parts.entries.at(0).second);
+    {
+      auto connection = base::Connection::open(file);
+      EXPECT_TRUE(connection->execute_batch(sql)) << sql;
+    }
+    auto entries = parts.entries;
+    entries[0].second = slurp(file);
+    const fs::path packed = target.dir() / "damaged.lumaro";
+    pack(packed, first_for(entries), entries);
+    return slurp(packed);
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"an erased stroke whose samples are no list",
+       "UPDATE strokes SET data=json_set(data,'$.samples','none') WHERE id='s1';"},
+      {"a source no action names whose strokes are no list",
+       "INSERT INTO sources(id,notebook_id,ordinal,data) SELECT 'lone',notebook_id,ordinal,"
+       "json_object('id','lone','parentId',NULL,'activeStrokeIds',7) FROM sources ORDER BY rowid LIMIT 1;"},
+  };
+  const fs::path received = place / "lumaro-copia-recebida-damaged.lumaro";
+  const json::Value broken = {{"ok", false}, {"refused", "broken"}};
+  for (const auto& [what, sql] : cases) {
+    const std::string bytes = damaged(sql);
+    for (const char* command : {"copy_read", "copy_restore"}) {
+      spill(received, bytes);
+      const service::Answer answered = target.run(command, {{"id", "damaged"}});
+      ASSERT_TRUE(answered) << what << ": " << answered.error().code << " " << answered.error().message;
+      EXPECT_EQ(*answered, broken) << what << " at " << command;
+      EXPECT_EQ(every_row(target), before) << what << " at " << command;
+    }
+  }
+  spill(received, damaged("SELECT 1;"));
+  const json::Value restored = ok(target.run("copy_restore", {{"id", "damaged"}}));
+  EXPECT_EQ(restored["entered"], 1) << json::write(restored);
+}
+
 // Every table that holds a notebook's rows, as the restore finds them in the
 // schema, is read by a reader of the copy check, and the check names no table
 // the schema lacks: a table added later fails here until the check reads it.

@@ -64,7 +64,7 @@ constexpr Key kKeys[] = {
 };
 
 bool reads_as_selection(const json::Value& value) {
-  return json::from_value<guides::CountingSelection>(value).has_value();
+  return json::from_value<::lumaro::guides::CountingSelection>(value).has_value();
 }
 
 constexpr topic_view::Keys kPatch{kKeys, "Supply a Counting view patch.", "Unknown Counting view field.", 32'768,
