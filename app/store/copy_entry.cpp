@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -36,23 +35,20 @@
 #include "app/model/editing.hpp"
 #include "app/model/math.hpp"
 #include "app/model/notebook.hpp"
-#include "app/model/tutor.hpp"
 #include "app/model/view.hpp"
 #include "app/pages/records.hpp"
 #include "app/store/copies.hpp"
 #include "app/store/document/documents.hpp"
-#include "app/store/document/math_export.hpp"
 #include "app/store/document/topics/logic.hpp"
+#include "app/store/export.hpp"
 #include "app/store/forget.hpp"
 #include "app/store/named_ids.hpp"
 #include "app/store/plain_json.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notebook.hpp"
 #include "app/store/frame/v3.hpp"
-#include "app/store/pages/page_export.hpp"
 #include "app/store/pages/page_state.hpp"
 #include "app/store/records.hpp"
-#include "app/store/requests/guide_reads.hpp"
 #include "app/store/store.hpp"
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
@@ -166,45 +162,9 @@ app::Result<Texts> texts_of(base::Connection& db, std::string_view sql, const st
 
 app::Status fails() { return std::unexpected(invalid_data()); }
 
-// Each stored text of the notebook's table read as its record, as
-// export_notebook reads it (a source written as the store writes one read in
-// place), the record itself dropped.
-template <class T>
-app::Status records_read(base::Connection& db, Table table, const std::string& id) {
-  static thread_local PlainSource plain;
-  for (const std::string& text : LUMARO_TRY(all_texts(db, table, id))) {
-    if constexpr (std::is_same_v<T, model::SourceRevision>)
-      if (plain_source(text, plain)) continue;
-    if (!json::from_text<T>(text)) return fails();
-  }
-  return {};
-}
-
-// What export_notebook reads of the notebook, read as it reads it (Store::
-// export_notebook in export.cpp: keep the two alike), without its answer: the
-// answer lists every source revision with every stroke then on the page, and
-// building it, millions of strings for a notebook of thousands of strokes,
-// was half of a first opening. The check asks only whether the export reads:
-// the records the store core adds are read as their records and dropped;
-// each module's members, small beside them, are built as the export builds
-// them.
-app::Status exported(Store& store, const std::string& id) {
-  base::Connection& db = store.connection();
-  LUMARO_CHECK(notebook(db, id));
-  LUMARO_CHECK(optional_row(db.query_row("SELECT expression FROM drafts WHERE notebook_id=?1", id,
-                                         [](const base::Row& row) { return row.get<std::optional<std::string>>(0); })));
-  LUMARO_CHECK(records_read<model::Stroke>(db, Table::Strokes, id));
-  LUMARO_CHECK(records_read<model::SourceRevision>(db, Table::Sources, id));
-  LUMARO_CHECK(records_read<model::Candidate>(db, Table::Candidates, id));
-  LUMARO_CHECK(records_read<model::MathRevision>(db, Table::Mathematics, id));
-  LUMARO_CHECK(records_read<model::TutorMessage>(db, Table::Messages, id));
-  json::Value out = json::Value::object();
-  LUMARO_CHECK(v3::extend_export(db, id, out));
-  LUMARO_CHECK(pages::extend_export(db, id, out));
-  LUMARO_CHECK(guides::extend_export(db, id, out));
-  LUMARO_CHECK(foundation::extend_export(db, id, out));
-  return {};
-}
+// What export_notebook reads of the notebook, refusing what it refuses,
+// without building its answer.
+app::Status exported(Store& store, const std::string& id) { return read_export(store.connection(), id, nullptr); }
 
 // open_notebook, then what export_notebook reads.
 app::Status shown(Store& store, const std::string& id) {
