@@ -5,8 +5,11 @@
 // focus changed stands at least 3:1 against the unchanged pixel it touches,
 // inside the control (its fill) and outside it (what it stands on). A ring
 // drawn on a filled button in the fill's own shade, or a pale ring on pale
-// paper, is a fault even though it covers nothing.
+// paper, is a fault even though it covers nothing. The pictures are read
+// here in node as the browser sends them: the page is only asked where each
+// control is and to focus it.
 import { focusRingFaults } from "./layout-faults.js";
+import { decodePng } from "./png.js";
 
 const sessions = new WeakMap();
 // For each page, what each ring measured, by the control's name and box and
@@ -24,50 +27,86 @@ function sessionOf(page) {
   return session;
 }
 
-// In the page: hides the text caret and stops transitions while the check
-// runs (so a ring is photographed as it ends up, and a caret's blink is not
-// taken for a ring); `on` false puts things back.
-function stillRings(on) {
+// In the page, before the check: notes every scroll position and where the
+// focus is (for restore), hides the text caret and stops transitions while
+// the check runs (so a ring is photographed as it ends up, and a caret's
+// blink is not taken for a ring), and takes the focus away. Answers the
+// window's size.
+function prepare() {
+  globalThis.__ringScrolls = [...document.querySelectorAll("*")].filter((e) => e.scrollTop || e.scrollLeft || e.scrollHeight > e.clientHeight || e.scrollWidth > e.clientWidth).map((e) => [e, e.scrollTop, e.scrollLeft]);
+  globalThis.__ringBefore = document.activeElement;
   const id = "ring-check-still";
   document.getElementById(id)?.remove();
-  if (!on) return;
   const style = document.createElement("style");
   style.id = id;
   style.textContent = "*, *::before, *::after { caret-color: transparent !important; transition: none !important; }";
   document.head.append(style);
+  const viewport = { width: innerWidth, height: innerHeight };
+  document.activeElement?.blur?.();
+  return viewport;
 }
 
-// In the page: control `index` of those focusRingFaults marked, brought into
-// the window when the box that scrolls it hides part of it, and focused as
-// the keyboard focuses it. Answers its box and name, or null when it cannot
-// take the focus; `moved` says whether anything scrolled.
-function focusProbe(index) {
-  const el = document.querySelector(`[data-ring-probe="${index}"]`);
-  if (!el) return null;
-  document.activeElement?.blur?.();
-  const inView = () => {
-    const box = el.getBoundingClientRect();
-    let { left, top, right, bottom } = box;
-    for (let up = el.parentElement; up && up !== document.documentElement; up = up.parentElement) {
-      const s = getComputedStyle(up);
-      if (!/auto|scroll|hidden|clip/.test(`${s.overflowX} ${s.overflowY}`)) continue;
-      const r = up.getBoundingClientRect();
-      left = Math.max(left, r.left);
-      top = Math.max(top, r.top);
-      right = Math.min(right, r.right);
-      bottom = Math.min(bottom, r.bottom);
-    }
-    return left <= box.left + 0.5 && top <= box.top + 0.5 && right >= box.right - 0.5 && bottom >= box.bottom - 0.5 && box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight;
-  };
-  let moved = false;
-  if (!inView()) {
-    el.scrollIntoView({ block: "nearest", inline: "nearest" });
-    moved = true;
+// In the page, after the check: transitions and the caret as they were, the
+// marks gone, every scroll position and the focus back where they were.
+function restore() {
+  document.getElementById("ring-check-still")?.remove();
+  for (const el of document.querySelectorAll("[data-ring-probe]")) el.removeAttribute("data-ring-probe");
+  for (const [el, top, left] of globalThis.__ringScrolls ?? []) {
+    el.scrollTop = top;
+    el.scrollLeft = left;
   }
-  const box = el.getBoundingClientRect();
-  const name = (el.getAttribute("aria-label") || el.innerText || el.value || el.placeholder || el.tagName.toLowerCase()).replace(/\s+/g, " ").trim().slice(0, 40);
-  const radius = parseFloat(getComputedStyle(el).borderTopLeftRadius) || 0;
-  return { box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom, radius }, name, moved, shown: inView() };
+  const before = globalThis.__ringBefore;
+  delete globalThis.__ringScrolls;
+  delete globalThis.__ringBefore;
+  if (before && before !== document.body) before.focus?.({ preventScroll: true });
+  else document.activeElement?.blur?.();
+}
+
+// In the page: the controls focusRingFaults marked, from number `from` on,
+// each in turn with nothing focused, the first of them brought into the
+// window when the box that scrolls it hides part of it. Answers for each its
+// box and name (null when it is gone), `moved` saying whether anything
+// scrolled, up to the first after `from` that would have to scroll: what
+// scrolls is drawn, and photographed again, before it is looked at.
+function focusProbes({ from, count }) {
+  const probes = [];
+  for (let index = from; index < count; index++) {
+    const probe = focusProbe(index, index === from);
+    if (probe === "later") break;
+    probes.push(probe);
+    if (probe?.moved) break;
+  }
+  return probes;
+
+  function focusProbe(index, first) {
+    const el = document.querySelector(`[data-ring-probe="${index}"]`);
+    if (!el) return null;
+    document.activeElement?.blur?.();
+    const inView = () => {
+      const box = el.getBoundingClientRect();
+      let { left, top, right, bottom } = box;
+      for (let up = el.parentElement; up && up !== document.documentElement; up = up.parentElement) {
+        const s = getComputedStyle(up);
+        if (!/auto|scroll|hidden|clip/.test(`${s.overflowX} ${s.overflowY}`)) continue;
+        const r = up.getBoundingClientRect();
+        left = Math.max(left, r.left);
+        top = Math.max(top, r.top);
+        right = Math.min(right, r.right);
+        bottom = Math.min(bottom, r.bottom);
+      }
+      return left <= box.left + 0.5 && top <= box.top + 0.5 && right >= box.right - 0.5 && bottom >= box.bottom - 0.5 && box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight;
+    };
+    let moved = false;
+    if (!inView()) {
+      if (!first) return "later";
+      el.scrollIntoView({ block: "nearest", inline: "nearest" });
+      moved = true;
+    }
+    const box = el.getBoundingClientRect();
+    const name = (el.getAttribute("aria-label") || el.innerText || el.value || el.placeholder || el.tagName.toLowerCase()).replace(/\s+/g, " ").trim().slice(0, 40);
+    const radius = parseFloat(getComputedStyle(el).borderTopLeftRadius) || 0;
+    return { box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom, radius }, name, moved, shown: inView() };
+  }
 }
 
 function focusOn(index) {
@@ -76,15 +115,13 @@ function focusOn(index) {
   return document.activeElement === el;
 }
 
-// In the page: the region `clip` of the window's picture without the focus
-// (kept by keepBase) and of the picture with it (`shot`, that region as a
-// PNG in base64), compared. Answers how many pixels the focus changed and, for
+// The region `clip` of the window's picture without the focus (`before`,
+// the whole window's, decoded) and of the picture with it (`after`, that
+// region's), compared. Answers how many pixels the focus changed and, for
 // each changed pixel beside an unchanged one, its contrast with it (the
 // better of it and the changed pixel one further in, so that a ring edge
 // that falls between two pixels is read by its full colour).
-async function ringContrast({ clip, shot, box }) {
-  const before = globalThis.__ringBase;
-  const after = await globalThis.__ringDecode(shot);
+function ringContrast(before, { clip, after, box }) {
   const scale = after.width / clip.width;
   const w = after.width;
   const h = after.height;
@@ -92,7 +129,7 @@ async function ringContrast({ clip, shot, box }) {
     const { image, x, y } = picture;
     const px = Math.round((clip.x - x) * scale) + i;
     const py = Math.round((clip.y - y) * scale) + j;
-    const o = (py * image.width + px) * 4;
+    const o = (py * image.width + px) * image.channels;
     return [image.data[o], image.data[o + 1], image.data[o + 2]];
   };
   const lum = ([r, g, b]) => {
@@ -108,11 +145,11 @@ async function ringContrast({ clip, shot, box }) {
   };
   const differs = (i, j) => {
     const a = at(before, i, j);
-    const o = (j * w + i) * 4;
+    const o = (j * w + i) * after.channels;
     return Math.max(Math.abs(a[0] - after.data[o]), Math.abs(a[1] - after.data[o + 1]), Math.abs(a[2] - after.data[o + 2])) > 24;
   };
   const colour = (i, j) => {
-    const o = (j * w + i) * 4;
+    const o = (j * w + i) * after.channels;
     return [after.data[o], after.data[o + 1], after.data[o + 2]];
   };
   // Lines across each side of the control, at a quarter, a half and three
@@ -169,32 +206,16 @@ async function ringContrast({ clip, shot, box }) {
   return { count, pairs: seen.length, low: seen[Math.floor(seen.length / 4)] ?? Infinity, median: seen[Math.floor(seen.length / 2)] ?? Infinity };
 }
 
-// In the page: the whole window's picture without the focus (a PNG in
-// base64), kept for the rings measured against it until something scrolls,
-// and the decoder of the pictures taken with the focus.
-async function keepBase(data) {
-  const decode = async (png) => {
-    const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const g = canvas.getContext("2d");
-    g.drawImage(bitmap, 0, 0);
-    return g.getImageData(0, 0, bitmap.width, bitmap.height);
-  };
-  globalThis.__ringDecode = decode;
-  globalThis.__ringBase = { image: await decode(data), x: 0, y: 0 };
-}
-
-// In the page: a digest of the pixels of region `clip` of the picture kept
-// by keepBase (two 32-bit hashes of their colours).
-function baseDigest(clip) {
-  const { image } = globalThis.__ringBase;
+// A digest of the pixels of region `clip` of the window's picture without
+// the focus (two 32-bit hashes of their colours).
+function baseDigest({ image }, clip) {
   let a = 0x811c9dc5;
   let b = 0;
   const right = Math.min(image.width, clip.x + clip.width);
   const bottom = Math.min(image.height, clip.y + clip.height);
   for (let y = clip.y; y < bottom; y++) {
     for (let x = clip.x; x < right; x++) {
-      const o = (y * image.width + x) * 4;
+      const o = (y * image.width + x) * image.channels;
       for (let k = 0; k < 3; k++) {
         a = Math.imul(a ^ image.data[o + k], 0x01000193);
         b = (Math.imul(b, 31) + image.data[o + k]) | 0;
@@ -215,25 +236,30 @@ export async function ringFaults(page, within = "body") {
   const { faults, count } = await page.evaluate(focusRingFaults, { within, mark: true });
   if (!count) return faults;
   const session = await sessionOf(page);
-  const capture = async (clip) => (await session.send("Page.captureScreenshot", { format: "png", optimizeForSpeed: true, ...(clip ? { clip: { ...clip, scale: 1 } } : {}) })).data;
-  await page.evaluate(() => {
-    globalThis.__ringScrolls = [...document.querySelectorAll("*")].filter((e) => e.scrollTop || e.scrollLeft || e.scrollHeight > e.clientHeight || e.scrollWidth > e.clientWidth).map((e) => [e, e.scrollTop, e.scrollLeft]);
-    globalThis.__ringBefore = document.activeElement;
-  });
-  await page.evaluate(stillRings, true);
-  const viewport = await page.evaluate(() => ({ width: innerWidth, height: innerHeight }));
+  const capture = async (clip) => decodePng((await session.send("Page.captureScreenshot", { format: "png", optimizeForSpeed: true, ...(clip ? { clip: { ...clip, scale: 1 } } : {}) })).data);
+  const viewport = await page.evaluate(prepare);
   try {
     // The window without the focus, photographed once and again only after
     // a control had to be scrolled into view: blurring a control gives its
     // pixels back, as transitions are off.
+    let base;
     const newBase = async () => {
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      await page.evaluate(keepBase, await capture());
+      base = { image: await capture(), x: 0, y: 0 };
     };
-    await page.evaluate(() => document.activeElement?.blur?.());
     await newBase();
+    if (!measured.has(page)) measured.set(page, new Map());
+    const known = measured.get(page);
+    // The controls are looked at in runs, one call into the page for each:
+    // a run ends where one had to scroll, and where one was focused.
+    let probes = [];
+    let next = 0;
     for (let index = 0; index < count; index++) {
-      const probe = await page.evaluate(focusProbe, index);
+      if (next >= probes.length) {
+        probes = await page.evaluate(focusProbes, { from: index, count });
+        next = 0;
+      }
+      const probe = probes[next++];
       if (!probe || !probe.shown) continue;
       if (probe.moved) await newBase();
       const grow = 6;
@@ -241,19 +267,20 @@ export async function ringFaults(page, within = "body") {
       const y = Math.max(0, Math.floor(probe.box.top - grow));
       const clip = { x, y, width: Math.min(viewport.width, Math.ceil(probe.box.right + grow)) - x, height: Math.min(viewport.height, Math.ceil(probe.box.bottom + grow)) - y };
       if (clip.width < 2 || clip.height < 2) continue;
-      if (!measured.has(page)) measured.set(page, new Map());
-      const known = measured.get(page);
-      const key = `${probe.name}|${Object.values(probe.box).join(",")}|${Object.values(clip).join(",")}|${await page.evaluate(baseDigest, clip)}`;
+      const key = `${probe.name}|${Object.values(probe.box).join(",")}|${Object.values(clip).join(",")}|${baseDigest(base, clip)}`;
       if (known.has(key)) {
         const seen = known.get(key);
         if (seen.pairs && seen.low < LEAST) faults.push(ringFault(probe.name, seen));
         continue;
       }
+      // What the page shows once a control has had the focus is looked at
+      // afresh.
+      probes = [];
       if (!(await page.evaluate(focusOn, index))) continue;
       // The picture is drawn from the page as it stands, focus included; a
       // control whose focus changed nothing is photographed again after two
       // frames, in case its ring came late.
-      const measure = async () => page.evaluate(ringContrast, { clip, shot: await capture(clip), box: { left: probe.box.left - clip.x, top: probe.box.top - clip.y, right: probe.box.right - clip.x, bottom: probe.box.bottom - clip.y, radius: probe.box.radius } });
+      const measure = async () => ringContrast(base, { clip, after: await capture(clip), box: { left: probe.box.left - clip.x, top: probe.box.top - clip.y, right: probe.box.right - clip.x, bottom: probe.box.bottom - clip.y, radius: probe.box.radius } });
       let seen = await measure();
       if (!seen.count) {
         await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -263,21 +290,7 @@ export async function ringFaults(page, within = "body") {
       if (seen.pairs && seen.low < LEAST) faults.push(ringFault(probe.name, seen));
     }
   } finally {
-    await page.evaluate(stillRings, false);
-    await page.evaluate(() => {
-      delete globalThis.__ringBase;
-      delete globalThis.__ringDecode;
-      for (const el of document.querySelectorAll("[data-ring-probe]")) el.removeAttribute("data-ring-probe");
-      for (const [el, top, left] of globalThis.__ringScrolls ?? []) {
-        el.scrollTop = top;
-        el.scrollLeft = left;
-      }
-      const before = globalThis.__ringBefore;
-      delete globalThis.__ringScrolls;
-      delete globalThis.__ringBefore;
-      if (before && before !== document.body) before.focus?.({ preventScroll: true });
-      else document.activeElement?.blur?.();
-    });
+    await page.evaluate(restore);
   }
   return [...new Set(faults)];
 }
