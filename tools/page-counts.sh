@@ -31,7 +31,7 @@ count() {
 
 # The files a new topic touches: the grep the page gives, and the files it
 # lists, each still there and naming the sequences topic.
-count layout.md 94 "files outside the topic's folders that name a sequence" \
+count layout.md 95 "files outside the topic's folders that name a sequence" \
   "git grep -il sequence -- app core frontend/src '*CMakeLists.txt' | grep -Ev '^(core/sequences|app/foundation/sequences|app/foundation/records/sequences)/' | wc -l"
 topic_files="core/CMakeLists.txt app/foundation/CMakeLists.txt app/foundation/edit/CMakeLists.txt app/store/CMakeLists.txt
 app/foundation/snapshot.hpp app/foundation/commit.hpp app/foundation/commit.cpp app/foundation/step.hpp app/foundation/step.cpp

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -312,30 +313,12 @@ class PlainReader {
     return false;
   }
 
-  // The length of the well-formed UTF-8 sequence of more than one byte that
-  // starts here (no overlong form, no surrogate, nothing past U+10FFFF), or 0.
+  // The length of the well-formed UTF-8 sequence that starts here (no
+  // overlong form, no surrogate, nothing past U+10FFFF), or 0.
   std::size_t utf8_sequence() const {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(at_[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return 0;
-    }
-    if (static_cast<std::size_t>(end_ - at_) < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-      if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
+    const std::optional<core::CodePoint> read =
+        core::utf8_strict(std::string_view(at_, static_cast<std::size_t>(end_ - at_)), 0);
+    return read ? read->size : 0;
   }
 
   // A list of bytes written tightly, read as one binary value; false (and
