@@ -706,6 +706,11 @@ bool alternate(int rounds) {
 // each side's instructions are printed beside its time (the peer's shell,
 // unzip, sqlite3 and rm summed), with the ratio and the exponent by them.
 // LUMARO_COPY_BENCH_STROKES sets the largest size (4096 unless told).
+// LUMARO_COPY_BENCH_KEEP names a folder where the last copy read at each size
+// is kept (e.g. "1-notebook-x-4096-short-ids.lumaro"); LUMARO_COPY_BENCH_READ
+// names kept copies (separated by ':') to read instead of everything else,
+// each once beside the peer, so that bench/instructions.sh counts the reading
+// of sizes whose writing, one stroke at a time, callgrind would not finish.
 std::size_t most_strokes() {
   const char* given = std::getenv("LUMARO_COPY_BENCH_STROKES");
   const long count = given != nullptr ? std::atol(given) : 4096;
@@ -894,17 +899,58 @@ std::expected<double, Fault> peer_restore(const fs::path& path, const fs::path& 
   return seconds;
 }
 
-// The first opening of fresh copies of the store beside the peer, `rounds`
-// times alternately; nothing when a side failed (named already).
-std::optional<InkFigure> ink_figure(InkStore& ink, std::string what, int rounds) {
+// The folder named by LUMARO_COPY_BENCH_KEEP, where the axis keeps the last
+// copy it read at each size; empty when unset.
+fs::path kept_folder() {
+  const char* given = std::getenv("LUMARO_COPY_BENCH_KEEP");
+  return given != nullptr ? fs::path(given) : fs::path();
+}
+
+// The copies named by LUMARO_COPY_BENCH_READ (paths separated by ':'), to be
+// read instead of the axis; none when unset.
+std::vector<fs::path> copies_to_read() {
+  std::vector<fs::path> out;
+  const char* given = std::getenv("LUMARO_COPY_BENCH_READ");
+  if (given == nullptr) return out;
+  std::string_view rest(given);
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    if (colon != 0) out.emplace_back(std::string(rest.substr(0, colon)));
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return out;
+}
+
+// A file name for a size of the axis: "1 notebook x 256 (short ids)" gives
+// "1-notebook-x-256-short-ids".
+std::string file_name_of(std::string_view what) {
+  std::string out;
+  for (const char c : what) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain)
+      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    else if (!out.empty() && out.back() != '-')
+      out.push_back('-');
+  }
+  while (!out.empty() && out.back() == '-') out.pop_back();
+  return out;
+}
+
+// The first opening of the copies `next` gives beside the peer, `rounds`
+// times alternately, in `root`; `done` is told of each copy once both sides
+// have read it. Nothing when a side failed (named already).
+std::optional<InkFigure> ink_figure(std::string what, int rounds, const fs::path& root,
+                                    const std::function<fs::path()>& next,
+                                    const std::function<void(const fs::path&)>& done) {
   std::vector<double> ours, theirs, ratios, ours_counted, theirs_counted;
   InkFigure figure{std::move(what)};
   for (int i = 0; i < rounds; ++i) {
-    const fs::path path = ink.fresh_copy();
+    const fs::path path = next();
     figure.bytes = static_cast<double>(fs::file_size(path));
     bench::instructions::border();
     const auto start = std::chrono::steady_clock::now();
-    const bool read = open_in(path, ink.root);
+    const bool read = open_in(path, root);
     const double a = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bench::instructions::border();
     if (const std::optional<std::uint64_t> counted = bench::instructions::last_call())
@@ -914,9 +960,9 @@ std::optional<InkFigure> ink_figure(InkStore& ink, std::string what, int rounds)
       return std::nullopt;
     }
     const std::set<std::string> dumps = callgrind_dumps();
-    const auto b = peer_restore(path, ink.root / "peer-restore");
+    const auto b = peer_restore(path, root / "peer-restore");
     if (const std::optional<double> counted = children_instructions(dumps)) theirs_counted.push_back(*counted);
-    fs::remove(path);
+    done(path);
     if (!b) {
       bench::peer_failed(b.error().peer, b.error().why + " at " + figure.what);
       return std::nullopt;
@@ -937,6 +983,27 @@ std::optional<InkFigure> ink_figure(InkStore& ink, std::string what, int rounds)
   std::printf("\n");
   std::fflush(stdout);
   return figure;
+}
+
+// The first opening of fresh copies of the store beside the peer; under
+// LUMARO_COPY_BENCH_KEEP the last copy of the size is kept in that folder,
+// named after the size.
+std::optional<InkFigure> ink_figure(InkStore& ink, std::string what, int rounds) {
+  const fs::path keep = kept_folder();
+  const std::string name = file_name_of(what);
+  return ink_figure(
+      std::move(what), rounds, ink.root, [&] { return ink.fresh_copy(); },
+      [&](const fs::path& path) {
+        if (!keep.empty()) {
+          std::error_code error;
+          fs::create_directories(keep, error);
+          fs::copy_file(path, keep / (name + path.extension().string()), fs::copy_options::overwrite_existing, error);
+          if (error)
+            std::fprintf(stderr, "copy_bench: the copy of %s was not kept in %s: %s\n", name.c_str(),
+                         keep.string().c_str(), error.message().c_str());
+        }
+        fs::remove(path);
+      });
 }
 
 // The exponent of the first opening in the copy's bytes from one size to the
@@ -1091,6 +1158,45 @@ bool strokes_axis(int rounds) {
   return true;
 }
 
+// The copies named by LUMARO_COPY_BENCH_READ, each read first once (a second
+// opening of the same store in this process would find it known whole)
+// beside the peer, with the growth from each to the next: only the reading
+// runs, so that bench/instructions.sh counts copies of sizes whose making
+// under callgrind would not end. False when a side failed.
+bool read_copies(const std::vector<fs::path>& copies) {
+  std::printf("copies read (load average before: %s)\n", bench::load_average().c_str());
+  fs::path root = fs::temp_directory_path() / "lumaro-copy-read-bench-XXXXXX";
+  std::string pattern = root.string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::fprintf(stderr, "copy_bench: no folder for the reading\n");
+    return false;
+  }
+  root = pattern;
+  std::vector<InkFigure> figures;
+  bool whole = true;
+  for (const fs::path& copy : copies) {
+    std::error_code error;
+    if (!fs::is_regular_file(copy, error)) {
+      std::fprintf(stderr, "copy_bench: %s is not a file\n", copy.string().c_str());
+      whole = false;
+      break;
+    }
+    const auto figure = ink_figure(
+        copy.stem().string(), 1, root, [&] { return copy; }, [](const fs::path&) {});
+    if (!figure) {
+      whole = false;
+      break;
+    }
+    figures.push_back(*figure);
+  }
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  if (!whole) return false;
+  print_growth(figures);
+  std::printf("load average after: %s\n", bench::load_average().c_str());
+  return true;
+}
+
 }  // namespace
 }  // namespace lumaro
 
@@ -1099,6 +1205,7 @@ bool strokes_axis(int rounds) {
 // fails the program too.
 int main(int argc, char** argv) {
   const int status = lumaro::bench::run(argc, argv, 5, [](const lumaro::bench::Options& given) {
+    if (const auto copies = lumaro::copies_to_read(); !copies.empty()) return lumaro::read_copies(copies);
     return lumaro::alternate(given.rounds) && lumaro::strokes_axis(std::min(given.rounds, 3));
   });
   return lumaro::case_peer_failed ? 1 : status;
