@@ -1165,6 +1165,17 @@ bool strokes_axis(int rounds) {
 // under callgrind would not end. False when a side failed.
 bool read_copies(const std::vector<fs::path>& copies) {
   std::printf("copies read (load average before: %s)\n", bench::load_average().c_str());
+  // A copy of a small notebook of ink read first, unmeasured, so that what the
+  // process does once, at its first opening of any copy, is in no figure (the
+  // axis too reads each copy after others).
+  {
+    InkStore warm(1, false);
+    warm.write_up_to(16);
+    if (!open_in(warm.fresh_copy(), warm.root)) {
+      std::fprintf(stderr, "copy_bench: the copy of a notebook of 16 strokes was not opened\n");
+      return false;
+    }
+  }
   fs::path root = fs::temp_directory_path() / "lumaro-copy-read-bench-XXXXXX";
   std::string pattern = root.string();
   if (::mkdtemp(pattern.data()) == nullptr) {
