@@ -720,6 +720,47 @@ std::string every_row(ServiceFixture& fixture) {
   return out;
 }
 
+// Each of `cases` (what it is, the SQL that makes it) run on the made copy's
+// store, packed again with every length and digest its first entry lists
+// computed anew and received by `target`, is refused as broken at reading and
+// at restoring, and the store stays as it was, row for row; then the copy as
+// made is restored, and the restore's answer returned.
+json::Value each_refused_then_restored(ServiceFixture& target, const Unpacked& parts,
+                                       const std::vector<std::pair<std::string, std::string>>& cases) {
+  const std::string before = every_row(target);
+  const fs::path place = target.dir() / "copies";
+  fs::create_directories(place);
+  const auto damaged = [&](const std::string& sql) {
+    const fs::path file = target.dir() / "damaged.sqlite3";
+    fs::remove(file);
+    spill(file, parts.entries.at(0).second);
+    {
+      auto connection = base::Connection::open(file);
+      EXPECT_TRUE(connection->execute_batch(sql)) << sql;
+    }
+    auto entries = parts.entries;
+    entries[0].second = slurp(file);
+    const fs::path packed = target.dir() / "damaged.lumaro";
+    pack(packed, first_for(entries), entries);
+    return slurp(packed);
+  };
+  const fs::path received = place / "lumaro-copia-recebida-damaged.lumaro";
+  const json::Value broken = {{"ok", false}, {"refused", "broken"}};
+  for (const auto& [what, sql] : cases) {
+    const std::string bytes = damaged(sql);
+    for (const char* command : {"copy_read", "copy_restore"}) {
+      spill(received, bytes);
+      const service::Answer answered = target.run(command, {{"id", "damaged"}});
+      EXPECT_TRUE(answered) << what << ": " << answered.error().code << " " << answered.error().message;
+      if (!answered) continue;
+      EXPECT_EQ(*answered, broken) << what << " at " << command;
+      EXPECT_EQ(every_row(target), before) << what << " at " << command;
+    }
+  }
+  spill(received, damaged("SELECT 1;"));
+  return ok(target.run("copy_restore", {{"id", "damaged"}}));
+}
+
 // Copies whose every entry proves whole, and whose store passes SQLite's
 // checks and the foreign keys, but holds a row the store could not read: a
 // text that is not UTF-8, a record that is not JSON or repeats a key, a cell
@@ -739,27 +780,6 @@ TEST(CopyHostile, CopiesWithRowsTheStoreCannotReadAreBrokenAndEnterNothing) {
   ok(source.run("write_data_import_chunk", envelope("piece", {{"importId", "census"}, {"offset", 0}, {"bytes", bytes}})));
   const Unpacked parts = unpack(ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>());
 
-  ServiceFixture target;
-  create_notebook(target, "Mine");
-  const std::string before = every_row(target);
-  const fs::path place = target.dir() / "copies";
-  fs::create_directories(place);
-  // The made copy's store after `sql`, packed again with every length and
-  // digest its first entry lists computed anew.
-  const auto damaged = [&](const std::string& sql) {
-    const fs::path file = target.dir() / "damaged.sqlite3";
-    fs::remove(file);
-    spill(file, parts.entries.at(0).second);
-    {
-      auto connection = base::Connection::open(file);
-      EXPECT_TRUE(connection->execute_batch(sql)) << sql;
-    }
-    auto entries = parts.entries;
-    entries[0].second = slurp(file);
-    const fs::path packed = target.dir() / "damaged.lumaro";
-    pack(packed, first_for(entries), entries);
-    return slurp(packed);
-  };
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a record with a byte that is not UTF-8",
        "UPDATE data_imports SET data=CAST(replace(CAST(data AS BLOB),CAST('a.csv' AS BLOB),X'61FF2E637376') AS TEXT);"},
@@ -773,21 +793,10 @@ TEST(CopyHostile, CopiesWithRowsTheStoreCannotReadAreBrokenAndEnterNothing) {
       {"a document head naming no document",
        "INSERT OR REPLACE INTO math_document_heads(notebook_id,document_id) SELECT id,'gone' FROM notebooks;"},
   };
-  const fs::path received = place / "lumaro-copia-recebida-damaged.lumaro";
-  const json::Value broken = {{"ok", false}, {"refused", "broken"}};
-  for (const auto& [what, sql] : cases) {
-    const std::string bytes = damaged(sql);
-    for (const char* command : {"copy_read", "copy_restore"}) {
-      spill(received, bytes);
-      const service::Answer answered = target.run(command, {{"id", "damaged"}});
-      ASSERT_TRUE(answered) << what << ": " << answered.error().code << " " << answered.error().message;
-      EXPECT_EQ(*answered, broken) << what << " at " << command;
-      EXPECT_EQ(every_row(target), before) << what << " at " << command;
-    }
-  }
+  ServiceFixture target;
+  create_notebook(target, "Mine");
   // The copy as it was made restores, and its notebook reads.
-  spill(received, damaged("SELECT 1;"));
-  const json::Value restored = ok(target.run("copy_restore", {{"id", "damaged"}}));
+  const json::Value restored = each_refused_then_restored(target, parts, cases);
   EXPECT_EQ(restored["entered"], 1) << json::write(restored);
   EXPECT_TRUE(target.run("read_data_import", {{"notebookId", notebook}, {"importId", "census"}}));
 }
@@ -820,25 +829,6 @@ TEST(CopyCheck, ARecordOnlyTheExportReadsIsReadAsTheExportReadsIt) {
   stroke("s2", {"s2"});  // s1 is no longer on the page
   const Unpacked parts = unpack(ok(source.run("copy_make", json::Value::object()))["path"].get<std::string>());
 
-  ServiceFixture target;
-  create_notebook(target, "Mine");
-  const std::string before = every_row(target);
-  const fs::path place = target.dir() / "copies";
-  fs::create_directories(place);
-  const auto damaged = [&](const std::string& sql) {
-    const fs::path file = target.dir() / "damaged.sqlite3";
-    fs::remove(file);
-    spill(file, parts.entries.at(0).second);
-    {
-      auto connection = base::Connection::open(file);
-      EXPECT_TRUE(connection->execute_batch(sql)) << sql;
-    }
-    auto entries = parts.entries;
-    entries[0].second = slurp(file);
-    const fs::path packed = target.dir() / "damaged.lumaro";
-    pack(packed, first_for(entries), entries);
-    return slurp(packed);
-  };
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"an erased stroke whose samples are no list",
        "UPDATE strokes SET data=json_set(data,'$.samples','none') WHERE id='s1';"},
@@ -846,20 +836,9 @@ TEST(CopyCheck, ARecordOnlyTheExportReadsIsReadAsTheExportReadsIt) {
        "INSERT INTO sources(id,notebook_id,ordinal,data) SELECT 'lone',notebook_id,ordinal,"
        "json_object('id','lone','parentId',NULL,'activeStrokeIds',7) FROM sources ORDER BY rowid LIMIT 1;"},
   };
-  const fs::path received = place / "lumaro-copia-recebida-damaged.lumaro";
-  const json::Value broken = {{"ok", false}, {"refused", "broken"}};
-  for (const auto& [what, sql] : cases) {
-    const std::string bytes = damaged(sql);
-    for (const char* command : {"copy_read", "copy_restore"}) {
-      spill(received, bytes);
-      const service::Answer answered = target.run(command, {{"id", "damaged"}});
-      ASSERT_TRUE(answered) << what << ": " << answered.error().code << " " << answered.error().message;
-      EXPECT_EQ(*answered, broken) << what << " at " << command;
-      EXPECT_EQ(every_row(target), before) << what << " at " << command;
-    }
-  }
-  spill(received, damaged("SELECT 1;"));
-  const json::Value restored = ok(target.run("copy_restore", {{"id", "damaged"}}));
+  ServiceFixture target;
+  create_notebook(target, "Mine");
+  const json::Value restored = each_refused_then_restored(target, parts, cases);
   EXPECT_EQ(restored["entered"], 1) << json::write(restored);
 }
 
