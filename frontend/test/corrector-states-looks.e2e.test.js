@@ -8,8 +8,9 @@
 // online account service on 127.0.0.1), then, signed in, the offer to
 // restore a copy and the screen that asks for an address, a question about a
 // wrong line and one about a lesson answered by the service, the live room in
-// a conversation (a turn with its slate and the links she offers) and after
-// it stopped (what stays of it, and the conversation listed before), and,
+// a conversation (a turn with its slate and the links she offers, the slate
+// shown large, a turn refused) and after it stopped (what stays of it, and
+// the conversation before read again), and,
 // signed out, the accounts this device knows. Each screen passes the corrector's checks
 // (words on it, nothing cut off, overlapping or past the window, no missing
 // or internal word), every focus ring on it is seen (at least 3:1 against
@@ -304,10 +305,27 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         // Her voice spoken, the room stands still again.
         await expect.poll(() => state.getAttribute("data-state"), { timeout: limit(20_000) }).toBe("live");
         await drawn("live-turn", "a turn in the live room");
+        // The slate shown large, over the room.
+        await slate.getByRole("button", { name: pt ? "Mostrar em grande" : "Show it large" }).click();
+        const large = page.getByRole("dialog", { name: pt ? "Resolver 3x + 4 = 19" : "Solve 3x + 4 = 19" });
+        await large.waitFor();
+        await drawn("live-slate-large", "a slate shown large");
+        await large.getByRole("button", { name: pt ? "Fechar" : "Close" }).click();
+        await expect.poll(() => large.count()).toBe(0);
+        // A turn refused: the reason, the message left in the box.
+        live.reply = () => ({ error: "closed" });
+        await hers.getByLabel(pt ? "Escreve à Lumaro…" : "Write to Lumaro…").fill(pt ? "E agora?" : "And now?");
+        await hers.getByRole("button", { name: pt ? "Enviar" : "Send" }).click();
+        await hers.getByRole("alert").getByText(pt ? "A Lumaro Live está fechada por agora. Tenta daqui a pouco." : "Lumaro Live is closed for now. Try again in a little while.").waitFor({ timeout: limit(20_000) });
+        await drawn("live-refused", "a turn refused");
+        await hers.getByLabel(pt ? "Escreve à Lumaro…" : "Write to Lumaro…").fill("");
+        // Stopped, with what stays of it; the conversation before, read again.
         await hers.getByRole("button", { name: pt ? "Parar a conversa" : "Stop the conversation" }).click();
         await hers.getByRole("region", { name: pt ? "O que fica desta conversa" : "What stays from this conversation" }).waitFor();
-        await hers.getByRole("button", { name: pt ? "Ler esta conversa" : "Read this conversation" }).first().waitFor({ timeout: limit(20_000) });
-        await drawn("live-stopped", "a conversation stopped");
+        const earlier = hers.getByRole("region", { name: pt ? "Antes" : "Before" });
+        await earlier.getByRole("button", { name: pt ? "Ler esta conversa" : "Read this conversation" }).first().click({ timeout: limit(20_000) });
+        await earlier.locator(".lv-live-turn").first().waitFor();
+        await drawn("live-stopped", "a conversation stopped and read again");
         live.sessions.clear();
         live.reply = defaultReply;
       }

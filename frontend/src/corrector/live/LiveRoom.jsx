@@ -241,14 +241,42 @@ function Slates({ slates, at, onAt, part, speaking }) {
       </header>
       {board}
       {big ? (
-        <div className="lv-live-big" role="dialog" aria-label={slate.title || lw().slateBig}>
+        <BigSlate title={slate.title || lw().slateBig} onClose={() => setBig(false)}>
           {board}
-          <Button variant="secondary" onClick={() => setBig(false)}>
-            {lw().slateClose}
-          </Button>
-        </div>
+        </BigSlate>
       ) : null}
     </section>
+  );
+}
+
+// A slate shown large: a modal dialog over the whole window, so that the
+// keys stay in it (the room behind is out of their reach) until its Close or
+// Escape.
+function BigSlate({ title, onClose, children }) {
+  const box = useRef(null);
+  useEffect(() => {
+    const dialog = box.current;
+    if (dialog && !dialog.open) dialog.showModal?.();
+    return () => {
+      if (dialog?.open) dialog.close();
+    };
+  }, []);
+  return (
+    <dialog
+      ref={box}
+      className="lv-live-big"
+      aria-modal="true"
+      aria-label={title}
+      onCancel={(event) => {
+        event.preventDefault();
+        onClose();
+      }}
+    >
+      {children}
+      <Button variant="secondary" onClick={onClose}>
+        {lw().slateClose}
+      </Button>
+    </dialog>
   );
 }
 
