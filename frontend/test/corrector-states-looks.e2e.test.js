@@ -7,7 +7,8 @@
 // 127.0.0.1), and the sign-in with its code step and a refused code (a fake
 // online account service on 127.0.0.1), then, signed in, the offer to
 // restore a copy and the screen that asks for an address, a question about a
-// wrong line and one about a lesson answered by the service, the live room in
+// wrong line, one about a lesson and one about an exercise of it answered by
+// the service, the live room in
 // a conversation (a turn with its slate and the links she offers, the slate
 // shown large, a turn refused) and after it stopped (what stays of it, and
 // the conversation before read again), and,
@@ -279,6 +280,16 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         await asked.getByText(answered).waitFor({ timeout: limit(20_000) });
         await asked.scrollIntoViewIfNeeded();
         await drawn("lesson-question-answered", "a question about a lesson answered");
+        // And one about an exercise of the lesson, from its help.
+        const help = page.locator("details.cx-lesson-help").first();
+        await help.locator("summary").click();
+        await help.getByRole("button", { name: pt ? "Pergunta" : "Ask", exact: true }).click();
+        const about = page.locator(".cx-lesson-questions");
+        await about.getByRole("textbox").fill(pt ? "Por onde começo?" : "Where do I start?");
+        await about.getByRole("button", { name: pt ? "Perguntar" : "Ask", exact: true }).click();
+        await about.getByText(answered).waitFor({ timeout: limit(20_000) });
+        await about.scrollIntoViewIfNeeded();
+        await drawn("exercise-question-answered", "a question about an exercise answered");
 
         // The live room, its desk empty; on a small window Lumaro's side.
         const live = accounts.state.live;
