@@ -206,8 +206,13 @@ async function readLines(notebookId) {
   return lines;
 }
 
-function Slates({ slates, at, onAt, part, speaking }) {
+// `visible`: whether the room is the screen; a slate shown large goes when
+// the room does, so that its dialog never stands over another screen.
+function Slates({ slates, at, onAt, part, speaking, visible }) {
   const [big, setBig] = useState(false);
+  useEffect(() => {
+    if (!visible) setBig(false);
+  }, [visible]);
   if (slates.length === 0) return null;
   const slate = slates[Math.min(at, slates.length - 1)];
   const board = (
@@ -240,7 +245,7 @@ function Slates({ slates, at, onAt, part, speaking }) {
         </button>
       </header>
       {board}
-      {big ? (
+      {big && visible ? (
         <BigSlate title={slate.title || lw().slateBig} onClose={() => setBig(false)}>
           {board}
         </BigSlate>
@@ -1196,7 +1201,7 @@ export function LiveRoom({ visible, service, width, catalogue, onBack }) {
         ))}
       </ol>
       {phase === "thinking" ? <p className="cx-quiet">{w.thinking}</p> : null}
-      <Slates slates={slates} at={slateAt} onAt={setSlateAt} part={part} speaking={speaking} />
+      <Slates slates={slates} at={slateAt} onAt={setSlateAt} part={part} speaking={speaking} visible={visible} />
       {card ? (
         <section className="lv-live-card" aria-label={w.links}>
           <header>
