@@ -6,8 +6,13 @@
 // a package refused by its signature check (a fake update service on
 // 127.0.0.1), and the sign-in with its code step and a refused code (a fake
 // online account service on 127.0.0.1), then, signed in, the offer to
-// restore a copy and the screen that asks for an address, and, signed out,
-// the accounts this device knows. Each screen passes the corrector's checks
+// restore a copy and the screen that asks for an address, a question about a
+// wrong line, one about a lesson and one about an exercise of it answered by
+// the service, the live room in
+// a conversation (a turn with its slate and the links she offers, the slate
+// shown large, a turn refused) and after it stopped (what stays of it, and
+// the conversation before read again), and,
+// signed out, the accounts this device knows. Each screen passes the corrector's checks
 // (words on it, nothing cut off, overlapping or past the window, no missing
 // or internal word), every focus ring on it is seen (at least 3:1 against
 // what it touches, measured from the window's pixels, and covering no
@@ -20,10 +25,10 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { expectDrawn, openCorrector, stillFrame } from "./support/corrector-checks.js";
+import { expectDrawn, goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
 import { ringFaults } from "./support/focus-rings.js";
 import { loneControlFaults } from "./support/layout-faults.js";
-import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
+import { CODE, defaultReply, startFakeAccounts } from "./support/fake-accounts.js";
 import { minisignKey, startFakeUpdates } from "./support/fake-updates.js";
 import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
@@ -71,7 +76,8 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
     const common = ["--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector"];
     plain = await startBridge(["--data", await data(), ...common, "--update-key", key.publicKey], { env });
     signing = await startBridge(["--data", await data(), ...common, "--notebooks", "here"], { env: { ...process.env, LUMARO_SERVICE_URL: accounts.url } });
-    browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+    // The tutor's voice in the live room plays without asking.
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: [...FLAGS, "--autoplay-policy=no-user-gesture-required"], headless: true });
   }, limit(300_000));
 
   afterAll(async () => {
@@ -238,10 +244,110 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
       await page.getByRole("heading", { name: pt ? "Junta o teu email" : "Add your e-mail address" }).waitFor({ timeout: limit(20_000) });
       await drawn("email", "the address asked for");
       await page.unroute("**/__lumaro/invoke");
+
+      // ---- more screens, signed in: the questions asked about a line and
+      // answered by the service, and the live room in a conversation, with
+      // a turn and its slate, then stopped, with what stays of it and the
+      // conversation listed before. The copy offer counts as answered.
+      {
+        await page.evaluate(() => localStorage.setItem("lumaro-copy-offered", "1"));
+        await page.reload();
+        await page.getByRole("heading", { name: today }).waitFor({ timeout: limit(20_000) });
+        const call = (command, args) => bridgeSetup.invoke(signing.address, command, args);
+        const made = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Teclado", notation: "pt" });
+        const notebookId = made.notebook.id;
+        const fresh = await call("open_notebook", { notebookId });
+        await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: fresh.notebook.revision, payload: { lines: ["2x + 3 = 7", "2x = 7 + 3"] } });
+        const answered = pt ? "Passaste o 3 para o outro lado sem trocar o sinal. Tira 3 aos dois lados." : "You moved the 3 across without changing its sign. Take 3 from both sides.";
+        accounts.state.answer = answered;
+        await goTo(page, { screen: "explanation", notebookId, exercise: 0, line: 1, depth: 1 });
+        await page.getByRole("heading", { name: pt ? "Porque é que a linha 2 está errada" : "Why line 2 is wrong" }).waitFor();
+        await page.getByRole("button", { name: pt ? "Fazer uma pergunta sobre esta linha" : "Ask a question about this line" }).click();
+        const sheet = page.getByRole("dialog");
+        await sheet.getByRole("textbox").fill(pt ? "Porque muda o sinal?" : "Why does the sign change?");
+        await sheet.getByRole("button", { name: pt ? "Perguntar" : "Ask", exact: true }).click();
+        await sheet.getByText(answered).waitFor({ timeout: limit(20_000) });
+        await drawn("question-answered", "a question answered");
+        await page.keyboard.press("Escape");
+        await expect.poll(() => sheet.count()).toBe(0);
+        // A question about a lesson, asked at its foot.
+        await goTo(page, { screen: "licao", licao: "algebra/na-pratica/01-os-numeros-relativos", depth: 1 });
+        await page.getByRole("heading", { name: pt ? "Os números relativos" : "Negative numbers", level: 1 }).waitFor();
+        await page.getByRole("button", { name: pt ? "Uma pergunta sobre esta lição" : "A question about this lesson" }).click();
+        const asked = page.locator(".cx-lesson-ask");
+        await asked.getByRole("textbox").fill(pt ? "Porque é que −3 é menor do que −1?" : "Why is −3 less than −1?");
+        await asked.getByRole("button", { name: pt ? "Perguntar" : "Ask", exact: true }).click();
+        await asked.getByText(answered).waitFor({ timeout: limit(20_000) });
+        await asked.scrollIntoViewIfNeeded();
+        await drawn("lesson-question-answered", "a question about a lesson answered");
+        // And one about an exercise of the lesson, from its help.
+        const help = page.locator("details.cx-lesson-help").first();
+        await help.locator("summary").click();
+        await help.getByRole("button", { name: pt ? "Pergunta" : "Ask", exact: true }).click();
+        const about = page.locator(".cx-lesson-questions");
+        await about.getByRole("textbox").fill(pt ? "Por onde começo?" : "Where do I start?");
+        await about.getByRole("button", { name: pt ? "Perguntar" : "Ask", exact: true }).click();
+        await about.getByText(answered).waitFor({ timeout: limit(20_000) });
+        await about.scrollIntoViewIfNeeded();
+        await drawn("exercise-question-answered", "a question about an exercise answered");
+
+        // The live room, its desk empty; on a small window Lumaro's side.
+        const live = accounts.state.live;
+        live.desk = null;
+        live.reply = (turn, count) => {
+          const reply = defaultReply(turn, count);
+          if (pt || !reply.lumaro?.slate) return reply;
+          reply.lumaro.text = "Take 4 from both sides: $3x = 15$, then divide by 3.";
+          reply.lumaro.slate.title = "Solve 3x + 4 = 19";
+          reply.lumaro.slate.lines[1].tag = "−4 on both sides";
+          reply.lumaro.shown = [{ kind: "scene", ref: "scene:a-balanca", title: "The balance scene" }];
+          return reply;
+        };
+        await goTo(page, { screen: "live", depth: 1 });
+        const hers = page.getByRole("region", { name: "Lumaro Live" });
+        if (!wide) await page.getByRole("button", { name: pt ? "Só o lado da Lumaro" : "Only Lumaro's side" }).click();
+        await hers.getByRole("button", { name: pt ? "Começar" : "Start" }).click();
+        const state = hers.locator(".lv-live-state");
+        await expect.poll(() => state.getAttribute("data-state"), { timeout: limit(20_000) }).toBe("live");
+        await hers.getByLabel(pt ? "Escreve à Lumaro…" : "Write to Lumaro…").fill(pt ? "Como resolvo 3x + 4 = 19?" : "How do I solve 3x + 4 = 19?");
+        await hers.getByRole("button", { name: pt ? "Enviar" : "Send" }).click();
+        const slate = hers.getByRole("region", { name: pt ? "Resolver 3x + 4 = 19" : "Solve 3x + 4 = 19" });
+        await slate.getByText(pt ? "1 de 1" : "1 of 1").waitFor({ timeout: limit(20_000) });
+        // Her voice spoken, the room stands still again.
+        await expect.poll(() => state.getAttribute("data-state"), { timeout: limit(20_000) }).toBe("live");
+        await drawn("live-turn", "a turn in the live room");
+        // The slate shown large, over the room.
+        await slate.getByRole("button", { name: pt ? "Mostrar em grande" : "Show it large" }).click();
+        const large = page.getByRole("dialog", { name: pt ? "Resolver 3x + 4 = 19" : "Solve 3x + 4 = 19" });
+        await large.waitFor();
+        await drawn("live-slate-large", "a slate shown large");
+        await large.getByRole("button", { name: pt ? "Fechar" : "Close" }).click();
+        await expect.poll(() => large.count()).toBe(0);
+        // A turn refused: the reason, the message left in the box.
+        live.reply = () => ({ error: "closed" });
+        await hers.getByLabel(pt ? "Escreve à Lumaro…" : "Write to Lumaro…").fill(pt ? "E agora?" : "And now?");
+        await hers.getByRole("button", { name: pt ? "Enviar" : "Send" }).click();
+        await hers.getByRole("alert").getByText(pt ? "A Lumaro Live está fechada por agora. Tenta daqui a pouco." : "Lumaro Live is closed for now. Try again in a little while.").waitFor({ timeout: limit(20_000) });
+        await drawn("live-refused", "a turn refused");
+        await hers.getByLabel(pt ? "Escreve à Lumaro…" : "Write to Lumaro…").fill("");
+        // Stopped, with what stays of it; the conversation before, read again.
+        await hers.getByRole("button", { name: pt ? "Parar a conversa" : "Stop the conversation" }).click();
+        await hers.getByRole("region", { name: pt ? "O que fica desta conversa" : "What stays from this conversation" }).waitFor();
+        const earlier = hers.getByRole("region", { name: pt ? "Antes" : "Before" });
+        await earlier.getByRole("button", { name: pt ? "Ler esta conversa" : "Read this conversation" }).first().click({ timeout: limit(20_000) });
+        await earlier.locator(".lv-live-turn").first().waitFor();
+        await drawn("live-stopped", "a conversation stopped and read again");
+        live.sessions.clear();
+        live.reply = defaultReply;
+      }
+      // ---- end of the questions and the live room
       // Signed out, the device lists the account it knows; forgotten, the
       // next look signs in afresh.
       await bridgeSetup.invoke(signing.address, "account_sign_out", {});
       await page.reload();
+      // A start that still notes the account forgets it and reloads once on
+      // its own: the test goes on in the start that notes none.
+      await expect.poll(() => page.evaluate(() => globalThis.__notedAtStart === null).catch(() => false), { timeout: limit(20_000) }).toBe(true);
       await page.getByRole("heading", { name: pt ? "Contas neste aparelho" : "Accounts on this device" }).waitFor({ timeout: limit(20_000) });
       await drawn("known-accounts", "the accounts on this device");
       const known = await bridgeSetup.invoke(signing.address, "account_list", {});

@@ -13,7 +13,9 @@
 // notebooks), answers every notebook command forwarded to it with that
 // bridge's answer (`state.notebook.address` names it later, for a bridge
 // that signs in to this fake first); `hold(command)` keeps the answers to one command until the
-// test releases them, as a slow service would. Events are not streamed.
+// test releases them, as a slow service would. Events are not streamed. A
+// question about a page or a lesson is answered with `state.answer` (each
+// question asked is kept in `state.asked`).
 import { createHash, randomBytes } from "node:crypto";
 import { mkdir, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
@@ -136,7 +138,7 @@ async function notebookAnswer(address, command, args) {
 }
 
 export function startFakeAccounts({ notebooks = null } = {}) {
-  const state = { accounts: [], sessions: new Map(), codes: new Map(), sent: [] };
+  const state = { accounts: [], sessions: new Map(), codes: new Map(), sent: [], asked: [], answer: "Tira 3 aos dois lados: 2x = 4." };
   const held = new Map();
   state.notebook = {
     // The bridge standing for the online notebook; a test may name it once
@@ -306,6 +308,10 @@ export function startFakeAccounts({ notebooks = null } = {}) {
       if (route === "POST /v1/account/email") {
         account.pending = body.to ?? "";
         return answer(response, 200, { sent: true });
+      }
+      if (route === "POST /v1/answers") {
+        state.asked.push(body);
+        return answer(response, 200, { resposta: state.answer });
       }
       if (route === "POST /v1/account/email/confirm") {
         if (body.code !== CODE || body.to !== account.pending) return answer(response, 400, { error: "code" });

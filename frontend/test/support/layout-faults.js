@@ -222,6 +222,9 @@ export function loneControlFaults() {
   const shown = (element) => {
     const style = getComputedStyle(element);
     if (style.visibility === "hidden" || style.display === "none") return false;
+    // The body of a closed disclosure keeps its boxes but is not drawn.
+    const closed = element.parentElement?.closest("details:not([open])");
+    if (closed && !closed.querySelector(":scope > summary")?.contains(element)) return false;
     const rect = element.getBoundingClientRect();
     return rect.width > 0 && rect.height > 0;
   };

@@ -206,8 +206,13 @@ async function readLines(notebookId) {
   return lines;
 }
 
-function Slates({ slates, at, onAt, part, speaking }) {
+// `visible`: whether the room is the screen; a slate shown large goes when
+// the room does, so that its dialog never stands over another screen.
+function Slates({ slates, at, onAt, part, speaking, visible }) {
   const [big, setBig] = useState(false);
+  useEffect(() => {
+    if (!visible) setBig(false);
+  }, [visible]);
   if (slates.length === 0) return null;
   const slate = slates[Math.min(at, slates.length - 1)];
   const board = (
@@ -240,15 +245,43 @@ function Slates({ slates, at, onAt, part, speaking }) {
         </button>
       </header>
       {board}
-      {big ? (
-        <div className="lv-live-big" role="dialog" aria-label={slate.title || lw().slateBig}>
+      {big && visible ? (
+        <BigSlate title={slate.title || lw().slateBig} onClose={() => setBig(false)}>
           {board}
-          <Button variant="secondary" onClick={() => setBig(false)}>
-            {lw().slateClose}
-          </Button>
-        </div>
+        </BigSlate>
       ) : null}
     </section>
+  );
+}
+
+// A slate shown large: a modal dialog over the whole window, so that the
+// keys stay in it (the room behind is out of their reach) until its Close or
+// Escape.
+function BigSlate({ title, onClose, children }) {
+  const box = useRef(null);
+  useEffect(() => {
+    const dialog = box.current;
+    if (dialog && !dialog.open) dialog.showModal?.();
+    return () => {
+      if (dialog?.open) dialog.close();
+    };
+  }, []);
+  return (
+    <dialog
+      ref={box}
+      className="lv-live-big"
+      aria-modal="true"
+      aria-label={title}
+      onCancel={(event) => {
+        event.preventDefault();
+        onClose();
+      }}
+    >
+      {children}
+      <Button variant="secondary" onClick={onClose}>
+        {lw().slateClose}
+      </Button>
+    </dialog>
   );
 }
 
@@ -1168,7 +1201,7 @@ export function LiveRoom({ visible, service, width, catalogue, onBack }) {
         ))}
       </ol>
       {phase === "thinking" ? <p className="cx-quiet">{w.thinking}</p> : null}
-      <Slates slates={slates} at={slateAt} onAt={setSlateAt} part={part} speaking={speaking} />
+      <Slates slates={slates} at={slateAt} onAt={setSlateAt} part={part} speaking={speaking} visible={visible} />
       {card ? (
         <section className="lv-live-card" aria-label={w.links}>
           <header>
