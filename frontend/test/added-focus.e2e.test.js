@@ -150,7 +150,11 @@ describe.skipIf(!present)("the focus after an Add", { timeout: limit(240_000) },
     await expectFocusAfter("construction › Add object", button(dialog, "Add object"), label(dialog, "Label"));
     await close(dialog);
 
-    // Data: an observation, and a condition of the filter.
+    // Data: an observation, and a condition of the filter. The table is
+    // accepted straight through the service, at the revision the page has
+    // reached once it has no command on its way (a draft the closed dialog
+    // still saves would otherwise change the notebook under it).
+    await bridgeSetup.settled(page);
     const listed = await bridgeSetup.invoke(bridge.address, "list_notebooks", {});
     const [{ id: notebookId }] = Array.isArray(listed) ? listed : listed.notebooks;
     const now = await bridgeSetup.invoke(bridge.address, "open_notebook", { notebookId });
