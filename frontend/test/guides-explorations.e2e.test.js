@@ -460,6 +460,9 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await page.getByRole("button", { name: "Guide me" }).click();
       const openers = page.getByRole("button", { name: "Open guide" });
       await expect.poll(() => openers.count(), { timeout: limit(20_000) }).toBe(2);
+      // The new guide is opened once the page has no command on its way, so
+      // that no answer still coming draws the list again under the click.
+      await bridgeSetup.settled(page);
       await openers.last().click();
       await viewer.getByRole("heading", { name: "Solve for x" }).waitFor();
       await reviewCase();
