@@ -112,6 +112,7 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   it("accepts p(x) = x² + cx + 6, moves c and shows exact roots, evaluates, walks the history, in light and dark", async () => {
     const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US", colorScheme: "light" });
     context.setDefaultTimeout(limit(30_000));
+    await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -141,6 +142,10 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.getByText("Changed to complex numbers").waitFor();
     // x² − 2x + 6: 1 ± i√5.
     await expect.poll(() => shownRoots(page)).toBe(ROOTS_AT_MINUS_TWO);
+    // The slider is moved once the page has no command on its way after the
+    // switch, so that nothing still coming changes the notebook between the
+    // key's press and its release.
+    await bridgeSetup.settled(page);
     await (await slider(page)).focus();
     await page.keyboard.press("End");
     await page.getByText("Changed c from -2 to 4").waitFor();
