@@ -193,9 +193,17 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
       await visit({ screen: "scene", scene, depth: 1 });
       const board = page.locator(`.cx-scene[data-scene="${scene}"]`);
       await board.locator("svg g").first().waitFor();
-      // Held still, so that the rings are measured on a picture that stays.
+      // Held still, so that the rings are measured on a picture that stays:
+      // the board plays as it opens, and is paused until it says so.
       const play = board.locator(".cx-board-play");
-      if (/^(Pausar|Pause|Parar|Stop)$/.test((await play.getAttribute("aria-label")) ?? "")) await play.click();
+      const playing = (label) => /^(Pausar|Pause|Parar|Stop)$/.test(label ?? "");
+      await expect
+        .poll(async () => {
+          const label = await play.getAttribute("aria-label");
+          if (playing(label)) await play.click();
+          return playing(label) ? "playing" : "held";
+        })
+        .toBe("held");
       await drawn(`scene-${scene}`, `the scene ${scene}`);
     }
 

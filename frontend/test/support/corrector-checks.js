@@ -12,17 +12,25 @@ export { wordFaults };
 
 // Resolves once the screen stands still: two frames in a row drawn with no
 // transition or animation running that ends (a looping one, such as a
-// spinner, is left running).
+// spinner, is left running) and nothing in the page changed between them (a
+// scene or a figure moved by the page's own script changes its drawing on
+// every frame it moves).
 export async function stillFrame(page) {
   await page.evaluate(
     () =>
       new Promise((resolve) => {
         let quiet = 0;
+        let changed = false;
+        const watch = new MutationObserver(() => (changed = true));
+        watch.observe(document.documentElement, { subtree: true, attributes: true, childList: true, characterData: true });
         const frame = () => {
-          const moving = document.getAnimations().some((animation) => animation.playState === "running" && animation.effect?.getComputedTiming().endTime !== Infinity);
+          const moving = changed || document.getAnimations().some((animation) => animation.playState === "running" && animation.effect?.getComputedTiming().endTime !== Infinity);
+          changed = false;
           quiet = moving ? 0 : quiet + 1;
-          if (quiet >= 2) resolve();
-          else requestAnimationFrame(frame);
+          if (quiet >= 2) {
+            watch.disconnect();
+            resolve();
+          } else requestAnimationFrame(frame);
         };
         requestAnimationFrame(frame);
       }),

@@ -7,7 +7,11 @@
 // drawn on a filled button in the fill's own shade, or a pale ring on pale
 // paper, is a fault even though it covers nothing. The pictures are read
 // here in node as the browser sends them: the page is only asked where each
-// control is and to focus it.
+// control is. For the picture a control is drawn focused by the page's own
+// :focus and :focus-visible styles, set through the browser's inspector, so
+// that controls whose regions lie apart are drawn focused together and
+// photographed once; one that this draws no different is focused for real
+// and photographed alone.
 import { focusRingFaults } from "./layout-faults.js";
 import { decodePng } from "./png.js";
 
@@ -229,6 +233,37 @@ const LEAST = 3;
 
 const ringFault = (name, seen) => `the focus ring of ${name} is ${seen.low.toFixed(2)}:1 against what it touches (half its edge ${seen.median.toFixed(2)}:1)`;
 
+// The pixels of region `clip` (in the page's pixels) of a decoded picture
+// of the whole window, as a picture of that region alone would hold them.
+function crop({ image }, clip, scale) {
+  const x0 = Math.round(clip.x * scale);
+  const y0 = Math.round(clip.y * scale);
+  const width = Math.min(image.width - x0, Math.round(clip.width * scale));
+  const height = Math.min(image.height - y0, Math.round(clip.height * scale));
+  const { channels } = image;
+  const data = new Uint8Array(width * height * channels);
+  for (let j = 0; j < height; j++) {
+    const from = ((y0 + j) * image.width + x0) * channels;
+    data.set(image.data.subarray(from, from + width * channels), j * width * channels);
+  }
+  return { width, height, channels, data };
+}
+
+// Controls drawn focused together when their regions, each grown by this
+// much more, do not meet: a ring never reaches into another's region.
+const APART = 8;
+const apart = (a, b) => a.x + a.width + APART <= b.x || b.x + b.width + APART <= a.x || a.y + a.height + APART <= b.y || b.y + b.height + APART <= a.y;
+
+// In the page: whether each control of `indexes` is still there to be
+// focused (it was when the controls were marked).
+function stillThere(indexes) {
+  document.activeElement?.blur?.();
+  return indexes.map((index) => {
+    const el = document.querySelector(`[data-ring-probe="${index}"]`);
+    return Boolean(el?.isConnected && !el.disabled && el.getClientRects().length);
+  });
+}
+
 // The faults of the focus rings of what `within` holds (the whole page by
 // default), as sentences; the focus and every scroll position go back to
 // where they were.
@@ -236,60 +271,134 @@ export async function ringFaults(page, within = "body") {
   const { faults, count } = await page.evaluate(focusRingFaults, { within, mark: true });
   if (!count) return faults;
   const session = await sessionOf(page);
-  const capture = async (clip) => decodePng((await session.send("Page.captureScreenshot", { format: "png", optimizeForSpeed: true, ...(clip ? { clip: { ...clip, scale: 1 } } : {}) })).data);
+  const shot = async (clip) => (await session.send("Page.captureScreenshot", { format: "png", optimizeForSpeed: true, ...(clip ? { clip: { ...clip, scale: 1 } } : {}) })).data;
+  const capture = async (clip) => decodePng(await shot(clip));
   const viewport = await page.evaluate(prepare);
+  // Controls are drawn focused through the page's own styles for :focus and
+  // :focus-visible, set by the browser's inspector on several controls at
+  // once (their regions apart), so that one picture shows several rings.
+  await session.send("DOM.enable");
+  await session.send("CSS.enable");
+  const { root } = await session.send("DOM.getDocument", { depth: 0 });
+  // The marks are in the order of the page's elements, as the inspector
+  // finds them.
+  const { nodeIds: marked } = await session.send("DOM.querySelectorAll", { nodeId: root.nodeId, selector: "[data-ring-probe]" });
+  const force = (nodeIds, forcedPseudoClasses) => Promise.all(nodeIds.map((nodeId) => session.send("CSS.forcePseudoState", { nodeId, forcedPseudoClasses })));
   try {
     // The window without the focus, photographed once and again only after
     // a control had to be scrolled into view: blurring a control gives its
     // pixels back, as transitions are off.
     let base;
-    const newBase = async () => {
+    let scale = 1;
+    let stale = true;
+    const fresh = async () => {
+      if (!stale) return;
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       base = { image: await capture(), x: 0, y: 0 };
+      scale = base.image.width / viewport.width;
+      stale = false;
     };
-    await newBase();
     if (!measured.has(page)) measured.set(page, new Map());
     const known = measured.get(page);
-    // The controls are looked at in runs, one call into the page for each:
-    // a run ends where one had to scroll, and where one was focused.
-    let probes = [];
-    let next = 0;
-    for (let index = 0; index < count; index++) {
-      if (next >= probes.length) {
-        probes = await page.evaluate(focusProbes, { from: index, count });
-        next = 0;
-      }
-      const probe = probes[next++];
-      if (!probe || !probe.shown) continue;
-      if (probe.moved) await newBase();
-      const grow = 6;
-      const x = Math.max(0, Math.floor(probe.box.left - grow));
-      const y = Math.max(0, Math.floor(probe.box.top - grow));
-      const clip = { x, y, width: Math.min(viewport.width, Math.ceil(probe.box.right + grow)) - x, height: Math.min(viewport.height, Math.ceil(probe.box.bottom + grow)) - y };
-      if (clip.width < 2 || clip.height < 2) continue;
-      const key = `${probe.name}|${Object.values(probe.box).join(",")}|${Object.values(clip).join(",")}|${baseDigest(base, clip)}`;
-      if (known.has(key)) {
-        const seen = known.get(key);
-        if (seen.pairs && seen.low < LEAST) faults.push(ringFault(probe.name, seen));
-        continue;
-      }
-      // What the page shows once a control has had the focus is looked at
-      // afresh.
-      probes = [];
-      if (!(await page.evaluate(focusOn, index))) continue;
-      // The picture is drawn from the page as it stands, focus included; a
-      // control whose focus changed nothing is photographed again after two
-      // frames, in case its ring came late.
-      const measure = async () => ringContrast(base, { clip, after: await capture(clip), box: { left: probe.box.left - clip.x, top: probe.box.top - clip.y, right: probe.box.right - clip.x, bottom: probe.box.bottom - clip.y, radius: probe.box.radius } });
+    const judge = (name, seen) => {
+      if (seen.pairs && seen.low < LEAST) faults.push(ringFault(name, seen));
+    };
+    const inClip = (probe, clip) => ({ left: probe.box.left - clip.x, top: probe.box.top - clip.y, right: probe.box.right - clip.x, bottom: probe.box.bottom - clip.y, radius: probe.box.radius });
+    // One control focused for real and photographed alone: where drawing it
+    // focused by its styles changed nothing, and where it is gone from the
+    // page the inspector knew.
+    const alone = async ({ index, probe, clip, key }) => {
+      if (!(await page.evaluate(focusOn, index))) return;
+      const measure = async () => ringContrast(base, { clip, after: await capture(clip), box: inClip(probe, clip) });
       let seen = await measure();
       if (!seen.count) {
         await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
         seen = await measure();
       }
+      await page.evaluate(() => document.activeElement?.blur?.());
       known.set(key, seen);
-      if (seen.pairs && seen.low < LEAST) faults.push(ringFault(probe.name, seen));
+      judge(probe.name, seen);
+    };
+    // Where control `index` stands in the window as the page now draws it,
+    // and the region photographed about it: null when it is out of sight.
+    // What scrolled is photographed again, once something in sight is to be
+    // looked at.
+    const place = async (index, probe) => {
+      if (probe?.moved) stale = true;
+      if (!probe || !probe.shown) return null;
+      await fresh();
+      const grow = 6;
+      const x = Math.max(0, Math.floor(probe.box.left - grow));
+      const y = Math.max(0, Math.floor(probe.box.top - grow));
+      const clip = { x, y, width: Math.min(viewport.width, Math.ceil(probe.box.right + grow)) - x, height: Math.min(viewport.height, Math.ceil(probe.box.bottom + grow)) - y };
+      if (clip.width < 2 || clip.height < 2) return null;
+      return { index, probe, clip, key: `${probe.name}|${Object.values(probe.box).join(",")}|${Object.values(clip).join(",")}|${baseDigest(base, clip)}` };
+    };
+    // The controls of one view not measured before: drawn focused a set at a
+    // time, each set photographed once (the part of the window that holds
+    // it). Those whose drawing by their styles changed nothing, or that the
+    // inspector no longer finds, are then focused for real one by one, each
+    // looked for afresh after the one before (a real focus may change the
+    // page).
+    const together = async (waiting) => {
+      const there = await page.evaluate(stillThere, waiting.map((w) => w.index));
+      const sets = [];
+      for (const [k, w] of waiting.entries()) {
+        if (!there[k]) continue;
+        const set = sets.find((members) => members.every((m) => apart(m.clip, w.clip)));
+        if (set) set.push(w);
+        else sets.push([w]);
+      }
+      const later = [];
+      for (const set of sets) {
+        const nodes = marked.length === count ? set.map((w) => marked[w.index]) : await Promise.all(set.map(async (w) => (await session.send("DOM.querySelector", { nodeId: root.nodeId, selector: `[data-ring-probe="${w.index}"]` })).nodeId));
+        await force(nodes.filter(Boolean), ["focus", "focus-visible"]);
+        const left = Math.min(...set.map((w) => w.clip.x));
+        const top = Math.min(...set.map((w) => w.clip.y));
+        const union = { x: left, y: top, width: Math.max(...set.map((w) => w.clip.x + w.clip.width)) - left, height: Math.max(...set.map((w) => w.clip.y + w.clip.height)) - top };
+        const picture = { image: await capture(union) };
+        await force(nodes.filter(Boolean), []);
+        for (const [k, w] of set.entries()) {
+          const seen = nodes[k] ? ringContrast(base, { clip: w.clip, after: crop(picture, { ...w.clip, x: w.clip.x - union.x, y: w.clip.y - union.y }, scale), box: inClip(w.probe, w.clip) }) : null;
+          if (!seen?.count) {
+            later.push(w);
+            continue;
+          }
+          known.set(w.key, seen);
+          judge(w.probe.name, seen);
+        }
+      }
+      later.sort((p, q) => p.index - q.index);
+      for (const [k, first] of later.entries()) {
+        let w = first;
+        if (k > 0) {
+          const [probe] = await page.evaluate(focusProbes, { from: w.index, count: w.index + 1 });
+          w = await place(w.index, probe);
+          if (!w) continue;
+          if (known.has(w.key)) {
+            judge(w.probe.name, known.get(w.key));
+            continue;
+          }
+        }
+        await alone(w);
+      }
+    };
+    let index = 0;
+    while (index < count) {
+      const probes = await page.evaluate(focusProbes, { from: index, count });
+      const waiting = [];
+      for (const [k, probe] of probes.entries()) {
+        const w = await place(index + k, probe);
+        if (!w) continue;
+        if (known.has(w.key)) judge(w.probe.name, known.get(w.key));
+        else waiting.push(w);
+      }
+      await together(waiting);
+      index += Math.max(1, probes.length);
     }
   } finally {
+    await session.send("CSS.disable").catch(() => {});
+    await session.send("DOM.disable").catch(() => {});
     await page.evaluate(restore);
   }
   return [...new Set(faults)];
