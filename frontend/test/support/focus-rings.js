@@ -231,20 +231,33 @@ const ringFault = (name, seen) => `the focus ring of ${name} is ${seen.low.toFix
 
 // The faults of the focus rings of what `within` holds (the whole page by
 // default), as sentences; the focus and every scroll position go back to
-// where they were.
-export async function ringFaults(page, within = "body") {
-  const { faults, count } = await page.evaluate(focusRingFaults, { within, mark: true });
+// where they were. `frame`: a frame of the page (a Playwright Frame) whose
+// document holds them, looked at where the page draws it: its controls are
+// found and focused in it, and its rings measured from the window's pixels.
+export async function ringFaults(page, within = "body", { frame = null } = {}) {
+  const target = frame ?? page;
+  const { faults, count } = await target.evaluate(focusRingFaults, { within, mark: true });
   if (!count) return faults;
   const session = await sessionOf(page);
   const capture = async (clip) => decodePng((await session.send("Page.captureScreenshot", { format: "png", optimizeForSpeed: true, ...(clip ? { clip: { ...clip, scale: 1 } } : {}) })).data);
-  const viewport = await page.evaluate(prepare);
+  // Where the frame's document starts in the window (inside its element's
+  // border), and where it ends: every box is moved by it, no clip goes past
+  // it, and a control of the frame the window does not show is not looked at.
+  const offset = frame
+    ? await (await frame.frameElement()).evaluate((element) => {
+        const box = element.getBoundingClientRect();
+        return { x: box.left + element.clientLeft, y: box.top + element.clientTop, width: innerWidth, height: innerHeight };
+      })
+    : { x: 0, y: 0, width: Infinity, height: Infinity };
+  const inner = await target.evaluate(prepare);
+  const viewport = { left: Math.max(0, offset.x), top: Math.max(0, offset.y), width: Math.min(offset.width, offset.x + inner.width), height: Math.min(offset.height, offset.y + inner.height) };
   try {
     // The window without the focus, photographed once and again only after
     // a control had to be scrolled into view: blurring a control gives its
     // pixels back, as transitions are off.
     let base;
     const newBase = async () => {
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      await target.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       base = { image: await capture(), x: 0, y: 0 };
     };
     await newBase();
@@ -256,15 +269,18 @@ export async function ringFaults(page, within = "body") {
     let next = 0;
     for (let index = 0; index < count; index++) {
       if (next >= probes.length) {
-        probes = await page.evaluate(focusProbes, { from: index, count });
+        probes = (await target.evaluate(focusProbes, { from: index, count })).map((found) =>
+          found ? { ...found, box: { ...found.box, left: found.box.left + offset.x, top: found.box.top + offset.y, right: found.box.right + offset.x, bottom: found.box.bottom + offset.y } } : found,
+        );
         next = 0;
       }
       const probe = probes[next++];
       if (!probe || !probe.shown) continue;
       if (probe.moved) await newBase();
+      if (probe.box.left < viewport.left || probe.box.top < viewport.top || probe.box.right > viewport.width || probe.box.bottom > viewport.height) continue;
       const grow = 6;
-      const x = Math.max(0, Math.floor(probe.box.left - grow));
-      const y = Math.max(0, Math.floor(probe.box.top - grow));
+      const x = Math.max(viewport.left, Math.floor(probe.box.left - grow));
+      const y = Math.max(viewport.top, Math.floor(probe.box.top - grow));
       const clip = { x, y, width: Math.min(viewport.width, Math.ceil(probe.box.right + grow)) - x, height: Math.min(viewport.height, Math.ceil(probe.box.bottom + grow)) - y };
       if (clip.width < 2 || clip.height < 2) continue;
       const key = `${probe.name}|${Object.values(probe.box).join(",")}|${Object.values(clip).join(",")}|${baseDigest(base, clip)}`;
@@ -276,21 +292,21 @@ export async function ringFaults(page, within = "body") {
       // What the page shows once a control has had the focus is looked at
       // afresh.
       probes = [];
-      if (!(await page.evaluate(focusOn, index))) continue;
+      if (!(await target.evaluate(focusOn, index))) continue;
       // The picture is drawn from the page as it stands, focus included; a
       // control whose focus changed nothing is photographed again after two
       // frames, in case its ring came late.
       const measure = async () => ringContrast(base, { clip, after: await capture(clip), box: { left: probe.box.left - clip.x, top: probe.box.top - clip.y, right: probe.box.right - clip.x, bottom: probe.box.bottom - clip.y, radius: probe.box.radius } });
       let seen = await measure();
       if (!seen.count) {
-        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        await target.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
         seen = await measure();
       }
       known.set(key, seen);
       if (seen.pairs && seen.low < LEAST) faults.push(ringFault(probe.name, seen));
     }
   } finally {
-    await page.evaluate(restore);
+    await target.evaluate(restore);
   }
   return [...new Set(faults)];
 }
