@@ -9,11 +9,11 @@
 // restore a copy and the screen that asks for an address, a question about a
 // wrong line (answered, said aloud and heard, refused), one about the whole
 // page, one about a lesson and one about an exercise of it answered by the
-// service, the live room with a tab of each kind (each tab's frame judged as
-// the room draws it), in a conversation (a turn with its slate and the links
-// she offers, the slate shown large, the room listening and speaking, a turn
-// refused) and after it stopped (what stays of it, and the conversation
-// before read again), and,
+// service, the live room with a tab of each kind it opens (each tab's frame
+// judged as the room draws it), in a conversation (a turn with its slate and
+// the links she offers, the slate shown large, the tabs her links open, the
+// room listening and speaking, a turn refused) and after it stopped (what
+// stays of it, and the conversation before read again), and,
 // signed out, the accounts this device knows. Each screen passes the corrector's checks
 // (words on it, nothing cut off, overlapping or past the window, no missing
 // or internal word), every focus ring on it is seen (at least 3:1 against
@@ -361,9 +361,10 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         await about.scrollIntoViewIfNeeded();
         await drawn("exercise-question-answered", "a question about an exercise answered");
 
-        // The live room, its desk empty; on a small window Lumaro's side.
+        // The live room, its desk kept with an exercise open; on a small
+        // window Lumaro's side.
         const live = accounts.state.live;
-        live.desk = null;
+        live.desk = { tabs: [{ id: "kept-exercise", place: { screen: "exercise", theme: "fracoes" } }], active: "kept-exercise", layout: "both" };
         live.reply = (turn, count) => {
           const reply = defaultReply(turn, count);
           if (pt || !reply.lumaro?.slate) return reply;
@@ -375,21 +376,29 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         };
         await goTo(page, { screen: "live", depth: 1 });
         const hers = page.getByRole("region", { name: "Lumaro Live" });
-        // A tab of each kind the room opens, each frame judged as the room
-        // draws it (on a small window, on the learner's side alone); then
-        // closed, for the conversation on an empty desk.
-        if (!wide) await page.getByRole("button", { name: pt ? "Só o teu lado" : "Only your side" }).click();
-        const kinds = pt
-          ? [["sheet", "Uma folha", "uma folha"], ["pages", "Uma das minhas páginas", "as minhas páginas"], ["book", "Um livro da biblioteca", "a biblioteca"], ["course", "Um curso", "um curso"]]
-          : [["sheet", "A sheet", "a sheet"], ["pages", "One of my pages", "my pages"], ["book", "A book from the library", "the library"], ["course", "A course", "a course"]];
-        for (const [kind, item, what] of kinds) {
-          await page.getByRole("button", { name: pt ? "Abrir num separador novo" : "Open in a new tab" }).click();
-          await page.locator(".lv-live-menu").getByRole("button", { name: item }).click();
+        // The exercise the desk kept, then a tab of each kind the room opens,
+        // each frame judged as the room draws it (on a small window, on the
+        // learner's side alone); then closed, for the conversation on an
+        // empty desk.
+        // The active tab's frame once it has drawn its screen.
+        const shownFrame = async () => {
           const shown = page.locator("iframe.lv-live-frame:not([hidden]):not(.lv-live-drawing)");
           await expect.poll(() => shown.count(), { timeout: limit(20_000) }).toBe(1);
           const frame = await (await shown.elementHandle()).contentFrame();
           await expect.poll(() => frame.evaluate(() => (document.querySelector(".cx-stage")?.innerText ?? "").trim().length).catch(() => 0), { timeout: limit(20_000) }).toBeGreaterThan(20);
           await frame.evaluate(() => document.fonts.ready);
+          return frame;
+        };
+        if (!wide) await page.getByRole("button", { name: pt ? "Só o teu lado" : "Only your side" }).click();
+        const kinds = pt
+          ? [["problem", null, "um exercício"], ["sheet", "Uma folha", "uma folha"], ["pages", "Uma das minhas páginas", "as minhas páginas"], ["book", "Um livro da biblioteca", "a biblioteca"], ["course", "Um curso", "um curso"]]
+          : [["problem", null, "an exercise"], ["sheet", "A sheet", "a sheet"], ["pages", "One of my pages", "my pages"], ["book", "A book from the library", "the library"], ["course", "A course", "a course"]];
+        for (const [kind, item, what] of kinds) {
+          if (item) {
+            await page.getByRole("button", { name: pt ? "Abrir num separador novo" : "Open in a new tab" }).click();
+            await page.locator(".lv-live-menu").getByRole("button", { name: item }).click();
+          }
+          const frame = await shownFrame();
           await drawn(`live-tab-${kind}`, `the live room's tab on ${what}`);
           await drawn(`live-tab-${kind}-frame`, `the frame of the live room's tab on ${what}`, { frame });
         }
@@ -415,6 +424,32 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         await drawn("live-slate-large", "a slate shown large");
         await large.getByRole("button", { name: pt ? "Fechar" : "Close" }).click();
         await expect.poll(() => large.count()).toBe(0);
+        // Her links open the other kinds of tab: a chapter of a book, a
+        // scene, an idea, a lesson and a page; each frame judged as the room
+        // draws it, then closed. On a small window a link shows the
+        // learner's side, and her side is shown again after.
+        const offered = pt
+          ? [["reader", "book:b23/01#i.1.4", "A balança", "um capítulo"], ["scene", "scene:a-balanca", "A cena da balança", "uma cena"], ["idea", "idea:fazer-o-mesmo-aos-dois-lados", "Fazer o mesmo aos dois lados", "uma ideia"], ["lesson", "lesson:algebra/na-pratica/01-os-numeros-relativos", "Os números relativos", "uma lição"], ["page", `page:${notebookId}`, "Teclado", "uma página"]]
+          : [["reader", "book:b23/01#i.1.4", "The balance", "a chapter"], ["scene", "scene:a-balanca", "The balance scene", "a scene"], ["idea", "idea:fazer-o-mesmo-aos-dois-lados", "Doing the same to both sides", "an idea"], ["lesson", "lesson:algebra/na-pratica/01-os-numeros-relativos", "Negative numbers", "a lesson"], ["page", `page:${notebookId}`, "Teclado", "a page"]];
+        const replied = live.reply;
+        live.reply = (turn, count) => ({
+          person: { text: turn.said },
+          lumaro: { id: `l${count}`, text: pt ? "Vê estes." : "Look at these.", about: null, parts: 0, slate: null, shown: offered.map(([, ref, title]) => ({ kind: ref.split(":")[0], ref, title })), closes: false },
+        });
+        await hers.getByLabel(pt ? "Escreve à Lumaro…" : "Write to Lumaro…").fill(pt ? "O que posso ver?" : "What can I look at?");
+        await hers.getByRole("button", { name: pt ? "Enviar" : "Send" }).click();
+        const links = hers.getByRole("region", { name: pt ? "Para ver" : "To look at" });
+        await links.getByRole("button", { name: pt ? `Abrir «${offered[4][2]}»` : `Open “${offered[4][2]}”` }).waitFor({ timeout: limit(20_000) });
+        await expect.poll(() => state.getAttribute("data-state"), { timeout: limit(20_000) }).toBe("live");
+        for (const [kind, , title, what] of offered) {
+          await links.getByRole("button", { name: pt ? `Abrir «${title}»` : `Open “${title}”` }).click();
+          const frame = await shownFrame();
+          await drawn(`live-link-${kind}-frame`, `the frame of the live room's tab on ${what}`, { frame });
+          await page.locator(".lv-live-tab").filter({ has: page.locator("[aria-selected='true']") }).locator(".lv-live-close").click();
+          await expect.poll(() => page.locator(".lv-live-tab").count()).toBe(0);
+          if (!wide) await page.getByRole("button", { name: pt ? "Só o lado da Lumaro" : "Only Lumaro's side" }).click();
+        }
+        live.reply = replied;
         // Listening, the microphone on with nothing said yet.
         await hers.getByRole("button", { name: pt ? "Falar com a Lumaro" : "Talk to Lumaro" }).click();
         await expect.poll(() => state.getAttribute("data-state"), { timeout: limit(20_000) }).toBe("listening");

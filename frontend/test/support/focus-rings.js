@@ -243,15 +243,26 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
   // Where the frame's document starts in the window (inside its element's
   // border), and where it ends: every box is moved by it, no clip goes past
   // it, and a control of the frame the window does not show is not looked at.
-  const offset = frame
-    ? await (await frame.frameElement()).evaluate((element) => {
-        const box = element.getBoundingClientRect();
-        return { x: box.left + element.clientLeft, y: box.top + element.clientTop, width: innerWidth, height: innerHeight };
-      })
-    : { x: 0, y: 0, width: Infinity, height: Infinity };
+  // Read again after a control was scrolled into view, which may scroll the
+  // page about the frame too.
+  const element = frame ? await frame.frameElement() : null;
   const inner = await target.evaluate(prepare);
-  const viewport = { left: Math.max(0, offset.x), top: Math.max(0, offset.y), width: Math.min(offset.width, offset.x + inner.width), height: Math.min(offset.height, offset.y + inner.height) };
+  // The page about the frame, as still as the frame, its scroll positions
+  // put back after.
+  if (frame) await page.evaluate(prepare);
+  let offset;
+  let viewport;
+  const place = async () => {
+    offset = element
+      ? await element.evaluate((frameElement) => {
+          const box = frameElement.getBoundingClientRect();
+          return { x: box.left + frameElement.clientLeft, y: box.top + frameElement.clientTop, width: innerWidth, height: innerHeight };
+        })
+      : { x: 0, y: 0, width: Infinity, height: Infinity };
+    viewport = { left: Math.max(0, offset.x), top: Math.max(0, offset.y), width: Math.min(offset.width, offset.x + inner.width), height: Math.min(offset.height, offset.y + inner.height) };
+  };
   try {
+    await place();
     // The window without the focus, photographed once and again only after
     // a control had to be scrolled into view: blurring a control gives its
     // pixels back, as transitions are off.
@@ -269,7 +280,9 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
     let next = 0;
     for (let index = 0; index < count; index++) {
       if (next >= probes.length) {
-        probes = (await target.evaluate(focusProbes, { from: index, count })).map((found) =>
+        probes = await target.evaluate(focusProbes, { from: index, count });
+        if (frame && probes.some((found) => found?.moved)) await place();
+        probes = probes.map((found) =>
           found ? { ...found, box: { ...found.box, left: found.box.left + offset.x, top: found.box.top + offset.y, right: found.box.right + offset.x, bottom: found.box.bottom + offset.y } } : found,
         );
         next = 0;
@@ -307,6 +320,7 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
     }
   } finally {
     await target.evaluate(restore);
+    if (frame) await page.evaluate(restore);
   }
   return [...new Set(faults)];
 }
