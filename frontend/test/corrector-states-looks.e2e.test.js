@@ -7,11 +7,13 @@
 // 127.0.0.1), and the sign-in with its code step and a refused code (a fake
 // online account service on 127.0.0.1), then, signed in, the offer to
 // restore a copy and the screen that asks for an address, a question about a
-// wrong line, one about a lesson and one about an exercise of it answered by
-// the service, the live room in
-// a conversation (a turn with its slate and the links she offers, the slate
-// shown large, a turn refused) and after it stopped (what stays of it, and
-// the conversation before read again), and,
+// wrong line (answered, said aloud and heard, refused), one about the whole
+// page, one about a lesson and one about an exercise of it answered by the
+// service, the live room with a tab of each kind it opens (each tab's frame
+// judged as the room draws it), in a conversation (a turn with its slate and
+// the links she offers, the slate shown large, the tabs her links open, the
+// room listening and speaking, a turn refused) and after it stopped (what
+// stays of it, and the conversation before read again), and,
 // signed out, the accounts this device knows. Each screen passes the corrector's checks
 // (words on it, nothing cut off, overlapping or past the window, no missing
 // or internal word), every focus ring on it is seen (at least 3:1 against
@@ -28,7 +30,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
 import { ringFaults } from "./support/focus-rings.js";
 import { loneControlFaults } from "./support/layout-faults.js";
-import { CODE, defaultReply, startFakeAccounts } from "./support/fake-accounts.js";
+import { CODE, HEARD_RECORDING, defaultReply, startFakeAccounts, wavOf } from "./support/fake-accounts.js";
 import { minisignKey, startFakeUpdates } from "./support/fake-updates.js";
 import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
@@ -53,7 +55,7 @@ let plain;
 let signing;
 const folders = [];
 
-describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in every look", { timeout: limit(240_000) }, () => {
+describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in every look", { timeout: limit(600_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
     await mkdir(ARTIFACTS, { recursive: true });
@@ -76,8 +78,19 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
     const common = ["--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector"];
     plain = await startBridge(["--data", await data(), ...common, "--update-key", key.publicKey], { env });
     signing = await startBridge(["--data", await data(), ...common, "--notebooks", "here"], { env: { ...process.env, LUMARO_SERVICE_URL: accounts.url } });
-    // The tutor's voice in the live room plays without asking.
-    browser = await chromium.launch({ executablePath: CHROMIUM, args: [...FLAGS, "--autoplay-policy=no-user-gesture-required"], headless: true });
+    // The tutor's voice in the live room plays without asking; the
+    // microphone, allowed without asking, hears silence: a question said
+    // aloud is a recording all the same, and the live room listens with
+    // nothing to hear.
+    const silence = path.join(pictures, "silence.wav");
+    const quiet = wavOf(2000);
+    quiet.fill(0, 44);
+    await writeFile(silence, quiet);
+    browser = await chromium.launch({
+      executablePath: CHROMIUM,
+      args: [...FLAGS, "--autoplay-policy=no-user-gesture-required", "--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream", `--use-file-for-fake-audio-capture=${silence}`],
+      headless: true,
+    });
   }, limit(300_000));
 
   afterAll(async () => {
@@ -97,13 +110,35 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
     const open = async (address) => {
       const opened = await openCorrector(browser, address, { width, height, locale, scheme });
       const { page } = opened;
-      opened.drawn = async (name, where) => {
+      await opened.context.grantPermissions(["microphone"]);
+      // `frame`: a frame of the page whose screen is judged, as the page draws it.
+      opened.drawn = async (name, where, { frame = null } = {}) => {
+        const judged = frame ?? page;
         await stillFrame(page);
-        await expectDrawn(page, `${where} (${look})`);
+        if (frame) await stillFrame(frame);
+        await expectDrawn(judged, `${where} (${look})`);
         // An icon button such as the screen's "?" sits beside what it belongs to.
-        expect.soft(await page.evaluate(loneControlFaults), `lone controls at ${where} (${look})`).toEqual([]);
-        expect.soft(await ringFaults(page), `focus rings at ${where} (${look})`).toEqual([]);
+        expect.soft(await judged.evaluate(loneControlFaults), `lone controls at ${where} (${look})`).toEqual([]);
+        expect.soft(await ringFaults(page, "body", { frame }), `focus rings at ${where} (${look})`).toEqual([]);
         await screenshot(page, path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`));
+      };
+      // The live room listening or speaking, photographed as a learner who
+      // asks for less motion sees it: nothing may loop there then (a looping
+      // animation would keep the picture moving under the ring check).
+      opened.drawnStill = async (name, where) => {
+        await page.emulateMedia({ reducedMotion: "reduce" });
+        try {
+          const looping = await page.evaluate(() =>
+            document
+              .getAnimations()
+              .filter((animation) => animation.playState === "running" && animation.effect?.getComputedTiming().endTime === Infinity)
+              .map((animation) => animation.animationName ?? animation.constructor.name),
+          );
+          expect.soft(looping, `animations looping with less motion asked at ${where} (${look})`).toEqual([]);
+          await opened.drawn(name, where);
+        } finally {
+          await page.emulateMedia({ reducedMotion: "no-preference" });
+        }
       };
       return opened;
     };
@@ -191,7 +226,7 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
 
     // Signing in: the address, the code sent to it, a code refused.
     {
-      const { context, page, errors, drawn } = await open(signing.address);
+      const { context, page, errors, drawn, drawnStill } = await open(signing.address);
       await page.getByRole("heading", { name: pt ? "Entrar ou criar conta" : "Sign in or create an account" }).waitFor({ timeout: limit(15_000) });
       await drawn("sign-in", "the sign-in");
       // The language box wears the look's ground, ink and line, as the fields do.
@@ -268,6 +303,41 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         await sheet.getByRole("button", { name: pt ? "Perguntar" : "Ask", exact: true }).click();
         await sheet.getByText(answered).waitFor({ timeout: limit(20_000) });
         await drawn("question-answered", "a question answered");
+        // Said aloud: the recording going, then the words heard in the field.
+        const field = sheet.getByRole("textbox");
+        await sheet.getByRole("button", { name: pt ? "Dizer a pergunta" : "Say the question" }).click();
+        const stopSaying = sheet.getByRole("button", { name: pt ? "Parar, e escrever o que disse" : "Stop, and write what I said" });
+        await stopSaying.waitFor();
+        await drawn("question-saying", "a question being said");
+        await stopSaying.click();
+        await sheet.getByText(pt ? "Ouvido. Corrige o que for preciso, e pergunta." : "Heard. Fix whatever needs fixing, then ask.").waitFor({ timeout: limit(20_000) });
+        expect(await field.inputValue(), `the words heard (${look})`).toBe(HEARD_RECORDING);
+        await drawn("question-said", "a question said and heard");
+        // Refused: the reason, and the question left in the field.
+        accounts.state.answerRefused = { status: 429, error: "limit" };
+        const again = pt ? "Mais uma pergunta sobre o sinal" : "One more question about the sign";
+        await field.fill(again);
+        await sheet.getByRole("button", { name: pt ? "Perguntar" : "Ask", exact: true }).click();
+        await sheet
+          .getByRole("alert")
+          .filter({ hasText: pt ? "Já se fizeram muitas perguntas hoje a partir desta rede. Voltam amanhã." : "Too many questions have been asked from this network today. They open again tomorrow." })
+          .waitFor({ timeout: limit(20_000) });
+        accounts.state.answerRefused = null;
+        expect(await field.inputValue(), `the refused question (${look})`).toBe(again);
+        await drawn("question-refused", "a refused question");
+        await page.keyboard.press("Escape");
+        await expect.poll(() => sheet.count()).toBe(0);
+        // The whole page asked about, from its menu: the question about its
+        // line listed above, and the new one answered under it.
+        await goTo(page, { screen: "page", notebookId, depth: 1 });
+        await page.locator(".cx-page-title").waitFor();
+        await page.getByRole("button", { name: pt ? "Mais opções" : "More options" }).click();
+        await page.getByRole("menuitem", { name: pt ? "Fazer uma pergunta sobre a página" : "Ask a question about the page" }).click();
+        await sheet.getByText(answered).waitFor({ timeout: limit(20_000) });
+        await sheet.getByRole("textbox").fill(pt ? "O que faço a seguir?" : "What do I do next?");
+        await sheet.getByRole("button", { name: pt ? "Perguntar" : "Ask", exact: true }).click();
+        await expect.poll(() => sheet.getByText(answered).count(), { timeout: limit(20_000) }).toBe(2);
+        await drawn("page-question-answered", "a question about the whole page answered");
         await page.keyboard.press("Escape");
         await expect.poll(() => sheet.count()).toBe(0);
         // A question about a lesson, asked at its foot.
@@ -291,9 +361,10 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         await about.scrollIntoViewIfNeeded();
         await drawn("exercise-question-answered", "a question about an exercise answered");
 
-        // The live room, its desk empty; on a small window Lumaro's side.
+        // The live room, its desk kept with an exercise open; on a small
+        // window Lumaro's side.
         const live = accounts.state.live;
-        live.desk = null;
+        live.desk = { tabs: [{ id: "kept-exercise", place: { screen: "exercise", theme: "fracoes" } }], active: "kept-exercise", layout: "both" };
         live.reply = (turn, count) => {
           const reply = defaultReply(turn, count);
           if (pt || !reply.lumaro?.slate) return reply;
@@ -305,6 +376,36 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         };
         await goTo(page, { screen: "live", depth: 1 });
         const hers = page.getByRole("region", { name: "Lumaro Live" });
+        // The exercise the desk kept, then a tab of each kind the room opens,
+        // each frame judged as the room draws it (on a small window, on the
+        // learner's side alone); then closed, for the conversation on an
+        // empty desk.
+        // The active tab's frame once it has drawn its screen.
+        const shownFrame = async () => {
+          const shown = page.locator("iframe.lv-live-frame:not([hidden]):not(.lv-live-drawing)");
+          await expect.poll(() => shown.count(), { timeout: limit(20_000) }).toBe(1);
+          const frame = await (await shown.elementHandle()).contentFrame();
+          await expect.poll(() => frame.evaluate(() => (document.querySelector(".cx-stage")?.innerText ?? "").trim().length).catch(() => 0), { timeout: limit(20_000) }).toBeGreaterThan(20);
+          await frame.evaluate(() => document.fonts.ready);
+          return frame;
+        };
+        if (!wide) await page.getByRole("button", { name: pt ? "Só o teu lado" : "Only your side" }).click();
+        const kinds = pt
+          ? [["problem", null, "um exercício"], ["sheet", "Uma folha", "uma folha"], ["pages", "Uma das minhas páginas", "as minhas páginas"], ["book", "Um livro da biblioteca", "a biblioteca"], ["course", "Um curso", "um curso"]]
+          : [["problem", null, "an exercise"], ["sheet", "A sheet", "a sheet"], ["pages", "One of my pages", "my pages"], ["book", "A book from the library", "the library"], ["course", "A course", "a course"]];
+        for (const [kind, item, what] of kinds) {
+          if (item) {
+            await page.getByRole("button", { name: pt ? "Abrir num separador novo" : "Open in a new tab" }).click();
+            await page.locator(".lv-live-menu").getByRole("button", { name: item }).click();
+          }
+          const frame = await shownFrame();
+          await drawn(`live-tab-${kind}`, `the live room's tab on ${what}`);
+          await drawn(`live-tab-${kind}-frame`, `the frame of the live room's tab on ${what}`, { frame });
+        }
+        for (let left = kinds.length; left > 0; left--) {
+          await page.locator(".lv-live-close").first().click();
+          await expect.poll(() => page.locator(".lv-live-tab").count()).toBe(left - 1);
+        }
         if (!wide) await page.getByRole("button", { name: pt ? "Só o lado da Lumaro" : "Only Lumaro's side" }).click();
         await hers.getByRole("button", { name: pt ? "Começar" : "Start" }).click();
         const state = hers.locator(".lv-live-state");
@@ -323,6 +424,50 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
         await drawn("live-slate-large", "a slate shown large");
         await large.getByRole("button", { name: pt ? "Fechar" : "Close" }).click();
         await expect.poll(() => large.count()).toBe(0);
+        // Her links open the other kinds of tab: a chapter of a book, a
+        // scene, an idea, a lesson and a page; each frame judged as the room
+        // draws it, then closed. On a small window a link shows the
+        // learner's side, and her side is shown again after.
+        const offered = pt
+          ? [["reader", "book:b23/01#i.1.4", "A balança", "um capítulo"], ["scene", "scene:a-balanca", "A cena da balança", "uma cena"], ["idea", "idea:fazer-o-mesmo-aos-dois-lados", "Fazer o mesmo aos dois lados", "uma ideia"], ["lesson", "lesson:algebra/na-pratica/01-os-numeros-relativos", "Os números relativos", "uma lição"], ["page", `page:${notebookId}`, "Teclado", "uma página"]]
+          : [["reader", "book:b23/01#i.1.4", "The balance", "a chapter"], ["scene", "scene:a-balanca", "The balance scene", "a scene"], ["idea", "idea:fazer-o-mesmo-aos-dois-lados", "Doing the same to both sides", "an idea"], ["lesson", "lesson:algebra/na-pratica/01-os-numeros-relativos", "Negative numbers", "a lesson"], ["page", `page:${notebookId}`, "Teclado", "a page"]];
+        const replied = live.reply;
+        live.reply = (turn, count) => ({
+          person: { text: turn.said },
+          lumaro: { id: `l${count}`, text: pt ? "Vê estes." : "Look at these.", about: null, parts: 0, slate: null, shown: offered.map(([, ref, title]) => ({ kind: ref.split(":")[0], ref, title })), closes: false },
+        });
+        await hers.getByLabel(pt ? "Escreve à Lumaro…" : "Write to Lumaro…").fill(pt ? "O que posso ver?" : "What can I look at?");
+        await hers.getByRole("button", { name: pt ? "Enviar" : "Send" }).click();
+        const links = hers.getByRole("region", { name: pt ? "Para ver" : "To look at" });
+        await links.getByRole("button", { name: pt ? `Abrir «${offered[4][2]}»` : `Open “${offered[4][2]}”` }).waitFor({ timeout: limit(20_000) });
+        await expect.poll(() => state.getAttribute("data-state"), { timeout: limit(20_000) }).toBe("live");
+        for (const [kind, , title, what] of offered) {
+          await links.getByRole("button", { name: pt ? `Abrir «${title}»` : `Open “${title}”` }).click();
+          const frame = await shownFrame();
+          await drawn(`live-link-${kind}-frame`, `the frame of the live room's tab on ${what}`, { frame });
+          await page.locator(".lv-live-tab").filter({ has: page.locator("[aria-selected='true']") }).locator(".lv-live-close").click();
+          await expect.poll(() => page.locator(".lv-live-tab").count()).toBe(0);
+          if (!wide) await page.getByRole("button", { name: pt ? "Só o lado da Lumaro" : "Only Lumaro's side" }).click();
+        }
+        live.reply = replied;
+        // Listening, the microphone on with nothing said yet.
+        await hers.getByRole("button", { name: pt ? "Falar com a Lumaro" : "Talk to Lumaro" }).click();
+        await expect.poll(() => state.getAttribute("data-state"), { timeout: limit(20_000) }).toBe("listening");
+        await drawnStill("live-listening", "the live room listening");
+        await hers.getByRole("button", { name: pt ? "Desligar o microfone" : "Turn the microphone off" }).click();
+        await expect.poll(() => state.getAttribute("data-state"), { timeout: limit(20_000) }).toBe("live");
+        // Speaking: her answer said aloud, long enough to be photographed
+        // whole, then stopped.
+        live.voiceMs = 120_000;
+        const voices = live.voices.length;
+        await hers.getByLabel(pt ? "Escreve à Lumaro…" : "Write to Lumaro…").fill(pt ? "E depois?" : "And then?");
+        await hers.getByRole("button", { name: pt ? "Enviar" : "Send" }).click();
+        await expect.poll(() => state.getAttribute("data-state"), { timeout: limit(20_000) }).toBe("speaking");
+        await expect.poll(() => live.voices.length, { timeout: limit(20_000) }).toBeGreaterThan(voices);
+        await drawnStill("live-speaking", "the live room speaking");
+        await hers.getByRole("button", { name: pt ? "Parar a resposta dela" : "Stop her answer" }).click();
+        await expect.poll(() => state.getAttribute("data-state"), { timeout: limit(20_000) }).toBe("live");
+        live.voiceMs = 300;
         // A turn refused: the reason, the message left in the box.
         live.reply = () => ({ error: "closed" });
         await hers.getByLabel(pt ? "Escreve à Lumaro…" : "Write to Lumaro…").fill(pt ? "E agora?" : "And now?");

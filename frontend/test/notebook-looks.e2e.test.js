@@ -357,6 +357,26 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
     expect(await page.evaluate(nestedScrollFaults, { least: Infinity, within: "#workspace-pane-math .nb-stage" })).toEqual([]);
     await expectDrawn("exploration");
 
+    // A question about the expression the companion's service refuses (too
+    // many requests): the question stays in the conversation with why no
+    // answer came, in the interface's words, not the service's names.
+    if (compact) await areas.getByRole("button", { name: "Ask" }).click();
+    tutor.refuse(429);
+    const asked = tutor.received.length;
+    const question = compact ? page.locator(".nb-drawer #nb-question") : page.locator("#nb-question");
+    await question.fill("Why is it symmetric?");
+    await page.getByRole("button", { name: "Send question" }).click();
+    await expect.poll(() => tutor.received.length, { timeout: limit(20_000) }).toBe(asked + 1);
+    const conversation = page.getByRole("region", { name: "Conversation" });
+    await conversation.getByText("Why is it symmetric?").waitFor({ timeout: limit(20_000) });
+    await conversation.getByText("Request failed", { exact: false }).waitFor({ timeout: limit(20_000) });
+    await bridgeSetup.settled(page);
+    const reasons = ["protocol incomplete", "provider interrupted", "network error", "user canceled", "app stopped", "response limit", "not configured", "provider access"];
+    const said = await conversation.innerText();
+    expect.soft(reasons.filter((name) => said.toLowerCase().includes(name)), `the service's names in the refused question (${look})`).toEqual([]);
+    await expectDrawn("ask-refused");
+    if (compact) await areas.getByRole("button", { name: "Explore" }).click();
+
     // ---- more screens: the bar's menu, then from it the comparison of the
     // expression at three values, the rename dialog and the History panel;
     // the authored explorations; the start-up gate.

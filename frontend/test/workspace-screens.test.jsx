@@ -643,7 +643,7 @@ describe("the companion", () => {
     expect(page.querySelector(".katex")).not.toBeNull();
     expect(page.querySelector("strong").textContent).toBe("±2");
     expect(page.querySelector("i")).toBeNull();
-    expect(page.textContent).toContain("Interrupted · received text retained · app stopped");
+    expect(page.textContent).toContain("Interrupted · received text retained · Lumaro closed before it ended");
     const links = page.querySelectorAll("[data-href]");
     expect([...links].map((a) => a.getAttribute("data-href"))).toEqual(["https://example.org/roots"]);
     await act(async () => links[0].click());

@@ -68,9 +68,9 @@ function GuideMessage({ guide, activity, controller, running, onOpenGuide }) {
 function Message({ message, controller, running, guides, activity, onOpenGuide, onInspect }) {
   const mine = message.role === "user" || message.author === "learner" || message.kind === "question";
   const guide = mine ? null : guideOfMessage(message, guides);
-  const note = TERMINAL_NOTES.has(message.status)
-    ? `${message.text ? words.retained(words.states[message.status]) : words.requestFailed}${message.terminalReason ? ` · ${String(message.terminalReason).replaceAll("_", " ")}` : ""}`
-    : null;
+  // Why it ended, in the interface's words: never the service's name for it.
+  const reason = Object.hasOwn(words.reasons, message.terminalReason ?? "") ? words.reasons[message.terminalReason] : null;
+  const note = TERMINAL_NOTES.has(message.status) ? `${message.text ? words.retained(words.states[message.status]) : words.requestFailed}${reason ? ` · ${reason}` : ""}` : null;
   const context = message.questionContext;
   return (
     <li className={mine ? "nb-message nb-message-mine" : "nb-message"}>

@@ -223,6 +223,19 @@ const table = {
     requestFailed: "Request failed",
     retained: (state) => `${state} · received text retained`,
     states: { incomplete: "Incomplete", interrupted: "Interrupted", failed: "Failed", canceled: "Canceled" },
+    // Why an answer ended before it was whole, after its state; a reason
+    // missing here is not shown.
+    reasons: {
+      length: "it reached the longest answer the companion gives",
+      filtered: "the companion's service held back the rest",
+      provider_interrupted: "the companion's service stopped answering",
+      protocol_incomplete: "no whole answer came",
+      network_error: "the connection was lost",
+      user_canceled: "you stopped it",
+      app_stopped: "Lumaro closed before it ended",
+      response_limit: "the answer grew too long to keep",
+      not_configured: "the companion is not set up",
+    },
     loadEarlier: "Load earlier conversation",
     continueResponse: "Continue response",
     image: "Image",

@@ -4,7 +4,7 @@
 // it "sends" is CODE; accounts are "acct-1", "acct-2", ... in order of first
 // sign-in. The live part keeps the desk, sessions with their turns (each
 // answered by `state.live.reply(turn)`), the tutor's voice as short WAV
-// sounds, speech heard from a recording, and the listening stream as a
+// sounds (`state.live.voiceMs` long, 300 ms unless a test sets more), speech heard from a recording, and the listening stream as a
 // WebSocket: every audio frame is counted, the first answered with interim
 // words, and {"type":"done"} with the final words (or, with
 // `state.live.listenFails`, the connection is dropped at the second frame,
@@ -15,7 +15,10 @@
 // that signs in to this fake first); `hold(command)` keeps the answers to one command until the
 // test releases them, as a slow service would. Events are not streamed. A
 // question about a page or a lesson is answered with `state.answer` (each
-// question asked is kept in `state.asked`).
+// question asked is kept in `state.asked`), or refused with
+// `state.answerRefused` ({status, error}) while a test sets it; a question
+// said aloud is heard as HEARD_RECORDING (each recording kept in
+// `state.heard`).
 import { createHash, randomBytes } from "node:crypto";
 import { mkdir, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
@@ -138,7 +141,7 @@ async function notebookAnswer(address, command, args) {
 }
 
 export function startFakeAccounts({ notebooks = null } = {}) {
-  const state = { accounts: [], sessions: new Map(), codes: new Map(), sent: [], asked: [], answer: "Tira 3 aos dois lados: 2x = 4." };
+  const state = { accounts: [], sessions: new Map(), codes: new Map(), sent: [], asked: [], answer: "Tira 3 aos dois lados: 2x = 4.", answerRefused: null, heard: [] };
   const held = new Map();
   state.notebook = {
     // The bridge standing for the online notebook; a test may name it once
@@ -172,7 +175,7 @@ export function startFakeAccounts({ notebooks = null } = {}) {
     else go();
     return true;
   };
-  state.live = { desk: null, desks: [], sessions: new Map(), turns: [], voices: [], heard: [], frames: 0, listens: 0, tickets: new Set(), listenFails: false, reply: defaultReply };
+  state.live = { desk: null, desks: [], sessions: new Map(), turns: [], voices: [], heard: [], frames: 0, listens: 0, tickets: new Set(), listenFails: false, voiceMs: 300, reply: defaultReply };
   const answer = (response, status, body) => {
     if (body === undefined) {
       response.writeHead(status);
@@ -243,7 +246,7 @@ export function startFakeAccounts({ notebooks = null } = {}) {
     }
     if (what === "POST /voice") {
       state.live.voices.push(body);
-      return sound(response, wavOf(300));
+      return sound(response, wavOf(state.live.voiceMs));
     }
     if (what === "POST /heard") {
       state.live.heard.push({ type: request.headers["content-type"], bytes: raw.length });
@@ -311,7 +314,12 @@ export function startFakeAccounts({ notebooks = null } = {}) {
       }
       if (route === "POST /v1/answers") {
         state.asked.push(body);
+        if (state.answerRefused) return answer(response, state.answerRefused.status, { error: state.answerRefused.error });
         return answer(response, 200, { resposta: state.answer });
+      }
+      if (route === "POST /v1/heard") {
+        state.heard.push({ type: request.headers["content-type"], bytes: raw.length });
+        return answer(response, 200, { said: HEARD_RECORDING });
       }
       if (route === "POST /v1/account/email/confirm") {
         if (body.code !== CODE || body.to !== account.pending) return answer(response, 400, { error: "code" });

@@ -2,7 +2,9 @@
 // tests: each chat is answered with the next scripted text (else the last
 // one), streamed in a few chat-completion events as the service streams them
 // and closed with "[DONE]" (the native tests have their own in
-// tests/app/service_guides_test.cpp). The bridge reaches it through --tutor.
+// tests/app/service_guides_test.cpp), unless a refusal is waiting: then the
+// chat is answered with that HTTP status alone. The bridge reaches it
+// through --tutor.
 import { createServer } from "node:http";
 
 // A guide plan as the tutor writes one: `cases` and `steps` as the profile's
@@ -29,7 +31,7 @@ function events(text, pieces = 3) {
 }
 
 export async function startFakeTutor() {
-  const state = { script: [], received: [] };
+  const state = { script: [], received: [], refusals: [] };
   const server = createServer((request, response) => {
     let body = "";
     request.on("data", (piece) => (body += piece));
@@ -39,6 +41,10 @@ export async function startFakeTutor() {
         return response.end();
       }
       state.received.push(body);
+      if (state.refusals.length) {
+        response.writeHead(state.refusals.shift(), { "content-type": "application/json" });
+        return response.end(JSON.stringify({ error: { message: "refused" } }));
+      }
       const text = state.script.length > 1 ? state.script.shift() : (state.script[0] ?? "No plan today.");
       response.writeHead(200, { "content-type": "text/event-stream", "cache-control": "no-cache" });
       const queue = events(text);
@@ -56,6 +62,8 @@ export async function startFakeTutor() {
     url: `http://127.0.0.1:${port}/chat/completions`,
     // The answers of the next chats, in order; the last one stays.
     script: (...texts) => (state.script = texts),
+    // The next chat is refused with HTTP `status` (429: too many requests).
+    refuse: (status = 429) => state.refusals.push(status),
     received: state.received,
     close: () => new Promise((resolve) => server.close(resolve)),
   };

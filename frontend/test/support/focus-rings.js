@@ -266,36 +266,65 @@ function stillThere(indexes) {
 
 // The faults of the focus rings of what `within` holds (the whole page by
 // default), as sentences; the focus and every scroll position go back to
-// where they were.
-export async function ringFaults(page, within = "body") {
-  const { faults, count } = await page.evaluate(focusRingFaults, { within, mark: true });
+// where they were. `frame`: a frame of the page (a Playwright Frame) whose
+// document holds them, looked at where the page draws it: its controls are
+// found and focused in it, and its rings measured from the window's pixels.
+export async function ringFaults(page, within = "body", { frame = null } = {}) {
+  const target = frame ?? page;
+  const { faults, count } = await target.evaluate(focusRingFaults, { within, mark: true });
   if (!count) return faults;
   const session = await sessionOf(page);
-  const shot = async (clip) => (await session.send("Page.captureScreenshot", { format: "png", optimizeForSpeed: true, ...(clip ? { clip: { ...clip, scale: 1 } } : {}) })).data;
-  const capture = async (clip) => decodePng(await shot(clip));
-  const viewport = await page.evaluate(prepare);
-  // Controls are drawn focused through the page's own styles for :focus and
-  // :focus-visible, set by the browser's inspector on several controls at
-  // once (their regions apart), so that one picture shows several rings.
-  await session.send("DOM.enable");
-  await session.send("CSS.enable");
-  const { root } = await session.send("DOM.getDocument", { depth: 0 });
-  // The marks are in the order of the page's elements, as the inspector
-  // finds them.
-  const { nodeIds: marked } = await session.send("DOM.querySelectorAll", { nodeId: root.nodeId, selector: "[data-ring-probe]" });
+  const capture = async (clip) => decodePng((await session.send("Page.captureScreenshot", { format: "png", optimizeForSpeed: true, ...(clip ? { clip: { ...clip, scale: 1 } } : {}) })).data);
+  const twoFrames = () => target.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  // Where the frame's document starts in the window (inside its element's
+  // border), and where it ends: every box is moved by it, no clip goes past
+  // it, and a control of the frame the window does not show is not looked at.
+  // Read again after a control was scrolled into view, which may scroll the
+  // page about the frame too.
+  const element = frame ? await frame.frameElement() : null;
+  const inner = await target.evaluate(prepare);
+  // The page about the frame, as still as the frame, its scroll positions
+  // put back after.
+  const outer = frame ? await page.evaluate(prepare) : inner;
+  let offset;
+  let viewport;
+  const locate = async () => {
+    offset = element
+      ? await element.evaluate((frameElement) => {
+          const box = frameElement.getBoundingClientRect();
+          return { x: box.left + frameElement.clientLeft, y: box.top + frameElement.clientTop, width: innerWidth, height: innerHeight };
+        })
+      : { x: 0, y: 0, width: Infinity, height: Infinity };
+    viewport = { left: Math.max(0, offset.x), top: Math.max(0, offset.y), width: Math.min(offset.width, offset.x + inner.width), height: Math.min(offset.height, offset.y + inner.height) };
+  };
+  // The page's controls (not a frame's) are drawn focused through the page's
+  // own styles for :focus and :focus-visible, set by the browser's inspector
+  // on several controls at once (their regions apart), so that one picture
+  // shows several rings.
+  let marked = [];
+  if (!frame) {
+    await session.send("DOM.enable");
+    await session.send("CSS.enable");
+    const { root } = await session.send("DOM.getDocument", { depth: 0 });
+    // The marks are in the order of the page's elements, as the inspector
+    // finds them.
+    ({ nodeIds: marked } = await session.send("DOM.querySelectorAll", { nodeId: root.nodeId, selector: "[data-ring-probe]" }));
+    if (marked.length !== count) marked = [];
+  }
   const force = (nodeIds, forcedPseudoClasses) => Promise.all(nodeIds.map((nodeId) => session.send("CSS.forcePseudoState", { nodeId, forcedPseudoClasses })));
   try {
-    // The window without the focus, photographed once and again only after
-    // a control had to be scrolled into view: blurring a control gives its
-    // pixels back, as transitions are off.
+    await locate();
+    // The window without the focus, photographed again after a control had
+    // to be scrolled into view, once something in sight is to be looked at:
+    // blurring a control gives its pixels back, as transitions are off.
     let base;
     let scale = 1;
     let stale = true;
     const fresh = async () => {
       if (!stale) return;
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      await twoFrames();
       base = { image: await capture(), x: 0, y: 0 };
-      scale = base.image.width / viewport.width;
+      scale = base.image.width / outer.width;
       stale = false;
     };
     if (!measured.has(page)) measured.set(page, new Map());
@@ -303,64 +332,74 @@ export async function ringFaults(page, within = "body") {
     const judge = (name, seen) => {
       if (seen.pairs && seen.low < LEAST) faults.push(ringFault(name, seen));
     };
-    const inClip = (probe, clip) => ({ left: probe.box.left - clip.x, top: probe.box.top - clip.y, right: probe.box.right - clip.x, bottom: probe.box.bottom - clip.y, radius: probe.box.radius });
-    // One control focused for real and photographed alone: where drawing it
-    // focused by its styles changed nothing, and where it is gone from the
-    // page the inspector knew.
-    const alone = async ({ index, probe, clip, key }) => {
-      if (!(await page.evaluate(focusOn, index))) return;
-      const measure = async () => ringContrast(base, { clip, after: await capture(clip), box: inClip(probe, clip) });
-      let seen = await measure();
-      if (!seen.count) {
-        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-        seen = await measure();
+    // The controls from number `from` on, in one call into the document that
+    // holds them, with their boxes in the window's terms.
+    const probesFrom = async (from, upTo = count) => {
+      const found = await target.evaluate(focusProbes, { from, count: upTo });
+      if (found.some((probe) => probe?.moved)) {
+        stale = true;
+        if (frame) await locate();
       }
-      await page.evaluate(() => document.activeElement?.blur?.());
-      known.set(key, seen);
-      judge(probe.name, seen);
+      return found.map((probe) => (probe ? { ...probe, box: { ...probe.box, left: probe.box.left + offset.x, top: probe.box.top + offset.y, right: probe.box.right + offset.x, bottom: probe.box.bottom + offset.y } } : probe));
     };
-    // Where control `index` stands in the window as the page now draws it,
-    // and the region photographed about it: null when it is out of sight.
-    // What scrolled is photographed again, once something in sight is to be
-    // looked at.
+    // Where a control stands in the window, and the region photographed
+    // about it: null when the window does not show it.
     const place = async (index, probe) => {
-      if (probe?.moved) stale = true;
       if (!probe || !probe.shown) return null;
+      if (probe.box.left < viewport.left || probe.box.top < viewport.top || probe.box.right > viewport.width || probe.box.bottom > viewport.height) return null;
       await fresh();
       const grow = 6;
-      const x = Math.max(0, Math.floor(probe.box.left - grow));
-      const y = Math.max(0, Math.floor(probe.box.top - grow));
+      const x = Math.max(viewport.left, Math.floor(probe.box.left - grow));
+      const y = Math.max(viewport.top, Math.floor(probe.box.top - grow));
       const clip = { x, y, width: Math.min(viewport.width, Math.ceil(probe.box.right + grow)) - x, height: Math.min(viewport.height, Math.ceil(probe.box.bottom + grow)) - y };
       if (clip.width < 2 || clip.height < 2) return null;
       return { index, probe, clip, key: `${probe.name}|${Object.values(probe.box).join(",")}|${Object.values(clip).join(",")}|${baseDigest(base, clip)}` };
     };
+    const inClip = (probe, clip) => ({ left: probe.box.left - clip.x, top: probe.box.top - clip.y, right: probe.box.right - clip.x, bottom: probe.box.bottom - clip.y, radius: probe.box.radius });
+    // One control focused for real and photographed alone: a frame's, one
+    // whose drawing by its styles changed nothing, one gone from the page
+    // the inspector knew. A control whose focus changed nothing is
+    // photographed again after two frames, in case its ring came late.
+    const alone = async ({ index, probe, clip, key }) => {
+      if (!(await target.evaluate(focusOn, index))) return;
+      const measure = async () => ringContrast(base, { clip, after: await capture(clip), box: inClip(probe, clip) });
+      let seen = await measure();
+      if (!seen.count) {
+        await twoFrames();
+        seen = await measure();
+      }
+      await target.evaluate(() => document.activeElement?.blur?.());
+      known.set(key, seen);
+      judge(probe.name, seen);
+    };
     // The controls of one view not measured before: drawn focused a set at a
     // time, each set photographed once (the part of the window that holds
-    // it). Those whose drawing by their styles changed nothing, or that the
-    // inspector no longer finds, are then focused for real one by one, each
-    // looked for afresh after the one before (a real focus may change the
-    // page).
+    // it). The rest are then focused for real one by one, each looked for
+    // afresh after the one before (a real focus may change the page).
     const together = async (waiting) => {
-      const there = await page.evaluate(stillThere, waiting.map((w) => w.index));
+      const later = [];
+      const there = marked.length ? await target.evaluate(stillThere, waiting.map((w) => w.index)) : [];
       const sets = [];
       for (const [k, w] of waiting.entries()) {
-        if (!there[k]) continue;
+        if (!there[k]) {
+          if (!marked.length) later.push(w);
+          continue;
+        }
         const set = sets.find((members) => members.every((m) => apart(m.clip, w.clip)));
         if (set) set.push(w);
         else sets.push([w]);
       }
-      const later = [];
       for (const set of sets) {
-        const nodes = marked.length === count ? set.map((w) => marked[w.index]) : await Promise.all(set.map(async (w) => (await session.send("DOM.querySelector", { nodeId: root.nodeId, selector: `[data-ring-probe="${w.index}"]` })).nodeId));
-        await force(nodes.filter(Boolean), ["focus", "focus-visible"]);
+        const nodes = set.map((w) => marked[w.index]);
+        await force(nodes, ["focus", "focus-visible"]);
         const left = Math.min(...set.map((w) => w.clip.x));
         const top = Math.min(...set.map((w) => w.clip.y));
         const union = { x: left, y: top, width: Math.max(...set.map((w) => w.clip.x + w.clip.width)) - left, height: Math.max(...set.map((w) => w.clip.y + w.clip.height)) - top };
         const picture = { image: await capture(union) };
-        await force(nodes.filter(Boolean), []);
-        for (const [k, w] of set.entries()) {
-          const seen = nodes[k] ? ringContrast(base, { clip: w.clip, after: crop(picture, { ...w.clip, x: w.clip.x - union.x, y: w.clip.y - union.y }, scale), box: inClip(w.probe, w.clip) }) : null;
-          if (!seen?.count) {
+        await force(nodes, []);
+        for (const w of set) {
+          const seen = ringContrast(base, { clip: w.clip, after: crop(picture, { ...w.clip, x: w.clip.x - union.x, y: w.clip.y - union.y }, scale), box: inClip(w.probe, w.clip) });
+          if (!seen.count) {
             later.push(w);
             continue;
           }
@@ -372,7 +411,7 @@ export async function ringFaults(page, within = "body") {
       for (const [k, first] of later.entries()) {
         let w = first;
         if (k > 0) {
-          const [probe] = await page.evaluate(focusProbes, { from: w.index, count: w.index + 1 });
+          const [probe] = await probesFrom(w.index, w.index + 1);
           w = await place(w.index, probe);
           if (!w) continue;
           if (known.has(w.key)) {
@@ -385,7 +424,7 @@ export async function ringFaults(page, within = "body") {
     };
     let index = 0;
     while (index < count) {
-      const probes = await page.evaluate(focusProbes, { from: index, count });
+      const probes = await probesFrom(index);
       const waiting = [];
       for (const [k, probe] of probes.entries()) {
         const w = await place(index + k, probe);
@@ -397,9 +436,12 @@ export async function ringFaults(page, within = "body") {
       index += Math.max(1, probes.length);
     }
   } finally {
-    await session.send("CSS.disable").catch(() => {});
-    await session.send("DOM.disable").catch(() => {});
-    await page.evaluate(restore);
+    if (!frame) {
+      await session.send("CSS.disable").catch(() => {});
+      await session.send("DOM.disable").catch(() => {});
+    }
+    await target.evaluate(restore);
+    if (frame) await page.evaluate(restore);
   }
   return [...new Set(faults)];
 }

@@ -324,7 +324,9 @@ function useOffline() {
 
 // The tools button, in the side column or in the top bar.
 // In a tab of the live desk: the button that starts a ring around what the
-// learner means, and leaves it undrawn while it is being drawn.
+// learner means, and leaves it undrawn while it is being drawn. It stands in
+// the tab's top bar, beside the tools, where it covers none of the screen
+// under it.
 function RingButton() {
   const drawing = useSyncExternalStore(onRingDrawing, ringDrawing);
   return (
@@ -729,6 +731,7 @@ export function CorrectorShell() {
         {started && !withSide ? (
           <div className="cx-topbar">
             {withBack ? <BackButton nav={nav} /> : null}
+            {embedded ? <RingButton /> : null}
             <ToolsButton dock={dock} className="cx-topbar-tools" />
           </div>
         ) : null}
@@ -754,9 +757,6 @@ export function CorrectorShell() {
         onRoom={askRoom}
         tools={started && !dockBeside ? <SheetDock dock={dock} /> : null}
       />
-      {embedded && started ? (
-        <RingButton />
-      ) : null}
     </div>
   );
 }
