@@ -302,7 +302,9 @@ export function nestedScrollFaults({ least = 240, within = "body" } = {}) {
 // outline's offset and width) must neither cover words outside it (a label
 // set beside it, the heading above or below it, the label of the next field)
 // nor run past the sides of the box that clips it (under a scroll bar).
-// While a dialog or drawer is open only what it holds is checked. The focus
+// While a dialog or drawer is open only what it holds is checked, and while
+// a menu is open only it and its button (the focus going anywhere else
+// closes it: components/focusAway.js). The focus
 // goes back where it was. Given `{ within, mark: true }` it also marks each
 // control it checked with `data-ring-probe` (0, 1, …) for the pixel check of
 // focus-rings.js and answers `{ faults, count }`.
@@ -313,7 +315,10 @@ export function focusRingFaults(options = "body") {
   const found = document.querySelector(within);
   if (!found) return [`nothing matches ${within}`];
   const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay, .nb-drawer")].filter((element) => element.getClientRects().length > 0).at(-1) || null;
-  const root = modal && found.contains(modal) ? modal : found;
+  // An open menu closes as the focus leaves it: while one is open the
+  // keyboard reaches only it and the button that opens it (what holds both).
+  const menu = [...document.querySelectorAll("[role='menu']")].filter((element) => element.getClientRects().length > 0).at(-1)?.parentElement ?? null;
+  const root = modal && found.contains(modal) ? modal : menu && found.contains(menu) && (!modal || modal.contains(menu)) ? menu : found;
   const before = document.activeElement;
   const hidden = (el) => {
     for (let up = el; up && up !== document.body; up = up.parentElement) {
