@@ -415,3 +415,32 @@ export function roundRingFaults(within = "body") {
   }
   return [...new Set(faults)];
 }
+
+// Names written in drawings that their drawing's box cuts off, run inside
+// the page as layoutFaults is: each text of each drawing (an svg, which
+// clips what runs past its sides) inside `within`, taken as its capitals'
+// ink as roundRingFaults takes it, must lie inside the drawing's box.
+// Answers a sentence for each name cut.
+export function cutNameFaults(within = "body") {
+  const root = document.querySelector(within);
+  if (!root) return [`nothing matches ${within}`];
+  const faults = [];
+  const shows = (el) => el.getClientRects().length > 0 && !el.closest("[hidden]");
+  const drawings = root.matches("svg") ? [root] : [...root.querySelectorAll("svg")];
+  for (const svg of drawings) {
+    if (!shows(svg) || svg.parentElement?.closest("svg")) continue;
+    const side = svg.getBoundingClientRect();
+    for (const text of svg.querySelectorAll("text")) {
+      if (!shows(text) || !text.textContent.trim() || text.closest(".svg-focus-ring")) continue;
+      const matrix = text.getScreenCTM();
+      const x = parseFloat(text.getAttribute("x")) || 0;
+      const y = parseFloat(text.getAttribute("y")) || 0;
+      const baseline = y * matrix.d + x * matrix.b + matrix.f;
+      const cap = 0.7 * parseFloat(getComputedStyle(text).fontSize) * Math.hypot(matrix.c, matrix.d);
+      const r = text.getBoundingClientRect();
+      const past = [side.left - r.left, r.right - side.right, side.top - (baseline - cap), baseline - side.bottom];
+      if (past.some((by) => by > 0.5)) faults.push(`“${text.textContent.trim().slice(0, 20)}” is cut off by the side of its drawing (${svg.getAttribute("aria-label") ?? "a drawing"})`);
+    }
+  }
+  return [...new Set(faults)];
+}
