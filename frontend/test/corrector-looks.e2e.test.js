@@ -12,7 +12,9 @@
 // every focus ring on it is seen (at least 3:1 against what it touches,
 // measured from the window's pixels, and covering no words), and its
 // screenshot goes to build/artifacts/. On the comparison and the figures no
-// drawn handle's round ring covers a point's name.
+// drawn handle's round ring covers a point's name, and none does where each
+// handle is dragged to (the middle of its drawing, near each of its sides
+// and corners), where no name is cut off by the drawing's box either.
 import { createHash } from "node:crypto";
 import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -24,6 +26,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { expectDrawn, goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
 import { ringFaults } from "./support/focus-rings.js";
+import { handleWalkFaults } from "./support/handle-walk.js";
 import { roundRingFaults } from "./support/layout-faults.js";
 import { screenshot } from "./support/screenshots.js";
 import { limit } from "./support/time.js";
@@ -85,6 +88,27 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
     await browser?.close();
     await bridge?.stop();
     if (dataDir) await rm(dataDir, { recursive: true, force: true });
+  });
+
+  it.each(sizes)("keeps every point's name clear of the handles' rings and inside its drawing wherever a handle is dragged, %s", async (sizeName, width, height) => {
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width, height, locale: "en", scheme: "light" });
+    await page.locator(".cx-stage").waitFor();
+    await goTo(page, { screen: "comparacao", livro: "b44", depth: 1 });
+    await page.getByRole("slider", { name: "Corner A" }).waitFor();
+    expect.soft(await handleWalkFaults(page, page.locator(".lv-compare-drawing")), `the comparison's corners (${sizeName})`).toEqual([]);
+    // Again with the proof's last step drawn on the triangle: its points D
+    // and E named too.
+    const next = page.getByRole("button", { name: "Next step" });
+    while (await next.isEnabled()) await next.click();
+    await page.locator(".lv-compare-drawing text", { hasText: "E" }).waitFor();
+    expect.soft(await handleWalkFaults(page, page.locator(".lv-compare-drawing")), `the comparison's corners with the proof drawn (${sizeName})`).toEqual([]);
+    await goTo(page, { screen: "figuras", depth: 1 });
+    await page.getByRole("slider", { name: /^Drag to change/ }).first().waitFor();
+    const figures = page.locator("svg.cx-figure-svg").filter({ has: page.locator("[role=slider][tabindex]") });
+    expect(await figures.count()).toBeGreaterThan(0);
+    expect.soft(await handleWalkFaults(page, figures), `the live figures' handles (${sizeName})`).toEqual([]);
+    expect(errors).toEqual([]);
+    await context.close();
   });
 
   it.each(looks)("draws the page, the line, the small steps, writing by hand, a theme's exercises, learning, the library, a chapter, the comparison, the figures, copied, restore, the live room, the copy sheet, the photograph, two scenes, a lesson and a help article in %s, %s, %s", async (locale, scheme, sizeName, width, height) => {

@@ -6,7 +6,7 @@
 // calls of a text, the names a tour's step shows, the keyboard on handles.
 import { describe, expect, it } from "vitest";
 
-import { COLOURS, classesOf, cutsOf, graphCuts, handleAt, isStyleWord, panItems, scaleOfBars, shapesOf, styleOf, styled, tableOf, valuesStepped } from "../src/corrector/figures/drawing.js";
+import { COLOURS, classesOf, cutsOf, graphCuts, handleAt, isStyleWord, panItems, scaleOfBars, shapesOf, styleOf, styled, tableOf, valuesNear, valuesStepped } from "../src/corrector/figures/drawing.js";
 import { MOST_CALLS } from "../src/corrector/figures/expressions.js";
 import { fill, panelValues, readFigure, readoutText, startValues, stepShown } from "../src/corrector/figures/notation.js";
 
@@ -258,6 +258,21 @@ describe("handles moved by the keyboard", () => {
     expect(valuesStepped(panel, u, values, [-1, 0], figure.controls)).toEqual({ u: -0.5 });
     // At the end of its range it goes no further.
     expect(valuesStepped(panel, p, { ...values, p: 3 }, [1, 0], figure.controls)).toBeNull();
+  });
+
+  it("moves the corner of a drawing fitted to its points, by the keyboard and by the pointer", () => {
+    // Fitted again at every side, the square's corner C stays where it is
+    // drawn: it is moved on the picture as it stands.
+    const { figure, panel, values } = only("desenho", { pontos: "A(0, 0), B(a, 0), C(a, a), D(0, a)", tracos: "segmento AB; segmento BC; segmento CD; segmento DA", varia: "a de 1 a 6, passo 1, começa em 3, arrasta C" });
+    const [a] = figure.controls;
+    const corner = handleAt(panel, a, values);
+    expect(valuesStepped(panel, a, values, [1, 0], figure.controls)).toEqual({ a: 4 });
+    expect(valuesStepped(panel, a, values, [0, -1], figure.controls)).toEqual({ a: 4 });
+    expect(valuesStepped(panel, a, values, [-1, 0], figure.controls)).toEqual({ a: 2 });
+    expect(valuesStepped(panel, a, { ...values, a: 6 }, [1, 0], figure.controls)).toBeNull();
+    const toward = (dx, dy) => valuesNear(panel, a, values, [corner[0] + dx, corner[1] + dy], figure.controls);
+    expect(toward(40, -40).a).toBeGreaterThan(3);
+    expect(toward(-40, 40).a).toBeLessThan(3);
   });
 });
 

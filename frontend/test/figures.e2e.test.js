@@ -2,9 +2,10 @@
 // build and served by the loopback test bridge, in Debian's Chromium. A
 // slider is moved by the keyboard and by dragging the point it drags, and
 // the readouts and sentences follow; the shading of two sets follows its
-// slider; a choice changes two panels; "Sortear"
-// draws another walk. Drawn in Portuguese and English, light and dark,
-// narrow and wide. Screenshots go to build/artifacts/.
+// slider; a choice changes two panels; "Sortear" draws another walk. Every
+// handle dragged near each side of its picture leaves every point's name
+// clear of its ring and inside the picture. Drawn in Portuguese and English,
+// light and dark, narrow and wide. Screenshots go to build/artifacts/.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -13,6 +14,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
+import { handleWalkFaults } from "./support/handle-walk.js";
 import { layoutFaults } from "./support/layout-faults.js";
 import { wordFaults } from "./support/word-faults.js";
 import { buildProduction } from "./support/page-build.js";
@@ -237,6 +239,18 @@ describe.skipIf(!present)("live figures in the browser", () => {
     expect(errors).toEqual([]);
     await context.close();
   });
+
+  // Every handle of every figure dragged to the middle of its picture, near
+  // each side and each corner: no point's name under a handle's ring, none
+  // cut off by the picture's box.
+  it.each([["narrow", 390, 844], ["wide", 1280, 900]])("keeps the points' names clear of the rings and inside the picture wherever a handle goes, %s", async (sizeName, width, height) => {
+    const { context, page, errors } = await openFigures({ width, height });
+    const drawings = page.locator("svg.cx-figure-svg").filter({ has: page.locator("[role=slider][tabindex]") });
+    expect(await drawings.count()).toBeGreaterThan(2);
+    expect(await handleWalkFaults(page, drawings), sizeName).toEqual([]);
+    expect(errors).toEqual([]);
+    await context.close();
+  }, limit(240_000));
 
   for (const locale of ["pt-BR", "en"]) {
     for (const scheme of ["light", "dark"]) {

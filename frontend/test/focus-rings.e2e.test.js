@@ -1,8 +1,11 @@
 // Focus rings on filled controls, measured from the window's pixels in both
 // modes: the board's play button and its chosen "See" choice, the corrector's
 // chosen filter chip, and the notebook's main button each show a ring at
-// least 3:1 against the paper outside it and the fill inside it. The built
-// page in Chromium against the real service hosted by the loopback bridge.
+// least 3:1 against the paper outside it and the fill inside it, and the
+// bar's menu closes as the keyboard leaves it; and the check itself finds a
+// focus that changes nothing on screen and a faint mark drawn away from the
+// lines it looks for a ring on. The built page in Chromium against the real
+// service hosted by the loopback bridge.
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -75,6 +78,61 @@ describe.skipIf(!present)("focus rings on filled controls", { timeout: limit(240
     await deskPage.getByRole("button", { name: "Start thinking" }).waitFor();
     expect(await deskPage.locator(".button-primary").count()).toBeGreaterThan(0);
     expect(await ringFaults(deskPage), `the desk (${scheme})`).toEqual([]);
+    // The bar's menu, open, and left by the keyboard: it closes, so that the
+    // control the focus goes to is not under it. While it is open its items
+    // show their rings.
+    await deskPage.getByRole("button", { name: "More options" }).click();
+    const menu = deskPage.getByRole("menu");
+    await menu.waitFor();
+    expect(await ringFaults(deskPage), `the open menu (${scheme})`).toEqual([]);
+    const items = await menu.getByRole("menuitem").count();
+    for (let press = 0; press <= items; press++) await deskPage.keyboard.press("Tab");
+    await expect.poll(() => menu.count()).toBe(0);
+    expect(await deskPage.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent)).not.toBe("More options");
+    await desk.close();
+  });
+
+  // The check itself, on controls set on the page for it: one whose focus
+  // changes nothing, one whose focus draws only a dot in its corner (crossing
+  // none of the lines a ring is looked for on) in a shade close to its fill,
+  // one that draws such a dot in black, and one with a plain ring.
+  it("finds a focus that changes nothing and a faint mark away from the ring's lines", async () => {
+    const notebook = await startBridge(["--data", await data(), "--page", outDir, "--languages", "en-US"]);
+    bridges.push(notebook);
+    const desk = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US", colorScheme: "light" });
+    desk.setDefaultTimeout(limit(30_000));
+    await bridgeSetup.watchCommands(desk);
+    const page = await desk.newPage();
+    await page.goto(notebook.address);
+    await page.getByRole("button", { name: "Start thinking" }).waitFor();
+    await page.evaluate(() => {
+      const style = document.createElement("style");
+      style.textContent = `
+        .ring-cases { position: fixed; left: 40px; top: 40px; z-index: 10; display: flex; gap: 24px; padding: 24px; background: #ffffff; }
+        .ring-cases button { all: unset; position: relative; width: 120px; height: 40px; background: #ffffff; border: 1px solid #000000; }
+        .ring-cases button:focus, .ring-cases button:focus-visible { outline: none !important; box-shadow: none !important; }
+        .ring-cases button.dot:focus-visible::after { content: ""; position: absolute; left: 3px; top: 3px; width: 4px; height: 4px; background: #d8d8d8; }
+        .ring-cases button.dark:focus-visible::after { background: #000000; }
+        .ring-cases button.ringed:focus-visible { outline: 2px solid #000000 !important; outline-offset: 2px; }`;
+      document.head.append(style);
+      const cases = document.createElement("div");
+      cases.className = "ring-cases";
+      for (const [name, kind] of [["Unringed", ""], ["Faint dot", "dot"], ["Dark dot", "dot dark"], ["Ringed", "ringed"]]) {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.className = kind;
+        button.setAttribute("aria-label", name);
+        cases.append(button);
+      }
+      document.body.append(cases);
+    });
+    // Twice: the second time from what the first measured.
+    for (const time of ["first", "again"]) {
+      const faults = await ringFaults(page, ".ring-cases");
+      expect(faults, time).toHaveLength(2);
+      expect(faults[0], time).toBe("the focus of Unringed changes nothing on screen");
+      expect(faults[1], time).toMatch(/^the mark the focus of Faint dot draws \(crossing none of its sides\) is 1\.\d\d:1 against what it touches/);
+    }
     await desk.close();
   });
 });

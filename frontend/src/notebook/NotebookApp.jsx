@@ -7,6 +7,7 @@ import { Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, use
 
 import "./notebook.css";
 import { Button } from "../components/Button.jsx";
+import { useFocusAway } from "../components/focusAway.js";
 import { LogoMark } from "../components/LogoMark.jsx";
 import { errorText } from "../errors.js";
 import { invokeCommand, listenCloseRequested, listenCopyOpened, listenProgress } from "../frame/client.js";
@@ -90,7 +91,9 @@ function Navbar({ route, view, history, onNavigate, onBack, onForward, layout, s
   const menuButton = useRef(null);
   const menuHolder = useRef(null);
   // The open menu closes with Escape wherever the focus is, with a press
-  // outside it, and when the page changes under it.
+  // outside it, with the focus going outside it, and when the page changes
+  // under it.
+  useFocusAway(menuOpen, menuHolder, () => setMenuOpen(false));
   useEffect(() => {
     if (!menuOpen) return undefined;
     const onKey = (event) => {

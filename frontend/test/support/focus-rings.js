@@ -5,7 +5,10 @@
 // focus changed stands at least 3:1 against the unchanged pixel it touches,
 // inside the control (its fill) and outside it (what it stands on). A ring
 // drawn on a filled button in the fill's own shade, or a pale ring on pale
-// paper, is a fault even though it covers nothing. The pictures are read
+// paper, is a fault even though it covers nothing; so is a focus that
+// changes no pixel on or about the control, and what a focus changes away
+// from the lines the ring is looked for on (a mark only under the words, a
+// dot in a corner) stands 3:1 against what it touches. The pictures are read
 // here in node as the browser sends them: the page is only asked where each
 // control is. For the picture a control is drawn focused by the page's own
 // :focus and :focus-visible styles, set through the browser's inspector, so
@@ -121,10 +124,13 @@ function focusOn(index) {
 
 // The region `clip` of the window's picture without the focus (`before`,
 // the whole window's, decoded) and of the picture with it (`after`, that
-// region's), compared. Answers how many pixels the focus changed and, for
-// each changed pixel beside an unchanged one, its contrast with it (the
-// better of it and the changed pixel one further in, so that a ring edge
-// that falls between two pixels is read by its full colour).
+// region's), compared. Answers how many pixels the focus changed
+// (`changed`), on how many of the lines across the control's sides
+// (`count`), and, for each changed pixel beside an unchanged one, its
+// contrast with it (the better of it and the changed pixel one further in,
+// so that a ring edge that falls between two pixels is read by its full
+// colour): on those lines, or (`off`) where no line crosses a change, all
+// round what changed.
 function ringContrast(before, { clip, after, box }) {
   const scale = after.width / clip.width;
   const w = after.width;
@@ -147,11 +153,19 @@ function ringContrast(before, { clip, after, box }) {
     const [hi, lo] = [lum(a), lum(b)].sort((p, q) => q - p);
     return (hi + 0.05) / (lo + 0.05);
   };
-  const differs = (i, j) => {
-    const a = at(before, i, j);
-    const o = (j * w + i) * after.channels;
-    return Math.max(Math.abs(a[0] - after.data[o]), Math.abs(a[1] - after.data[o + 1]), Math.abs(a[2] - after.data[o + 2])) > 24;
-  };
+  // Which pixels of the region the focus changed, and how many.
+  const mask = new Uint8Array(w * h);
+  let changed = 0;
+  for (let j = 0; j < h; j++) {
+    for (let i = 0; i < w; i++) {
+      const a = at(before, i, j);
+      const o = (j * w + i) * after.channels;
+      if (Math.max(Math.abs(a[0] - after.data[o]), Math.abs(a[1] - after.data[o + 1]), Math.abs(a[2] - after.data[o + 2])) <= 24) continue;
+      mask[j * w + i] = 1;
+      changed++;
+    }
+  }
+  const differs = (i, j) => mask[j * w + i] === 1;
   const colour = (i, j) => {
     const o = (j * w + i) * after.channels;
     return [after.data[o], after.data[o + 1], after.data[o + 2]];
@@ -204,10 +218,29 @@ function ringContrast(before, { clip, after, box }) {
     const inner = last + 1 >= line.length ? Infinity : Math.max(contrast(pick(last), pick(into)), last > first ? contrast(pick(last - 1), pick(into)) : 0);
     seen.push(Math.min(outer, inner));
   }
+  // What the focus changed where no line crosses it (a mark drawn only under
+  // the words, a dot in a corner) is read by the edge of what changed: each
+  // changed pixel beside an unchanged one against it, at the better of it and
+  // the changed pixel one further in.
+  const off = !count && changed > 0;
+  if (off) {
+    const inside = (i, j) => i >= 0 && j >= 0 && i < w && j < h;
+    for (let j = 0; j < h; j++) {
+      for (let i = 0; i < w; i++) {
+        if (!differs(i, j)) continue;
+        for (const [di, dj] of [[1, 0], [-1, 0], [0, 1], [0, -1]]) {
+          if (!inside(i + di, j + dj) || differs(i + di, j + dj)) continue;
+          const beside = colour(i + di, j + dj);
+          const further = inside(i - di, j - dj) && differs(i - di, j - dj) ? contrast(colour(i - di, j - dj), beside) : 0;
+          seen.push(Math.max(contrast(colour(i, j), beside), further));
+        }
+      }
+    }
+  }
   seen.sort((p, q) => p - q);
   // A line may meet a word or a mark inside the control; the ring is read
-  // by most of its lines.
-  return { count, pairs: seen.length, low: seen[Math.floor(seen.length / 4)] ?? Infinity, median: seen[Math.floor(seen.length / 2)] ?? Infinity };
+  // by most of its lines (or of the edge of what changed).
+  return { count, changed, off, pairs: seen.length, low: seen[Math.floor(seen.length / 4)] ?? Infinity, median: seen[Math.floor(seen.length / 2)] ?? Infinity };
 }
 
 // A digest of the pixels of region `clip` of the window's picture without
@@ -231,7 +264,15 @@ function baseDigest({ image }, clip) {
 
 const LEAST = 3;
 
-const ringFault = (name, seen) => `the focus ring of ${name} is ${seen.low.toFixed(2)}:1 against what it touches (half its edge ${seen.median.toFixed(2)}:1)`;
+// The fault of what a control's focus drew, or null: a focus that changes
+// no pixel on or about the control (within the region photographed, a few
+// pixels round its box) is the worst ring of all, one nobody sees.
+const ringFault = (name, seen) => {
+  if (!seen.changed) return `the focus of ${name} changes nothing on screen`;
+  if (!seen.pairs || seen.low >= LEAST) return null;
+  const what = seen.off ? `the mark the focus of ${name} draws (crossing none of its sides)` : `the focus ring of ${name}`;
+  return `${what} is ${seen.low.toFixed(2)}:1 against what it touches (half its edge ${seen.median.toFixed(2)}:1)`;
+};
 
 // The pixels of region `clip` (in the page's pixels) of a decoded picture
 // of the whole window, as a picture of that region alone would hold them.
@@ -330,7 +371,8 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
     if (!measured.has(page)) measured.set(page, new Map());
     const known = measured.get(page);
     const judge = (name, seen) => {
-      if (seen.pairs && seen.low < LEAST) faults.push(ringFault(name, seen));
+      const fault = ringFault(name, seen);
+      if (fault) faults.push(fault);
     };
     // The controls from number `from` on, in one call into the document that
     // holds them, with their boxes in the window's terms.

@@ -302,7 +302,9 @@ export function nestedScrollFaults({ least = 240, within = "body" } = {}) {
 // outline's offset and width) must neither cover words outside it (a label
 // set beside it, the heading above or below it, the label of the next field)
 // nor run past the sides of the box that clips it (under a scroll bar).
-// While a dialog or drawer is open only what it holds is checked. The focus
+// While a dialog or drawer is open only what it holds is checked, and while
+// a menu is open only it and its button (the focus going anywhere else
+// closes it: components/focusAway.js). The focus
 // goes back where it was. Given `{ within, mark: true }` it also marks each
 // control it checked with `data-ring-probe` (0, 1, …) for the pixel check of
 // focus-rings.js and answers `{ faults, count }`.
@@ -313,7 +315,10 @@ export function focusRingFaults(options = "body") {
   const found = document.querySelector(within);
   if (!found) return [`nothing matches ${within}`];
   const modal = [...document.querySelectorAll("[aria-modal='true'], .nb-overlay, .nb-drawer")].filter((element) => element.getClientRects().length > 0).at(-1) || null;
-  const root = modal && found.contains(modal) ? modal : found;
+  // An open menu closes as the focus leaves it: while one is open the
+  // keyboard reaches only it and the button that opens it (what holds both).
+  const menu = [...document.querySelectorAll("[role='menu']")].filter((element) => element.getClientRects().length > 0).at(-1)?.parentElement ?? null;
+  const root = modal && found.contains(modal) ? modal : menu && found.contains(menu) && (!modal || modal.contains(menu)) ? menu : found;
   const before = document.activeElement;
   const hidden = (el) => {
     for (let up = el; up && up !== document.body; up = up.parentElement) {
@@ -406,6 +411,35 @@ export function roundRingFaults(within = "body") {
       const nearX = Math.max(r.left, Math.min(cx, r.right));
       const nearY = Math.max(baseline - cap, Math.min(cy, baseline));
       if (Math.hypot(nearX - cx, nearY - cy) < outer - 0.5) faults.push(`the ring of ${part.getAttribute("aria-label") ?? "a drawn part"} covers “${text.textContent.trim().slice(0, 20)}”`);
+    }
+  }
+  return [...new Set(faults)];
+}
+
+// Names written in drawings that their drawing's box cuts off, run inside
+// the page as layoutFaults is: each text of each drawing (an svg, which
+// clips what runs past its sides) inside `within`, taken as its capitals'
+// ink as roundRingFaults takes it, must lie inside the drawing's box.
+// Answers a sentence for each name cut.
+export function cutNameFaults(within = "body") {
+  const root = document.querySelector(within);
+  if (!root) return [`nothing matches ${within}`];
+  const faults = [];
+  const shows = (el) => el.getClientRects().length > 0 && !el.closest("[hidden]");
+  const drawings = root.matches("svg") ? [root] : [...root.querySelectorAll("svg")];
+  for (const svg of drawings) {
+    if (!shows(svg) || svg.parentElement?.closest("svg")) continue;
+    const side = svg.getBoundingClientRect();
+    for (const text of svg.querySelectorAll("text")) {
+      if (!shows(text) || !text.textContent.trim() || text.closest(".svg-focus-ring")) continue;
+      const matrix = text.getScreenCTM();
+      const x = parseFloat(text.getAttribute("x")) || 0;
+      const y = parseFloat(text.getAttribute("y")) || 0;
+      const baseline = y * matrix.d + x * matrix.b + matrix.f;
+      const cap = 0.7 * parseFloat(getComputedStyle(text).fontSize) * Math.hypot(matrix.c, matrix.d);
+      const r = text.getBoundingClientRect();
+      const past = [side.left - r.left, r.right - side.right, side.top - (baseline - cap), baseline - side.bottom];
+      if (past.some((by) => by > 0.5)) faults.push(`“${text.textContent.trim().slice(0, 20)}” is cut off by the side of its drawing (${svg.getAttribute("aria-label") ?? "a drawing"})`);
     }
   }
   return [...new Set(faults)];

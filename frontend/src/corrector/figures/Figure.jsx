@@ -13,6 +13,7 @@
 import { useEffect, useId, useMemo, useRef, useState } from "react";
 
 import { RoundFocusRing } from "../../components/RoundFocusRing.jsx";
+import { nameInside } from "../../components/pointNames.js";
 import { words } from "../strings.js";
 import { dotPlotOf, relationOf } from "./diagrams.js";
 import { HEIGHT, WIDTH, cursorOf, drawingPoints, handleAt, shapesOf, tableOf, valuesNear, valuesStepped } from "./drawing.js";
@@ -114,17 +115,30 @@ function Target({ shape, onPick, children }) {
   );
 }
 
+// The picture's box; how far a handle's focus ring reaches from its centre,
+// on a figure drawn down to two thirds of its size (the handle's radius and
+// the ring's band of window pixels); and a text's ink, roughly (its width and
+// its capitals' height), in the picture's units.
+const PICTURE = { width: WIDTH, height: HEIGHT };
+const RING_REACH = 19.5;
+const inkOf = (text, size) => ({ width: 0.62 * size * String(text).length, cap: 0.7 * size });
+
 // The marks at the ends of lines: an arrow head, an open or a closed dot.
 const MARKERS = { arrow: "url(#cx-figure-arrow)", open: "url(#cx-figure-open)", closed: "url(#cx-figure-closed)" };
 
 // A point's name beside it: above and to the right unless told. A point
 // dragged by a handle has its name clear of the handle and of its focus ring
 // (the handle's radius and the ring's band of window pixels, on a figure
-// drawn down to two thirds of its size).
-function PointName({ shape }) {
+// drawn down to two thirds of its size). Where the picture's side would cut
+// the name there, or the ring of another handle (`rings`, the handles'
+// centres) would cover it, it goes across the point, or off the ring
+// (nameInside).
+function PointName({ shape, rings }) {
   const gap = shape.handled ? 14 : shape.big ? 8 : 6;
   const beside = shape.handled ? 21 : gap + 2;
-  const at = { abaixo: [shape.x + gap, shape.y + gap + 9, "start"], esquerda: [shape.x - gap, shape.y - gap, "end"], direita: [shape.x + beside, shape.y + 4, "start"] }[shape.place] ?? [shape.x + gap, shape.y - gap, "start"];
+  const given = { abaixo: [shape.x + gap, shape.y + gap + 9, "start"], esquerda: [shape.x - gap, shape.y - gap, "end"], direita: [shape.x + beside, shape.y + 4, "start"] }[shape.place] ?? [shape.x + gap, shape.y - gap, "start"];
+  const size = shape.big ? 14 : 12;
+  const at = nameInside([shape.x, shape.y], given, inkOf(shape.name, size), PICTURE, rings, RING_REACH);
   return (
     <text x={at[0]} y={at[1]} textAnchor={at[2]} className="cx-figure-name" fontSize={shape.big ? 14 : undefined}>
       {shape.name}
@@ -132,7 +146,9 @@ function PointName({ shape }) {
   );
 }
 
-function Shape({ shape, id, onPick }) {
+// `rings`: the centres of the picture's handles, whose focus rings the
+// texts keep clear of.
+function Shape({ shape, id, onPick, rings = [] }) {
   if (shape.pick && onPick) {
     const bare = { ...shape, pick: undefined };
     return (
@@ -144,7 +160,7 @@ function Shape({ shape, id, onPick }) {
             {shape.type === "text" ? <rect x={shape.x - 30} y={shape.y - 15} width={60} height={22} fill="transparent" /> : null}
             {shape.type === "dot" ? <circle cx={shape.x} cy={shape.y} r={Math.max(shape.r, 9)} fill="transparent" /> : null}
             {shape.type === "point" ? <circle cx={shape.x} cy={shape.y} r={12} fill="transparent" /> : null}
-            <Shape shape={bare} id={id} />
+            <Shape shape={bare} id={id} rings={rings} />
           </>
         )}
       </Target>
@@ -168,12 +184,14 @@ function Shape({ shape, id, onPick }) {
       return <ellipse cx={shape.x} cy={shape.y} rx={shape.rx} ry={shape.ry} {...common} />;
     case "dot":
       return <circle cx={shape.x} cy={shape.y} r={shape.r} fill={stroke} data-dot={shape.value} />;
-    case "text":
+    case "text": {
+      const [x, y] = nameInside(null, [shape.x, shape.y, shape.anchor], inkOf(shape.text, shape.size ?? 12), PICTURE, rings, RING_REACH);
       return (
-        <text x={shape.x} y={shape.y} textAnchor={shape.anchor} className="cx-figure-text" fontSize={shape.size ?? 12} fontWeight={shape.strong ? 600 : undefined} style={shape.colour ? { fill: shape.colour } : undefined} data-region={shape.region} data-lit={shape.strong ? "true" : undefined}>
+        <text x={x} y={y} textAnchor={shape.anchor} className="cx-figure-text" fontSize={shape.size ?? 12} fontWeight={shape.strong ? 600 : undefined} style={shape.colour ? { fill: shape.colour } : undefined} data-region={shape.region} data-lit={shape.strong ? "true" : undefined}>
           {shape.text}
         </text>
       );
+    }
     case "rect":
       if (shape.outline) return <rect x={shape.x} y={shape.y} width={shape.w} height={shape.h} rx={6} {...common} strokeWidth={1} />;
       return <rect x={shape.x} y={shape.y} width={Math.max(0, shape.w)} height={Math.max(0, shape.h)} fill={stroke} stroke={shape.edge ? "var(--surface)" : undefined} data-label={shape.label} data-name={shape.name} data-lit={shape.lit ? "true" : undefined} />;
@@ -181,7 +199,7 @@ function Shape({ shape, id, onPick }) {
       return (
         <g data-point={shape.name} data-lit={shape.lit ? "true" : undefined}>
           <circle cx={shape.x} cy={shape.y} r={shape.big ? 5.5 : 3.5} fill={shape.open ? "var(--surface)" : stroke} stroke={shape.open ? stroke : undefined} strokeWidth={shape.open ? 1.5 : undefined} />
-          {shape.label && shape.name ? <PointName shape={shape} /> : null}
+          {shape.label && shape.name ? <PointName shape={shape} rings={rings} /> : null}
         </g>
       );
     default:
@@ -270,7 +288,7 @@ function Picture({ panel, values, labels, controls, allControls, pick, shown, on
         </marker>
       </defs>
       {shapes.map((shape, index) => (
-        <Shape key={index} shape={handleOn(shape) ? { ...shape, handled: true } : shape} id={`${id}-${index}`} onPick={interaction ? onPick : null} />
+        <Shape key={index} shape={handleOn(shape) ? { ...shape, handled: true } : shape} id={`${id}-${index}`} onPick={interaction ? onPick : null} rings={handles} />
       ))}
       {handled.map((control) => {
         const line = cursorOf(panel, control, values);

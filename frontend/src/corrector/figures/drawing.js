@@ -826,14 +826,15 @@ function kindShapes(panel, values, pick) {
 export const drawingPoints = (campos, values) => pointsOf(campos.pontos, values);
 
 // A plane position (a graph's coordinates, or a drawing's before fitting)
-// as a place in the picture, or null.
-function placeOf(panel, values, position) {
+// as a place in the picture, or null. A drawing is fitted to its points at
+// the values `drawnAt` (those it is drawn at).
+function placeOf(panel, values, position, drawnAt = values) {
   if (position.some((part) => part === null || !Number.isFinite(part))) return null;
   if (panel.kind === "grafico") {
     const { sx, sy } = graphScale(panel.campos);
     return [sx(position[0]), sy(position[1])];
   }
-  if (panel.kind === "desenho") return drawingFrame(panel.campos, values)?.place(position) ?? null;
+  if (panel.kind === "desenho") return drawingFrame(panel.campos, drawnAt)?.place(position) ?? null;
   return null;
 }
 
@@ -841,8 +842,11 @@ function placeOf(panel, values, position) {
 // point it drags ("arrasta P"), the point at the coordinates it names
 // ("arrasta (x, y)"), the point it carries along a function's graph ("leva
 // um ponto pela curva n"), its value on an axis ("no eixo x") or the foot of
-// its cursor ("num cursor"). Null when the control has no handle here.
-export function handleAt(panel, control, values) {
+// its cursor ("num cursor"). Null when the control has no handle here. A
+// drawing fitted to its points is placed as drawn at `drawnAt`: a handle
+// moved is placed on the picture as it stands, before the drawing is fitted
+// again (fitted to every value, the corner of a square would stay put).
+export function handleAt(panel, control, values, drawnAt = values) {
   if (control.type !== "slider") return null;
   const value = values[control.name];
   if (control.drag?.point) {
@@ -850,10 +854,13 @@ export function handleAt(panel, control, values) {
       const found = pointsOf(panel.campos.pontos, values)[control.drag.point];
       return found ? placeOf(panel, values, found) : null;
     }
-    if (panel.kind === "desenho") return drawingFrame(panel.campos, values)?.at(control.drag.point) ?? null;
+    if (panel.kind === "desenho") {
+      const found = pointsOf(panel.campos.pontos, values)[control.drag.point];
+      return found ? (drawingFrame(panel.campos, drawnAt)?.place(found) ?? null) : null;
+    }
     return null;
   }
-  if (control.drag?.at) return placeOf(panel, values, control.drag.at.map((part) => numberOf(part, values)));
+  if (control.drag?.at) return placeOf(panel, values, control.drag.at.map((part) => numberOf(part, values)), drawnAt);
   if (panel.kind !== "grafico") return null;
   if (control.curve) {
     const text = functionTexts(panel.campos)[control.curve - 1];
@@ -894,7 +901,7 @@ function nearestAlong(panel, control, values, [x, y], handleOf) {
 }
 
 export function valueNear(panel, control, values, at) {
-  return nearestAlong(panel, control, values, at, (trial) => handleAt(panel, control, trial));
+  return nearestAlong(panel, control, values, at, (trial) => handleAt(panel, control, trial, values));
 }
 
 // The values a handle dragged to (x, y) sets: its own control's, and with
@@ -905,7 +912,7 @@ export function valuesNear(panel, control, values, at, controls = []) {
   const other = otherName ? controls.find((entry) => entry.name === otherName && entry.type === "slider") : null;
   if (!other) return { [control.name]: valueNear(panel, control, values, at) };
   let trial = { ...values };
-  const handleOf = (state) => handleAt(panel, control, state);
+  const handleOf = (state) => handleAt(panel, control, state, values);
   for (let round = 0; round < 4; round += 1) {
     const before = [trial[control.name], trial[other.name]];
     trial = { ...trial, [control.name]: nearestAlong(panel, control, trial, at, handleOf) };
@@ -928,7 +935,7 @@ export function valuesStepped(panel, control, values, [dx, dy], controls = []) {
     for (const sign of [1, -1]) {
       const value = Math.min(moved.max, Math.max(moved.min, Number((values[moved.name] + sign * moved.step).toFixed(10))));
       if (value === values[moved.name]) continue;
-      const to = handleAt(panel, control, { ...values, [moved.name]: value });
+      const to = handleAt(panel, control, { ...values, [moved.name]: value }, values);
       if (!to) continue;
       const along = (to[0] - from[0]) * dx + (to[1] - from[1]) * dy;
       if (along > 1e-9 && (best === null || along > best.along)) best = { along, found: { [moved.name]: value } };

@@ -7,6 +7,7 @@ import { useEffect, useId, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { RoundFocusRing } from "../../components/RoundFocusRing.jsx";
+import { nameInside } from "../../components/pointNames.js";
 import { words } from "../strings.js";
 import { useCatalogueState } from "./catalogue.js";
 import { PROOF_STEPS, START_ANGLES, corners, loadComparison, moved, proofLines, shownAngles, triangleOf } from "./comparison.js";
@@ -16,8 +17,13 @@ const lw = () => words.libraryWords;
 const BOX = { width: 560, height: 300 };
 // Where each corner's name is written from its handle: its letter clear of
 // the handle and of the handle's focus ring (a band of window pixels), on a
-// drawing shown down to half its size.
+// drawing shown down to half its size; mirrored across the corner, or moved
+// off a ring, where a corner dragged near a side would have the side cut it
+// or where another corner's ring would cover it. A letter's ink (15px,
+// semibold) in the drawing's units, and how far a corner's ring reaches.
 const NAME_AT = { A: { x: -5, y: -25 }, B: { x: -30, y: 24 }, C: { x: 20, y: 24 } };
+const LETTER = { width: 11, cap: 11 };
+const RING_REACH = 22.5;
 const RADIUS = 30;
 // Where the cut corners are laid, on a straight line to the right.
 const LINE_AT = { x: 470, y: 120 };
@@ -39,6 +45,17 @@ function useComparison() {
   return { ...state, retry: () => setState((before) => ({ ...before, failed: false, tries: before.tries + 1 })) };
 }
 
+// A point's name written `at` from it, inside the drawing and clear of the
+// corners' rings.
+function PointName({ name, point, at, rings }) {
+  const [x, y, anchor] = nameInside([point.x, point.y], [point.x + at.x, point.y + at.y, "start"], LETTER, BOX, rings, RING_REACH);
+  return (
+    <text className="lv-compare-name" x={x} y={y} textAnchor={anchor}>
+      {name}
+    </text>
+  );
+}
+
 function Triangle({ step }) {
   const [triangle, setTriangle] = useState(() => triangleOf(START_ANGLES[0], START_ANGLES[1]));
   const [cut, setCut] = useState(false);
@@ -47,7 +64,8 @@ function Triangle({ step }) {
   const dragging = useRef(null);
   const [a, b, c] = shownAngles(triangle);
   const pieces = corners(triangle, RADIUS, LINE_AT);
-  const proof = proofLines(triangle, step);
+  const proof = proofLines(triangle, step, 110, BOX);
+  const rings = Object.values(triangle).map((corner) => [corner.x, corner.y]);
 
   const toDrawing = (event) => {
     const box = svg.current.getBoundingClientRect();
@@ -98,16 +116,8 @@ function Triangle({ step }) {
             }}
           />
         ))}
-        {proof.D ? (
-          <text className="lv-compare-name" x={proof.D.x + 6} y={proof.D.y + 4}>
-            D
-          </text>
-        ) : null}
-        {proof.E ? (
-          <text className="lv-compare-name" x={proof.E.x + 6} y={proof.E.y}>
-            E
-          </text>
-        ) : null}
+        {proof.D ? <PointName name="D" point={proof.D} at={{ x: 6, y: 4 }} rings={rings} /> : null}
+        {proof.E ? <PointName name="E" point={proof.E} at={{ x: 6, y: 0 }} rings={rings} /> : null}
         {Object.entries(triangle).map(([name, point]) => (
           <g key={name}>
             <RoundFocusRing id={`${ringId}-${name}`} cx={point.x} cy={point.y} r={11} />
@@ -123,9 +133,7 @@ function Triangle({ step }) {
               onPointerDown={down(name)}
               onKeyDown={key(name)}
             />
-            <text className="lv-compare-name" x={point.x + NAME_AT[name].x} y={point.y + NAME_AT[name].y}>
-              {name}
-            </text>
+            <PointName name={name} point={point} at={NAME_AT[name]} rings={rings} />
           </g>
         ))}
       </svg>

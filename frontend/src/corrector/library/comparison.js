@@ -125,11 +125,21 @@ export function corners({ A, B, C }, r, at) {
 
 // What the proof has drawn by step `step` (0 for the first): the side BC
 // produced to D, the parallel CE through C, and the two angles at C that
-// equal the corners A and B.
-export function proofLines({ A, B, C }, step, reach = 110) {
+// equal the corners A and B. Each line runs `reach` from C; in a drawing of
+// size `box` it ends `margin` inside the box where it would run out of it,
+// though never nearer C than SHORTEST.
+const SHORTEST = 30;
+export function proofLines({ A, B, C }, step, reach = 110, box = null, margin = 16) {
   const shown = (name) => PROOF_STEPS.indexOf(name) <= step;
-  const D = along(C, unit(sub(C, B)), reach);
-  const E = along(C, unit(sub(A, B)), reach);
+  const room = (v) => {
+    const axis = (p, d, size) => (d > 1e-9 ? (size - p) / d : d < -1e-9 ? -p / d : Infinity);
+    return Math.min(axis(C.x, v.x, box.width), axis(C.y, v.y, box.height));
+  };
+  const length = (v) => (box ? Math.max(SHORTEST, Math.min(reach, room(v) - margin)) : reach);
+  const toD = unit(sub(C, B));
+  const toE = unit(sub(A, B));
+  const D = along(C, toD, length(toD));
+  const E = along(C, toE, length(toE));
   return {
     D: shown("prolonga") ? D : null,
     E: shown("paralela") ? E : null,

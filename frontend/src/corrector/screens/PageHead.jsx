@@ -1,8 +1,9 @@
 // The top of a page and its menu, shared by the marked page and the written
 // page on its sheet.
-import { useState } from "react";
+import { useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
+import { useFocusAway } from "../../components/focusAway.js";
 import { words } from "../strings.js";
 import { correctable } from "../pages/correct.js";
 import { explainable, steppable } from "../pages/explain.js";
@@ -41,6 +42,9 @@ export // The menu of a marked page ("Mais opções").
 function PageMenu({ marking, notebookId, nav, help, onHelp, onFix, photographed }) {
   const m = words.pageMenuWords;
   const [open, setOpen] = useState(false);
+  // The menu closes as the focus leaves it.
+  const holder = useRef(null);
+  useFocusAway(open, holder, () => setOpen(false));
   const [asking, setAsking] = useState(false);
   const [trouble, setTrouble] = useState(null);
   const [busy, setBusy] = useState(false);
@@ -73,7 +77,7 @@ function PageMenu({ marking, notebookId, nav, help, onHelp, onFix, photographed 
     nav.back();
   }
   return (
-    <div className="cx-menu">
+    <div className="cx-menu" ref={holder}>
       <Button variant="ghost" aria-expanded={open} aria-haspopup="menu" onClick={() => setOpen(!open)}>
         {m.menu}
       </Button>

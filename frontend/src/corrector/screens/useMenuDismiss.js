@@ -1,9 +1,12 @@
 // An open menu closes with Escape wherever the focus is (the focus going back
-// to its button), with a press outside it, and when the route changes under
-// it, as the notebook's menu does.
+// to its button), with a press outside it, with the focus going outside it,
+// and when the route changes under it, as the notebook's menu does.
 import { useEffect } from "react";
 
+import { useFocusAway } from "../../components/focusAway.js";
+
 export function useMenuDismiss(open, close, holder, button, routeKey) {
+  useFocusAway(open, holder, close);
   useEffect(() => {
     if (!open) return undefined;
     const onKey = (event) => {

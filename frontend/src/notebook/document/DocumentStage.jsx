@@ -4,6 +4,7 @@
 import { useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
+import { useFocusAway } from "../../components/focusAway.js";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText } from "../../errors.js";
 import { foundationWorkspaceWords as fw } from "../../use-color-mode.js";
@@ -146,6 +147,8 @@ function AddMenu({ onTopic }) {
   // button ends the item bar), it opens from the button's right edge.
   const [fromEnd, setFromEnd] = useState(false);
   const list = useRef(null);
+  const holder = useRef(null);
+  useFocusAway(open, holder, () => setOpen(false));
   useLayoutEffect(() => {
     if (!open) {
       setFromEnd(false);
@@ -161,6 +164,7 @@ function AddMenu({ onTopic }) {
   }, [open, fromEnd]);
   return (
     <div
+      ref={holder}
       className="nb-menu nb-add-menu"
       onKeyDown={(event) => {
         if (event.key === "Escape" && open) {
