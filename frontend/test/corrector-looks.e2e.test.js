@@ -229,6 +229,17 @@ describe.skipIf(!present)("the corrector's screens in every look", { timeout: li
         })
         .toBe("held");
       await drawn(`scene-${scene}`, `the scene ${scene}`);
+      if (scene === "balanca") {
+        // The bet, where the weights of the left pan are taken off on the
+        // picture itself (and put back): each one the keyboard reaches has
+        // its ring, one weight taken off first.
+        await board.getByRole("button", { name: pt ? "Momento 2 de 5" : "Moment 2 of 5" }).click();
+        const take = board.locator('[data-act="take"]');
+        await expect.poll(() => take.count()).toBe(2);
+        await take.first().press("Enter");
+        await expect.poll(() => board.locator('[data-act="back"]').count()).toBe(1);
+        await drawn("scene-balanca-bet", "the balance's bet");
+      }
     }
 
     await visit({ screen: "licao", licao: "algebra/na-pratica/01-os-numeros-relativos", depth: 1 });

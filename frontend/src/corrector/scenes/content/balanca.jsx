@@ -1,3 +1,7 @@
+import { useId } from "react";
+
+import { RoundFocusRing } from "../../../components/RoundFocusRing.jsx";
+
 // The balance that stays level: three equal boxes and two weights against
 // eleven. Taking the same from both pans keeps it level, and so the box is
 // found. The learner bets how many weights to take from the left first.
@@ -6,8 +10,11 @@ const left = (s) => s.caixas * s.peso + s.unidades;
 const tilt = (s) => clamp((s.direita - left(s)) * 4, -16, 16);
 
 // While the learner bets, the weights of the left pan can be taken off it
-// (and put back) on the picture itself: `act` holds the number taken.
+// (and put back) on the picture itself: `act` holds the number taken. They
+// stand apart then, so that the ring round the one the keyboard is on
+// crosses no other.
 function Stage({ state, spot, act = null }) {
+  const ring = useId();
   const angle = (tilt(state) * Math.PI) / 180;
   const [cx, cy, arm] = [160, 70, 110];
   const pans = [-1, 1].map((side) => [cx + side * arm * Math.cos(angle), cy + side * arm * Math.sin(angle)]);
@@ -33,12 +40,24 @@ function Stage({ state, spot, act = null }) {
         {Array.from({ length: boxes }, (_, i) => (
           <rect key={i} x={pans[0][0] - 46 + i * 24} y={pans[0][1] + 18} width="20" height="20" stroke={lit("caixas")} data-thing="caixas" />
         ))}
-        {Array.from({ length: Math.ceil(ones) - taken }, (_, i) => (
-          <circle key={i} cx={pans[0][0] + 26 + (i % 3) * 9} cy={pans[0][1] + 34 - Math.floor(i / 3) * 9} r={act ? 5 : 4} opacity={Math.min(1, ones - i)} stroke={lit("pesos")} {...actable(1, act?.labels.take)} />
-        ))}
+        {Array.from({ length: Math.ceil(ones) - taken }, (_, i) => {
+          const [x, y] = [pans[0][0] + 26 + (i % 3) * (act ? 18 : 9), pans[0][1] + 34 - Math.floor(i / 3) * 9];
+          const weight = <circle key={i} cx={x} cy={y} r={act ? 5 : 4} opacity={Math.min(1, ones - i)} stroke={lit("pesos")} {...actable(1, act?.labels.take)} />;
+          return act ? (
+            <g key={i}>
+              {weight}
+              <RoundFocusRing id={`${ring}-take-${i}`} cx={x} cy={y} r={5} />
+            </g>
+          ) : (
+            weight
+          );
+        })}
       </g>
       {Array.from({ length: taken }, (_, i) => (
-        <circle key={i} cx={pans[0][0] - 40 + i * 14} cy={190} r="5" fill="none" stroke="var(--chalk-soft)" strokeDasharray="2 2" strokeWidth="2" {...actable(-1, act.labels.back)} />
+        <g key={i}>
+          <circle cx={pans[0][0] - 40 + i * 22} cy={190} r="5" fill="none" stroke="var(--chalk-soft)" strokeDasharray="2 2" strokeWidth="2" {...actable(-1, act.labels.back)} />
+          <RoundFocusRing id={`${ring}-back-${i}`} cx={pans[0][0] - 40 + i * 22} cy={190} r={5} />
+        </g>
       ))}
       <g data-thing="prato-direito" stroke={lit("prato-direito")} fill="none" strokeWidth="2">
         <path d={`M${pans[1][0] - 48} ${pans[1][1] + 40} L${pans[1][0] + 48} ${pans[1][1] + 40}`} />
