@@ -375,6 +375,58 @@ describe("reads while the computation permits are taken", () => {
   });
 });
 
+describe("a change the service refuses as busy", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  const busy = { code: "computation_busy", message: "Mathematical review is busy. Your input remains available." };
+
+  // Refused as busy `refusals` times, then applied.
+  function refusing(refusals) {
+    let revision = 1;
+    const invoke = vi.fn(async (command) => {
+      if (command === "open_notebook") return view(revision);
+      if (command === "list_notebooks") return [];
+      if (command !== "set_parameter") throw { code: "unknown_command", message: "This notebook command is unavailable." };
+      if (refusals-- > 0) throw busy;
+      revision += 1;
+      return view(revision);
+    });
+    return { invoke, controller: new NotebookController({ invoke, uuid: () => "u" }) };
+  }
+  const sets = (invoke) => invoke.mock.calls.filter(([command]) => command === "set_parameter").length;
+
+  it("is asked again after the pauses of a busy read when the caller asks for it, its failure shown only once they are spent", async () => {
+    const { invoke, controller } = refusing(2);
+    await controller.open("n1");
+    const kept = controller.mutate("set_parameter", { parameter: { numerator: "4", denominator: "1" } }, { askAgainWhenBusy: true });
+    await vi.advanceTimersByTimeAsync(BUSY_RETRY_MS[0]);
+    expect(sets(invoke)).toBe(2);
+    expect(controller.getState().error).toBe(null);
+    await vi.advanceTimersByTimeAsync(BUSY_RETRY_MS[1]);
+    await expect(kept).resolves.toBeTruthy();
+    expect(sets(invoke)).toBe(3);
+    expect(controller.view().notebook.revision).toBe(2);
+    expect(controller.getState().error).toBe(null);
+
+    const spent = refusing(BUSY_RETRY_MS.length + 1);
+    await spent.controller.open("n1");
+    const failed = spent.controller.mutate("set_parameter", {}, { askAgainWhenBusy: true }).catch((error) => error);
+    await vi.advanceTimersByTimeAsync(BUSY_RETRY_MS.reduce((a, b) => a + b, 0));
+    expect(await failed).toBe(busy);
+    expect(sets(spent.invoke)).toBe(BUSY_RETRY_MS.length + 1);
+    expect(spent.controller.getState().error).toBe(busy);
+  });
+
+  it("fails at once otherwise", async () => {
+    const { invoke, controller } = refusing(1);
+    await controller.open("n1");
+    expect(await controller.mutate("set_parameter", {}).catch((error) => error)).toBe(busy);
+    expect(sets(invoke)).toBe(1);
+    expect(controller.getState().error).toBe(busy);
+  });
+});
+
 // The app stops its controller and starts it again whenever a module still
 // loading hides it for a moment; the controller then goes on as before.
 describe("a controller stopped and started again", () => {

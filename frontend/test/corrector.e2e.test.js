@@ -810,8 +810,10 @@ describe.skipIf(!present)("the corrector against the real service", () => {
         return ends.every((end) => end === ends[0]) ? ends[0] : -1;
       });
     await page.getByRole("button", { name: "Teclado", exact: true }).first().waitFor();
-    await expect.poll(settledEnd, { timeout: limit(15_000) }).toBeGreaterThan(50);
-    const left = await settledEnd();
+    // The end the poll saw stay put is the place left: reading it again
+    // could meet Today still drawing and answer -1.
+    let left = -1;
+    await expect.poll(async () => (left = await settledEnd()), { timeout: limit(15_000) }).toBeGreaterThan(50);
     expect(left).toBeGreaterThan(50);
     // Back on Today once it is drawn whole again: scrolled where it was left.
     const backWhereLeft = async () => {

@@ -96,6 +96,17 @@ async function expectDrawn(page, name) {
 
 const current = (notebookId) => bridgeSetup.invoke(bridge.address, "open_notebook", { notebookId });
 
+// True when the element of `locator` shows whole in the part of the
+// conversation scrolled into view. The conversation keeps to its newest
+// message as it grows, so that a guide just ready is opened where it stands,
+// with no scrolling that could move the list under the click.
+const inConversationView = (locator) =>
+  locator.evaluate((element) => {
+    const body = element.closest(".nb-follow-body").getBoundingClientRect();
+    const box = element.getBoundingClientRect();
+    return box.height > 0 && box.top >= body.top && box.bottom <= body.bottom;
+  });
+
 describe.skipIf(!present)("guides and authored explorations against the real service", { timeout: limit(240_000) }, () => {
   beforeAll(async () => {
     outDir = pageFolder();
@@ -334,6 +345,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
     const openers = page.getByRole("button", { name: "Open guide" });
     await expect.poll(() => openers.count(), { timeout: limit(20_000) }).toBe(4);
     expect(tutor.received.length).toBe(asked + 1);
+    await expect.poll(() => inConversationView(openers.last())).toBe(true);
     await openers.last().click();
     const viewer = page.locator(".nb-topic-guide");
     await viewer.getByRole("heading", { name: "Every assignment" }).waitFor();
@@ -460,9 +472,7 @@ describe.skipIf(!present)("guides and authored explorations against the real ser
       await page.getByRole("button", { name: "Guide me" }).click();
       const openers = page.getByRole("button", { name: "Open guide" });
       await expect.poll(() => openers.count(), { timeout: limit(20_000) }).toBe(2);
-      // The new guide is opened once the page has no command on its way, so
-      // that no answer still coming draws the list again under the click.
-      await bridgeSetup.settled(page);
+      await expect.poll(() => inConversationView(openers.last())).toBe(true);
       await openers.last().click();
       await viewer.getByRole("heading", { name: "Solve for x" }).waitFor();
       await reviewCase();

@@ -106,4 +106,69 @@ describe("the follow-the-bottom scroller", () => {
       if (scrollTop) Object.defineProperty(Element.prototype, "scrollTop", scrollTop);
     }
   });
+
+  // A message that grows where it stands (a guide's gains its opener) is
+  // followed like one added; a reader who scrolls back near the bottom is
+  // left where the pointer found the list.
+  it("follows what grows in it while at the bottom, and leaves a reader who scrolls back near it in place", () => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    let top = 0;
+    let height = 1000;
+    const scrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop");
+    const observer = globalThis.ResizeObserver;
+    const grown = [];
+    globalThis.ResizeObserver = class {
+      constructor(callback) {
+        this.callback = callback;
+      }
+      observe(element) {
+        grown.push(() => this.callback([{ target: element }]));
+      }
+      disconnect() {}
+    };
+    Object.defineProperty(HTMLElement.prototype, "scrollHeight", { configurable: true, get: () => height });
+    Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 200 });
+    Object.defineProperty(Element.prototype, "scrollTop", { configurable: true, get: () => top, set: (value) => (top = Math.min(value, height - 200)) });
+    const root = createRoot(host);
+    try {
+      act(() => {
+        root.render(
+          <FollowBottom jumpLabel="Jump to latest" watch={1}>
+            <p>messages</p>
+          </FollowBottom>,
+        );
+      });
+      expect(top).toBe(800);
+      expect(grown).toHaveLength(1);
+      const body = host.querySelector(".nb-follow-body");
+      const scrollTo = (value) => {
+        top = value;
+        act(() => body.dispatchEvent(new Event("scroll", { bubbles: true })));
+      };
+      const grow = (by) => {
+        height += by;
+        act(() => grown[0]());
+      };
+      // At the bottom: the grown message is followed.
+      grow(60);
+      expect(top).toBe(860);
+      // Reading further up: it is not.
+      scrollTo(500);
+      expect(host.querySelector("button").textContent).toBe("Jump to latest");
+      grow(60);
+      expect(top).toBe(500);
+      // Back within 48 pixels of the bottom: the offer goes, the list stays.
+      scrollTo(880);
+      expect(host.querySelector("button")).toBeNull();
+      expect(top).toBe(880);
+      grow(40);
+      expect(top).toBe(960);
+    } finally {
+      act(() => root.unmount());
+      host.remove();
+      globalThis.ResizeObserver = observer;
+      if (scrollTop) Object.defineProperty(Element.prototype, "scrollTop", scrollTop);
+    }
+  });
 });

@@ -69,6 +69,36 @@ describe("the mutation queue", () => {
     expect(mine[0].commandId).not.toBe(mine[1].commandId);
   });
 
+  // A change refused as busy stored nothing: with pauses it is sent again,
+  // envelope and all, after each, the job behind it still waiting; without
+  // them, or once they are spent, the refusal is its failure and the queue
+  // goes on.
+  it.each([
+    { pauses: [], refusals: 1, sent: 1, kept: false },
+    { pauses: [100, 200, 400], refusals: 2, sent: 3, kept: true },
+    { pauses: [100, 200], refusals: 3, sent: 3, kept: false },
+  ])("sends a change refused as busy again after each of $pauses.length pauses ($refusals refusals)", async ({ pauses, refusals, sent, kept }) => {
+    const busy = { code: "computation_busy", message: "Mathematical review is busy. Your input remains available." };
+    const { state, owner, queue } = fakeNative({ failures: Array(refusals).fill(busy) });
+    const waited = [];
+    owner.pause = async (ms) => {
+      waited.push({ ms, sentSoFar: state.sent.length });
+    };
+    const first = queue.enqueue({ notebookId: "n1", command: "set_parameter", payload: { parameter: { numerator: "4", denominator: "1" } }, busyPauses: pauses });
+    const next = queue.enqueue({ notebookId: "n1", command: "rename_notebook", payload: { title: "B" } });
+    const outcome = await first.then(() => "kept", (error) => error);
+    await next;
+    const mine = state.sent.filter((entry) => entry.command === "set_parameter");
+    expect(mine).toHaveLength(sent);
+    expect(new Set(mine.map((entry) => entry.commandId)).size).toBe(1);
+    expect(waited.map((entry) => entry.ms)).toEqual(pauses.slice(0, sent - 1));
+    expect(waited.map((entry) => entry.sentSoFar)).toEqual(waited.map((_, i) => i + 1));
+    expect(outcome).toBe(kept ? "kept" : busy);
+    expect(state.sent.at(-1).command).toBe("rename_notebook");
+    expect(state.applied).toEqual(kept ? [{ parameter: { numerator: "4", denominator: "1" } }, { title: "B" }] : [{ title: "B" }]);
+    expect(queue.stopped).toBe(false);
+  });
+
   it("retries a conflict at most twice: two conflicts succeed on the third envelope, three fail", async () => {
     const twice = fakeNative({ failures: [conflict, conflict] });
     await expect(twice.queue.enqueue({ notebookId: "n1", command: "rename_notebook", payload: { title: "x" } })).resolves.toBeTruthy();

@@ -112,7 +112,6 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
   it("accepts p(x) = x² + cx + 6, moves c and shows exact roots, evaluates, walks the history, in light and dark", async () => {
     const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US", colorScheme: "light" });
     context.setDefaultTimeout(limit(30_000));
-    await bridgeSetup.watchCommands(context);
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
@@ -142,10 +141,9 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.getByText("Changed to complex numbers").waitFor();
     // x² − 2x + 6: 1 ± i√5.
     await expect.poll(() => shownRoots(page)).toBe(ROOTS_AT_MINUS_TWO);
-    // The slider is moved once the page has no command on its way after the
-    // switch, so that nothing still coming changes the notebook between the
-    // key's press and its release.
-    await bridgeSetup.settled(page);
+    // Moved at once after the switch: the preview of the press and the
+    // review of the switched revision may both still be computing when the
+    // release keeps the value.
     await (await slider(page)).focus();
     await page.keyboard.press("End");
     await page.getByText("Changed c from -2 to 4").waitFor();
@@ -221,6 +219,48 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.evaluate(toTop);
     await expect.poll(() => page.evaluate(() => document.documentElement.getAttribute("data-color-mode") || document.documentElement.className)).toMatch(/dark/);
     await page.screenshot({ path: path.join(ARTIFACTS, "workspace-dark.png"), fullPage: true });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  // The service refuses a change at once while both of its computation
+  // permits are taken; on a loaded machine the preview sent by the key's
+  // press and the review of the revision just made can hold them both when
+  // the key's release keeps the value. The page asks again after a pause, so
+  // the move is kept and not lost.
+  it("keeps a move of c that the service first refuses as busy", async () => {
+    const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, locale: "en-US" });
+    context.setDefaultTimeout(limit(30_000));
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    const kept = [];
+    await page.route("**/__lumaro/invoke", async (route) => {
+      const { command, payload } = bridgeSetup.commandOf(route.request());
+      if (command !== "set_parameter") return route.continue().catch(() => {});
+      kept.push(payload.args.payload.parameter);
+      if (kept.length > 1) return route.continue().catch(() => {});
+      const busy = { code: "computation_busy", message: "Mathematical review is busy. Your input remains available." };
+      await route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: false, value: busy }) }).catch(() => {});
+    });
+    await page.goto(address);
+    await page.getByRole("button", { name: "Start thinking" }).click();
+    await page.locator("#nb-expression").fill("p(x) = x^2 + cx + 6\nc = 1");
+    await page.getByText("Use c = 1 with this definition.").waitFor();
+    await page.getByRole("button", { name: "Use expression" }).click();
+    await page.getByText("Accepted a definition").waitFor();
+    await expect.poll(() => shownRoots(page)).toBe("No real roots");
+
+    await (await slider(page)).focus();
+    await page.keyboard.press("End");
+    await page.getByText("Changed c from 1 to 4").waitFor();
+    expect(kept).toEqual([
+      { numerator: "4", denominator: "1" },
+      { numerator: "4", denominator: "1" },
+    ]);
+    await expect.poll(() => page.locator("#nb-c-slider").getAttribute("aria-valuetext")).toBe("c = 4");
+    expect(await page.locator("#nb-c-slider").inputValue()).toBe("4");
+    expect(await page.getByText("Mathematical review is busy").count()).toBe(0);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -346,13 +346,31 @@ export function Split({
 }
 
 // Keeps a conversation at its bottom while the reader is within 48 pixels of
-// it; otherwise offers a way back to the latest.
+// it; otherwise offers a way back to the latest. It follows what grows where
+// it stands as well as what is added (a guide's message gains its buttons
+// once the guide is ready, with no message added), so that the newest is
+// drawn in view. A reader who scrolls back near the bottom is not moved the
+// last few pixels: the list would jump under the pointer.
 export function FollowBottom({ jumpLabel, children, watch }) {
   const box = useRef(null);
+  const content = useRef(null);
   const [near, setNear] = useState(true);
+  const following = useRef(near);
+  following.current = near;
+  const toBottom = () => {
+    if (box.current) box.current.scrollTop = box.current.scrollHeight;
+  };
   useLayoutEffect(() => {
-    if (near && box.current) box.current.scrollTop = box.current.scrollHeight;
-  }, [watch, near]);
+    if (following.current) toBottom();
+  }, [watch]);
+  useLayoutEffect(() => {
+    if (typeof ResizeObserver !== "function" || !content.current) return undefined;
+    const observer = new ResizeObserver(() => {
+      if (following.current) toBottom();
+    });
+    observer.observe(content.current);
+    return () => observer.disconnect();
+  }, []);
   return (
     <div className="nb-follow">
       <div
@@ -363,10 +381,17 @@ export function FollowBottom({ jumpLabel, children, watch }) {
           setNear(element.scrollHeight - element.scrollTop - element.clientHeight <= 48);
         }}
       >
-        {children}
+        <div ref={content}>{children}</div>
       </div>
       {near ? null : (
-        <Button variant="outline" size="sm" onClick={() => setNear(true)}>
+        <Button
+          variant="outline"
+          size="sm"
+          onClick={() => {
+            setNear(true);
+            toBottom();
+          }}
+        >
           {jumpLabel}
         </Button>
       )}

@@ -102,6 +102,7 @@ export class NotebookController {
       adopt: (id, command, answer) => this.adoptAnswer(id, answer),
       uuid: () => this.deps.uuid(),
       changed: () => this.queueChanged(),
+      pause: (ms) => new Promise((resolve) => this.deps.setTimeout(resolve, ms)),
     });
   }
 
@@ -312,9 +313,14 @@ export class NotebookController {
     return this.mutateFor(id, command, payload, options);
   }
 
-  mutateFor(id, command, payload = {}, { key } = {}) {
+  // `askAgainWhenBusy`: a change the learner cannot simply make again (the
+  // value a slider was let go at) is sent again after the pauses of a busy
+  // read when the service refuses it as busy; its failure is shown only once
+  // they are spent.
+  mutateFor(id, command, payload = {}, { key, askAgainWhenBusy = false } = {}) {
     if (SEALING.has(command)) this.sealExpression(id);
-    const promise = this.queue.enqueue({ key, notebookId: id, command, payload });
+    const busyPauses = askAgainWhenBusy ? BUSY_RETRY_MS : [];
+    const promise = this.queue.enqueue({ key, notebookId: id, command, payload, busyPauses });
     promise.catch((error) => {
       if (id === this.snapshot.currentId) this.setError(error);
     });

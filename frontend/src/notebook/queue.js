@@ -15,7 +15,11 @@
 // waiting job are rejected with that failure but kept, and nothing runs until
 // `retry`. A job resent by `retry` keeps the envelope of its last attempt, so a
 // command whose answer was lost is replayed by the native side rather than
-// applied twice. Other failures reject only their own job.
+// applied twice. A job enqueued with `busyPauses` and refused as
+// "computation_busy" (refused at once, before anything was stored) waits
+// each pause in turn and is sent again with the same envelope, holding the
+// jobs behind it, before that refusal is its failure. Other failures reject
+// only their own job.
 
 export const RETAINED_CODES = new Set([
   "storage_error",
@@ -82,6 +86,7 @@ export class MutationQueue {
   //   adopt(notebookId, command, answer)   (merges the answer into the view)
   //   uuid() -> text
   //   changed()                            (the queue's state changed)
+  //   pause(ms) -> Promise                 (resolves after ms)
   // }
   constructor(owner) {
     this.owner = owner;
@@ -115,7 +120,7 @@ export class MutationQueue {
     return this.waiting.some((job) => job.key === key);
   }
 
-  enqueue({ key, notebookId, command, payload, sealed = false }) {
+  enqueue({ key, notebookId, command, payload, sealed = false, busyPauses = [] }) {
     const jobKey = key || this.owner.uuid();
     if (this.remembered.has(jobKey)) return Promise.resolve(this.remembered.get(jobKey));
     const queued = this.waiting.find((job) => job.key === jobKey && !job.sealed);
@@ -125,7 +130,7 @@ export class MutationQueue {
       queued.envelope = null;
       return queued.promise;
     }
-    const job = { key: jobKey, notebookId, command, payload, sealed, envelope: null, conflicts: 0 };
+    const job = { key: jobKey, notebookId, command, payload, sealed, envelope: null, conflicts: 0, busyPauses, busy: 0 };
     job.promise = new Promise((resolve, reject) => {
       job.resolve = resolve;
       job.reject = reject;
@@ -234,6 +239,11 @@ export class MutationQueue {
         return answer;
       } catch (failure) {
         job.answered = false;
+        if (errorCode(failure) === "computation_busy" && job.busy < job.busyPauses.length) {
+          await this.owner.pause(job.busyPauses[job.busy]);
+          job.busy += 1;
+          continue;
+        }
         if (errorCode(failure) === "revision_conflict" && job.conflicts < CONFLICT_RETRIES) {
           job.conflicts += 1;
           await this.owner.refresh(job.notebookId);

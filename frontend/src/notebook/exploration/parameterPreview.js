@@ -51,7 +51,9 @@ export function useParameterPreview(controller, view) {
     [channel, notebookId, revisionId, domain],
   );
 
-  // Keeps the previewed value with set_parameter.
+  // Keeps the previewed value with set_parameter. The slider has already
+  // moved on from it, so a keep refused as busy is asked again rather than
+  // lost.
   const keep = useCallback(() => {
     const value = latest.current;
     latest.current = null;
@@ -61,7 +63,7 @@ export function useParameterPreview(controller, view) {
       setPreview(null);
       return Promise.resolve();
     }
-    return controller.mutate("set_parameter", { parameter: value }).then(
+    return controller.mutate("set_parameter", { parameter: value }, { askAgainWhenBusy: true }).then(
       () => undefined,
       () => undefined,
     );
