@@ -23,8 +23,9 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { expectDrawn, goTo, openCorrector, reloadTo, wordFaults } from "./support/corrector-checks.js";
+import { expectDrawn, goTo, openCorrector, reloadTo, stillFrame, wordFaults } from "./support/corrector-checks.js";
 import { SIGNED_IN_STORAGE, signInOnDevice } from "./support/fake-accounts.js";
+import { ringFaults } from "./support/focus-rings.js";
 import { layoutFaults } from "./support/layout-faults.js";
 import { limit } from "./support/time.js";
 
@@ -289,6 +290,10 @@ describe.skipIf(!present)("scenes against the real service", () => {
           await scene.getByRole("button", { name: locale === "en" ? "Moments" : "Momentos", exact: true }).click();
           await page.getByRole("list", { name: locale === "en" ? "The scene's moments" : "Os momentos da cena" }).waitFor();
           await expectDrawn(page, `the scene in ${locale} ${scheme} ${sizeName}`);
+          // The bet holds the scene still: every control of it and of its
+          // list of moments has a ring that is seen.
+          await stillFrame(page);
+          expect.soft(await ringFaults(page), `focus rings of the scene's bet in ${locale} ${scheme} ${sizeName}`).toEqual([]);
           await page.screenshot({ path: path.join(ARTIFACTS, `corrector-scene-${locale}-${scheme}-${sizeName}.png`) });
           // The same scene's course as a small board on the practice screen.
           await goTo(page, { screen: "practice", slip: "minus-square", from: "list", depth: 1 });
