@@ -10,8 +10,8 @@
 // from the lines the ring is looked for on (a mark only under the words, a
 // dot in a corner) stands 3:1 against what it touches. The pictures are read
 // here in node as the browser sends them: the page is only asked where each
-// control is. For the picture a control is drawn focused by the page's own
-// :focus and :focus-visible styles, set through the browser's inspector, so
+// control is. For the picture a control is drawn focused by its document's
+// own :focus and :focus-visible styles, set through the browser's inspector, so
 // that controls whose regions lie apart are drawn focused together and
 // photographed once; one that this draws no different is focused for real
 // and photographed alone.
@@ -19,11 +19,13 @@ import { focusRingFaults } from "./layout-faults.js";
 import { decodePng } from "./png.js";
 
 const sessions = new WeakMap();
-// For each page, what each ring measured, by the control's name and box and
-// the window's pixels about it without the focus: the same control drawn
-// alike on the same ground draws the same ring, so a screen's bars and
-// buttons met again on the next view of a test are not photographed again.
-const measured = new WeakMap();
+// What each ring measured, by the control's name and kind, its box within
+// the region photographed about it, the window's size and that region's
+// pixels without the focus: the same control drawn alike on the same ground draws the same ring
+// wherever it stands and in whichever page, so a screen's bars and buttons
+// met again on the next view of a test, scrolled elsewhere or in another
+// window of the same look, are not photographed again.
+const known = new Map();
 
 function sessionOf(page) {
   let session = sessions.get(page);
@@ -106,13 +108,21 @@ function focusProbes({ from, count }) {
     let moved = false;
     if (!inView()) {
       if (!first) return "later";
-      el.scrollIntoView({ block: "nearest", inline: "nearest" });
+      // To the middle of what scrolls it: the controls after it come into
+      // view with it, and are photographed on the same picture of the window.
+      el.scrollIntoView({ block: "center", inline: "center" });
       moved = true;
     }
     const box = el.getBoundingClientRect();
     const name = (el.getAttribute("aria-label") || el.innerText || el.value || el.placeholder || el.tagName.toLowerCase()).replace(/\s+/g, " ").trim().slice(0, 40);
     const radius = parseFloat(getComputedStyle(el).borderTopLeftRadius) || 0;
-    return { box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom, radius }, name, moved, shown: inView() };
+    // What kind of control it is, as the styles see it: its tag and
+    // attributes, the tags and classes of every element about it, and the
+    // document's colour mode.
+    const kind = [`${el.tagName}${[...el.attributes].filter((a) => a.name !== "data-ring-probe").map((a) => ` ${a.name}="${a.value}"`).join("")}`];
+    for (let e = el.parentElement; e; e = e.parentElement) kind.push(`${e.tagName}.${e.getAttribute("class") ?? ""}`);
+    kind.push(document.documentElement.getAttribute("data-color-mode") ?? "");
+    return { box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom, radius }, name, kind: kind.join("<"), moved, shown: inView() };
   }
 }
 
@@ -305,6 +315,38 @@ function stillThere(indexes) {
   });
 }
 
+// The inspector's nodes of the `count` controls marked for the check, in
+// the order of their marks (the order of the document's elements, as the
+// inspector finds them): in the page, or in the document of the frame whose
+// element is `frameElement`. None when they cannot all be found (a frame
+// drawn by another process): each control is then focused for real.
+async function markedNodes(session, frameElement, count) {
+  let document;
+  if (!frameElement) {
+    ({ root: document } = await session.send("DOM.getDocument", { depth: 0 }));
+  } else {
+    // The frame's document hangs from its element in the page's whole tree.
+    await frameElement.evaluate((e) => e.setAttribute("data-ring-frame", ""));
+    try {
+      const { root } = await session.send("DOM.getDocument", { depth: -1, pierce: true });
+      const owner = (node) => {
+        if (node.attributes?.some((value, at) => at % 2 === 0 && value === "data-ring-frame")) return node;
+        for (const child of [...(node.children ?? []), ...(node.shadowRoots ?? []), ...(node.contentDocument ? [node.contentDocument] : [])]) {
+          const found = owner(child);
+          if (found) return found;
+        }
+        return null;
+      };
+      document = owner(root)?.contentDocument;
+    } finally {
+      await frameElement.evaluate((e) => e.removeAttribute("data-ring-frame"));
+    }
+  }
+  if (!document) return [];
+  const { nodeIds } = await session.send("DOM.querySelectorAll", { nodeId: document.nodeId, selector: "[data-ring-probe]" });
+  return nodeIds.length === count ? nodeIds : [];
+}
+
 // The faults of the focus rings of what `within` holds (the whole page by
 // default), as sentences; the focus and every scroll position go back to
 // where they were. `frame`: a frame of the page (a Playwright Frame) whose
@@ -327,6 +369,8 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
   // The page about the frame, as still as the frame, its scroll positions
   // put back after.
   const outer = frame ? await page.evaluate(prepare) : inner;
+  // The windows' sizes, which the styles' media queries see.
+  const windows = `${inner.width}x${inner.height},${outer.width}x${outer.height}`;
   let offset;
   let viewport;
   const locate = async () => {
@@ -338,22 +382,16 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
       : { x: 0, y: 0, width: Infinity, height: Infinity };
     viewport = { left: Math.max(0, offset.x), top: Math.max(0, offset.y), width: Math.min(offset.width, offset.x + inner.width), height: Math.min(offset.height, offset.y + inner.height) };
   };
-  // The page's controls (not a frame's) are drawn focused through the page's
-  // own styles for :focus and :focus-visible, set by the browser's inspector
-  // on several controls at once (their regions apart), so that one picture
-  // shows several rings.
+  // The controls are drawn focused through their document's own styles for
+  // :focus and :focus-visible, set by the browser's inspector on several
+  // controls at once (their regions apart), so that one picture shows
+  // several rings.
   let marked = [];
-  if (!frame) {
-    await session.send("DOM.enable");
-    await session.send("CSS.enable");
-    const { root } = await session.send("DOM.getDocument", { depth: 0 });
-    // The marks are in the order of the page's elements, as the inspector
-    // finds them.
-    ({ nodeIds: marked } = await session.send("DOM.querySelectorAll", { nodeId: root.nodeId, selector: "[data-ring-probe]" }));
-    if (marked.length !== count) marked = [];
-  }
   const force = (nodeIds, forcedPseudoClasses) => Promise.all(nodeIds.map((nodeId) => session.send("CSS.forcePseudoState", { nodeId, forcedPseudoClasses })));
   try {
+    await session.send("DOM.enable");
+    await session.send("CSS.enable");
+    marked = await markedNodes(session, element, count);
     await locate();
     // The window without the focus, photographed again after a control had
     // to be scrolled into view, once something in sight is to be looked at:
@@ -368,8 +406,6 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
       scale = base.image.width / outer.width;
       stale = false;
     };
-    if (!measured.has(page)) measured.set(page, new Map());
-    const known = measured.get(page);
     const judge = (name, seen) => {
       const fault = ringFault(name, seen);
       if (fault) faults.push(fault);
@@ -384,6 +420,8 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
       }
       return found.map((probe) => (probe ? { ...probe, box: { ...probe.box, left: probe.box.left + offset.x, top: probe.box.top + offset.y, right: probe.box.right + offset.x, bottom: probe.box.bottom + offset.y } } : probe));
     };
+    // A control's box within a region of the window.
+    const inClip = (probe, clip) => ({ left: probe.box.left - clip.x, top: probe.box.top - clip.y, right: probe.box.right - clip.x, bottom: probe.box.bottom - clip.y, radius: probe.box.radius });
     // Where a control stands in the window, and the region photographed
     // about it: null when the window does not show it.
     const place = async (index, probe) => {
@@ -395,10 +433,11 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
       const y = Math.max(viewport.top, Math.floor(probe.box.top - grow));
       const clip = { x, y, width: Math.min(viewport.width, Math.ceil(probe.box.right + grow)) - x, height: Math.min(viewport.height, Math.ceil(probe.box.bottom + grow)) - y };
       if (clip.width < 2 || clip.height < 2) return null;
-      return { index, probe, clip, key: `${probe.name}|${Object.values(probe.box).join(",")}|${Object.values(clip).join(",")}|${baseDigest(base, clip)}` };
+      const within = inClip(probe, clip);
+      return { index, probe, clip, key: `${probe.name}|${probe.kind}|${Object.values(within).join(",")}|${clip.width},${clip.height}|${scale}|${windows}|${baseDigest(base, clip)}` };
     };
-    const inClip = (probe, clip) => ({ left: probe.box.left - clip.x, top: probe.box.top - clip.y, right: probe.box.right - clip.x, bottom: probe.box.bottom - clip.y, radius: probe.box.radius });
-    // One control focused for real and photographed alone: a frame's, one
+    // One control focused for real and photographed alone: one the
+    // inspector could not find (in a frame another process draws), one
     // whose drawing by its styles changed nothing, one gone from the page
     // the inspector knew. A control whose focus changed nothing is
     // photographed again after two frames, in case its ring came late.
@@ -478,10 +517,8 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
       index += Math.max(1, probes.length);
     }
   } finally {
-    if (!frame) {
-      await session.send("CSS.disable").catch(() => {});
-      await session.send("DOM.disable").catch(() => {});
-    }
+    await session.send("CSS.disable").catch(() => {});
+    await session.send("DOM.disable").catch(() => {});
     await target.evaluate(restore);
     if (frame) await page.evaluate(restore);
   }
