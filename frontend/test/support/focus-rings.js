@@ -21,10 +21,11 @@ import { decodePng } from "./png.js";
 const sessions = new WeakMap();
 // What each ring measured, by the control's name and kind, its box within
 // the region photographed about it, the window's size and that region's
-// pixels without the focus: the same control drawn alike on the same ground draws the same ring
-// wherever it stands and in whichever page, so a screen's bars and buttons
-// met again on the next view of a test, scrolled elsewhere or in another
-// window of the same look, are not photographed again.
+// pixels without the focus: the same control drawn alike on the same ground
+// draws the same ring wherever it stands and in whichever page, so a
+// screen's bars and buttons met again on the next view of a test, scrolled
+// elsewhere or in another window of the same look, are not photographed
+// again.
 const known = new Map();
 
 function sessionOf(page) {
@@ -433,8 +434,8 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
       const y = Math.max(viewport.top, Math.floor(probe.box.top - grow));
       const clip = { x, y, width: Math.min(viewport.width, Math.ceil(probe.box.right + grow)) - x, height: Math.min(viewport.height, Math.ceil(probe.box.bottom + grow)) - y };
       if (clip.width < 2 || clip.height < 2) return null;
-      const within = inClip(probe, clip);
-      return { index, probe, clip, key: `${probe.name}|${probe.kind}|${Object.values(within).join(",")}|${clip.width},${clip.height}|${scale}|${windows}|${baseDigest(base, clip)}` };
+      const boxInClip = inClip(probe, clip);
+      return { index, probe, clip, key: `${probe.name}|${probe.kind}|${Object.values(boxInClip).join(",")}|${clip.width},${clip.height}|${scale}|${windows}|${baseDigest(base, clip)}` };
     };
     // One control focused for real and photographed alone: one the
     // inspector could not find (in a frame another process draws), one
