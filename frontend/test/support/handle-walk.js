@@ -34,9 +34,10 @@ export async function handleWalkFaults(page, drawings) {
         const box = await handle.boundingBox();
         return `${Math.round(box.x)},${Math.round(box.y)} ${await handle.getAttribute("aria-valuetext")}`;
       };
-      const look = async (how) => {
-        await stillFrame(page);
-        been.add(await where());
+      // `place`: where the handle stands, read after a still frame already.
+      const look = async (how, place) => {
+        if (place === undefined) await stillFrame(page);
+        been.add(place ?? (await where()));
         await drawing.evaluate((svg, index) => {
           svg.querySelectorAll("[role=slider][tabindex]")[index].focus({ focusVisible: true });
           svg.setAttribute("data-handle-walk", "");
@@ -62,8 +63,9 @@ export async function handleWalkFaults(page, drawings) {
           const before = await where();
           await page.keyboard.press(key);
           await stillFrame(page);
-          if ((await where()) === before) break;
-          await look(`moved by ${key} ${press} time(s)`);
+          const after = await where();
+          if (after === before) break;
+          await look(`moved by ${key} ${press} time(s)`, after);
         }
       }
       if (been.size < 3) faults.add(`${name} was taken to ${been.size} place(s) only`);
