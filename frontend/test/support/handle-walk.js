@@ -59,13 +59,14 @@ export async function handleWalkFaults(page, drawings) {
       }
       for (const key of ["ArrowLeft", "ArrowUp", "ArrowRight", "ArrowDown"]) {
         await handle.focus();
+        let before = await where();
         for (let press = 1; press <= PRESSES; press++) {
-          const before = await where();
           await page.keyboard.press(key);
           await stillFrame(page);
           const after = await where();
           if (after === before) break;
           await look(`moved by ${key} ${press} time(s)`, after);
+          before = after;
         }
       }
       if (been.size < 3) faults.add(`${name} was taken to ${been.size} place(s) only`);
