@@ -3,7 +3,7 @@
 // position it was left at, so that going back (also after a reload) shows the
 // place where the learner was. As a tab of the live desk it is a stack in the
 // tab's session storage, since the desk's window owns the browser history.
-import { HOME, normaliseRoute } from "./route.js";
+import { HOME, normaliseRoute, samePlace } from "./route.js";
 import { readSession, writeSession } from "./storage.js";
 
 const SCROLLERS = ".cx-page-paper, .cx-pane-main, .lv-texto, .cx-screen";
@@ -107,6 +107,13 @@ export function createWindowHistory({ win = globalThis.window, catalogue, onRout
       current = next;
       onRoute(current, { restore: replace ? null : 0 });
     },
+    // A screen that finds, once its reads are answered, that it has nothing
+    // to show puts another place in its own stead: only while it is still
+    // the current place, since by then the learner may have gone back, and
+    // the place they went to must stay.
+    replaceFrom(from, route) {
+      if (samePlace(from, current)) this.go(route, true);
+    },
     back() {
       if (current.depth > 0) history.back();
       else this.go({ ...HOME }, true);
@@ -157,6 +164,9 @@ export function createTabHistory({ win = globalThis.window, tab, catalogue, onRo
       state = { stack, at: depth };
       save();
       onRoute(next, { restore: replace ? null : 0 });
+    },
+    replaceFrom(from, route) {
+      if (samePlace(from, state.stack[state.at])) this.go(route, true);
     },
     back() {
       if (state.at > 0) move(state.at - 1);

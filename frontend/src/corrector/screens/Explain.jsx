@@ -82,8 +82,8 @@ export function ExplanationScreen({ route, nav, inPane = false }) {
   const [questions, setQuestions] = useState(false);
   const told = useMemo(() => (marking ? explanation(marking, route.exercise, route.line, w, slips, pageNotation(marking)) : null), [marking, route.exercise, route.line, w]);
   useEffect(() => {
-    if (settled && !told) nav.go({ screen: "page", notebookId: route.notebookId }, true);
-  }, [settled, told, nav, route.notebookId]);
+    if (settled && !told) nav.replaceFrom(route, { screen: "page", notebookId: route.notebookId });
+  }, [settled, told, nav, route]);
   if (!settled || !told) {
     return (
       <Frame inPane={inPane}>
@@ -172,8 +172,8 @@ export function StepScreen({ route, nav, inPane = false }) {
   const line = marking?.exercises?.[route.exercise]?.lines?.[route.line] ?? null;
   const chain = useMemo(() => (marking && steppable(line) ? stepChain(marking, route.exercise, route.line, w) : null), [marking, line, route.exercise, route.line, w]);
   useEffect(() => {
-    if (settled && !chain) nav.go({ screen: "page", notebookId: route.notebookId }, true);
-  }, [settled, chain, nav, route.notebookId]);
+    if (settled && !chain) nav.replaceFrom(route, { screen: "page", notebookId: route.notebookId });
+  }, [settled, chain, nav, route]);
   if (!settled || !chain) {
     return (
       <Frame inPane={inPane}>

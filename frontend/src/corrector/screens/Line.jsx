@@ -77,8 +77,8 @@ export function LineScreen({ route, nav, inPane = false }) {
   const settled = state.state !== "loading" && state.state !== "reading" && state.state !== "showing";
   const usable = Boolean(line) && correctable(line);
   useEffect(() => {
-    if (settled && !usable) nav.go({ screen: "page", notebookId: route.notebookId }, true);
-  }, [settled, usable, nav, route.notebookId]);
+    if (settled && !usable) nav.replaceFrom(route, { screen: "page", notebookId: route.notebookId });
+  }, [settled, usable, nav, route]);
 
   // The edited line is marked with its exercise a moment after each change.
   useEffect(() => {
@@ -119,7 +119,7 @@ export function LineScreen({ route, nav, inPane = false }) {
     try {
       await notebookCommand(command, route.notebookId, payload);
       pageList.reload();
-      nav.go({ screen: "page", notebookId: route.notebookId }, true);
+      nav.replaceFrom(route, { screen: "page", notebookId: route.notebookId });
     } catch {
       setFailed(true);
       setBusy(false);

@@ -513,6 +513,7 @@ export function CorrectorShell() {
   const nav = useMemo(
     () => ({
       go: (next, replace = false) => historyRef.current?.go(next, replace),
+      replaceFrom: (from, next) => historyRef.current?.replaceFrom(from, next),
       back: () => historyRef.current?.back(),
       home: () => historyRef.current?.home(),
       refreshNotices: () => setNotices(readNotices()),
