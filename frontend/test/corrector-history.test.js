@@ -10,14 +10,17 @@ const catalogue = { themes: {}, domains: [], scenes: [], sceneIds: {}, bookLesso
 
 // A window whose history moves as a browser's does: a move back is told by a
 // popstate event after the current task.
+// `moved()` is done once every move the window put off has been told.
 function fakeWindow() {
   const listeners = new Map();
   const entries = [{ state: null }];
   let at = 0;
+  const later = [];
+  const putOff = (run) => later.push(new Promise((resolve) => setTimeout(() => resolve(run()), 0)));
   const win = {
     location: { search: "" },
     document: { querySelectorAll: () => [], scrollingElement: { scrollTop: 0 } },
-    setTimeout: (run, ms) => setTimeout(run, ms),
+    setTimeout: (run) => putOff(run),
     addEventListener: (kind, listener) => listeners.set(kind, [...(listeners.get(kind) ?? []), listener]),
     removeEventListener: () => {},
     history: {
@@ -32,29 +35,28 @@ function fakeWindow() {
         entries[at] = { state };
       },
       back() {
-        setTimeout(() => {
+        putOff(() => {
           at -= 1;
           for (const listener of listeners.get("popstate") ?? []) listener({ state: entries[at].state });
-        }, 0);
+        });
       },
     },
   };
-  return { win, entries: () => entries.map((entry) => entry.state?.route?.screen), at: () => at };
+  const moved = () => Promise.all(later);
+  return { win, moved, entries: () => entries.map((entry) => entry.state?.route?.screen), at: () => at };
 }
-
-const settle = () => new Promise((resolve) => setTimeout(resolve, 5));
 const line = { screen: "line", notebookId: "n1", exercise: 0, line: 1 };
 const page = { screen: "page", notebookId: "n1" };
 
 describe("a screen putting another place in its stead", () => {
   it("in the window: replaces the line while it is current, and never the place gone back to", async () => {
-    const { win, entries, at } = fakeWindow();
+    const { win, moved, entries, at } = fakeWindow();
     const shown = [];
     const history = createWindowHistory({ win, catalogue, onRoute: (route) => shown.push(route.screen) });
     history.go(line);
     const atLine = history.current();
     history.back();
-    await settle();
+    await moved();
     expect(history.current().screen).toBe("home");
     // The line's answer arrives after the learner went back.
     history.replaceFrom(atLine, page);
@@ -70,13 +72,13 @@ describe("a screen putting another place in its stead", () => {
   });
 
   it("in a tab of the live desk: the same", async () => {
-    const { win } = fakeWindow();
+    const { win, moved } = fakeWindow();
     const shown = [];
     const history = createTabHistory({ win, tab: "t1", catalogue, onRoute: (route) => shown.push(route.screen) });
     history.go(line);
     const atLine = history.current();
     history.back();
-    await settle();
+    await moved();
     history.replaceFrom(atLine, page);
     expect(history.current().screen).toBe("home");
     expect(shown).toEqual(["line", "home"]);
