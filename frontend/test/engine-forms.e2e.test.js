@@ -182,6 +182,9 @@ describe.skipIf(!present)("mathematics shown as the learner writes it", { timeou
     expect(choices.length).toBeGreaterThanOrEqual(typed.length);
     for (const [at, value] of choices.entries()) {
       await chooser.selectOption(value);
+      // The chosen item is shown once the chooser holds it (the item before
+      // it has a heading too).
+      await expect.poll(() => chooser.inputValue()).toBe(value);
       await page.locator(".nb-item-notation .katex").waitFor();
       await expectDrawn(`item-${at + 1}`);
     }

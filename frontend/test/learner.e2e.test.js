@@ -155,7 +155,11 @@ describe.skipIf(!present)("a new learner's road against the real service", () =>
     await page.getByRole("button", { name: "Use mathematics" }).click();
     const chooser = page.getByLabel("Mathematical item or argument");
     await chooser.waitFor();
-    await chooser.selectOption(await chooser.locator("option", { hasText: "2x + 3 = 7" }).first().getAttribute("value"));
+    // The chooser holds an item once the notebook has kept the choice and
+    // shows that item: its tabs are then the chosen item's.
+    const chosen = await chooser.locator("option", { hasText: "2x + 3 = 7" }).first().getAttribute("value");
+    await chooser.selectOption(chosen);
+    await expect.poll(() => chooser.inputValue()).toBe(chosen);
     await expectSound(page, "the chosen item");
 
     // Working: a right step, a wrong one from it, and an unfinished one.

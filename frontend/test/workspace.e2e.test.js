@@ -341,7 +341,10 @@ describe.skipIf(!present)("the workspace page against the real service", () => {
     await page.getByRole("button", { name: "Use mathematics" }).click();
     const chooser = page.getByLabel("Mathematical item or argument");
     await chooser.waitFor();
-    await chooser.selectOption(await chooser.locator("option", { hasText: "2x + 3 = 7" }).first().getAttribute("value"));
+    // Working is opened on the chosen item, once the notebook shows it.
+    const chosen = await chooser.locator("option", { hasText: "2x + 3 = 7" }).first().getAttribute("value");
+    await chooser.selectOption(chosen);
+    await expect.poll(() => chooser.inputValue()).toBe(chosen);
     await page.getByRole("tab", { name: "Working" }).click();
     await page.evaluate(() => {
       globalThis.__sent.length = 0;
