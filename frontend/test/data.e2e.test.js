@@ -302,7 +302,13 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     // The kept table compared with that model: its colours are exactly the
     // model's, so every count differs from the expected one by 0.
     const chooser = page.locator(".nb-item-bar select");
-    await chooser.selectOption(await chooser.locator("option", { hasText: "Class heights" }).first().getAttribute("value"));
+    // The table chosen, and shown once the chooser holds it.
+    const chooseHeights = async () => {
+      const value = await chooser.locator("option", { hasText: "Class heights" }).first().getAttribute("value");
+      await chooser.selectOption(value);
+      await expect.poll(() => chooser.inputValue()).toBe(value);
+    };
+    await chooseHeights();
     await page.getByRole("tablist", { name: "Data views" }).waitFor();
     await lensTab(page, "Model").click();
     await page.getByLabel("Column", { exact: true }).selectOption({ label: "colour" });
@@ -364,7 +370,7 @@ describe.skipIf(!present)("a data investigation against the real service", { tim
     }));
     await page.reload();
     await page.getByRole("button", { name: "Continue" }).click();
-    await chooser.selectOption(await chooser.locator("option", { hasText: "Class heights" }).first().getAttribute("value"));
+    await chooseHeights();
     await lensTab(page, "Model").click();
 
     // The colours compared with that model given its event "Red drawn": all

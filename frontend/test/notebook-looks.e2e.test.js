@@ -240,7 +240,12 @@ describe.skipIf(!present)("the notebook's screens in every look", { timeout: lim
     await page.getByRole("button", { name: "Continue" }).click();
     if (compact) await areas.getByRole("button", { name: "Explore" }).click();
     const chooser = page.locator(".nb-item-bar select");
-    const choose = async (label) => chooser.selectOption(await chooser.locator("option", { hasText: label }).first().getAttribute("value"));
+    // An item chosen, and shown once the chooser holds it.
+    const choose = async (label) => {
+      const value = await chooser.locator("option", { hasText: label }).first().getAttribute("value");
+      await chooser.selectOption(value);
+      await expect.poll(() => chooser.inputValue()).toBe(value);
+    };
     const lens = (name) => page.locator(".tp-workspace [role=tablist]").getByRole("tab", { name, exact: true });
     await choose("A fair die");
     await page.getByRole("tablist", { name: "Probability views" }).waitFor();

@@ -32,9 +32,12 @@ const formulas = (locator) => locator.locator("annotation").allTextContents();
 const lensTab = (page, name, options = {}) => page.locator(".tp-workspace [role=tablist]").getByRole("tab", { name, exact: true, ...options });
 const chooser = (page) => page.locator(".nb-item-bar select");
 
+// An item chosen, and shown: the chooser holds it once the notebook has kept
+// the choice (until then the item before it, with views of its own, is shown).
 async function choose(page, label) {
   const value = await chooser(page).locator("option", { hasText: label }).first().getAttribute("value");
   await chooser(page).selectOption(value);
+  await expect.poll(() => chooser(page).inputValue()).toBe(value);
 }
 
 describe.skipIf(!present)("the probability investigation against the real service", () => {
