@@ -14,7 +14,9 @@ export { wordFaults };
 // transition or animation running that ends (a looping one, such as a
 // spinner, is left running) and nothing in the page changed between them (a
 // scene or a figure moved by the page's own script changes its drawing on
-// every frame it moves).
+// every frame it moves), and no font still loading (until the typeset
+// formulas' fonts come, a formula is laid out in another font's widths: a
+// scene's equation broke over two lines, overlapping the words about it).
 export async function stillFrame(page) {
   await page.evaluate(
     () =>
@@ -24,7 +26,7 @@ export async function stillFrame(page) {
         const watch = new MutationObserver(() => (changed = true));
         watch.observe(document.documentElement, { subtree: true, attributes: true, childList: true, characterData: true });
         const frame = () => {
-          const moving = changed || document.getAnimations().some((animation) => animation.playState === "running" && animation.effect?.getComputedTiming().endTime !== Infinity);
+          const moving = changed || document.fonts.status === "loading" || document.getAnimations().some((animation) => animation.playState === "running" && animation.effect?.getComputedTiming().endTime !== Infinity);
           changed = false;
           quiet = moving ? 0 : quiet + 1;
           if (quiet >= 2) {
