@@ -17,26 +17,43 @@ export { wordFaults };
 // every frame it moves), and no font still loading (until the typeset
 // formulas' fonts come, a formula is laid out in another font's widths: a
 // scene's equation broke over two lines, overlapping the words about it).
-export async function stillFrame(page) {
-  await page.evaluate(
-    () =>
+// A screen that is not still within `within` fails the test with what kept
+// it moving, instead of holding it until the test's own limit (a frame the
+// page hides draws no frames at all).
+export async function stillFrame(page, { within = limit(120_000) } = {}) {
+  const moving = await page.evaluate(
+    (within) =>
       new Promise((resolve) => {
         let quiet = 0;
         let changed = false;
+        let over = false;
+        let why = "no frame was drawn";
         const watch = new MutationObserver(() => (changed = true));
         watch.observe(document.documentElement, { subtree: true, attributes: true, childList: true, characterData: true });
+        const end = (answer) => {
+          over = true;
+          clearTimeout(timer);
+          watch.disconnect();
+          resolve(answer);
+        };
+        const timer = setTimeout(() => end(why), within);
         const frame = () => {
-          const moving = changed || document.fonts.status === "loading" || document.getAnimations().some((animation) => animation.playState === "running" && animation.effect?.getComputedTiming().endTime !== Infinity);
+          if (over) return;
+          const loading = document.fonts.status === "loading";
+          const running = document.getAnimations().some((animation) => animation.playState === "running" && animation.effect?.getComputedTiming().endTime !== Infinity);
+          if (changed) why = "the page kept changing";
+          else if (loading) why = "a font was still loading";
+          else if (running) why = "an animation kept running";
+          quiet = changed || loading || running ? 0 : quiet + 1;
           changed = false;
-          quiet = moving ? 0 : quiet + 1;
-          if (quiet >= 2) {
-            watch.disconnect();
-            resolve();
-          } else requestAnimationFrame(frame);
+          if (quiet >= 2) end(null);
+          else requestAnimationFrame(frame);
         };
         requestAnimationFrame(frame);
       }),
+    within,
   );
+  if (moving) throw new Error(`the screen did not stand still within ${Math.round(within / 1000)} s: ${moving}`);
 }
 
 export async function expectDrawn(page, where) {
