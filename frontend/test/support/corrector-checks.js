@@ -18,8 +18,8 @@ export { wordFaults };
 // formulas' fonts come, a formula is laid out in another font's widths: a
 // scene's equation broke over two lines, overlapping the words about it).
 // A screen that is not still within `within` fails the test with what kept
-// it moving, instead of holding it until the test's own limit (a frame the
-// page hides draws no frames at all).
+// it moving (or that no frame was drawn), instead of holding it until the
+// test's own limit.
 export async function stillFrame(page, { within = limit(120_000) } = {}) {
   const moving = await page.evaluate(
     (within) =>
