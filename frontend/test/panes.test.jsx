@@ -171,4 +171,51 @@ describe("the follow-the-bottom scroller", () => {
       if (scrollTop) Object.defineProperty(Element.prototype, "scrollTop", scrollTop);
     }
   });
+
+  // The event of the list's own move to the bottom comes a frame late; a
+  // message that gained its buttons in between (its growth not yet
+  // observed) leaves the list more than 48 pixels above the bottom then.
+  // The reader did not move: the list keeps following, and a move up is
+  // still the reader's.
+  it("keeps following when its own move's scroll event finds the list grown since, and not when the reader moves up", () => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    let top = 0;
+    let height = 1000;
+    const scrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop");
+    Object.defineProperty(HTMLElement.prototype, "scrollHeight", { configurable: true, get: () => height });
+    Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 200 });
+    Object.defineProperty(Element.prototype, "scrollTop", { configurable: true, get: () => top, set: (value) => (top = Math.min(value, height - 200)) });
+    const root = createRoot(host);
+    const render = (watch) =>
+      act(() => {
+        root.render(
+          <FollowBottom jumpLabel="Jump to latest" watch={watch}>
+            <p>messages</p>
+          </FollowBottom>,
+        );
+      });
+    try {
+      render(1);
+      expect(top).toBe(800);
+      const body = host.querySelector(".nb-follow-body");
+      const scrolled = () => act(() => body.dispatchEvent(new Event("scroll", { bubbles: true })));
+      height += 66;
+      scrolled();
+      expect(host.querySelector("button")).toBeNull();
+      expect(top).toBe(866);
+      render(2);
+      expect(top).toBe(866);
+      top = 600;
+      scrolled();
+      expect(host.querySelector("button").textContent).toBe("Jump to latest");
+      height += 66;
+      render(3);
+      expect(top).toBe(600);
+    } finally {
+      act(() => root.unmount());
+      host.remove();
+      if (scrollTop) Object.defineProperty(Element.prototype, "scrollTop", scrollTop);
+    }
+  });
 });

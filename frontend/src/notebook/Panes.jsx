@@ -351,14 +351,22 @@ export function Split({
 // once the guide is ready, with no message added), so that the newest is
 // drawn in view. A reader who scrolls back near the bottom is not moved the
 // last few pixels: the list would jump under the pointer.
+// Only a move up is the reader's leaving the bottom: the scroll event of the
+// list's own move comes a frame late, and finds the list grown below it when
+// a message gained its buttons in between; read as the reader's, it stopped
+// the following with the newest message out of sight.
 export function FollowBottom({ jumpLabel, children, watch }) {
   const box = useRef(null);
   const content = useRef(null);
   const [near, setNear] = useState(true);
   const following = useRef(near);
   following.current = near;
+  // Where the list stood after its last move, the reader's or its own.
+  const stood = useRef(0);
   const toBottom = () => {
-    if (box.current) box.current.scrollTop = box.current.scrollHeight;
+    if (!box.current) return;
+    box.current.scrollTop = box.current.scrollHeight;
+    stood.current = box.current.scrollTop;
   };
   useLayoutEffect(() => {
     if (following.current) toBottom();
@@ -378,7 +386,14 @@ export function FollowBottom({ jumpLabel, children, watch }) {
         className="nb-follow-body"
         onScroll={(event) => {
           const element = event.currentTarget;
-          setNear(element.scrollHeight - element.scrollTop - element.clientHeight <= 48);
+          const distance = element.scrollHeight - element.scrollTop - element.clientHeight;
+          const up = element.scrollTop < stood.current;
+          stood.current = element.scrollTop;
+          if (following.current && !up) {
+            if (distance > 48) toBottom();
+            return;
+          }
+          setNear(distance <= 48);
         }}
       >
         <div ref={content}>{children}</div>
