@@ -60,50 +60,66 @@ describe("the split", () => {
   });
 });
 
+// A conversation body 200 pixels high over `height` pixels of messages,
+// mounted in the page: its scroll position is `top` (held within the list
+// when `clamped`, as a browser holds it).
+function mountScroller({ clamped }) {
+  const list = { top: 0, height: 1000 };
+  const host = document.createElement("div");
+  document.body.append(host);
+  const scrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop");
+  Object.defineProperty(HTMLElement.prototype, "scrollHeight", { configurable: true, get: () => list.height });
+  Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 200 });
+  Object.defineProperty(Element.prototype, "scrollTop", {
+    configurable: true,
+    get: () => list.top,
+    set: (value) => (list.top = clamped ? Math.min(value, list.height - 200) : value),
+  });
+  const root = createRoot(host);
+  list.host = host;
+  list.render = (watch) =>
+    act(() => {
+      root.render(
+        <FollowBottom jumpLabel="Jump to latest" watch={watch}>
+          <p>messages</p>
+        </FollowBottom>,
+      );
+    });
+  // A scroll event where the list stands; scrollTo moves it to `value` first.
+  list.scrolled = () => act(() => host.querySelector(".nb-follow-body").dispatchEvent(new Event("scroll", { bubbles: true })));
+  list.scrollTo = (value) => {
+    list.top = value;
+    list.scrolled();
+  };
+  list.unmount = () => {
+    act(() => root.unmount());
+    host.remove();
+    if (scrollTop) Object.defineProperty(Element.prototype, "scrollTop", scrollTop);
+  };
+  return list;
+}
+
 describe("the follow-the-bottom scroller", () => {
   it("keeps to the bottom while the reader is within 48 pixels of it, else offers the latest", () => {
-    const host = document.createElement("div");
-    document.body.append(host);
-    // A body 200 pixels high over 1000 pixels of conversation.
-    let top = 0;
-    const scrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop");
-    Object.defineProperty(HTMLElement.prototype, "scrollHeight", { configurable: true, get: () => 1000 });
-    Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 200 });
-    Object.defineProperty(Element.prototype, "scrollTop", { configurable: true, get: () => top, set: (value) => (top = value) });
-    const root = createRoot(host);
-    const render = (watch) =>
-      act(() => {
-        root.render(
-          <FollowBottom jumpLabel="Jump to latest" watch={watch}>
-            <p>messages</p>
-          </FollowBottom>,
-        );
-      });
+    const list = mountScroller({ clamped: false });
     try {
-      render(1);
-      expect(top).toBe(1000);
-      const body = host.querySelector(".nb-follow-body");
-      const scrollTo = (value) => {
-        top = value;
-        act(() => body.dispatchEvent(new Event("scroll", { bubbles: true })));
-      };
-      scrollTo(760);
-      render(2);
-      expect(top).toBe(1000);
-      expect(host.querySelector("button")).toBeNull();
+      list.render(1);
+      expect(list.top).toBe(1000);
+      list.scrollTo(760);
+      list.render(2);
+      expect(list.top).toBe(1000);
+      expect(list.host.querySelector("button")).toBeNull();
       // Reading further up: a new message leaves the place alone.
-      scrollTo(300);
-      render(3);
-      expect(top).toBe(300);
-      const jump = host.querySelector("button");
+      list.scrollTo(300);
+      list.render(3);
+      expect(list.top).toBe(300);
+      const jump = list.host.querySelector("button");
       expect(jump.textContent).toBe("Jump to latest");
       act(() => jump.click());
-      expect(top).toBe(1000);
-      expect(host.querySelector("button")).toBeNull();
+      expect(list.top).toBe(1000);
+      expect(list.host.querySelector("button")).toBeNull();
     } finally {
-      act(() => root.unmount());
-      host.remove();
-      if (scrollTop) Object.defineProperty(Element.prototype, "scrollTop", scrollTop);
+      list.unmount();
     }
   });
 
@@ -111,11 +127,6 @@ describe("the follow-the-bottom scroller", () => {
   // followed like one added; a reader who scrolls back near the bottom is
   // left where the pointer found the list.
   it("follows what grows in it while at the bottom, and leaves a reader who scrolls back near it in place", () => {
-    const host = document.createElement("div");
-    document.body.append(host);
-    let top = 0;
-    let height = 1000;
-    const scrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop");
     const observer = globalThis.ResizeObserver;
     const grown = [];
     globalThis.ResizeObserver = class {
@@ -127,48 +138,32 @@ describe("the follow-the-bottom scroller", () => {
       }
       disconnect() {}
     };
-    Object.defineProperty(HTMLElement.prototype, "scrollHeight", { configurable: true, get: () => height });
-    Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 200 });
-    Object.defineProperty(Element.prototype, "scrollTop", { configurable: true, get: () => top, set: (value) => (top = Math.min(value, height - 200)) });
-    const root = createRoot(host);
+    const list = mountScroller({ clamped: true });
     try {
-      act(() => {
-        root.render(
-          <FollowBottom jumpLabel="Jump to latest" watch={1}>
-            <p>messages</p>
-          </FollowBottom>,
-        );
-      });
-      expect(top).toBe(800);
+      list.render(1);
+      expect(list.top).toBe(800);
       expect(grown).toHaveLength(1);
-      const body = host.querySelector(".nb-follow-body");
-      const scrollTo = (value) => {
-        top = value;
-        act(() => body.dispatchEvent(new Event("scroll", { bubbles: true })));
-      };
       const grow = (by) => {
-        height += by;
+        list.height += by;
         act(() => grown[0]());
       };
       // At the bottom: the grown message is followed.
       grow(60);
-      expect(top).toBe(860);
+      expect(list.top).toBe(860);
       // Reading further up: it is not.
-      scrollTo(500);
-      expect(host.querySelector("button").textContent).toBe("Jump to latest");
+      list.scrollTo(500);
+      expect(list.host.querySelector("button").textContent).toBe("Jump to latest");
       grow(60);
-      expect(top).toBe(500);
+      expect(list.top).toBe(500);
       // Back within 48 pixels of the bottom: the offer goes, the list stays.
-      scrollTo(880);
-      expect(host.querySelector("button")).toBeNull();
-      expect(top).toBe(880);
+      list.scrollTo(880);
+      expect(list.host.querySelector("button")).toBeNull();
+      expect(list.top).toBe(880);
       grow(40);
-      expect(top).toBe(960);
+      expect(list.top).toBe(960);
     } finally {
-      act(() => root.unmount());
-      host.remove();
+      list.unmount();
       globalThis.ResizeObserver = observer;
-      if (scrollTop) Object.defineProperty(Element.prototype, "scrollTop", scrollTop);
     }
   });
 
@@ -178,44 +173,23 @@ describe("the follow-the-bottom scroller", () => {
   // The reader did not move: the list keeps following, and a move up is
   // still the reader's.
   it("keeps following when its own move's scroll event finds the list grown since, and not when the reader moves up", () => {
-    const host = document.createElement("div");
-    document.body.append(host);
-    let top = 0;
-    let height = 1000;
-    const scrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop");
-    Object.defineProperty(HTMLElement.prototype, "scrollHeight", { configurable: true, get: () => height });
-    Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 200 });
-    Object.defineProperty(Element.prototype, "scrollTop", { configurable: true, get: () => top, set: (value) => (top = Math.min(value, height - 200)) });
-    const root = createRoot(host);
-    const render = (watch) =>
-      act(() => {
-        root.render(
-          <FollowBottom jumpLabel="Jump to latest" watch={watch}>
-            <p>messages</p>
-          </FollowBottom>,
-        );
-      });
+    const list = mountScroller({ clamped: true });
     try {
-      render(1);
-      expect(top).toBe(800);
-      const body = host.querySelector(".nb-follow-body");
-      const scrolled = () => act(() => body.dispatchEvent(new Event("scroll", { bubbles: true })));
-      height += 66;
-      scrolled();
-      expect(host.querySelector("button")).toBeNull();
-      expect(top).toBe(866);
-      render(2);
-      expect(top).toBe(866);
-      top = 600;
-      scrolled();
-      expect(host.querySelector("button").textContent).toBe("Jump to latest");
-      height += 66;
-      render(3);
-      expect(top).toBe(600);
+      list.render(1);
+      expect(list.top).toBe(800);
+      list.height += 66;
+      list.scrolled();
+      expect(list.host.querySelector("button")).toBeNull();
+      expect(list.top).toBe(866);
+      list.render(2);
+      expect(list.top).toBe(866);
+      list.scrollTo(600);
+      expect(list.host.querySelector("button").textContent).toBe("Jump to latest");
+      list.height += 66;
+      list.render(3);
+      expect(list.top).toBe(600);
     } finally {
-      act(() => root.unmount());
-      host.remove();
-      if (scrollTop) Object.defineProperty(Element.prototype, "scrollTop", scrollTop);
+      list.unmount();
     }
   });
 });
