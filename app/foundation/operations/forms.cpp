@@ -188,6 +188,22 @@ std::set<std::string> letters(const scalar::ScalarItem& item) {
   return ids;
 }
 
+std::optional<Numbers> numbers_compared(const scalar::ScalarItem& first, const scalar::ScalarItem& second,
+                                        algebra::Budget& budget) {
+  if (!detail::is_equation(first) || !detail::is_equation(second) || !letters(first).empty() ||
+      !letters(second).empty())
+    return std::nullopt;
+  core::Result<lines::Sides> a = lines::sides_at(first, {}, budget);
+  if (!a || !a->left || !a->right) return std::nullopt;
+  core::Result<lines::Sides> b = lines::sides_at(second, {}, budget);
+  if (!b || !b->left || !b->right) return std::nullopt;
+  const bool holds = *a->left == *a->right;
+  const bool same = holds || *b->left == *b->right ? holds && *b->left == *b->right
+                                                   : *a->left == *b->left && *a->right == *b->right;
+  const bool swapped = *a->left == *b->right && *a->right == *b->left;
+  return Numbers{std::move(*a), std::move(*b), same, swapped};
+}
+
 // ---- "equivalent" ----
 
 app::Result<bool> equivalent(const Call& call, std::string_view text) {
@@ -202,9 +218,14 @@ app::Result<bool> equivalent(const Call& call, std::string_view text) {
   const lines::Values givens = LUMARO_TRY(givens_of(call.context));
   const scalar::ScalarItem premise = with_givens(LUMARO_TRY(call.item.scalar()), givens);
   const scalar::ScalarItem concluded = with_givens(read->item, givens);
-  const bool premise_equation = detail::is_equation(premise);
   algebra::Budget made = budget(call);
   const std::optional<std::string>& target = call.context.target_symbol_id;
+
+  // Two equations of numbers (say with a root the rational forms leave
+  // alone): as sets of values every false one is empty, so they are weighed
+  // side by side instead.
+  if (std::optional<Numbers> numbers = numbers_compared(premise, concluded, made); numbers && !numbers->same)
+    return refute(call, "The proposed equivalence", "counterexample", counterexample({}, numbers->first, numbers->second));
 
   std::optional<lines::Compared> compared;
   if (const std::string* interval = text_of(member(call.arguments, "interval")))
@@ -225,10 +246,13 @@ app::Result<bool> equivalent(const Call& call, std::string_view text) {
     compared = std::move(*made_answer);
   }
 
+  // Only an expression is compared as an expression: an equation, an
+  // inequality or conditions joined together are sets of values.
   if (std::holds_alternative<lines::Compared::Same>(*compared))
     return establish(call,
-                     premise_equation ? "Equivalent solution sets in this context"
-                                      : "Identical expressions in this context",
+                     std::holds_alternative<scalar::ScalarItem::Expression>(premise)
+                         ? "Identical expressions in this context"
+                         : "Equivalent solution sets in this context",
                      "rationalFormComparison");
   if (const auto* open = std::get_if<lines::Compared::Unavailable>(&*compared)) {
     if (open->code == "check_unavailable" && reason_stands(call.result)) return false;
