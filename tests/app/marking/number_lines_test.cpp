@@ -7,6 +7,8 @@
 // following the mistake of a false line above (6 − 1 = 4 below 7 − 3 = 5) and
 // never holds against the false line above it. The slips such a line does
 // show keep their names, and working that follows a mistake is still carried.
+// A root of a negative number is no real value: the line that takes one says
+// so where the line above has real solutions.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -254,6 +256,22 @@ TEST_F(NumberLines, AFalseLineIsExplainedOnlyByASlipItShows) {
   }
   // The lines above put a good share of the slip finder's kinds in the running.
   EXPECT_GE(running.size(), 10U);
+}
+
+// The reason a line has no value at a solution of the line above is told.
+TEST_F(NumberLines, ARootOfANegativeNumberIsNoRealValue) {
+  for (const std::string_view notation : {std::string_view("pt"), std::string_view("en")}) {
+    SCOPED_TRACE(notation);
+    const json::Value marked =
+        ok("mark_lines", {{"lines", json::Value::array({json::Value{{"text", "x^2+x-6=0"}},
+                                                        json::Value{{"text", "x=(-1±√(1-24))/2"}, {"joined", true}}})},
+                          {"notation", notation}});
+    ASSERT_EQ(marked["lines"].size(), 2U) << marked.dump();
+    const json::Value& mark = marked["lines"][1];
+    EXPECT_EQ(mark["verdict"], "wrong") << mark.dump();
+    EXPECT_EQ(mark["witness"]["solves"], "above") << mark.dump();
+    EXPECT_EQ(mark["witness"]["because"], "negative_root") << mark.dump();
+  }
 }
 
 // A practice of a calculation: its statement stands above the lines, and the
