@@ -155,6 +155,7 @@ Task<Witness> Engine::witness(json::Value premise, json::Value conclusion, json:
   if (solves == "conclusion") witness.solves = "here";
   witness.outside = text_if(at_ref(found, {"outside"}));
   witness.near = flag_if(at_ref(found, {"near"})).value_or(false);
+  witness.because = text_if(at_ref(found, {"because"}));
   co_return witness;
 }
 

@@ -61,6 +61,7 @@ const json::Record& Witness::json_record() {
       json::field<&Witness::near>("near", Presence::OmitWhenDefault),
       json::field<&Witness::derived>("derived", Presence::OmitWhenAbsent),
       json::field<&Witness::derivative>("derivative", Presence::OmitWhenAbsent),
+      json::field<&Witness::because>("because", Presence::OmitWhenAbsent),
   };
   static const json::Record record{"Witness", fields};
   return record;

@@ -96,6 +96,9 @@ struct Witness {
   bool near = false;
   std::optional<std::string> derived;
   std::optional<std::string> derivative;
+  // Why the line has no value there, as the check said it ("negative_root":
+  // it takes the square root of a negative number).
+  std::optional<std::string> because;
 
   bool operator==(const Witness&) const = default;
   static const json::Record& json_record();

@@ -278,6 +278,8 @@ describe("the line notes", () => {
     ["pt", "x=±1,5", "((x) − (+1.5))·((x) − (−1.5)) = 0", null],
     ["pt", "x = 1 ∨ x = 2", "(x − 1)·(x − 2) = 0", null],
     ["pt", "x_V = 2", "U = 2", null],
+    ["pt", "x > 0 ∧ x ≠ ±3", "x > 0 ∧ x ≠ +3 ∧ x ≠ −3", null],
+    ["en", "x ≠ ±3", "x ≠ +3 ∧ x ≠ −3", null],
   ])("in %s, “%s” read as “%s” is repeated as %j", (key, text, reading, shown) => {
     expect(readingShown(line(text, { verdict: "equivalent", reading }), notationFor(key))).toBe(shown);
   });

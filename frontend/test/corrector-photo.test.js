@@ -268,6 +268,37 @@ describe("explaining a wrong line", () => {
       expect(plain(explanation(other, 0, 1, pt.explainWords, pt.slips).steps[1].parts)).toMatch(/Na linha 2: \$28\$ de um lado e \$0\$ do outro\.$/);
   });
 
+  it("says why a line that takes the square root of a negative number has no value at a solution above", () => {
+    const rooted = (because) => ({
+      verdict: { code: "fault_last", exercise: 0, line: 1 },
+      exercises: [
+        {
+          label: "",
+          lines: [
+            { text: "x^2+x-6=0", source: "typed", mark: { verdict: "given" } },
+            {
+              text: "x=(-1±√(1-24))/2",
+              source: "typed",
+              mark: {
+                verdict: "wrong",
+                against: 0,
+                thread: 0,
+                witness: { symbol: "x", value: rational(-3), solves: "above", because, above: { left: rational(0), right: rational(0) }, here: { left: null, right: null, undefined: true } },
+              },
+            },
+          ],
+        },
+      ],
+    });
+    expect(plain(explanation(rooted("negative_root"), 0, 1, pt.explainWords, pt.slips).steps[1].parts)).toMatch(
+      /Não é solução da linha 2\. A raiz quadrada de um número negativo não é um número real\.$/,
+    );
+    expect(plain(explanation(rooted("negative_root"), 0, 1, en.explainWords, en.slips).steps[1].parts)).toMatch(
+      /It is not a solution of line 2\. The square root of a negative number is not a real number\.$/,
+    );
+    expect(plain(explanation(rooted(undefined), 0, 1, en.explainWords, en.slips).steps[1].parts)).toMatch(/It is not a solution of line 2\.$/);
+  });
+
   it("compares a first line with the problem when the page left the statement out", () => {
     const first = (text, mark) => ({ verdict: { code: "fault_last", exercise: 0, line: 0 }, exercises: [{ label: "", lines: [{ text, source: "typed", mark }] }] });
     const equation = first("3x + 2 = 18", {

@@ -260,6 +260,10 @@ describe("the engine's forms in the notebook's notation", () => {
     setNotebookNotation("en");
     expect(itemLatex(null, "y = tan x")).toBe("y = \\tan x");
     expect(itemLatex(null, "x != 2")).toBe("x \\ne 2");
+    // A degree sign the engine's form left out is kept as typed.
+    expect(itemLatex("x = 30", "x = 30°")).toMatch(/^x = 30(°|\^\{?\\circ\}?)$/);
+    expect(itemLatex("\\alpha = 30", "α = 30°")).toMatch(/^(α|\\alpha) = 30(°|\^\{?\\circ\}?)$/);
+    expect(itemLatex("\\operatorname{sen} 30^\\circ = \\frac{1}{2}", "sen 30° = 1/2")).toMatch(/\\frac\{1\}\{2\}/);
     expect(itemLatex(null, "x = 2 +- 1")).toMatch(/x = 2 \\pm 1/);
     expect(itemLatex(null, "P & ~R")).toMatch(/P \\land\s*\\neg\s*R/);
     expect(itemLatex("\\operatorname{mdc}\\left(12, 18\\right) = 6", "gcd(12, 18) = 6")).toBe("\\operatorname{gcd}\\left(12, 18\\right) = 6");

@@ -213,6 +213,11 @@ TEST(ByForms, EquivalenceInTheContext) {
        "established/Equivalent solution sets in this context/rationalFormComparison"},
       {"(x + 1)^2", "equivalent", "x^2 + 2x + 1",
        "established/Identical expressions in this context/rationalFormComparison"},
+      // Conditions joined together are a set of values, as an equation is.
+      {"x^2 = 9 ∧ x ≠ 3", "equivalent", "x = -3",
+       "established/Equivalent solution sets in this context/rationalFormComparison"},
+      {"x > 2", "equivalent", "x - 2 > 0",
+       "established/Equivalent solution sets in this context/rationalFormComparison"},
       {"2x + 4 = 0", "equivalent", "x = 2", "refuted/The proposed equivalence/counterexample", "-2"},
       {"x^2 + 1", "equivalent", "x^2 + 2", "refuted/The proposed equivalence/counterexample", "0"},
       // outside the premise's domain: x = 0 makes the premise undefined

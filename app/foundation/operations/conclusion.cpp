@@ -185,9 +185,12 @@ app::Status rational_solutions(const scalar::ScalarResult& line, std::vector<Rat
 }
 
 // The first candidate at which the premise and the conclusion disagree as the
-// relation asks, or none.
+// relation asks, or none. Two equations of numbers that do not state the same
+// disagree at every value (`same_meaning` has told them apart already).
 app::Result<std::optional<json::Value>> counterexample(const Statement& s, const scalar::ScalarResult& conclusion,
                                                        bool premise_equation, bool conclusion_equation) {
+  const bool numbers = !s.implication && premise_equation && conclusion_equation && sides_of_numbers(s.premise) &&
+                       sides_of_numbers(conclusion);
   std::vector<Rational> candidates;
   LUMARO_CHECK(rational_solutions(s.premise, candidates));
   LUMARO_CHECK(rational_solutions(conclusion, candidates));
@@ -204,6 +207,8 @@ app::Result<std::optional<json::Value>> counterexample(const Statement& s, const
     bool found = false;
     if (premise_equation != conclusion_equation)
       found = false;
+    else if (numbers)
+      found = true;
     else if (premise_equation)
       found = s.implication ? (p_zero && !c_zero) : (p_zero != c_zero);
     else
@@ -366,6 +371,15 @@ app::Result<json::Value> checked_value(const scalar::ScalarResult& premise, cons
   return checked;
 }
 
+std::optional<std::pair<Rational, Rational>> sides_of_numbers(const scalar::ScalarResult& line) {
+  if (!line.left || !line.right) return std::nullopt;
+  for (const MathResult* side : {&*line.left, &*line.right}) {
+    const Coefficients& form = side->coefficients;
+    if (form.a != Rational::zero() || form.b != Rational::zero()) return std::nullopt;
+  }
+  return std::pair{line.left->coefficients.constant, line.right->coefficients.constant};
+}
+
 app::Result<bool> same_meaning(const scalar::ScalarResult& premise, const scalar::ScalarResult& conclusion,
                                bool premise_equation, bool conclusion_equation, scalar::Budget& work) {
   if (!premise_equation) {
@@ -373,6 +387,17 @@ app::Result<bool> same_meaning(const scalar::ScalarResult& premise, const scalar
     return premise.result.coefficients == conclusion.result.coefficients;
   }
   if (!conclusion_equation) return false;
+  // Two equations of numbers: both true, or the same statement (the same
+  // value on each side). Two false ones are never alike merely because
+  // neither has a solution.
+  const std::optional<std::pair<Rational, Rational>> stated = sides_of_numbers(premise);
+  const std::optional<std::pair<Rational, Rational>> concluded = sides_of_numbers(conclusion);
+  if (stated && concluded) {
+    LUMARO_CHECK(charge(work, 4));
+    const bool holds = stated->first == stated->second;
+    if (holds || concluded->first == concluded->second) return holds && concluded->first == concluded->second;
+    return *stated == *concluded;
+  }
   if (LUMARO_TRY(equivalent(premise, conclusion, work))) return true;
   const std::optional<std::vector<std::string>> first = solution_values(premise.exact_solutions);
   const std::optional<std::vector<std::string>> second = solution_values(conclusion.exact_solutions);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/foundation/operations/operations.hpp"
+#include "app/foundation/operations/forms.hpp"
 #include "app/foundation/operations/graphs.hpp"
 #include "core/budget/budget.hpp"
 #include "core/lines/lines.hpp"
@@ -152,6 +153,18 @@ app::Result<bool> right_step(const Item& item, const Context& context, const Sca
   return with.same_meaning(item_result, *calculated, is_equation(previous), is_equation(line), counter);
 }
 
+// Whether the learner's line of numbers shows the slip that wrote `wrong`: it
+// states the values the slip gives, each side its own or the other's (the
+// value a slip gives a sum may stand as the sum's result, 1/2 + 1/3 = 2/5,
+// as well as in its place). Two false lines do not show one slip merely by
+// both being false. None when either is no equation of numbers.
+std::optional<bool> shows_slip(const scalar::ScalarResult& wrong, const scalar::ScalarResult& learner) {
+  const std::optional<std::pair<Rational, Rational>> slipped = sides_of_numbers(wrong);
+  const std::optional<std::pair<Rational, Rational>> written = sides_of_numbers(learner);
+  if (!slipped || !written) return std::nullopt;
+  return *slipped == *written || (slipped->first == written->second && slipped->second == written->first);
+}
+
 // ---- solution sets ----------------------------------------------------------
 
 std::optional<lines::Values> one_point(const ScalarItem& line, const Cancelled& cancelled) {
@@ -169,9 +182,16 @@ bool holds(const ScalarItem& line, const lines::Values& values, const Cancelled&
 }
 
 // Whether two lines have the same solutions: the same one point, the same plane
-// line, or the same solution set; every failure counts as no.
+// line, or the same solution set; every failure counts as no. Two lines of
+// numbers are the same statement instead, and with `either_way` also with
+// their values on the other sides (see `shows_slip`).
 bool same_by_forms(const ScalarItem& a, const ScalarItem& b, const Context& context,
-                   const notation::Notation& notation, const Cancelled& cancelled) {
+                   const notation::Notation& notation, const Cancelled& cancelled, bool either_way = false) {
+  {
+    algebra::Budget budget = engine_budget(cancelled);
+    if (std::optional<forms::Numbers> numbers = forms::numbers_compared(a, b, budget))
+      return numbers->same || (either_way && numbers->swapped);
+  }
   std::optional<lines::Values> pa = one_point(a, cancelled);
   std::optional<lines::Values> pb = one_point(b, cancelled);
   if (pa && pb) return *pa == *pb;
@@ -327,8 +347,11 @@ app::Status find_slip(const Item& item, const Context& context, const scalar::Sc
     std::optional<scalar::ScalarResult> wrong = line_result(item, context, c.wrong, with);
     if (!wrong) continue;
     scalar::Budget counter = fresh_counter(with);
-    bool same = LUMARO_TRY(
-        with.same_meaning(*wrong, *learner_result, is_equation(c.wrong), is_equation(learner), counter));
+    const std::optional<bool> shown =
+        is_equation(c.wrong) && is_equation(learner) ? shows_slip(*wrong, *learner_result) : std::nullopt;
+    bool same = shown ? *shown
+                      : LUMARO_TRY(with.same_meaning(*wrong, *learner_result, is_equation(c.wrong),
+                                                     is_equation(learner), counter));
     // Every equation without a solution has the same empty set: the slip
     // explains the learner's line only when it writes that very equation, up
     // to a factor.
@@ -390,7 +413,7 @@ app::Status find_slip_by_forms(const Item& item, const Context& context, const j
   for (const Candidate& c : candidates) {
     LUMARO_CHECK(still_running(cancelled));
     if (!passes_formula_filter(c, formula) || !slips::written_as(c, learner)) continue;
-    if (!same_by_forms(c.wrong, learner, context, notation, cancelled)) continue;
+    if (!same_by_forms(c.wrong, learner, context, notation, cancelled, true)) continue;
     json::Value right = nullptr;
     std::optional<ScalarItem> corrected = slips::put_right(learner, c);
     if (corrected && right_by_forms(*corrected, exercise, system_point, context, notation, cancelled))

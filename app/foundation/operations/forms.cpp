@@ -7,6 +7,7 @@
 #include "app/foundation/operations/operations.hpp"
 #include "app/foundation/operations/common.hpp"
 #include "core/lines/lines_periodic.hpp"
+#include "core/algebra/exact.hpp"
 #include "core/algebra/rewrite.hpp"
 
 namespace lumaro::foundation::operations {
@@ -188,6 +189,53 @@ std::set<std::string> letters(const scalar::ScalarItem& item) {
   return ids;
 }
 
+std::optional<Numbers> numbers_compared(const scalar::ScalarItem& first, const scalar::ScalarItem& second,
+                                        algebra::Budget& budget) {
+  if (!detail::is_equation(first) || !detail::is_equation(second) || !letters(first).empty() ||
+      !letters(second).empty())
+    return std::nullopt;
+  core::Result<lines::Sides> a = lines::sides_at(first, {}, budget);
+  if (!a || !a->left || !a->right) return std::nullopt;
+  core::Result<lines::Sides> b = lines::sides_at(second, {}, budget);
+  if (!b || !b->left || !b->right) return std::nullopt;
+  const bool holds = *a->left == *a->right;
+  const bool same = holds || *b->left == *b->right ? holds && *b->left == *b->right
+                                                   : *a->left == *b->left && *a->right == *b->right;
+  const bool swapped = *a->left == *b->right && *a->right == *b->left;
+  return Numbers{std::move(*a), std::move(*b), same, swapped};
+}
+
+// A line that takes the square root of a negative number has no real value:
+// at a real solution of the premise (one of its rational solutions in the
+// target letter) it cannot hold. The witness is that solution, where the
+// premise holds and the line has no value, "because" "negative_root"; none
+// when no such solution shows.
+std::optional<json::Value> without_real_value(const Call& call, const scalar::ScalarItem& premise,
+                                              const scalar::ScalarItem& concluded, algebra::Budget& budget) {
+  constexpr std::string_view kNegativeRoot = "The square root of a negative number is not a real number.";
+  const std::optional<std::string>& target = call.context.target_symbol_id;
+  if (!target || !detail::is_equation(premise)) return std::nullopt;
+  const core::Result<lines::Set> set = lines::Set::of(premise, budget);
+  if (!set || set->parts.size() != 1) return std::nullopt;
+  const core::Result<lines::Solutions> solved = lines::solutions(set->parts[0].form, *target, call.context.domain, budget);
+  const auto* roots = solved ? std::get_if<lines::Solutions::Roots>(&*solved) : nullptr;
+  if (roots == nullptr) return std::nullopt;
+  for (const algebra::exact::Exact& root : roots->values) {
+    const auto* value = std::get_if<Rational>(&root.value);
+    if (value == nullptr) continue;
+    const lines::Values at{{*target, *value}};
+    const core::Result<lines::Sides> weighed = lines::sides_at(concluded, at, budget);
+    if (weighed || weighed.error().code != "root_unavailable" || weighed.error().message != kNegativeRoot) continue;
+    const core::Result<lines::Sides> stated = lines::sides_at(premise, at, budget);
+    if (!stated || !stated->defined) continue;
+    json::Value witness = counterexample({{*target, *value}}, *stated, lines::Sides{});
+    witness["solves"] = "premise";
+    witness["because"] = "negative_root";
+    return witness;
+  }
+  return std::nullopt;
+}
+
 // ---- "equivalent" ----
 
 app::Result<bool> equivalent(const Call& call, std::string_view text) {
@@ -202,9 +250,14 @@ app::Result<bool> equivalent(const Call& call, std::string_view text) {
   const lines::Values givens = LUMARO_TRY(givens_of(call.context));
   const scalar::ScalarItem premise = with_givens(LUMARO_TRY(call.item.scalar()), givens);
   const scalar::ScalarItem concluded = with_givens(read->item, givens);
-  const bool premise_equation = detail::is_equation(premise);
   algebra::Budget made = budget(call);
   const std::optional<std::string>& target = call.context.target_symbol_id;
+
+  // Two equations of numbers (say with a root the rational forms leave
+  // alone): as sets of values every false one is empty, so they are weighed
+  // side by side instead.
+  if (std::optional<Numbers> numbers = numbers_compared(premise, concluded, made); numbers && !numbers->same)
+    return refute(call, "The proposed equivalence", "counterexample", counterexample({}, numbers->first, numbers->second));
 
   std::optional<lines::Compared> compared;
   if (const std::string* interval = text_of(member(call.arguments, "interval")))
@@ -225,12 +278,18 @@ app::Result<bool> equivalent(const Call& call, std::string_view text) {
     compared = std::move(*made_answer);
   }
 
+  // Only an expression is compared as an expression: an equation, an
+  // inequality or conditions joined together are sets of values.
   if (std::holds_alternative<lines::Compared::Same>(*compared))
     return establish(call,
-                     premise_equation ? "Equivalent solution sets in this context"
-                                      : "Identical expressions in this context",
+                     std::holds_alternative<scalar::ScalarItem::Expression>(premise)
+                         ? "Identical expressions in this context"
+                         : "Equivalent solution sets in this context",
                      "rationalFormComparison");
   if (const auto* open = std::get_if<lines::Compared::Unavailable>(&*compared)) {
+    if (open->code == "root_unavailable")
+      if (std::optional<json::Value> witness = without_real_value(call, premise, concluded, made))
+        return refute(call, "The proposed equivalence", "counterexample", std::move(*witness));
     if (open->code == "check_unavailable" && reason_stands(call.result)) return false;
     return undecided(call, open->code, "The current checker has not established this relationship.");
   }

@@ -119,6 +119,20 @@ app::Result<json::Value> counterexample_at(const algebra::lines::Values& values,
 // The symbol ids of all the item's expressions.
 std::set<std::string> letters(const scalar::ScalarItem& item);
 
+// Two equations of numbers weighed side by side: each line's sides, whether
+// the two state the same (both hold, or each side keeps its value; two false
+// ones are not alike merely because neither has a solution), and whether each
+// side has the other line's value of the other side. None when either line
+// holds a letter, is no equation or has a side without an exact value.
+struct Numbers {
+  algebra::lines::Sides first;
+  algebra::lines::Sides second;
+  bool same = false;
+  bool swapped = false;
+};
+std::optional<Numbers> numbers_compared(const scalar::ScalarItem& first, const scalar::ScalarItem& second,
+                                        algebra::Budget& budget);
+
 }  // namespace forms
 
 }  // namespace lumaro::foundation::operations

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/context.hpp"
@@ -107,9 +108,16 @@ app::Status check_conclusion(const Item& item, const Context& context, const sca
 app::Result<json::Value> checked_value(const scalar::ScalarResult& premise, const Rational& candidate,
                                        scalar::Budget& work);
 
+// The values of the two sides of a calculated relation in which neither side
+// holds the letter (a line of numbers, such as 4 + 6 = 11), left then right;
+// none for any other line.
+std::optional<std::pair<Rational, Rational>> sides_of_numbers(const scalar::ScalarResult& line);
+
 // Whether two calculated lines mean the same: equal polynomial forms for two
 // expressions, proportional equations or equal exact solution sets for two
-// equations; never for an equation against an expression.
+// equations; never for an equation against an expression. Two equations of
+// numbers mean the same when both hold, or when they give each side the same
+// value, never because both fail.
 app::Result<bool> same_meaning(const scalar::ScalarResult& premise, const scalar::ScalarResult& conclusion,
                                bool premise_equation, bool conclusion_equation, scalar::Budget& work);
 

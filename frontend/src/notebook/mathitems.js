@@ -721,9 +721,12 @@ export function typedLatex(text, row = notebookNotation()) {
 
 // A heading's or a card's formula: the engine's form when it gave one, else
 // the learner's text, read as typed (a text of the engine, with its
-// commands, is drawn as the engine's).
+// commands, is drawn as the engine's). The engine writes an angle outside a
+// sine or a cosine as its number ("x = 30°" as x = 30): a line typed with a
+// degree sign its form lost is drawn as typed.
 export function itemLatex(notation, authored, row = notebookNotation()) {
-  if (notation) return formLatex(notation, row);
+  const lost = /[°º]/u.test(String(authored ?? "")) && !String(notation ?? "").includes("\\circ");
+  if (notation && !lost) return formLatex(notation, row);
   const text = String(authored ?? "");
   return text.includes("\\") ? formLatex(text, row) : typedLatex(text, row);
 }

@@ -117,6 +117,13 @@ const std::vector<Lines>& cases() {
       {{"x^2-6x+4=0", "x=3+-√5", "x=3+√6 ∨ x=3-√6"}, {"given", "ok", "wrong"}},
       {{"x^2-6x+4=0", "x=3±√5", "x=3+√6 ∨ x=3-√6"}, {"given", "ok", "wrong"}},
       {{"x^2-4x+1=0", "x=2+-√3"}, {"given", "ok"}},
+      // A sign slipped in the discriminant: the root of a negative number is
+      // no real value, so the line gives none of the real solutions above
+      // (with none above, there is nothing to tell it from).
+      {{"x^2+x-6=0", "x=(-1+-√(1-24))/2"}, {"given", "wrong"}},
+      {{"x^2+x-6=0", "x=(-1±√(1-24))/2"}, {"given", "wrong"}},
+      {{"x^2+x-6=0", "x=(-1+-√(1+23))/2"}, {"given", "wrong"}},
+      {{"x^2+x+6=0", "x=(-1±√(1-24))/2"}, {"given", "unjudged:root_unavailable"}},
       // A line in doubt holds as the signs, as written, or neither way.
       {{"x^2-6x+6=0", "x=3+-√3"}, {"given", "ok"}},
       {{"x^2-4x+1=0", "x=3+-√3"}, {"given", "wrong"}},

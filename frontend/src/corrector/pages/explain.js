@@ -129,8 +129,11 @@ export function explanation(marking, exerciseAt, lineAt, words, slips = {}, nota
       values.push(form(`${t.symbol ?? ""} = ${shownValue(t.value)}`));
     });
     const parts = say`${s.tried("")}${values}`;
-    if (witness.solves === "above") parts.push(...say`${given ? s.solvesGiven(given) : s.solves(mm)}${s.notSolves(n)}`);
-    else if (witness.solves === "here") parts.push(...say`${s.solves(n)}${given ? s.notSolvesGiven(given) : s.notSolves(mm)}`);
+    if (witness.solves === "above") {
+      parts.push(...say`${given ? s.solvesGiven(given) : s.solves(mm)}${s.notSolves(n)}`);
+      // Why the line has no value there.
+      if (witness.because === "negative_root") parts.push({ text: ` ${s.negativeRoot}` });
+    } else if (witness.solves === "here") parts.push(...say`${s.solves(n)}${given ? s.notSolvesGiven(given) : s.notSolves(mm)}`);
     else {
       parts.push({ text: "." });
       for (const [side, where] of [

@@ -340,12 +340,14 @@ function unclosed(text) {
 // bracket and no letter of its own (a written point read as "x = … ∧ y = …"
 // aside). The forms the marker reads some lines into for itself (alternatives
 // made one product equation, a vertex's coordinates given letters of their
-// own) are not what the learner wrote, nor a way of saying it.
+// own, a ± under "≠" spelled out as two conditions) are not what the learner
+// wrote, nor a way of saying it.
 export function readingShown(line, notation) {
   const reading = line?.mark?.reading;
   if (typeof reading !== "string") return null;
   const shown = rowText(reading, notation);
   const text = String(line?.text ?? "");
+  if (/≠\s*±/u.test(text) && !shown.includes("±")) return null;
   const bare = (value) => String(value ?? "").replace(/·/g, "");
   if (bare(shown) === bare(text)) return null;
   const brackets = (value) => (value.match(/[([{]/g) ?? []).length;

@@ -60,6 +60,7 @@ export default {
       tried: (values) => `I tried ${values}`,
       solves: (k) => `, which is a solution of line ${k}.`,
       notSolves: (j) => ` It is not a solution of line ${j}.`,
+      negativeRoot: "The square root of a negative number is not a real number.",
       sides: (where, left, right) => `${where}: ${left} on one side and ${right} on the other.`,
       onLine: (n) => `On line ${n}`,
       didSums: "I did the sums:",

@@ -60,6 +60,7 @@ export default {
       tried: (values) => `Experimentei ${values}`,
       solves: (k) => `, que é solução da linha ${k}.`,
       notSolves: (j) => ` Não é solução da linha ${j}.`,
+      negativeRoot: "A raiz quadrada de um número negativo não é um número real.",
       sides: (where, left, right) => `${where}: ${left} de um lado e ${right} do outro.`,
       onLine: (n) => `Na linha ${n}`,
       didSums: "Fiz as contas:",

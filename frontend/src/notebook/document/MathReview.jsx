@@ -18,6 +18,7 @@ import {
   functionFields,
   shortText,
   formLatex,
+  itemLatex,
 } from "../mathitems.js";
 import { refOf } from "./items.js";
 import { DataReview } from "../topics/DataReview.jsx";
@@ -79,7 +80,7 @@ function ItemChoice({ item, index, choice, onChoice, batchItems, savedItems, sel
   const assignment = choice.mode === "given" || choice.mode === "evaluation";
   return (
     <li className="nb-review-item">
-      <div className="nb-review-notation">{item.notation ? <MathText text={formLatex(item.notation)} /> : <pre>{item.text}</pre>}</div>
+      <div className="nb-review-notation">{item.notation ? <MathText text={itemLatex(item.notation, item.text)} /> : <pre>{item.text}</pre>}</div>
       <div className="nb-row">
         <button type="button" className="nb-link" aria-expanded={correcting} onClick={() => setCorrecting((open) => !open)}>
           {words.correct}

@@ -6,7 +6,7 @@ import { Button } from "../../components/Button.jsx";
 import { MathText } from "../../components/MathText.jsx";
 import { errorText, serviceText } from "../../errors.js";
 import { workingWords as ww } from "../../use-color-mode.js";
-import { exactSolutionLatex, itemLabel, outcomeKey, shortText, solutionSetLatex, formLatex, workingStepPayload } from "../mathitems.js";
+import { exactSolutionLatex, itemLabel, outcomeKey, shortText, solutionSetLatex, formLatex, itemLatex, workingStepPayload } from "../mathitems.js";
 import { rationalLatex } from "../rational.js";
 import { itemLine, refOf } from "./items.js";
 import { LimitedText } from "../LimitedText.jsx";
@@ -22,7 +22,7 @@ const ConclusionView = memo(function ConclusionView({ conclusion }) {
       </div>
     );
   }
-  if (conclusion.notation) return <MathText text={formLatex(conclusion.notation)} />;
+  if (conclusion.notation) return <MathText text={itemLatex(conclusion.notation, conclusion.authoredText)} />;
   if (conclusion.kind === "scalar" && conclusion.exact) return <MathText text={formLatex(conclusion.exact)} />;
   if (conclusion.authoredText) return <p>{conclusion.authoredText}</p>;
   return <p className="nb-muted">{ww.savedResult}</p>;
