@@ -255,13 +255,14 @@ TEST(OpenedCopies, WhatIsNoRegularFileIsToldAtOnce) {
         EXPECT_EQ(queued.value["name"], name) << json::write(queued.value);
         EXPECT_FALSE(queued.value.contains("id")) << json::write(queued.value);
         if (corrector) {
-          EXPECT_EQ(queued.value["error"]["code"], "copy_error") << json::write(queued.value);
-          EXPECT_EQ(queued.value["error"]["message"], "This is not a file, so it holds no copy.")
+          ASSERT_TRUE(queued.value.contains("error")) << json::write(queued.value);
+          EXPECT_EQ(queued.value["error"].value("code", ""), "copy_error") << json::write(queued.value);
+          EXPECT_EQ(queued.value["error"].value("message", ""), "This is not a file, so it holds no copy.")
               << json::write(queued.value);
         } else {
-          EXPECT_EQ(queued.value["notHere"], true) << json::write(queued.value);
-          EXPECT_EQ(queued.value["notFile"], true) << json::write(queued.value);
-          EXPECT_EQ(queued.value["export"], false) << json::write(queued.value);
+          EXPECT_EQ(queued.value.value("notHere", false), true) << json::write(queued.value);
+          EXPECT_EQ(queued.value.value("notFile", false), true) << json::write(queued.value);
+          EXPECT_EQ(queued.value.value("export", true), false) << json::write(queued.value);
         }
         EXPECT_TRUE(testing::received_copies().empty());
       }
