@@ -622,6 +622,35 @@ describe.skipIf(!present)("each kind of file opened with the application", () =>
     // copies, kept for after an update or a change of account.
     expect((await receivedIn(path.join(own.temporary))).length).toBe(4);
   });
+
+  // A copy reaches the window as that very file whatever its name holds: the
+  // characters a location reads otherwise ("#", "?", "%", "%XX", a
+  // backslash, a tab, a newline, spaces, letters outside ASCII).
+  it("opens a copy whatever its file's name, from the file manager and from a second start", async () => {
+    const address = own.bridge.address;
+    const files = await mkdtemp(path.join(own.temporary, "names-"));
+    await invoke(address, "create_notebook", { commandId: randomUUID(), title: "Álgebra", notation: "pt" });
+    const made = await invoke(address, "copy_make", { day: "2026-12-31", id: randomUUID() });
+    const names = ["notas #1.lumaro", "what?.lumaro", "100% mine.lumaro", "caf%C3%A9.lumaro", "back\\slash.lumaro", "a\ttab.lumaro", "a\nnewline.lumaro", "  spaced  out .lumaro", "café ação.lumaro"];
+    // The files a careless reading of those names would find instead.
+    for (const decoy of ["café.lumaro", "slash.lumaro", "atab.lumaro", "anewline.lumaro"]) await writeFile(path.join(files, decoy), "another file");
+    for (const name of names) await copyFile(made.path, path.join(files, name));
+    for (const later of [false, true]) {
+      for (const name of names) {
+        const file = path.join(files, name);
+        if (!later) expect(await invoke(address, "_open", { path: file }), name).toBe("opened");
+        const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale: "en" });
+        await page.locator("main").first().waitFor();
+        if (later) expect(await invoke(address, "_open", { path: file, later: true }), name).toBe("opened");
+        await page.getByRole("heading", { name: "Restore a copy" }).waitFor({ timeout: limit(15_000) });
+        await page.getByText("Pages in the copy").waitFor({ timeout: limit(15_000) });
+        expect(await invoke(address, "copy_opened", {}), name).toBeNull();
+        expect(errors, name).toEqual([]);
+        await context.close();
+      }
+    }
+    await invoke(address, "delete_page", { notebookId: (await invoke(address, "list_notebooks", {}))[0].id });
+  });
 });
 
 // Every road a file reaches the application by, for a file that is not a copy
