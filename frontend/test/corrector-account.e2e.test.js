@@ -787,6 +787,24 @@ describe.skipIf(!present)("an export, and a copy opened in the notebook interfac
         .filter({ hasText: path.basename(exported) })
         .getByText("is an export of one notebook, not a copy of your notebooks", { exact: false })
         .waitFor({ timeout: limit(15_000) });
+      // What is no file (a pipe, a folder) is told at once on both roads, and
+      // holds none of the window's work: five pipes handed, the store still
+      // answers.
+      const pipe = path.join(own.temporary, "pipe.lumaro");
+      await new Promise((resolve, reject) => execFile("mkfifo", [pipe], (error) => (error ? reject(error) : resolve())));
+      const folder = path.join(own.temporary, "folder.lumaro");
+      await mkdir(folder);
+      for (const [file, later] of [[pipe, false], [folder, false], [pipe, true], [folder, true], [pipe, true], [pipe, true], [pipe, true]]) {
+        expect(await invoke(bridge.address, "_open", { path: file, later }), `${file}, later: ${later}`).toBe("opened");
+        await page
+          .getByRole("status")
+          .filter({ hasText: path.basename(file) })
+          .getByText("is not a file, so it holds no copy", { exact: false })
+          .waitFor({ timeout: limit(15_000) });
+      }
+      const made = await invoke(bridge.address, "create_notebook", { commandId: randomUUID(), title: "After the pipes", notation: "en" });
+      expect(made).toBeTruthy();
+      expect((await invoke(bridge.address, "list_notebooks", {})).map((one) => one.title)).toContain("After the pipes");
       expect(await receivedIn(own.temporary)).toEqual([]);
       expect(await invoke(bridge.address, "copy_opened", {})).toBeNull();
       expect(errors).toEqual([]);
