@@ -626,7 +626,7 @@ describe.skipIf(!present)("each kind of file opened with the application", () =>
   // A copy reaches the window as that very file whatever its name holds: the
   // characters a location reads otherwise ("#", "?", "%", "%XX", a
   // backslash, a tab, a newline, spaces, letters outside ASCII).
-  it("opens a copy whatever its file's name, from the file manager and from a second start", async () => {
+  it("opens a copy whatever its file's name, from the file manager, from a second start and chosen on the copy screen", async () => {
     const address = own.bridge.address;
     const files = await mkdtemp(path.join(own.temporary, "names-"));
     await invoke(address, "create_notebook", { commandId: randomUUID(), title: "Álgebra", notation: "pt" });
@@ -648,6 +648,15 @@ describe.skipIf(!present)("each kind of file opened with the application", () =>
         expect(errors, name).toEqual([]);
         await context.close();
       }
+    }
+    // Chosen on the copy screen: the page reads the chosen file itself.
+    for (const name of names) {
+      const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale: "en" });
+      await page.getByRole("navigation").getByRole("button", { name: "Me" }).click();
+      await page.getByLabel("Restore a copy").setInputFiles(path.join(files, name));
+      await page.getByText("Pages in the copy").waitFor({ timeout: limit(15_000) });
+      expect(errors, name).toEqual([]);
+      await context.close();
     }
     await invoke(address, "delete_page", { notebookId: (await invoke(address, "list_notebooks", {}))[0].id });
   });
