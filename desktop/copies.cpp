@@ -1,6 +1,7 @@
 #include "desktop/copies.hpp"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "core/support/result.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/files.hpp"
+#include "desktop/hand_off.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/state.hpp"
 #include "desktop/updater.hpp"
@@ -168,7 +170,18 @@ std::vector<std::string> opened_copy_locations(const std::vector<std::string>& a
     const fs::path path(arguments[i]);
     // Only an absolute path makes a file location; anything else is ignored.
     if (!path.is_absolute()) continue;
-    if (auto url = parse_url("file://" + path.string())) locations.push_back(url->serialize());
+    // Every byte of the name that a location reads otherwise ("#", "?", "%",
+    // a backslash, a tab, a newline, a letter outside ASCII) is written
+    // escaped, so that the location names this file and no other.
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+    if (uri == nullptr) {
+      g_clear_error(&error);
+      continue;
+    }
+    const std::string location(uri);
+    g_free(uri);
+    if (auto url = parse_url(location)) locations.push_back(url->serialize());
   }
   return locations;
 }
@@ -178,18 +191,27 @@ void copy_opened_by_system(AppState& state, const std::string& location) {
   if (!url || url->scheme != "file" || url->path.empty()) return;
   const std::optional<fs::path> path = local_path(*url);
   if (!path || path->extension() != ".lumaro") return;
+  // Only a regular file can hold a copy. What else bears the name (a folder,
+  // a pipe, a device, a socket) is told at once and never read: a pipe
+  // opened to be read would hold the window's work until someone wrote to it.
+  struct stat info {};
+  const bool not_a_file = ::stat(path->c_str(), &info) == 0 && !S_ISREG(info.st_mode);
   json::Value record = json::Value::object();
   if (!state.production) {
     // The notebook interface restores no copies: the page says where they
     // are restored, and nothing is taken in to wait in the cache.
     record["name"] = copy::shown_name(*path);
     record["notHere"] = true;
-    record["export"] = copy::is_export(*path);
+    record["export"] = !not_a_file && copy::is_export(*path);
+    if (not_a_file) record["notFile"] = true;
     if (auto queue = state.opened_copies.lock()) (*queue)->push_back(record);
     (void)state.shell.emit("lumaro-copy-opened", record);
     return;
   }
-  app::Result<std::pair<std::string, std::string>> received = copy::receive_from(*path);
+  app::Result<std::pair<std::string, std::string>> received =
+      not_a_file ? app::Result<std::pair<std::string, std::string>>(std::unexpected(copy_error(
+                       "This is not a file, so it holds no copy.")))
+                 : copy::receive_from(*path);
   if (received) {
     record["id"] = received->first;
     record["name"] = received->second;
@@ -239,10 +261,16 @@ SaveWords save_words(const json::Value& args, SaveWords defaults) {
 }
 
 Reply copy_opened(AppState& state) {
-  auto queue = state.opened_copies.lock();
-  if (!queue || (*queue)->empty()) return resolved(nullptr);
-  json::Value first = std::move((*queue)->front());
-  (*queue)->pop_front();
+  json::Value first;
+  {
+    auto queue = state.opened_copies.lock();
+    if (!queue || (*queue)->empty()) return resolved(nullptr);
+    first = std::move((*queue)->front());
+    (*queue)->pop_front();
+    state.collected_copies.fetch_add(1);
+  }
+  // A later start that handed this copy is told the page has it.
+  tell_collected(state);
   return resolved(std::move(first));
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "desktop/copies.hpp"
+#include "desktop/state.hpp"
 
 namespace lumaro::desktop {
 
@@ -39,6 +40,7 @@ constexpr std::string_view kSocketName = "window.socket";
 constexpr std::string_view kHeader = "lumaro-hand-off 1\n";
 constexpr std::string_view kHeard = "heard\n";
 constexpr std::string_view kTaken = "taken\n";
+constexpr std::string_view kShown = "shown\n";
 // What the lock file says of its holder's door.
 constexpr std::string_view kDoorOpen = "open\n";
 constexpr std::string_view kNoDoor = "no door\n";
@@ -218,7 +220,26 @@ bool holder_ending(int lock) {
   return got > 0 && std::string_view(text, static_cast<std::size_t>(got)) == kEnding;
 }
 
-enum class Knock { Taken, NoOne, Gone, Unanswered };
+// Lost: the window took the hand-off but went away before its page had
+// the copies.
+enum class Knock { Taken, NoOne, Gone, Unanswered, Lost };
+
+// Whether a window listens at the door in `folder` (a connection made and let
+// go at once, which the window reads as no hand-off).
+bool door_answers(const fs::path& folder) {
+  const fs::path socket_path = folder / kSocketName;
+  struct stat info {};
+  if (!own_folder(folder) || ::lstat(socket_path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
+      info.st_uid != ::geteuid())
+    return false;
+  Fd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (connection.get() < 0) return false;
+  const int connected = with_address(
+      folder, [&](const sockaddr* address, socklen_t size) { return ::connect(connection.get(), address, size); });
+  // A full queue of knocks is a window that runs all the same.
+  if (connected != 0) return errno == EAGAIN;
+  return peer_is_this_user(connection.get());
+}
 
 // Hands `hand_off` to the window listening in `folder`.
 Knock knock(const fs::path& folder, const HandOff& hand_off, std::chrono::milliseconds heard_within,
@@ -246,7 +267,11 @@ Knock knock(const fs::path& folder, const HandOff& hand_off, std::chrono::millis
   // does not answer.
   switch (send_hand_off(connection.get(), hand_off, heard_within, answer_within)) {
     case Sent::Taken:
-      return Knock::Taken;
+      // The copies wait in the window's queue until its page collects them
+      // (signing in may come first): a window still there by then keeps
+      // them; one that went away first (killed) leaves them to this start.
+      return answer(connection.get(), kShown, Clock::now() + answer_within) == Answer::Gone ? Knock::Lost
+                                                                                           : Knock::Taken;
     case Sent::Gone:
       return Knock::Gone;
     case Sent::Unanswered:
@@ -357,6 +382,11 @@ Claimed claim_window(const fs::path& folder, const HandOff& given, std::chrono::
                      std::chrono::milliseconds answer_within, std::chrono::milliseconds heard_within) {
   Claimed claimed;
   Fd lock(::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  // What lies at the lock file's path is not one that opens (a folder, a
+  // link, a file this user may not open): every start locks the data folder
+  // itself instead, so that a lock that cannot be opened never reads as a
+  // folder no window holds.
+  if (lock.get() < 0) lock = Fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (lock.get() < 0) return claimed;
   const HandOff hand_off = kept_to_limits(given, claimed.left_out);
   Clock::time_point deadline = Clock::now() + folder_within;
@@ -379,6 +409,30 @@ Claimed claim_window(const fs::path& folder, const HandOff& given, std::chrono::
       case Knock::Unanswered:
         claimed.kind = Claimed::Kind::Unanswered;
         return claimed;
+      case Knock::Lost: {
+        // The window had the copies but went away before its page collected
+        // them: once its lock goes with its process, this start opens them
+        // in a window of its own. A window that still answers at its door
+        // (one that does not say when its page has them) keeps them.
+        const Clock::time_point lost_by = Clock::now() + folder_within;
+        for (;;) {
+          if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+            claimed.left_out = 0;
+            claimed.door = open_door(std::move(lock), folder);
+            claimed.kind = claimed.door->listener() >= 0 ? Claimed::Kind::First : Claimed::Kind::Alone;
+            return claimed;
+          }
+          if (door_answers(folder)) {
+            claimed.kind = Claimed::Kind::Handed;
+            return claimed;
+          }
+          if (Clock::now() >= lost_by) {
+            claimed.kind = Claimed::Kind::Unreachable;
+            return claimed;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+      }
       case Knock::Gone:
         // The window went away before it took the hand-off (killed, say):
         // its lock goes with its process, and this start opens the copies
@@ -465,7 +519,36 @@ std::optional<HandOff> take_hand_off(AppState& state, int connection, std::chron
     for (const std::string& location : opened_copy_locations({"", copy.string()}))
       copy_opened_by_system(state, location);
   (void)send_all(connection, kTaken, Clock::now() + std::chrono::seconds(10));
+  // The later start waits on until the page has collected the copies: every
+  // record queued by now.
+  WaitingStarts::One waiting{.through = 0, .connection = held.release()};
+  if (auto queue = state.opened_copies.lock()) waiting.through = state.collected_copies.load() + (*queue)->size();
+  if (auto starts = state.waiting_starts.lock()) (*starts)->waiting.push_back(waiting);
+  else ::close(waiting.connection);
+  tell_collected(state);
   return hand_off;
+}
+
+void tell_collected(AppState& state) {
+  const std::uint64_t collected = state.collected_copies.load();
+  auto starts = state.waiting_starts.lock();
+  if (!starts) return;
+  std::vector<WaitingStarts::One>& waiting = (*starts)->waiting;
+  std::erase_if(waiting, [collected](const WaitingStarts::One& one) {
+    if (one.through > collected) return false;
+    (void)::send(one.connection, kShown.data(), kShown.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(one.connection);
+    return true;
+  });
+}
+
+WaitingStarts::~WaitingStarts() {
+  // The window ends with them uncollected (the learner closed it): they
+  // were the window's all the same, and no later start opens them again.
+  for (const One& one : waiting) {
+    (void)::send(one.connection, kShown.data(), kShown.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(one.connection);
+  }
 }
 
 }  // namespace lumaro::desktop

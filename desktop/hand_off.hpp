@@ -9,8 +9,11 @@
 // and ends: the running window comes to the front and receives the copies as
 // the copies opened with it at its own start.
 //
-// The window says "heard" as soon as it has read a hand-off and "taken" once
-// it has received its copies. A later start that finds no window (none holds
+// The window says "heard" as soon as it has read a hand-off, "taken" once
+// it has received its copies and "shown" once its page has collected them
+// (or the window ends): a later start whose window went away between "taken"
+// and "shown" (killed before its page had the copies) opens its own window
+// with them once the folder is free. A later start that finds no window (none holds
 // the lock, or the one that did went away before it took the hand-off) opens
 // its own with the copies. One that reaches a window that does not say
 // "heard" within five seconds (frozen, say) or that refuses the hand-off, or
@@ -20,6 +23,10 @@
 // hand-off holds at most 64 copies in 64 KiB: a start given more hands on the
 // first, which is the one the restore screen takes, and says that the rest
 // were not opened.
+//
+// When what lies at "window.lock" cannot be opened as the lock file (a
+// folder, a link, a file this user may not open), the data folder itself is
+// locked instead: the folder keeps one window all the same.
 //
 // The lock file says what its holder's door is: "open", "no door", or
 // "ending" once the window has shut it and its process is on its way out (a
@@ -105,7 +112,7 @@ struct Claimed {
     Unanswered,   // a window runs but did not answer in time
     Unreachable,  // a window holds the folder but has no door to knock at, or did not end in time
     Alone,        // a window of its own without a door: its socket could not be made (it keeps the
-                  // lock all the same), or the folder's lock file could not be opened
+                  // lock all the same), or the data folder could not be opened to be locked
   };
   Kind kind = Kind::Alone;
   // First and Alone: this window's door, which holds the folder's lock for as
@@ -156,5 +163,9 @@ Sent send_hand_off(int connection, const HandOff& hand_off,
 // thread.
 std::optional<HandOff> take_hand_off(AppState& state, int connection,
                                      std::chrono::milliseconds within = std::chrono::seconds(10));
+
+// Tells each later start whose copies the page has now collected (from
+// `copy_opened`) that they were shown, and lets it go.
+void tell_collected(AppState& state);
 
 }  // namespace lumaro::desktop

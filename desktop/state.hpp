@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/runtime/guarded.hpp"
 #include "core/json/json.hpp"
@@ -26,6 +27,21 @@ class Runtime;
 namespace lumaro::desktop {
 
 class Shell;
+
+// The later starts waiting for the page to collect their copies: each
+// connection with the count of collected records that includes its copies.
+// What still waits when the window ends is let go as though collected.
+struct WaitingStarts {
+  struct One {
+    std::uint64_t through = 0;
+    int connection = -1;
+  };
+  std::vector<One> waiting;
+  WaitingStarts() = default;
+  WaitingStarts(const WaitingStarts&) = delete;
+  WaitingStarts& operator=(const WaitingStarts&) = delete;
+  ~WaitingStarts();
+};
 
 struct AppState {
   AppState(Shell& shell, service::Runtime& tasks) : shell(shell), tasks(tasks) {}
@@ -47,6 +63,12 @@ struct AppState {
   std::atomic<bool> close_allowed{false};
   // OpenedCopies: copies opened with the application, oldest first.
   Guarded<std::deque<json::Value>> opened_copies;
+  // How many records the page has collected from `opened_copies` so far
+  // (counted while the queue is locked).
+  std::atomic<std::uint64_t> collected_copies{0};
+  // Later starts whose handed copies wait in the queue: each is told once the
+  // page has collected them (told so as well when the window ends).
+  Guarded<WaitingStarts> waiting_starts;
   // ExportState: the running export, by export id: its notebook and cancel flag.
   Guarded<std::map<std::string, ExportEntry, std::less<>>> exports;
   // The update state of the production bundle, and its self-updater (none

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -505,8 +506,12 @@ app::Result<std::expected<Opened, Refused>> open(const fs::path& path, std::stri
 std::uint64_t stores_checked() { return g_checks.load(std::memory_order_relaxed); }
 
 bool is_export(const fs::path& path) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  // Opened without waiting, and read only when it is a regular file: a pipe
+  // or a device of that name answers at once.
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return false;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   const zip::Result<zip::Reader> reader = zip::Reader::open(file.get());
   return reader && !reader->entries().empty() && reader->entries().front().name == store::kExportFirstEntry;
 }

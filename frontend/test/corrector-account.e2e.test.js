@@ -622,6 +622,44 @@ describe.skipIf(!present)("each kind of file opened with the application", () =>
     // copies, kept for after an update or a change of account.
     expect((await receivedIn(path.join(own.temporary))).length).toBe(4);
   });
+
+  // A copy reaches the window as that very file whatever its name holds: the
+  // characters a location reads otherwise ("#", "?", "%", "%XX", a
+  // backslash, a tab, a newline, spaces, letters outside ASCII).
+  it("opens a copy whatever its file's name, from the file manager, from a second start and chosen on the copy screen", async () => {
+    const address = own.bridge.address;
+    const files = await mkdtemp(path.join(own.temporary, "names-"));
+    await invoke(address, "create_notebook", { commandId: randomUUID(), title: "Álgebra", notation: "pt" });
+    const made = await invoke(address, "copy_make", { day: "2026-12-31", id: randomUUID() });
+    const names = ["notas #1.lumaro", "what?.lumaro", "100% mine.lumaro", "caf%C3%A9.lumaro", "back\\slash.lumaro", "a\ttab.lumaro", "a\nnewline.lumaro", "  spaced  out .lumaro", "café ação.lumaro"];
+    // The files a careless reading of those names would find instead.
+    for (const decoy of ["café.lumaro", "slash.lumaro", "atab.lumaro", "anewline.lumaro"]) await writeFile(path.join(files, decoy), "another file");
+    for (const name of names) await copyFile(made.path, path.join(files, name));
+    for (const later of [false, true]) {
+      for (const name of names) {
+        const file = path.join(files, name);
+        if (!later) expect(await invoke(address, "_open", { path: file }), name).toBe("opened");
+        const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale: "en" });
+        await page.locator("main").first().waitFor();
+        if (later) expect(await invoke(address, "_open", { path: file, later: true }), name).toBe("opened");
+        await page.getByRole("heading", { name: "Restore a copy" }).waitFor({ timeout: limit(15_000) });
+        await page.getByText("Pages in the copy").waitFor({ timeout: limit(15_000) });
+        expect(await invoke(address, "copy_opened", {}), name).toBeNull();
+        expect(errors, name).toEqual([]);
+        await context.close();
+      }
+    }
+    // Chosen on the copy screen: the page reads the chosen file itself.
+    for (const name of names) {
+      const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale: "en" });
+      await page.getByRole("navigation").getByRole("button", { name: "Me" }).click();
+      await page.getByLabel("Restore a copy").setInputFiles(path.join(files, name));
+      await page.getByText("Pages in the copy").waitFor({ timeout: limit(15_000) });
+      expect(errors, name).toEqual([]);
+      await context.close();
+    }
+    await invoke(address, "delete_page", { notebookId: (await invoke(address, "list_notebooks", {}))[0].id });
+  });
 });
 
 // Every road a file reaches the application by, for a file that is not a copy
@@ -758,6 +796,24 @@ describe.skipIf(!present)("an export, and a copy opened in the notebook interfac
         .filter({ hasText: path.basename(exported) })
         .getByText("is an export of one notebook, not a copy of your notebooks", { exact: false })
         .waitFor({ timeout: limit(15_000) });
+      // What is no file (a pipe, a folder) is told at once on both roads, and
+      // holds none of the window's work: five pipes handed, the store still
+      // answers.
+      const pipe = path.join(own.temporary, "pipe.lumaro");
+      await new Promise((resolve, reject) => execFile("mkfifo", [pipe], (error) => (error ? reject(error) : resolve())));
+      const folder = path.join(own.temporary, "folder.lumaro");
+      await mkdir(folder);
+      for (const [file, later] of [[pipe, false], [folder, false], [pipe, true], [folder, true], [pipe, true], [pipe, true], [pipe, true]]) {
+        expect(await invoke(bridge.address, "_open", { path: file, later }), `${file}, later: ${later}`).toBe("opened");
+        await page
+          .getByRole("status")
+          .filter({ hasText: path.basename(file) })
+          .getByText("is not a file, so it holds no copy", { exact: false })
+          .waitFor({ timeout: limit(15_000) });
+      }
+      const made = await invoke(bridge.address, "create_notebook", { commandId: randomUUID(), title: "After the pipes", notation: "en" });
+      expect(made).toBeTruthy();
+      expect((await invoke(bridge.address, "list_notebooks", {})).map((one) => one.title)).toContain("After the pipes");
       expect(await receivedIn(own.temporary)).toEqual([]);
       expect(await invoke(bridge.address, "copy_opened", {})).toBeNull();
       expect(errors).toEqual([]);

@@ -208,7 +208,12 @@ class Learner {
       const int connection = first.door->accept();
       EXPECT_GE(connection, 0);
       EXPECT_TRUE(take_hand_off(shell_->state, connection).has_value());
+      // The later start ends once the page has collected the copy.
+      const Reply queued = shell_->call("copy_opened");
       EXPECT_EQ(later.get().kind, Claimed::Kind::Handed);
+      EXPECT_TRUE(queued.ok);
+      EXPECT_TRUE(shell_->call("copy_opened").value.is_null());
+      return queued.value;
     }
     const Reply queued = shell_->call("copy_opened");
     EXPECT_TRUE(queued.ok);

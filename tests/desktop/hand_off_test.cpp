@@ -16,7 +16,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -32,6 +34,7 @@
 #include "core/json/json.hpp"
 #include "desktop/copies.hpp"
 #include "desktop/hand_off.hpp"
+#include "desktop/state.hpp"
 #include "tests/desktop/shell_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -54,6 +57,13 @@ void remove_received(testing::ShellFixture& f) {
   for (const auto& [event, record] : f.shell.events())
     if (record.contains("id"))
       fs::remove(copy::folder() / ("lumaro-copia-recebida-" + record["id"].get<std::string>() + ".lumaro"));
+}
+
+// The page collects every queued copy, as it does once told of them: the
+// later starts that handed them end then.
+void collect_all(testing::ShellFixture& f) {
+  while (!f.call("copy_opened").value.is_null()) {
+  }
 }
 
 // A later start, allowed as long to be heard as a busy machine may need.
@@ -154,10 +164,6 @@ TEST(HandOff, ALaterStartHandsItsCopiesOrNothingToTheRunningWindowAndEnds) {
     const std::optional<HandOff> taken = take_hand_off(f.state, connection);
     ASSERT_TRUE(taken.has_value());
     EXPECT_EQ(*taken, c.taken);
-    // The later start ends once the window has taken it; it opens no door.
-    Claimed second = later.get();
-    EXPECT_EQ(second.kind, Claimed::Kind::Handed);
-    EXPECT_EQ(second.door, nullptr);
 
     // The copies went the road of a copy opened at start-up: received,
     // announced and queued for the page.
@@ -181,6 +187,11 @@ TEST(HandOff, ALaterStartHandsItsCopiesOrNothingToTheRunningWindowAndEnds) {
       fs::remove(received);
     }
     EXPECT_TRUE(f.call("copy_opened").value.is_null());
+    // The later start ends once the page has collected the copies; it opens
+    // no door.
+    Claimed second = later.get();
+    EXPECT_EQ(second.kind, Claimed::Kind::Handed);
+    EXPECT_EQ(second.door, nullptr);
 
     // The window's door goes with it, and the next start opens its own.
     first.door.reset();
@@ -459,7 +470,110 @@ TEST(HandOff, AStrayFileAtTheSocketPathIsSetAsideAndTheFolderKeepsOneWindow) {
     const std::optional<HandOff> taken = take_hand_off(f.state, connection);
     ASSERT_TRUE(taken.has_value());
     EXPECT_EQ(taken->copies, std::vector<fs::path>{copy});
+    collect_all(f);
     EXPECT_EQ(later.get().kind, Claimed::Kind::Handed);
+  }
+}
+
+// Whatever lies at the lock file's path (a folder, a link, a file this user
+// may not open), the data folder keeps one window: the first start holds it,
+// and a later start hands its copy to that window and opens none of its own.
+TEST(HandOff, ALockFileThatCannotBeOpenedStillKeepsTheFolderToOneWindow) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path copy = dir / "a.lumaro";
+  touch(copy);
+  for (const char* found : {"a folder", "a link", "a file without rights"}) {
+    SCOPED_TRACE(found);
+    const bool unreadable = std::string_view(found) == "a file without rights";
+    if (unreadable && ::geteuid() == 0) {
+      std::printf("[ SKIPPED  ] %s: run as root, which opens a file whatever its rights\n", found);
+      continue;
+    }
+    const fs::path folder = own_folder_in(dir.path(), found);
+    const fs::path at = folder / "window.lock";
+    if (std::string_view(found) == "a folder") fs::create_directory(at);
+    if (std::string_view(found) == "a link") fs::create_symlink(dir / "elsewhere", at);
+    if (unreadable) {
+      std::ofstream(at) << "";
+      fs::permissions(at, fs::perms::none);
+    }
+    testing::ShellFixture f;
+    Claimed first = claim_window(folder, HandOff{});
+    ASSERT_EQ(first.kind, Claimed::Kind::First);
+    ASSERT_NE(first.door, nullptr);
+    std::future<Claimed> later = std::async(std::launch::async, [&] { return later_start(folder, HandOff{{copy}, ""}); });
+    const int connection = knocked(*first.door);
+    ASSERT_GE(connection, 0);
+    const std::optional<HandOff> taken = take_hand_off(f.state, connection);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->copies, std::vector<fs::path>{copy});
+    collect_all(f);
+    const Claimed second = later.get();
+    EXPECT_EQ(second.kind, Claimed::Kind::Handed);
+    EXPECT_EQ(second.door, nullptr);
+    // What lay there is left as it was; once the window ends, the next start
+    // holds the folder.
+    first.door.reset();
+    EXPECT_TRUE(fs::exists(fs::symlink_status(at)));
+    Claimed next = claim_window(folder, HandOff{});
+    EXPECT_EQ(next.kind, Claimed::Kind::First);
+    next.door.reset();
+    remove_received(f);
+    if (unreadable) fs::permissions(at, fs::perms::owner_all);
+  }
+}
+
+// The window says it took a later start's copy, and the later start waits
+// until the page has it. A window killed before that (the copy only in its
+// queue) leaves the copy to the later start, which opens its own window with
+// it; a window whose page collected it, or that ended as the learner closed
+// it, keeps it.
+TEST(HandOff, AWindowKilledBeforeItsPageHadTheCopyLeavesItToTheLaterStart) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path folder = own_folder_in(dir.path(), "data");
+  const fs::path copy = dir / "a.lumaro";
+  touch(copy);
+  enum class Then { Killed, Collected, Closed };
+  for (const Then then : {Then::Killed, Then::Collected, Then::Closed}) {
+    SCOPED_TRACE(then == Then::Killed ? "killed" : then == Then::Collected ? "collected" : "closed");
+    auto f = std::make_unique<testing::ShellFixture>();
+    f->state.production = true;
+    Claimed first = claim_window(folder, HandOff{});
+    ASSERT_EQ(first.kind, Claimed::Kind::First);
+    std::future<Claimed> later = std::async(std::launch::async, [&] { return later_start(folder, HandOff{{copy}, ""}); });
+    const int connection = knocked(*first.door);
+    ASSERT_GE(connection, 0);
+    ASSERT_TRUE(take_hand_off(f->state, connection).has_value());
+    ASSERT_EQ(f->shell.events().size(), 1U);
+    remove_received(*f);
+    switch (then) {
+      case Then::Killed: {
+        // As a kill ends the process: its lock and door go first, then the
+        // connection, and nothing is said.
+        first.door.reset();
+        auto starts = f->state.waiting_starts.lock();
+        ASSERT_TRUE(starts.has_value());
+        for (const WaitingStarts::One& one : (*starts)->waiting) ::close(one.connection);
+        (*starts)->waiting.clear();
+        break;
+      }
+      case Then::Collected:
+        collect_all(*f);
+        break;
+      case Then::Closed:
+        f.reset();
+        break;
+    }
+    Claimed second = later.get();
+    if (then == Then::Killed) {
+      EXPECT_EQ(second.kind, Claimed::Kind::First);
+      EXPECT_NE(second.door, nullptr);
+    } else {
+      EXPECT_EQ(second.kind, Claimed::Kind::Handed);
+      EXPECT_EQ(second.door, nullptr);
+    }
+    second.door.reset();
+    first.door.reset();
   }
 }
 
@@ -504,6 +618,7 @@ TEST(HandOff, ALaterStartGivenMoreThanAHandOffHoldsHandsOnTheFirstCopy) {
   const std::optional<HandOff> taken = take_hand_off(f.state, connection);
   ASSERT_TRUE(taken.has_value());
   EXPECT_EQ(taken->copies, std::vector<fs::path>{many.front()});
+  collect_all(f);
   const Claimed second = later.get();
   EXPECT_EQ(second.kind, Claimed::Kind::Handed);
   EXPECT_EQ(second.left_out, 64U);
@@ -537,6 +652,7 @@ TEST(HandOff, IdleConnectionsAreLetGoWhenALaterStartWaits) {
   }
   ASSERT_EQ(taken.size(), 1U);
   EXPECT_EQ(taken.front().copies, std::vector<fs::path>{copy});
+  collect_all(f);
   EXPECT_EQ(later.get().kind, Claimed::Kind::Handed);
   for (const int client : idle) ::close(client);
   remove_received(f);

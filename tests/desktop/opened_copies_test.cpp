@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -25,6 +29,7 @@
 #include "app/zip/zip.hpp"
 #include "core/json/json.hpp"
 #include "desktop/copies.hpp"
+#include "desktop/hand_off.hpp"
 #include "tests/desktop/copies_place.hpp"
 #include "tests/desktop/shell_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -141,6 +146,128 @@ TEST(OpenedCopies, TheNotebookInterfaceTakesNothingInAndSaysWhatTheFileIs) {
     EXPECT_TRUE(fs::exists(file));
   }
   EXPECT_EQ(f.shell.events().size(), 2u);
+}
+
+// Whatever its name, a copy opened with the application reaches the window as
+// that very file, at the window's own start and handed by a later start: the
+// characters a location reads otherwise ("#", "?", "%", "%XX", a backslash, a
+// tab, a newline, spaces, letters outside ASCII) name the file, and a file
+// whose name reads as another's is never taken for it.
+TEST(OpenedCopies, EveryFileNameReachesTheWindowAsThatFile) {
+  ::lumaro::testing::TempDir dir;
+  const testing::CopiesIn place(dir.path());
+  const std::vector<std::string> names = {
+      "notas #1.lumaro", "what?.lumaro",      "100% mine.lumaro", "caf%C3%A9.lumaro", "back\\slash.lumaro",
+      "a\ttab.lumaro",   "a\nnewline.lumaro", "  spaced  out  .lumaro", "café ação.lumaro", "%2e%2e.lumaro",
+      "semi;colon=1&x.lumaro"};
+  // The files a careless reading of those names would find instead.
+  for (const char* decoy : {"notas .lumaro", "what", "café.lumaro", "slash.lumaro", "atab.lumaro", "anewline.lumaro"})
+    std::ofstream(dir / decoy, std::ios::binary) << "another file";
+  for (const std::string& name : names) std::ofstream(dir / name, std::ios::binary) << "the copy called " << name;
+  const auto handed = [](testing::ShellFixture& f, const fs::path& copy) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    std::future<Sent> sent = std::async(std::launch::async, [&] {
+      const Sent result = send_hand_off(pair[1], HandOff{{copy}, ""}, std::chrono::minutes(2));
+      ::close(pair[1]);
+      return result;
+    });
+    ASSERT_TRUE(take_hand_off(f.state, pair[0], std::chrono::minutes(1)).has_value());
+    EXPECT_EQ(sent.get(), Sent::Taken);
+  };
+  for (const bool corrector : {true, false}) {
+    for (const bool later : {false, true}) {
+      for (const std::string& name : names) {
+        SCOPED_TRACE((corrector ? "corrector, " : "notebook, ") + std::string(later ? "a later start: " : "at start: ") +
+                     json::write(json::Value(name)));
+        testing::ShellFixture f;
+        f.state.production = corrector;
+        const fs::path copy = dir / name;
+        if (later) {
+          handed(f, copy);
+        } else {
+          for (const std::string& location : opened_copy_locations({"lumaro", copy.string()}))
+            copy_opened_by_system(f.state, location);
+        }
+        ASSERT_EQ(f.shell.events().size(), 1u);
+        const Reply queued = f.call("copy_opened");
+        ASSERT_TRUE(queued.ok);
+        EXPECT_EQ(queued.value["name"], name) << json::write(queued.value);
+        if (corrector) {
+          ASSERT_TRUE(queued.value["id"].is_string()) << json::write(queued.value);
+          const std::vector<fs::path> kept = testing::received_copies();
+          ASSERT_EQ(kept.size(), 1u);
+          EXPECT_EQ(slurp(kept[0]), "the copy called " + name);
+          fs::remove(kept[0]);
+        } else {
+          EXPECT_EQ(queued.value["notHere"], true) << json::write(queued.value);
+        }
+        EXPECT_TRUE(f.call("copy_opened").value.is_null());
+      }
+    }
+  }
+}
+
+// What bears a copy's name but is no regular file (a pipe, a device, a
+// folder) is told at once in both interfaces, at the window's start and
+// handed by a later start, and is never read: nothing it does can hold the
+// window's work.
+TEST(OpenedCopies, WhatIsNoRegularFileIsToldAtOnce) {
+  ::lumaro::testing::TempDir dir;
+  const testing::CopiesIn place(dir.path());
+  const fs::path pipe = dir / "pipe.lumaro";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "device.lumaro");
+  fs::create_directory(dir / "folder.lumaro");
+  for (const bool corrector : {true, false}) {
+    for (const bool later : {false, true}) {
+      for (const char* name : {"pipe.lumaro", "device.lumaro", "folder.lumaro"}) {
+        SCOPED_TRACE(std::string(corrector ? "corrector, " : "notebook, ") + (later ? "a later start: " : "at start: ") + name);
+        testing::ShellFixture f;
+        f.state.production = corrector;
+        const fs::path file = dir / name;
+        std::future<void> told = std::async(std::launch::async, [&] {
+          if (!later) {
+            for (const std::string& location : opened_copy_locations({"lumaro", file.string()}))
+              copy_opened_by_system(f.state, location);
+            return;
+          }
+          int pair[2];
+          if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+          std::future<Sent> sent = std::async(std::launch::async, [&] {
+            const Sent result = send_hand_off(pair[1], HandOff{{file}, ""}, std::chrono::minutes(2));
+            ::close(pair[1]);
+            return result;
+          });
+          (void)take_hand_off(f.state, pair[0], std::chrono::minutes(1));
+          EXPECT_EQ(sent.get(), Sent::Taken);
+        });
+        if (told.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+          ADD_FAILURE() << "the window was held by what it was handed";
+          // Let a reader held at the pipe go, so that the test ends.
+          const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (writer >= 0) ::close(writer);
+          told.wait();
+          continue;
+        }
+        const Reply queued = f.call("copy_opened");
+        ASSERT_TRUE(queued.ok);
+        EXPECT_EQ(queued.value["name"], name) << json::write(queued.value);
+        EXPECT_FALSE(queued.value.contains("id")) << json::write(queued.value);
+        if (corrector) {
+          ASSERT_TRUE(queued.value.contains("error")) << json::write(queued.value);
+          EXPECT_EQ(queued.value["error"].value("code", ""), "copy_error") << json::write(queued.value);
+          EXPECT_EQ(queued.value["error"].value("message", ""), "This is not a file, so it holds no copy.")
+              << json::write(queued.value);
+        } else {
+          EXPECT_EQ(queued.value.value("notHere", false), true) << json::write(queued.value);
+          EXPECT_EQ(queued.value.value("notFile", false), true) << json::write(queued.value);
+          EXPECT_EQ(queued.value.value("export", true), false) << json::write(queued.value);
+        }
+        EXPECT_TRUE(testing::received_copies().empty());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -26,7 +26,8 @@
 // 20 long paths) hands on the first and says, in a message of its own, that
 // the rest were not opened; a start while the window is frozen (SIGSTOP) says in a message of
 // its own that the window did not answer and ends with status 1; a start
-// whose window is killed mid-hand-off opens the copy in a window of its own;
+// whose window is killed mid-hand-off, or after taking the copy but before
+// its page had it, opens the copy in a window of its own;
 // and a start that finds the folder held but no socket at its path says it
 // could not be reached and ends with status 1, leaving the window alone.
 //
@@ -625,6 +626,28 @@ int hand_off(const char* lumaro, Display* display) {
     if (!traced(" ready", ready_before + 1, second))
       return cleanup(fail("a start whose window was killed mid-hand-off opened no window of its own; its standard error: " +
                           read_file(home / "killed.txt")));
+    window = second;
+  }
+
+  // The window takes a later start's copy but is killed before its page has
+  // it (the page's process is stopped, so it cannot collect it): the later
+  // start, still waiting to hear that the page has it, opens the copy in a
+  // window of its own.
+  {
+    const std::vector<pid_t> pages = page_processes(window);
+    if (pages.empty()) return cleanup(fail("no page process of the window was found"));
+    const std::size_t handed_before = count_of(read_file(trace), " handed-off\n");
+    const std::size_t ready_before = count_of(read_file(trace), " ready");
+    for (const pid_t page : pages) ::kill(page, SIGSTOP);
+    const pid_t second = launch({copy.string()}, home / "unshown.txt");
+    const bool handed = traced(" handed-off\n", handed_before + 1, window);
+    ::kill(window, SIGKILL);
+    (void)end_of(window);
+    for (const pid_t page : pages) ::kill(page, SIGKILL);
+    if (!handed) return cleanup(fail("the window did not take the copy while its page was stopped"));
+    if (!traced(" ready", ready_before + 1, second))
+      return cleanup(fail("a start whose window was killed before its page had the copy opened no window of its own; "
+                          "its standard error: " + read_file(home / "unshown.txt")));
     window = second;
   }
 

@@ -111,6 +111,17 @@ const CASES = [
     steps: (w, email) => [...signIn(w, email), ...restore(w)],
   },
   { name: "copy, no service, pt", app: "corrector", language: "pt", service: "none", file: "copy", steps: (w) => restore(w) },
+  // A file's name holding what a location reads otherwise still names that
+  // file: the copy opens and enters.
+  {
+    name: "copy with every kind of character in its name, no service, en",
+    app: "corrector",
+    language: "en",
+    service: "none",
+    file: "copy",
+    fileName: "notas #1, what? 100% caf%C3%A9 back\\slash\ttab\nline ação.lumaro",
+    steps: (w) => restore(w),
+  },
   { name: "export, signed in, pt", app: "corrector", language: "pt", service: "signed in", file: "export", steps: (w) => [{ see: w.exported }, { see: w.exportedNote }] },
   { name: "export, no service, en", app: "corrector", language: "en", service: "none", file: "export", steps: (w) => [{ see: w.exported }, { see: w.exportedNote }] },
   {
@@ -297,7 +308,7 @@ async function runCase(testCase, number) {
       await signInBridge(online.address, run.email, WORDS[testCase.language].locale);
       run.accounts.state.notebook.address = online.address;
     }
-    const file = path.join(home, testCase.file === "copy" ? "A cópia da Ana.lumaro" : "Lumaro-n1-1767225600000000000.lumaro");
+    const file = path.join(home, testCase.fileName ?? (testCase.file === "copy" ? "A cópia da Ana.lumaro" : "Lumaro-n1-1767225600000000000.lumaro"));
     if (testCase.file === "export") await makeExport(scratch, file);
     if (testCase.app === "corrector") await prepare(run, testCase, file);
     else await writeFile(file, "the bytes of a copy");

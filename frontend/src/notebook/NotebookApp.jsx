@@ -392,7 +392,13 @@ export function NotebookApp({ invoke = invokeCommand }) {
     let live = true;
     const told = (record) => {
       if (!live || !record || record.notHere !== true || typeof record.name !== "string") return;
-      controller.setNotice(record.export === true ? words.exportNotHere(record.name) : words.copyNotHere(record.name));
+      controller.setNotice(
+        record.notFile === true
+          ? words.notAFileHere(record.name)
+          : record.export === true
+            ? words.exportNotHere(record.name)
+            : words.copyNotHere(record.name),
+      );
     };
     const take = () =>
       invoke("copy_opened", {}).then(

@@ -63,6 +63,8 @@ export default {
     // notebooks are restored in the corrector, and an export is not restored.
     copyNotHere: (name) =>
       `${name} is a copy of Lumaro notebooks. Copies are restored in the Lumaro corrector, in Me › Restore a copy; this notebook does not restore them, and nothing was changed.`,
+    // Something named as a copy that is no file (a folder, a pipe, a device).
+    notAFileHere: (name) => `${name} is not a file, so it holds no copy; nothing was opened, and nothing was changed.`,
     exportNotHere: (name) =>
       `${name} is an export of one notebook, not a copy of your notebooks. An export is not restored; the file stays where it is, and nothing was changed.`,
     // The desktop's save dialog, when there is no Downloads folder: the kind
