@@ -59,9 +59,10 @@ const LINES = [
   [["6 != 2x", "3 != x"], ["right"]],
   [["6 ≠ 2x", "3 ≠ x"], ["right"]],
   [["5! = 120", "4! = 20"], ["wrong"]],
-  // A line of numbers alone is a factorial and an equals sign: "4 ≠ 20"
-  // would hold whatever the factorial came to.
-  [["5! = 120", "4!=20"], ["wrong"]],
+  // A line of numbers alone is a factorial and an equals sign, or two
+  // numbers set apart, which are not checked: wrong only when both fail.
+  [["5! = 120", "4!=20"], ["open"]],
+  [["5! = 120", "4!=4"], ["wrong"]],
   [["x^2-9 != 0", "x != +-3"], ["right"]],
   [["x^2-9 ≠ 0", "x ≠ ±3"], ["right"]],
   [["x^2-4 ≠ 0", "x ≠ ±3"], ["wrong"]],

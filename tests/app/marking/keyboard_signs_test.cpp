@@ -69,13 +69,25 @@ const std::vector<Lines>& cases() {
       // Factorials not in doubt.
       {{"2·3 = 6", "4! = 24"}, {"given", "ok"}},
       {{"5! = 120", "4! = 20"}, {"given", "wrong"}},
-      // A line of numbers alone is read as a factorial and an equals sign:
-      // "4 ≠ 20" would hold whatever the factorial came to, so "4!=20" is
-      // wrong as "4! = 20" is, and so is "4!=4", wrong both ways.
-      {{"5! = 120", "4!=20"}, {"given", "wrong"}},
-      {{"5! = 120", "4!=25"}, {"given", "wrong"}},
+      // A line of numbers alone is read first as a factorial and an equals
+      // sign, and where that does not hold, as two numbers set apart, which
+      // the marker does not check ("3 ≠ 5" is not judged) unless they are the
+      // same number: a line in doubt is wrong only when it is wrong both
+      // ways, as "4!=4" is.
+      {{"5! = 120", "4!=20"}, {"given", "unjudged:interpretation_needed"}},
+      {{"5! = 120", "4!=25"}, {"given", "unjudged:interpretation_needed"}},
       {{"5! = 120", "4! = 25"}, {"given", "wrong"}},
       {{"5! = 120", "4!=4"}, {"given", "wrong"}},
+      {{"2·3 = 6", "3!=5"}, {"given", "unjudged:interpretation_needed"}},
+      {{"2·3 = 6", "3! = 5"}, {"given", "wrong"}},
+      {{"2·3 = 6", "1/2!=3"}, {"given", "unjudged:interpretation_needed"}},
+      {{"2·3 = 6", "1/2!=1/2"}, {"given", "ok"}},
+      {{"2·3 = 6", "1/2!=1/4"}, {"given", "unjudged:interpretation_needed"}},
+      {{"1/2!=1/2"}, {"given"}},
+      {{"50%!=0,5"}, {"given"}, "pt"},
+      {{"50%!=0.5"}, {"given"}, "en"},
+      {{"30°!=0,5"}, {"given"}, "pt"},
+      {{"30°!=0.5"}, {"given"}, "en"},
       // A wrong line after a line in doubt is wrong.
       {{"4!=24", "5! = 100"}, {"given", "wrong"}},
       {{"4! = 24", "5! = 100"}, {"given", "wrong"}},
@@ -133,6 +145,9 @@ const std::vector<Lines>& cases() {
       {{"x-30°=0", "x=35°+-15°"}, {"given", "wrong"}},
       {{"x=0,2", "x=30%+-10%"}, {"given", "ok"}, "pt"},
       {{"x=0.2", "x=30%+-10%"}, {"given", "ok"}, "en"},
+      {{"x-3=0", "x=4+-1"}, {"given", "ok"}},
+      {{"x=3", "x=5+-2"}, {"given", "ok"}},
+      {{"x=3", "x=5±2"}, {"given", "wrong"}},
       {{"5x=1", "x=30%+-10%"}, {"given", "ok"}},
       {{"5x=1", "x=30%+(-10%)"}, {"given", "ok"}},
       {{"5x=1", "x=30%±10%"}, {"given", "wrong"}},
@@ -274,8 +289,9 @@ TEST_F(KeyboardSigns, ALineSaysHowItsSignsWereRead) {
 }
 
 // A ± under "≠" reads as both conditions; a line in doubt whose reading
-// decided its mark says the reading taken, and a line read as written claims
-// none.
+// decided its mark says the reading taken, as the signs or as written with
+// its signs in doubt set apart; a line of numbers that holds as written
+// claims none.
 TEST_F(KeyboardSigns, ALineInDoubtSaysTheReadingTaken) {
   struct Reading {
     std::string_view first;
@@ -285,8 +301,15 @@ TEST_F(KeyboardSigns, ALineInDoubtSaysTheReadingTaken) {
   const Reading readings[] = {
       {"x^2-9 != 0", "x != +-3", "x ≠ +3 ∧ x ≠ −3"},
       {"x^2-9 ≠ 0", "x ≠ ±3", "x ≠ +3 ∧ x ≠ −3"},
-      {"x-1=-6", "x=-3+-2", std::nullopt},
       {"x+3=1", "x=-3+-2", "((x) − (-3+2))·((x) − (-3−2)) = 0"},
+      // Judged as written, a line says so with its signs in doubt set apart:
+      // drawn with a ± it would gain a root.
+      {"x-1=-6", "x=-3+-2", "x=-3+ -2"},
+      {"x-3=0", "x=4+-1", "x=4+ -1"},
+      {"x=3", "x=5+-2", "x=5+ -2"},
+      {"x-30°=0", "x=35°+-5°", "x=35°+ -5°"},
+      {"x=0,2", "x=30%+-10%", "x=30%+ -10%"},
+      {"2·3 = 6", "4!=24", std::nullopt},
   };
   for (const Reading& line : readings) {
     SCOPED_TRACE(line.second);
