@@ -764,16 +764,17 @@ Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::opt
   if (!found) co_return std::unexpected(std::move(found.error()));
 
   for (std::size_t p = 0; p < exercise.lines.size(); ++p) {
-    // Readings marked alike so far share the notebook; once they fill half
-    // of it, the one read nearer to the signs goes on alone, with the room
-    // the page written with the signs would have.
-    if (readings.size() > 1 && items_in(engine) >= kMostItems / 2) {
+    const bool doubt = p < kMostLines && marking::keyboard::in_doubt(exercise.lines[p].text);
+    // Readings marked alike so far share the notebook, until a line in doubt
+    // parts the working again or they fill half of the notebook: then the
+    // one taken goes on alone, so that each line in doubt is marked twice at
+    // most, with the room the page written with the signs would have.
+    if (readings.size() > 1 && (doubt || items_in(engine) >= kMostItems / 2)) {
       while (readings.size() > 1) readings.pop_back();
       Task<app::Status> freeing = let_go(engine, readings);
       app::Status freed = co_await freeing;
       if (!freed) co_return std::unexpected(std::move(freed.error()));
     }
-    const bool doubt = p < kMostLines && marking::keyboard::in_doubt(exercise.lines[p].text);
     std::vector<Reading> marked;
     for (Reading& reading : readings) {
       // The other reading starts from the same working above the line, or,

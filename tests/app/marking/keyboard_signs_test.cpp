@@ -431,6 +431,53 @@ TEST_F(KeyboardSigns, LinesInDoubtCostAboutWhatTheSignsCost) {
   EXPECT_LE(static_cast<double>(typed_long), static_cast<double>(typed_short) * std::pow(2.0, 1.2));
 }
 
+// Runs of lines in doubt are judged line by line as the same page written
+// without doubt (its twin) up to the limit the twin itself meets: lines that
+// restate x = 3 ± √5 in a letter k, the first line among them or not, typed
+// "+-" on their first 11, 12 or all lines, and lines right only as written
+// (x = 4 + −1 after x − 3 = 0), at 11 to 40 lines; each costs at most twice
+// the questions of its twin.
+TEST_F(KeyboardSigns, RunsOfLinesInDoubtAreJudgedAsTheirTwins) {
+  struct Page {
+    std::string_view first;  // empty: the first line is one of the run
+    std::string_view typed;
+    std::string_view twin;
+    std::size_t count;
+    std::size_t in_doubt;  // how many of the run's lines are typed in doubt
+  };
+  const Page pages[] = {
+      {"x^2-6x+4=0", "x=(3k+-√(5k²))/k", "x=(3k±√(5k²))/k", 20, 11},
+      {"x^2-6x+4=0", "x=(3k+-√(5k²))/k", "x=(3k±√(5k²))/k", 20, 12},
+      {"x^2-6x+4=0", "x=(3k+-√(5k²))/k", "x=(3k±√(5k²))/k", 20, 20},
+      {"", "x=(3k+-√(5k²))/k", "x=(3k±√(5k²))/k", 20, 20},
+      {"", "x=(3k+-√(5k²))/k", "x=(3k±√(5k²))/k", 40, 40},
+      {"x^2-6x+4=0", "x=3+-√5", "x=3±√5", 40, 40},
+      {"", "x=3+-√5", "x=3±√5", 11, 11},
+      {"x-3=0", "x=4+-1", "x=4+ -1", 40, 40},
+      {"x-3=0", "x=4+-1", "x=4+ -1", 30, 12},
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(std::string(page.typed) + " " + std::to_string(page.count) + " " + std::to_string(page.in_doubt));
+    json::Value typed = json::Value::array();
+    json::Value twin = json::Value::array();
+    if (!page.first.empty()) {
+      typed.push_back(json::Value{{"text", page.first}});
+      twin.push_back(json::Value{{"text", page.first}});
+    }
+    for (std::size_t n = 0; typed.size() < page.count; ++n) {
+      const bool joined = !typed.empty();
+      typed.push_back(json::Value{{"text", n < page.in_doubt ? page.typed : page.twin}, {"joined", joined}});
+      twin.push_back(json::Value{{"text", page.twin}, {"joined", joined}});
+    }
+    const json::Value marked = ok("mark_lines", {{"lines", typed}, {"notation", "en"}});
+    const json::Value as_twin = ok("mark_lines", {{"lines", twin}, {"notation", "en"}});
+    const std::vector<std::string> twin_marks = marks_of(as_twin["lines"]);
+    ASSERT_EQ(twin_marks.size(), page.count);
+    EXPECT_EQ(marks_of(marked["lines"]), twin_marks);
+    EXPECT_LE(marked["questions"].get<std::uint64_t>(), 2 * as_twin["questions"].get<std::uint64_t>());
+  }
+}
+
 }  // namespace
 }  // namespace keyboard_signs_test
 }  // namespace lumaro::service::marking
