@@ -542,22 +542,33 @@ struct Reading {
   // own mark the reading decided.
   std::vector<bool> unchecked;
   std::vector<bool> settled;
-  // The notebook's items the working under this reading rests on: those
-  // made before it parted from the others, and those made marking it.
+  // The notebook's items and working steps the working under this reading
+  // rests on: those made before it parted from the others, and those made
+  // marking it.
   std::set<std::string> items;
 };
 
-// The ids of the notebook's active items.
+// The ids of the notebook's active items and of its working steps (the
+// steps' marked "step:").
 std::set<std::string> items_held(const Engine& engine) {
   std::set<std::string> ids;
-  const json::Value& items = at_ref(engine.view, {"mathDocument", "document", "items"});
-  if (!items.is_array()) return ids;
-  for (const json::Value& item : items)
-    if (const json::Value& id = at_ref(item, {"itemId"}); id.is_string()) ids.insert(id.get<std::string>());
+  const json::Value& document = at_ref(engine.view, {"mathDocument", "document"});
+  if (const json::Value& items = at_ref(document, {"items"}); items.is_array())
+    for (const json::Value& item : items)
+      if (const json::Value& id = at_ref(item, {"itemId"}); id.is_string()) ids.insert(id.get<std::string>());
+  if (const json::Value& steps = at_ref(document, {"workingStepIds"}); steps.is_array())
+    for (const json::Value& id : steps)
+      if (id.is_string()) ids.insert("step:" + id.get<std::string>());
   return ids;
 }
 
-// The items the notebook gained since `before`, taken as the reading's.
+std::size_t steps_in(const Engine& engine) {
+  const json::Value& steps = at_ref(engine.view, {"mathDocument", "document", "workingStepIds"});
+  return steps.is_array() ? steps.size() : 0;
+}
+
+// The items and steps the notebook gained since `before`, taken as the
+// reading's.
 void take_made(Reading& reading, const std::set<std::string>& before) {
   for (const std::string& id : items_held(reading.run.engine))
     if (!before.contains(id)) reading.items.insert(id);
@@ -621,6 +632,18 @@ Task<app::Status> system_of_reading(Reading& reading) {
 Task<app::Status> let_go(Engine& engine, const std::vector<Reading>& going) {
   std::set<std::string> kept;
   for (const Reading& reading : going) kept.insert(reading.items.begin(), reading.items.end());
+  // The steps first: a step taken out takes the item it concluded with it.
+  std::vector<std::string> steps;
+  if (const json::Value& ids = at_ref(engine.view, {"mathDocument", "document", "workingStepIds"}); ids.is_array())
+    for (const json::Value& id : ids)
+      if (id.is_string() && !kept.contains("step:" + id.get<std::string>())) steps.push_back(id.get<std::string>());
+  for (std::string& step : steps) {
+    json::Value payload = json::Value::object();
+    payload["stepId"] = std::move(step);
+    Task<app::Result<Exchange>> removing = engine.change("remove_working_step", std::move(payload));
+    app::Result<Exchange> removed = co_await removing;
+    if (!removed) co_return std::unexpected(std::move(removed.error()));
+  }
   std::vector<json::Value> gone;
   const json::Value& items = at_ref(engine.view, {"mathDocument", "document", "items"});
   if (items.is_array())
@@ -769,7 +792,7 @@ Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::opt
     // parts the working again or they fill half of the notebook: then the
     // one taken goes on alone, so that each line in doubt is marked twice at
     // most, with the room the page written with the signs would have.
-    if (readings.size() > 1 && (doubt || items_in(engine) >= kMostItems / 2)) {
+    if (readings.size() > 1 && (doubt || items_in(engine) >= kMostItems / 2 || steps_in(engine) >= kMostItems / 2)) {
       while (readings.size() > 1) readings.pop_back();
       Task<app::Status> freeing = let_go(engine, readings);
       app::Status freed = co_await freeing;

@@ -435,8 +435,8 @@ TEST_F(KeyboardSigns, LinesInDoubtCostAboutWhatTheSignsCost) {
 // without doubt (its twin) up to the limit the twin itself meets: lines that
 // restate x = 3 ± √5 in a letter k, the first line among them or not, typed
 // "+-" on their first 11, 12 or all lines, and lines right only as written
-// (x = 4 + −1 after x − 3 = 0), at 11 to 40 lines; each costs at most twice
-// the questions of its twin.
+// (x = 4 + −1 after x − 3 = 0), at 11 to 40 lines and at 99; each costs at
+// most twice the questions of its twin.
 TEST_F(KeyboardSigns, RunsOfLinesInDoubtAreJudgedAsTheirTwins) {
   struct Page {
     std::string_view first;  // empty: the first line is one of the run
@@ -455,6 +455,9 @@ TEST_F(KeyboardSigns, RunsOfLinesInDoubtAreJudgedAsTheirTwins) {
       {"", "x=3+-√5", "x=3±√5", 11, 11},
       {"x-3=0", "x=4+-1", "x=4+ -1", 40, 40},
       {"x-3=0", "x=4+-1", "x=4+ -1", 30, 12},
+      // ... and a page as long as a page is marked.
+      {"x-3=0", "x=4+-1", "x=4+ -1", 99, 33},
+      {"x-3=0", "x=4+-1", "x=4+ -1", 99, 98},
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(std::string(page.typed) + " " + std::to_string(page.count) + " " + std::to_string(page.in_doubt));
