@@ -74,11 +74,18 @@ const LINES = [
   // holds, 35° ± 5° does not.
   [["x-30°=0", "x=35°+-5°"], ["right"]],
   [["x-30°=0", "x=35°±5°"], ["wrong"]],
+  // Right only as written: 4 + (−1) is 3, and 5 + (−2) is 3, where 4 ± 1
+  // and 5 ± 2 would gain the false roots 5 and 7.
+  [["x-3=0", "x=4+-1"], ["right"]],
+  [["x=3", "x=5+-2"], ["right"]],
 ];
 
-// Lines whose "+-" is in doubt, drawn with the ± and no plus before a minus.
-const PLUS_MINUS_DRAWN = new Set(["x=(7+-√(49-40))/2", "x=3+-√5", "x=35°+-5°"]);
+// Lines whose "+-" is in doubt and right as ±, drawn with the ± and no plus
+// before a minus; and lines right only as written, drawn so, with no ±.
+const PLUS_MINUS_DRAWN = new Set(["x=(7+-√(49-40))/2", "x=3+-√5"]);
 const PLUS_MINUS = /^(?!.*\+\s*-).*\\pm/;
+const WRITTEN_DRAWN = new Set(["x=35°+-5°", "x=4+-1", "x=5+-2"]);
+const AS_WRITTEN = /^(?!.*\\pm).*\+\s*-/;
 
 describe.skipIf(!present)("keyboard signs against the real service", { timeout: limit(240_000) }, () => {
   beforeAll(async () => {
@@ -137,14 +144,22 @@ describe.skipIf(!present)("keyboard signs against the real service", { timeout: 
         expect([line, mark.verdict, mark.slip?.kind ?? null]).toEqual([line, { right: "ok", wrong: "wrong", open: "unjudged" }[said], null]);
         // A "+-" the marker reads both ways is drawn with its ±, never as a
         // plus and a minus that lose a root, on the sheet and on the page.
-        if (PLUS_MINUS_DRAWN.has(line)) {
-          await expect.poll(async () => (await drawn()).at(-1), { timeout: limit(20_000) }).toMatch(PLUS_MINUS);
-          onPage.push(at + 1);
+        // A line right only as written is drawn as written, never with a ±
+        // that gains a root: there, on the page and on the line's screen.
+        if (PLUS_MINUS_DRAWN.has(line) || WRITTEN_DRAWN.has(line)) {
+          const drawing = PLUS_MINUS_DRAWN.has(line) ? PLUS_MINUS : AS_WRITTEN;
+          await expect.poll(async () => (await drawn()).at(-1), { timeout: limit(20_000) }).toMatch(drawing);
+          onPage.push([at + 1, drawing]);
         }
       }
       if (onPage.length) {
-        await goTo(page, { screen: "page", notebookId: await page.evaluate(() => history.state.route.notebookId), depth: 2 });
-        for (const at of onPage) await expect.poll(async () => (await drawn()).at(at), { timeout: limit(20_000) }).toMatch(PLUS_MINUS);
+        const notebookId = await page.evaluate(() => history.state.route.notebookId);
+        await goTo(page, { screen: "page", notebookId, depth: 2 });
+        for (const [at, drawing] of onPage) await expect.poll(async () => (await drawn()).at(at), { timeout: limit(20_000) }).toMatch(drawing);
+        for (const [at, drawing] of onPage) {
+          await goTo(page, { screen: "line", notebookId, exercise: 0, line: at, depth: 3 });
+          await expect.poll(async () => (await page.locator(".cx-line-math annotation").allTextContents()).at(0), { timeout: limit(20_000) }).toMatch(drawing);
+        }
       }
     }
     expect(errors).toEqual([]);
