@@ -145,7 +145,7 @@ describe.skipIf(!present)("keyboard signs against the real service", { timeout: 
         // A "+-" the marker reads both ways is drawn with its ±, never as a
         // plus and a minus that lose a root, on the sheet and on the page.
         // A line right only as written is drawn as written, never with a ±
-        // that gains a root: there, on the page and on the line's screen.
+        // that gains a root: there and on the page.
         if (PLUS_MINUS_DRAWN.has(line) || WRITTEN_DRAWN.has(line)) {
           const drawing = PLUS_MINUS_DRAWN.has(line) ? PLUS_MINUS : AS_WRITTEN;
           await expect.poll(async () => (await drawn()).at(-1), { timeout: limit(20_000) }).toMatch(drawing);
@@ -156,11 +156,30 @@ describe.skipIf(!present)("keyboard signs against the real service", { timeout: 
         const notebookId = await page.evaluate(() => history.state.route.notebookId);
         await goTo(page, { screen: "page", notebookId, depth: 2 });
         for (const [at, drawing] of onPage) await expect.poll(async () => (await drawn()).at(at), { timeout: limit(20_000) }).toMatch(drawing);
-        for (const [at, drawing] of onPage) {
-          await goTo(page, { screen: "line", notebookId, exercise: 0, line: at, depth: 3 });
-          await expect.poll(async () => (await page.locator(".cx-line-math annotation").allTextContents()).at(0), { timeout: limit(20_000) }).toMatch(drawing);
-        }
       }
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  // A page written by hand: the line's screen draws its line in doubt as
+  // the reading that decided its mark.
+  it.each(["pt-BR", "en"])("in %s, the line's screen draws a line in doubt as the reading that decided it", async (locale) => {
+    const words = WORDS[locale];
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale });
+    await page.getByRole("heading", { name: words.today }).waitFor();
+    const ink = { width: 120, height: 40, strokes: ["1 1 20 20 40 5"] };
+    for (const [first, second, drawing] of [
+      ["x-3=0", "x=4+-1", AS_WRITTEN],
+      ["x^2-6x+4=0", "x=3+-√5", PLUS_MINUS],
+    ]) {
+      const view = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Teclado", notation: locale === "en" ? "en" : "pt" });
+      const notebookId = view.notebook.id;
+      const opened = await call("open_notebook", { notebookId });
+      const lines = [first, second].map((read) => ({ read, ink, confidence: 0.97 }));
+      await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: opened.notebook.revision, payload: { lines } });
+      await goTo(page, { screen: "line", notebookId, exercise: 0, line: 1, depth: 1 });
+      await expect.poll(async () => (await page.locator(".cx-line-math annotation").allTextContents()).at(0), { timeout: limit(20_000) }).toMatch(drawing);
     }
     expect(errors).toEqual([]);
     await context.close();
