@@ -519,7 +519,7 @@ void BM_DoubtPage(benchmark::State& state) {
     if (typed) {
       // The twin, untimed (the iteration's time is the kept marking's alone).
       Opened twin_service;
-      service::Answer twin = twin_service.app->run("mark_lines", lines_args(doubt_page(kind - 1, count), count));
+      service::Answer twin = twin_service.app->run("mark_lines", lines_args(doubt_page(kind == 1 ? 0 : 3, count), count));
       if (!twin) return state.SkipWithError(twin.error().code.c_str());
       const std::vector<std::string> mine = verdicts(*answer);
       const std::vector<std::string> its = verdicts(*twin);
