@@ -548,8 +548,8 @@ struct Reading {
   std::set<std::string> items;
 };
 
-// The ids of the notebook's active items and of its working steps (the
-// steps' marked "step:").
+// The ids of the notebook's active items, and of its working steps each
+// after "step:".
 std::set<std::string> items_held(const Engine& engine) {
   std::set<std::string> ids;
   const json::Value& document = at_ref(engine.view, {"mathDocument", "document"});
