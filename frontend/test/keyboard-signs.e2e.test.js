@@ -6,8 +6,10 @@
 // (a letter, a digit, a closing bracket, a factorial, a degree, a percent),
 // which can also be the two signs it is made of, is read the way under
 // which the working holds, and a line that holds neither way is wrong; a ±
-// under "≠" says the value is neither. A factorial set apart from its "=" is
-// marked as always. The explanation of a slip names its place in the
+// under "≠" says the value is neither. A line in doubt is drawn as the
+// reading that decided its mark: "x=4+-1" after "x-3=0" as written, on the
+// writing screen, the page and the line's screen, and "x=3+-√5" with its ±.
+// A factorial set apart from its "=" is marked as always. The explanation of a slip names its place in the
 // notebook's notation. In a notebook, the review of typed mathematics reads
 // "!=" and "+-" as ≠ and ± where they are clear and shows "4!=24" read as
 // written, as the corrector does. Screenshots go to build/artifacts/.
