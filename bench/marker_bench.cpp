@@ -424,16 +424,31 @@ void BM_PageParts(benchmark::State& state) {
 
 // A page of working typed with the keyboard's signs, most of its lines in
 // doubt ("x=(7+-3)/2", "x!=+-3", "x=3+-√5", "4!=24"), and its twin written
-// with ± and ≠ (BM_DoubtPage/<typed>/<lines>, typed 1 or 0, 10 to 40 lines).
-// Each iteration opens a service of its own (untimed) and types the page as
-// the corrector marks it live: "mark_lines" of the first line, of the first
-// two, ... of the whole page, then keeps the whole page once more cold in a
-// service of its own. Counters: the live mark of the last line ("last_ms"),
-// the whole live typing ("live_ms"), the page kept cold ("kept_ms", the
-// iteration's time) and the questions the kept marking asked. The exponent
-// of the cost in the page's length is read from 10 to 40 lines; under
-// bench/instructions.sh "kept_instructions" gives the kept marking's count.
-std::vector<LineIn> doubt_page(bool typed, std::size_t count) {
+// with ± and ≠ (BM_DoubtPage/<kind>/<lines>, kind 1 or 0, 10 to 40 lines);
+// and a run of lines in doubt from the first line on, each restating
+// x = 3 ± √5 in a letter k ("x=(3k+-√(5k²))/k"), and its twin with ± (kind 2
+// and 3). Each iteration opens a service of its own (untimed) and types the
+// page as the corrector marks it live: "mark_lines" of the first line, of
+// the first two, ... of the whole page, then keeps the whole page once more
+// cold in a service of its own. Counters: the live mark of the last line
+// ("last_ms"), the whole live typing ("live_ms"), the page kept cold
+// ("kept_ms", the iteration's time) and the questions the kept marking
+// asked. The exponent of the cost in the page's length is read from 10 to 40
+// lines; under bench/instructions.sh "kept_instructions" gives the kept
+// marking's count. A page in doubt is marked line by line as its twin: its
+// kept verdicts are set beside its twin's (marked untimed in a service of its
+// own), and any line that differs fails the program, naming the page and the
+// line.
+std::vector<LineIn> doubt_page(std::int64_t kind, std::size_t count) {
+  if (kind >= 2) {
+    std::vector<LineIn> out;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string text = kind == 2 ? "x=(3k+-√(5k²))/k" : "x=(3k±√(5k²))/k";
+      out.push_back(i == 0 ? written(std::move(text)) : joined(std::move(text)));
+    }
+    return out;
+  }
+  const bool typed = kind == 1;
   const std::vector<std::pair<const char*, const char*>> block = {
       {"x^2-7x+10=0", "x^2-7x+10=0"}, {"x=(7+-√(49-40))/2", "x=(7±√(49-40))/2"}, {"x=(7+-3)/2", "x=(7±3)/2"},
       {"x=5 ∨ x=2", "x=5 ∨ x=2"},     {"x^2-9 != 0", "x^2-9 ≠ 0"},               {"x!=+-3", "x≠±3"},
@@ -448,6 +463,21 @@ std::vector<LineIn> doubt_page(bool typed, std::size_t count) {
   return out;
 }
 
+// Set when a page in doubt was marked otherwise than its twin: the program
+// then fails.
+bool twins_differ = false;
+
+// Each line's verdict, and its code when it is not marked.
+std::vector<std::string> verdicts(const json::Value& marked) {
+  std::vector<std::string> said;
+  for (const json::Value& mark : marked["lines"]) {
+    std::string verdict = mark["verdict"].get<std::string>();
+    if (mark.contains("code") && mark["code"].is_string()) verdict += ":" + mark["code"].get<std::string>();
+    said.push_back(std::move(verdict));
+  }
+  return said;
+}
+
 json::Value lines_args(const std::vector<LineIn>& lines, std::size_t count) {
   json::Value list = json::Value::array();
   for (std::size_t i = 0; i < count && i < lines.size(); ++i)
@@ -456,10 +486,11 @@ json::Value lines_args(const std::vector<LineIn>& lines, std::size_t count) {
 }
 
 void BM_DoubtPage(benchmark::State& state) {
-  const bool typed = state.range(0) != 0;
+  const std::int64_t kind = state.range(0);
+  const bool typed = kind == 1 || kind == 2;
   const auto count = static_cast<std::size_t>(state.range(1));
   state.SetLabel(typed ? "typed" : "with the signs");
-  const std::vector<LineIn> lines = doubt_page(typed, count);
+  const std::vector<LineIn> lines = doubt_page(kind, count);
   double last_ms = 0;
   double live_ms = 0;
   double questions = 0;
@@ -485,6 +516,23 @@ void BM_DoubtPage(benchmark::State& state) {
     if (!answer) return state.SkipWithError(answer.error().code.c_str());
     if (const std::optional<std::uint64_t> counted = bench::instructions::last_call())
       instructions += static_cast<double>(*counted);
+    if (typed) {
+      // The twin, untimed (the iteration's time is the kept marking's alone).
+      Opened twin_service;
+      service::Answer twin = twin_service.app->run("mark_lines", lines_args(doubt_page(kind == 1 ? 0 : 3, count), count));
+      if (!twin) return state.SkipWithError(twin.error().code.c_str());
+      const std::vector<std::string> mine = verdicts(*answer);
+      const std::vector<std::string> its = verdicts(*twin);
+      for (std::size_t at = 0; at < mine.size() || at < its.size(); ++at) {
+        const std::string a = at < mine.size() ? mine[at] : "none";
+        const std::string b = at < its.size() ? its[at] : "none";
+        if (a == b) continue;
+        twins_differ = true;
+        const std::string said = "line " + std::to_string(at + 1) + " is " + a + ", its twin's " + b;
+        std::fprintf(stderr, "BM_DoubtPage/%lld/%zu: %s\n", static_cast<long long>(kind), count, said.c_str());
+        return state.SkipWithError(said.c_str());
+      }
+    }
     questions += static_cast<double>((*answer)["questions"].get<std::uint64_t>());
     state.SetIterationTime(took);
   }
@@ -511,7 +559,7 @@ BENCHMARK(BM_MarkLinesGrowth)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmar
 BENCHMARK(BM_DirectQuestions)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuestionsAsCommands)->Apply(exercises)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DoubtPage)
-    ->ArgsProduct({{1, 0}, {10, 20, 30, 40}})
+    ->ArgsProduct({{1, 0, 2, 3}, {10, 20, 30, 40}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
@@ -526,5 +574,10 @@ BENCHMARK(BM_MarkingByCommand)->Apply(long_exercises)->Unit(benchmark::kMillisec
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]).starts_with(lumaro::kColdMarking))
     return lumaro::mark_once(std::string_view(argv[1]).substr(lumaro::kColdMarking.size()));
-  return lumaro::bench::run(argc, argv);
+  const int status = lumaro::bench::run(argc, argv);
+  if (lumaro::twins_differ) {
+    std::fprintf(stderr, "marker_bench: a page in doubt was marked otherwise than its twin\n");
+    return 1;
+  }
+  return status;
 }

@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/foundation/typed.hpp"
@@ -30,6 +32,7 @@
 #include "app/marker/system_lines.hpp"
 #include "app/marker/systems.hpp"
 #include "core/compute/put_in.hpp"
+#include "core/interpret/interpret.hpp"
 #include "core/drawing/curve_text.hpp"
 #include "core/json/record.hpp"
 #include "core/numbers/rational.hpp"
@@ -39,6 +42,7 @@
 #include "core/reading/pattern.hpp"
 #include "core/reading/points.hpp"
 #include "core/reading/reading.hpp"
+#include "core/scalar/polynomial.hpp"
 #include "core/slip_kinds/spell.hpp"
 
 namespace lumaro::service::marker {
@@ -447,11 +451,10 @@ std::vector<LineIn> read_as(std::vector<LineIn> lines, const std::vector<Doubtfu
 }
 
 // A line of numbers alone whose only signs in doubt are "!=" ("4!=24"): as
-// "≠" it would set two numbers apart, which holds whatever the factorial was
-// worked out to be ("4 ≠ 25" holds as "4! = 25" is wrong), so that reading
-// could never find such a line wrong and says nothing a line of working
-// claims. The line is read as written, a factorial and an equals sign, and
-// is marked as the same line spaced would be.
+// "≠" it sets two numbers apart, which says less than the factorial and the
+// equals sign the learner most likely meant, so it is marked as written
+// first and as the signs only where that does not make it right ("3!=5" is
+// 3 ≠ 5, and "4!=4" wrong both ways).
 bool numbers_set_apart(std::string_view text) {
   const std::string written = marking::keyboard::signs_read(text, Doubtful::AsWritten);
   if (written.find("!=") == std::string::npos || written.find("+-") != std::string::npos) return false;
@@ -462,6 +465,23 @@ bool numbers_set_apart(std::string_view text) {
   }
   return true;
 }
+
+// Whether a line of numbers read as two numbers set apart ("4 ≠ 4") is
+// false: both sides are the same number. The judges leave such a line
+// unchecked, and a line in doubt is wrong only when both readings fail.
+bool same_numbers_apart(std::string_view read, const notation::Notation& row) {
+  const core::Result<scalar::Interpretation> interpreted =
+      scalar::interpret(marking::reading::reading_in(read, row), "s");
+  if (!interpreted || !interpreted->symbols.empty()) return false;
+  const auto* relation =
+      std::get_if<scalar::ScalarItem::Relation>(&static_cast<const scalar::ScalarItemBase&>(interpreted->item));
+  if (relation == nullptr || relation->operator_ != "ne") return false;
+  const auto left = scalar::constant_value(relation->left);
+  const auto right = scalar::constant_value(relation->right);
+  return left && right && *left == *right;
+}
+
+Doubtful other_way(Doubtful way) { return way == Doubtful::AsSigns ? Doubtful::AsWritten : Doubtful::AsSigns; }
 
 // A line's mark as the last pass will leave it: a right line of the first
 // thread rests on a first line the problem refuted (`carry_from_wrong_start`).
@@ -522,7 +542,37 @@ struct Reading {
   // own mark the reading decided.
   std::vector<bool> unchecked;
   std::vector<bool> settled;
+  // The notebook's items and working steps the working under this reading
+  // rests on: those made before it parted from the others, and those made
+  // marking it.
+  std::set<std::string> items;
 };
+
+// The ids of the notebook's active items, and of its working steps each
+// after "step:".
+std::set<std::string> items_held(const Engine& engine) {
+  std::set<std::string> ids;
+  const json::Value& document = at_ref(engine.view, {"mathDocument", "document"});
+  if (const json::Value& items = at_ref(document, {"items"}); items.is_array())
+    for (const json::Value& item : items)
+      if (const json::Value& id = at_ref(item, {"itemId"}); id.is_string()) ids.insert(id.get<std::string>());
+  if (const json::Value& steps = at_ref(document, {"workingStepIds"}); steps.is_array())
+    for (const json::Value& id : steps)
+      if (id.is_string()) ids.insert("step:" + id.get<std::string>());
+  return ids;
+}
+
+std::size_t steps_in(const Engine& engine) {
+  const json::Value& steps = at_ref(engine.view, {"mathDocument", "document", "workingStepIds"});
+  return steps.is_array() ? steps.size() : 0;
+}
+
+// The items and steps the notebook gained since `before`, taken as the
+// reading's.
+void take_made(Reading& reading, const std::set<std::string>& before) {
+  for (const std::string& id : items_held(reading.run.engine))
+    if (!before.contains(id)) reading.items.insert(id);
+}
 
 // The reading's lines as it reads them: the keyboard signs as chosen, each
 // line's written interval taken out, and their derivatives resolved.
@@ -557,11 +607,57 @@ Task<app::Status> mark_at(Reading& reading, std::size_t p) {
   engine.known = std::move(reading.known);
   engine.interval = interval_at(reading.intervals, p);
   known_from_above(engine, reading.run.lines, reading.run.marks, p);
+  const std::set<std::string> before = items_held(engine);
   Task<app::Status> marking = mark_line(reading.run, p);
   app::Status marked = co_await marking;
   reading.known = std::move(engine.known);
   engine.known.clear();
+  take_made(reading, before);
   co_return marked;
+}
+
+// The system in force under the reading, found again from its own lines.
+Task<app::Status> system_of_reading(Reading& reading) {
+  const std::set<std::string> before = items_held(reading.run.engine);
+  Task<app::Status> finding = find_system(reading.run);
+  app::Status found = co_await finding;
+  take_made(reading, before);
+  co_return found;
+}
+
+// Takes out of the notebook the items only readings no longer going on rest
+// on, so that the readings going on have the room their lines would have on
+// a page written without doubt. A removal the notebook refuses leaves the
+// item where it is.
+Task<app::Status> let_go(Engine& engine, const std::vector<Reading>& going) {
+  std::set<std::string> kept;
+  for (const Reading& reading : going) kept.insert(reading.items.begin(), reading.items.end());
+  // The steps first: a step taken out takes the item it concluded with it.
+  std::vector<std::string> steps;
+  if (const json::Value& ids = at_ref(engine.view, {"mathDocument", "document", "workingStepIds"}); ids.is_array())
+    for (const json::Value& id : ids)
+      if (id.is_string() && !kept.contains("step:" + id.get<std::string>())) steps.push_back(id.get<std::string>());
+  for (std::string& step : steps) {
+    json::Value payload = json::Value::object();
+    payload["stepId"] = std::move(step);
+    Task<app::Result<Exchange>> removing = engine.change("remove_working_step", std::move(payload));
+    app::Result<Exchange> removed = co_await removing;
+    if (!removed) co_return std::unexpected(std::move(removed.error()));
+  }
+  std::vector<json::Value> gone;
+  const json::Value& items = at_ref(engine.view, {"mathDocument", "document", "items"});
+  if (items.is_array())
+    for (const json::Value& item : items)
+      if (const json::Value& id = at_ref(item, {"itemId"}); id.is_string() && !kept.contains(id.get<std::string>()))
+        gone.push_back(item);
+  for (json::Value& item : gone) {
+    json::Value payload = json::Value::object();
+    payload["item"] = std::move(item);
+    Task<app::Result<Exchange>> removing = engine.change("remove_math_item", std::move(payload));
+    app::Result<Exchange> removed = co_await removing;
+    if (!removed) co_return std::unexpected(std::move(removed.error()));
+  }
+  co_return app::Status{};
 }
 
 // Which of two readings goes on, read at the first of the lines up to `last`
@@ -681,16 +777,27 @@ Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::opt
   exercise.system_from_lines = !initial.run.pair && exercise.lines.size() >= 2 && exercise.lines[1].joined;
   initial.run.marks.resize(exercise.lines.size());
 
+  initial.items = items_held(engine);
+
   std::vector<Reading> readings;
   readings.push_back(initial);
   read_lines(readings.front(), exercise);
-  Task<app::Status> finding = find_system(readings.front().run);
+  Task<app::Status> finding = system_of_reading(readings.front());
   app::Status found = co_await finding;
   if (!found) co_return std::unexpected(std::move(found.error()));
 
   for (std::size_t p = 0; p < exercise.lines.size(); ++p) {
-    const bool doubt = p < kMostLines && marking::keyboard::in_doubt(exercise.lines[p].text) &&
-                       readings.front().chosen[p] == Doubtful::AsSigns;
+    const bool doubt = p < kMostLines && marking::keyboard::in_doubt(exercise.lines[p].text);
+    // Readings marked alike so far share the notebook, until a line in doubt
+    // parts the working again or they fill half of the notebook: then the
+    // one taken goes on alone, so that each line in doubt is marked twice at
+    // most, with the room the page written with the signs would have.
+    if (readings.size() > 1 && (doubt || items_in(engine) >= kMostItems / 2 || steps_in(engine) >= kMostItems / 2)) {
+      while (readings.size() > 1) readings.pop_back();
+      Task<app::Status> freeing = let_go(engine, readings);
+      app::Status freed = co_await freeing;
+      if (!freed) co_return std::unexpected(std::move(freed.error()));
+    }
     std::vector<Reading> marked;
     for (Reading& reading : readings) {
       // The other reading starts from the same working above the line, or,
@@ -702,19 +809,21 @@ Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::opt
         other.emplace(from_start ? initial : reading);
         if (from_start)
           for (std::size_t q = 0; q < p; ++q) other->chosen[q] = reading.chosen[q];
-        other->chosen[p] = Doubtful::AsWritten;
+        other->chosen[p] = other_way(reading.chosen[p]);
       }
       Task<app::Status> marking = mark_at(reading, p);
       app::Status line_marked = co_await marking;
       if (!line_marked) co_return std::unexpected(std::move(line_marked.error()));
       if (!other || holds(reading.run.marks, p)) {
-        if (other) reading.settled[p] = true;
+        // A line of numbers that holds as written at once is read as it
+        // was written, and says nothing of the signs.
+        if (other && reading.chosen[p] == Doubtful::AsSigns) reading.settled[p] = true;
         marked.push_back(std::move(reading));
         continue;
       }
       read_lines(*other, exercise);
       if (from_start) {
-        Task<app::Status> again = find_system(other->run);
+        Task<app::Status> again = system_of_reading(*other);
         app::Status system = co_await again;
         if (!system) co_return std::unexpected(std::move(system.error()));
       }
@@ -723,12 +832,31 @@ Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::opt
         app::Status written_marked = co_await written;
         if (!written_marked) co_return std::unexpected(std::move(written_marked.error()));
       }
+      // Two numbers set apart are not checked by the judges: the line is
+      // wrong that way only when they are the same number, and a line in
+      // doubt is wrong only when it is wrong both ways.
+      Mark& apart = other->run.marks[p];
+      if (numbers_set_apart(exercise.lines[p].text) && other->chosen[p] == Doubtful::AsSigns &&
+          apart.verdict == Verdict::Unjudged) {
+        if (same_numbers_apart(other->run.lines[p].text, *row)) {
+          apart = Mark::blank();
+          apart.verdict = Verdict::Wrong;
+        } else if (reading.run.marks[p].verdict == Verdict::Wrong) {
+          reading.run.marks[p] = Mark::blank("interpretation_needed");
+        }
+      }
       const bool decides = !alike(reading.run.marks, other->run.marks, p);
       reading.settled[p] = other->settled[p] = decides;
       marked.push_back(std::move(reading));
       marked.push_back(std::move(*other));
     }
+    const std::size_t marked_ways = marked.size();
     readings = settle(std::move(marked), p);
+    if (readings.size() < marked_ways) {
+      Task<app::Status> freeing = let_go(engine, readings);
+      app::Status freed = co_await freeing;
+      if (!freed) co_return std::unexpected(std::move(freed.error()));
+    }
   }
 
   Reading& taken = readings.front();
@@ -744,9 +872,15 @@ Task<app::Result<Said>> mark_said(Send send, std::vector<LineIn> lines, std::opt
       continue;
     }
     // A line says how its keyboard signs were read when they could be read
-    // only one way, or when the reading taken decided its mark; a line in
-    // doubt marked alike both ways claims no reading.
+    // only one way, or when the reading taken decided its mark: as written,
+    // with its signs in doubt set apart ("x=4+ -1"), so that it is never
+    // drawn with a ± that gains a root; a line in doubt marked alike both
+    // ways claims no reading.
     const bool doubtful = marking::keyboard::in_doubt(exercise.lines[p].text);
+    if (doubtful && taken.settled[p] && taken.chosen[p] == Doubtful::AsWritten) {
+      marks[p].reading = marking::keyboard::written_apart(exercise.lines[p].text);
+      continue;
+    }
     if (read[p].text != exercise.lines[p].text && !marks[p].reading && (!doubtful || taken.settled[p]))
       marks[p].reading = read[p].text;
   }

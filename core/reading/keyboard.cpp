@@ -42,6 +42,27 @@ std::string signs_read(std::string_view text, Doubtful doubtful) {
   return algebra::not_equal_typed(plus_minus, as_written ? after_operand : nullptr);
 }
 
+std::string written_apart(std::string_view text) {
+  std::string apart;
+  apart.reserve(text.size() + 4);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("+/-")) {
+      apart += "±";
+      at += 3;
+    } else if (rest.starts_with("+-")) {
+      apart += after_operand(apart) ? "+ -" : "±";
+      at += 2;
+    } else if (rest.starts_with("!=")) {
+      apart += after_operand(apart) ? "! =" : "≠";
+      at += 2;
+    } else {
+      apart += text[at++];
+    }
+  }
+  return apart;
+}
+
 bool in_doubt(std::string_view text) {
   return signs_read(text, Doubtful::AsSigns) != signs_read(text, Doubtful::AsWritten);
 }

@@ -27,6 +27,12 @@ enum class Doubtful : unsigned char {
 // The text with its keyboard signs written as the signs.
 std::string signs_read(std::string_view text, Doubtful doubtful);
 
+// The text read as written with each sign in doubt set apart into the two
+// signs it is made of ("x=4+-1" is "x=4+ -1", "3!=5" is "3! =5"): it means
+// what the text read as written means, and no reader takes it for ± or ≠.
+// The marker names so a line in doubt that it judged as written.
+std::string written_apart(std::string_view text);
+
 // Whether the text holds a "+-" or "!=" right after an operand.
 bool in_doubt(std::string_view text);
 

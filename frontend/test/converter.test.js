@@ -9,7 +9,7 @@ import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
 
 import { DraftMath, draftLatex, MathText } from "../src/components/MathText.jsx";
-import { keyboardSigns, notationFor, toLatex } from "../src/corrector/notation.js";
+import { keyboardSigns, notationFor, toLatex, writtenApart } from "../src/corrector/notation.js";
 
 const pt = notationFor("pt");
 const en = notationFor("en");
@@ -72,16 +72,18 @@ describe("toLatex by grammar level", () => {
 });
 
 // [typed, read with every sign taken as the sign, read with the signs in
-// doubt left as written]; the display draws the second, as the marker reads a
-// line it can read only one way.
+// doubt left as written, read as written with each sign in doubt set apart];
+// the display draws the second, as the marker reads a line it can read only
+// one way, and the fourth where the marker judged a line as written.
 const keyboardTable = JSON.parse(readFileSync(new URL("../../tests/cases/keyboard_signs.json", import.meta.url), "utf8"));
 const keyboardCases = keyboardTable.groups.flatMap((group) => group.cases.map((row) => [group.what, ...row]));
 
 describe("the keyboard's signs, as the engine's rule reads them", () => {
   it("the table holds every group", () => expect(keyboardCases.length).toBeGreaterThanOrEqual(40));
 
-  it.each(keyboardCases)("%s: %s", (_, typed, _asSigns, asWritten) => {
+  it.each(keyboardCases)("%s: %s", (_, typed, _asSigns, asWritten, apart) => {
     expect(keyboardSigns(typed)).toBe(asWritten);
+    expect(writtenApart(typed)).toBe(apart);
   });
 });
 

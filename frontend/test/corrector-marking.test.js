@@ -8,6 +8,7 @@ import { createPageLoader, unreadReason } from "../src/corrector/pages/load.js";
 import { notebookCommand } from "../src/corrector/common/shared.js";
 import { notationFor } from "../src/frame/notation.js";
 import {
+  drawnText,
   exerciseNames,
   headCount,
   lineNotes,
@@ -63,6 +64,29 @@ describe("line status and numbers", () => {
   it("names exercises by their labels, or Início and positions when none has one", () => {
     expect(exerciseNames({ exercises: [{ label: "a)" }, { label: "(b)" }, { label: "3." }] }, pt)).toEqual(["a", "(b)", "3"]);
     expect(exerciseNames({ exercises: [{ label: "" }, {}, { label: " " }] }, pt)).toEqual(["Início", "2", "3"]);
+  });
+});
+
+// A line in doubt is drawn as the reading that decided its mark: as written
+// where the mark names it with its signs set apart, as the signs where it
+// names them, and with its ± where the two readings were marked alike.
+describe("a line in doubt as it is drawn", () => {
+  it.each([
+    ["x=4+-1", "x=4+ -1", "x=4+-1"],
+    ["x=35°+-5°", "x=35°+ -5°", "x=35°+-5°"],
+    ["x=30%+-10%", "x=30%+ -10%", "x=30%+-10%"],
+    ["x=3+-√5", "((x) − (3+√5))·((x) − (3−√5)) = 0", "x=3±√5"],
+    ["x=3+-√5", "x=3±√5", "x=3±√5"],
+    ["x=(7+-√9)/2", undefined, "x=(7±√9)/2"],
+    ["3!=5", "3≠5", "3≠5"],
+    ["4!=24", undefined, "4!=24"],
+    ["x != 2", "x ≠ 2", "x ≠ 2"],
+  ])("%s read as %s is drawn %s", (text, reading, drawn) => {
+    expect(drawnText({ text, mark: { verdict: "ok", reading } })).toBe(drawn);
+  });
+
+  it("says nothing more of a line judged as written", () => {
+    expect(readingShown({ text: "x=4+-1", mark: { verdict: "ok", reading: "x=4+ -1" } }, notationFor("pt"))).toBeNull();
   });
 });
 

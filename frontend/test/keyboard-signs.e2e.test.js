@@ -6,8 +6,10 @@
 // (a letter, a digit, a closing bracket, a factorial, a degree, a percent),
 // which can also be the two signs it is made of, is read the way under
 // which the working holds, and a line that holds neither way is wrong; a ±
-// under "≠" says the value is neither. A factorial set apart from its "=" is
-// marked as always. The explanation of a slip names its place in the
+// under "≠" says the value is neither. A line in doubt is drawn as the
+// reading that decided its mark: "x=4+-1" after "x-3=0" as written, on the
+// writing screen, the page and the line's screen, and "x=3+-√5" with its ±.
+// A factorial set apart from its "=" is marked as always. The explanation of a slip names its place in the
 // notebook's notation. In a notebook, the review of typed mathematics reads
 // "!=" and "+-" as ≠ and ± where they are clear and shows "4!=24" read as
 // written, as the corrector does. Screenshots go to build/artifacts/.
@@ -59,9 +61,10 @@ const LINES = [
   [["6 != 2x", "3 != x"], ["right"]],
   [["6 ≠ 2x", "3 ≠ x"], ["right"]],
   [["5! = 120", "4! = 20"], ["wrong"]],
-  // A line of numbers alone is a factorial and an equals sign: "4 ≠ 20"
-  // would hold whatever the factorial came to.
-  [["5! = 120", "4!=20"], ["wrong"]],
+  // A line of numbers alone is a factorial and an equals sign, or two
+  // numbers set apart, which are not checked: wrong only when both fail.
+  [["5! = 120", "4!=20"], ["open"]],
+  [["5! = 120", "4!=4"], ["wrong"]],
   [["x^2-9 != 0", "x != +-3"], ["right"]],
   [["x^2-9 ≠ 0", "x ≠ ±3"], ["right"]],
   [["x^2-4 ≠ 0", "x ≠ ±3"], ["wrong"]],
@@ -73,11 +76,18 @@ const LINES = [
   // holds, 35° ± 5° does not.
   [["x-30°=0", "x=35°+-5°"], ["right"]],
   [["x-30°=0", "x=35°±5°"], ["wrong"]],
+  // Right only as written: 4 + (−1) is 3, and 5 + (−2) is 3, where 4 ± 1
+  // and 5 ± 2 would gain the false roots 5 and 7.
+  [["x-3=0", "x=4+-1"], ["right"]],
+  [["x=3", "x=5+-2"], ["right"]],
 ];
 
-// Lines whose "+-" is in doubt, drawn with the ± and no plus before a minus.
-const PLUS_MINUS_DRAWN = new Set(["x=(7+-√(49-40))/2", "x=3+-√5", "x=35°+-5°"]);
+// Lines whose "+-" is in doubt and right as ±, drawn with the ± and no plus
+// before a minus; and lines right only as written, drawn so, with no ±.
+const PLUS_MINUS_DRAWN = new Set(["x=(7+-√(49-40))/2", "x=3+-√5"]);
 const PLUS_MINUS = /^(?!.*\+\s*-).*\\pm/;
+const WRITTEN_DRAWN = new Set(["x=35°+-5°", "x=4+-1", "x=5+-2"]);
+const AS_WRITTEN = /^(?!.*\\pm).*\+\s*-/;
 
 describe.skipIf(!present)("keyboard signs against the real service", { timeout: limit(240_000) }, () => {
   beforeAll(async () => {
@@ -136,15 +146,42 @@ describe.skipIf(!present)("keyboard signs against the real service", { timeout: 
         expect([line, mark.verdict, mark.slip?.kind ?? null]).toEqual([line, { right: "ok", wrong: "wrong", open: "unjudged" }[said], null]);
         // A "+-" the marker reads both ways is drawn with its ±, never as a
         // plus and a minus that lose a root, on the sheet and on the page.
-        if (PLUS_MINUS_DRAWN.has(line)) {
-          await expect.poll(async () => (await drawn()).at(-1), { timeout: limit(20_000) }).toMatch(PLUS_MINUS);
-          onPage.push(at + 1);
+        // A line right only as written is drawn as written, never with a ±
+        // that gains a root: there and on the page.
+        if (PLUS_MINUS_DRAWN.has(line) || WRITTEN_DRAWN.has(line)) {
+          const drawing = PLUS_MINUS_DRAWN.has(line) ? PLUS_MINUS : AS_WRITTEN;
+          await expect.poll(async () => (await drawn()).at(-1), { timeout: limit(20_000) }).toMatch(drawing);
+          onPage.push([at + 1, drawing]);
         }
       }
       if (onPage.length) {
-        await goTo(page, { screen: "page", notebookId: await page.evaluate(() => history.state.route.notebookId), depth: 2 });
-        for (const at of onPage) await expect.poll(async () => (await drawn()).at(at), { timeout: limit(20_000) }).toMatch(PLUS_MINUS);
+        const notebookId = await page.evaluate(() => history.state.route.notebookId);
+        await goTo(page, { screen: "page", notebookId, depth: 2 });
+        for (const [at, drawing] of onPage) await expect.poll(async () => (await drawn()).at(at), { timeout: limit(20_000) }).toMatch(drawing);
       }
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  // A page written by hand: the line's screen draws its line in doubt as
+  // the reading that decided its mark.
+  it.each(["pt-BR", "en"])("in %s, the line's screen draws a line in doubt as the reading that decided it", async (locale) => {
+    const words = WORDS[locale];
+    const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale });
+    await page.getByRole("heading", { name: words.today }).waitFor();
+    const ink = { width: 120, height: 40, strokes: ["1 1 20 20 40 5"] };
+    for (const [first, second, drawing] of [
+      ["x-3=0", "x=4+-1", AS_WRITTEN],
+      ["x^2-6x+4=0", "x=3+-√5", PLUS_MINUS],
+    ]) {
+      const view = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Teclado", notation: locale === "en" ? "en" : "pt" });
+      const notebookId = view.notebook.id;
+      const opened = await call("open_notebook", { notebookId });
+      const lines = [first, second].map((read) => ({ read, ink, confidence: 0.97 }));
+      await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: opened.notebook.revision, payload: { lines } });
+      await goTo(page, { screen: "line", notebookId, exercise: 0, line: 1, depth: 1 });
+      await expect.poll(async () => (await page.locator(".cx-line-math annotation").allTextContents()).at(0), { timeout: limit(20_000) }).toMatch(drawing);
     }
     expect(errors).toEqual([]);
     await context.close();

@@ -617,6 +617,29 @@ export function keyboardSigns(typed) {
   return shown;
 }
 
+// A typed line as written, each sign in doubt set apart into the two signs
+// it is made of ("x=4+-1" is "x=4+ -1", "3!=5" is "3! =5"): the marker names
+// so a line in doubt it judged as written, and the display draws it so.
+export function writtenApart(typed) {
+  let apart = "";
+  for (let at = 0; at < typed.length; ) {
+    if (typed.startsWith("+/-", at)) {
+      apart += "±";
+      at += 3;
+    } else if (typed.startsWith("+-", at)) {
+      apart += OPERAND_END.test(apart) ? "+ -" : "±";
+      at += 2;
+    } else if (typed.startsWith("!=", at)) {
+      apart += OPERAND_END.test(apart) ? "! =" : "≠";
+      at += 2;
+    } else {
+      apart += typed[at];
+      at += 1;
+    }
+  }
+  return apart;
+}
+
 // A typed line in school notation to LaTeX, in a notation row (the source row
 // by default). Always answers: what the grammar refuses is written token by
 // token.

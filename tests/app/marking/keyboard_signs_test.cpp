@@ -69,13 +69,25 @@ const std::vector<Lines>& cases() {
       // Factorials not in doubt.
       {{"2·3 = 6", "4! = 24"}, {"given", "ok"}},
       {{"5! = 120", "4! = 20"}, {"given", "wrong"}},
-      // A line of numbers alone is read as a factorial and an equals sign:
-      // "4 ≠ 20" would hold whatever the factorial came to, so "4!=20" is
-      // wrong as "4! = 20" is, and so is "4!=4", wrong both ways.
-      {{"5! = 120", "4!=20"}, {"given", "wrong"}},
-      {{"5! = 120", "4!=25"}, {"given", "wrong"}},
+      // A line of numbers alone is read first as a factorial and an equals
+      // sign, and where that does not hold, as two numbers set apart, which
+      // the marker does not check ("3 ≠ 5" is not judged) unless they are the
+      // same number: a line in doubt is wrong only when it is wrong both
+      // ways, as "4!=4" is.
+      {{"5! = 120", "4!=20"}, {"given", "unjudged:interpretation_needed"}},
+      {{"5! = 120", "4!=25"}, {"given", "unjudged:interpretation_needed"}},
       {{"5! = 120", "4! = 25"}, {"given", "wrong"}},
       {{"5! = 120", "4!=4"}, {"given", "wrong"}},
+      {{"2·3 = 6", "3!=5"}, {"given", "unjudged:interpretation_needed"}},
+      {{"2·3 = 6", "3! = 5"}, {"given", "wrong"}},
+      {{"2·3 = 6", "1/2!=3"}, {"given", "unjudged:interpretation_needed"}},
+      {{"2·3 = 6", "1/2!=1/2"}, {"given", "ok"}},
+      {{"2·3 = 6", "1/2!=1/4"}, {"given", "unjudged:interpretation_needed"}},
+      {{"1/2!=1/2"}, {"given"}},
+      {{"50%!=0,5"}, {"given"}, "pt"},
+      {{"50%!=0.5"}, {"given"}, "en"},
+      {{"30°!=0,5"}, {"given"}, "pt"},
+      {{"30°!=0.5"}, {"given"}, "en"},
       // A wrong line after a line in doubt is wrong.
       {{"4!=24", "5! = 100"}, {"given", "wrong"}},
       {{"4! = 24", "5! = 100"}, {"given", "wrong"}},
@@ -140,6 +152,9 @@ const std::vector<Lines>& cases() {
       {{"x-30°=0", "x=35°+-15°"}, {"given", "wrong"}},
       {{"x=0,2", "x=30%+-10%"}, {"given", "ok"}, "pt"},
       {{"x=0.2", "x=30%+-10%"}, {"given", "ok"}, "en"},
+      {{"x-3=0", "x=4+-1"}, {"given", "ok"}},
+      {{"x=3", "x=5+-2"}, {"given", "ok"}},
+      {{"x=3", "x=5±2"}, {"given", "wrong"}},
       {{"5x=1", "x=30%+-10%"}, {"given", "ok"}},
       {{"5x=1", "x=30%+(-10%)"}, {"given", "ok"}},
       {{"5x=1", "x=30%±10%"}, {"given", "wrong"}},
@@ -281,8 +296,9 @@ TEST_F(KeyboardSigns, ALineSaysHowItsSignsWereRead) {
 }
 
 // A ± under "≠" reads as both conditions; a line in doubt whose reading
-// decided its mark says the reading taken, and a line read as written claims
-// none.
+// decided its mark says the reading taken, as the signs or as written with
+// its signs in doubt set apart; a line of numbers that holds as written
+// claims none.
 TEST_F(KeyboardSigns, ALineInDoubtSaysTheReadingTaken) {
   struct Reading {
     std::string_view first;
@@ -292,8 +308,15 @@ TEST_F(KeyboardSigns, ALineInDoubtSaysTheReadingTaken) {
   const Reading readings[] = {
       {"x^2-9 != 0", "x != +-3", "x ≠ +3 ∧ x ≠ −3"},
       {"x^2-9 ≠ 0", "x ≠ ±3", "x ≠ +3 ∧ x ≠ −3"},
-      {"x-1=-6", "x=-3+-2", std::nullopt},
       {"x+3=1", "x=-3+-2", "((x) − (-3+2))·((x) − (-3−2)) = 0"},
+      // Judged as written, a line says so with its signs in doubt set apart:
+      // drawn with a ± it would gain a root.
+      {"x-1=-6", "x=-3+-2", "x=-3+ -2"},
+      {"x-3=0", "x=4+-1", "x=4+ -1"},
+      {"x=3", "x=5+-2", "x=5+ -2"},
+      {"x-30°=0", "x=35°+-5°", "x=35°+ -5°"},
+      {"x=0,2", "x=30%+-10%", "x=30%+ -10%"},
+      {"2·3 = 6", "4!=24", std::nullopt},
   };
   for (const Reading& line : readings) {
     SCOPED_TRACE(line.second);
@@ -413,6 +436,56 @@ TEST_F(KeyboardSigns, LinesInDoubtCostAboutWhatTheSignsCost) {
   EXPECT_LE(typed_short, 2 * plain_short);
   EXPECT_LE(typed_long, 2 * plain_long);
   EXPECT_LE(static_cast<double>(typed_long), static_cast<double>(typed_short) * std::pow(2.0, 1.2));
+}
+
+// Runs of lines in doubt are judged line by line as the same page written
+// without doubt (its twin) up to the limit the twin itself meets: lines that
+// restate x = 3 ± √5 in a letter k, the first line among them or not, typed
+// "+-" on their first 11, 12 or all lines, and lines right only as written
+// (x = 4 + −1 after x − 3 = 0), at 11 to 40 lines and at 99; each costs at
+// most twice the questions of its twin.
+TEST_F(KeyboardSigns, RunsOfLinesInDoubtAreJudgedAsTheirTwins) {
+  struct Page {
+    std::string_view first;  // empty: the first line is one of the run
+    std::string_view typed;
+    std::string_view twin;
+    std::size_t count;
+    std::size_t in_doubt;  // how many of the run's lines are typed in doubt
+  };
+  const Page pages[] = {
+      {"x^2-6x+4=0", "x=(3k+-√(5k²))/k", "x=(3k±√(5k²))/k", 20, 11},
+      {"x^2-6x+4=0", "x=(3k+-√(5k²))/k", "x=(3k±√(5k²))/k", 20, 12},
+      {"x^2-6x+4=0", "x=(3k+-√(5k²))/k", "x=(3k±√(5k²))/k", 20, 20},
+      {"", "x=(3k+-√(5k²))/k", "x=(3k±√(5k²))/k", 20, 20},
+      {"", "x=(3k+-√(5k²))/k", "x=(3k±√(5k²))/k", 40, 40},
+      {"x^2-6x+4=0", "x=3+-√5", "x=3±√5", 40, 40},
+      {"", "x=3+-√5", "x=3±√5", 11, 11},
+      {"x-3=0", "x=4+-1", "x=4+ -1", 40, 40},
+      {"x-3=0", "x=4+-1", "x=4+ -1", 30, 12},
+      // ... and a page as long as a page is marked.
+      {"x-3=0", "x=4+-1", "x=4+ -1", 99, 33},
+      {"x-3=0", "x=4+-1", "x=4+ -1", 99, 98},
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(std::string(page.typed) + " " + std::to_string(page.count) + " " + std::to_string(page.in_doubt));
+    json::Value typed = json::Value::array();
+    json::Value twin = json::Value::array();
+    if (!page.first.empty()) {
+      typed.push_back(json::Value{{"text", page.first}});
+      twin.push_back(json::Value{{"text", page.first}});
+    }
+    for (std::size_t n = 0; typed.size() < page.count; ++n) {
+      const bool joined = !typed.empty();
+      typed.push_back(json::Value{{"text", n < page.in_doubt ? page.typed : page.twin}, {"joined", joined}});
+      twin.push_back(json::Value{{"text", page.twin}, {"joined", joined}});
+    }
+    const json::Value marked = ok("mark_lines", {{"lines", typed}, {"notation", "en"}});
+    const json::Value as_twin = ok("mark_lines", {{"lines", twin}, {"notation", "en"}});
+    const std::vector<std::string> twin_marks = marks_of(as_twin["lines"]);
+    ASSERT_EQ(twin_marks.size(), page.count);
+    EXPECT_EQ(marks_of(marked["lines"]), twin_marks);
+    EXPECT_LE(marked["questions"].get<std::uint64_t>(), 2 * as_twin["questions"].get<std::uint64_t>());
+  }
 }
 
 }  // namespace

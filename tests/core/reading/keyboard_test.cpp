@@ -23,9 +23,14 @@ TEST(KeyboardSigns, AreReadAsTheSignsAndLeftAsWrittenOnlyWhereInDoubt) {
       const std::string typed = row[0].get<std::string>();
       const std::string as_signs = row[1].get<std::string>();
       const std::string as_written = row[2].get<std::string>();
+      const std::string apart = row[3].get<std::string>();
       EXPECT_EQ(signs_read(typed, Doubtful::AsSigns), as_signs) << typed;
       EXPECT_EQ(signs_read(typed, Doubtful::AsWritten), as_written) << typed;
       EXPECT_EQ(in_doubt(typed), as_signs != as_written) << typed;
+      // Set apart, the signs in doubt are no keyboard signs any more.
+      EXPECT_EQ(written_apart(typed), apart) << typed;
+      EXPECT_FALSE(in_doubt(apart)) << typed;
+      EXPECT_EQ(signs_read(apart, Doubtful::AsSigns), apart) << typed;
       // Reading a reading again changes nothing: a reader handed a line its
       // caller has already read reads the same line.
       EXPECT_EQ(signs_read(as_written, Doubtful::AsWritten), as_written) << typed;

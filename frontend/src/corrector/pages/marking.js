@@ -3,7 +3,7 @@
 // the note under each line. Everything here is pure: the words come in as the
 // `pageWords` table of the chosen language.
 import { currentNotation, notationFor, rowText } from "../../frame/notation.js";
-import { keyboardSigns } from "../notation.js";
+import { keyboardSigns, writtenApart } from "../notation.js";
 import { CLEAN_CODES, FAULT_CODES } from "./list.js";
 
 // The notation row of a marked page: its notebook's, the chosen one when the
@@ -345,6 +345,8 @@ function unclosed(text) {
 export function readingShown(line, notation) {
   const reading = line?.mark?.reading;
   if (typeof reading !== "string") return null;
+  // A line judged as written is drawn so: its reading says no more.
+  if (reading === writtenApart(String(line?.text ?? ""))) return null;
   const shown = rowText(reading, notation);
   const text = String(line?.text ?? "");
   if (/≠\s*±/u.test(text) && !shown.includes("±")) return null;
@@ -360,19 +362,24 @@ export function readingShown(line, notation) {
 }
 
 // A marked line's text as it is drawn. A "+-" right after an operand can be
-// the keyboard's ± or a plus and a minus ("-3+-2"); the marker reads it both
-// ways. Where the mark says which reading it took, the line is drawn so;
-// where it does not (both readings marked alike), the "+-" is drawn as the
-// ± the learner most likely meant, so that "x=(7+-√9)/2" keeps both of its
-// roots rather than showing "7 + −√9". A "!=" in doubt is drawn as typed
-// ("4!=24" is 4! = 24), which loses nothing.
+// the keyboard's ± or a plus and a minus ("-3+-2"), and a "!=" a factorial
+// and an equals sign or ≠ ("3!=5"); the marker reads such a line both ways.
+// Where the mark says which reading decided it, the line is drawn so: as the
+// signs, or as written (the mark names that reading with its signs in doubt
+// set apart, "x=4+ -1"), never with a ± that gains a root. Where it does not
+// (both readings marked alike), the "+-" is drawn as the ± the learner most
+// likely meant, so that "x=(7+-√9)/2" keeps both of its roots rather than
+// showing "7 + −√9", and a "!=" as typed ("4!=24" is 4! = 24), which loses
+// nothing.
 export function drawnText(line) {
   const text = String(line?.text ?? "");
   const reading = line?.mark?.reading;
-  if (!text.includes("+-")) return text;
+  if (!text.includes("+-") && !text.includes("!=")) return text;
   const taken = typeof reading === "string" ? reading : null;
+  if (taken !== null && taken === writtenApart(text) && taken !== keyboardSigns(text)) return text;
   const asSigns = text.replace(/\+\/-|\+-|!=/g, (sign) => (sign === "!=" ? "≠" : "±"));
   if (taken !== null && (taken === asSigns || taken === keyboardSigns(text))) return taken;
+  if (!text.includes("+-")) return text;
   return text.replace(/\+\/-|\+-/g, "±");
 }
 
