@@ -117,4 +117,27 @@ describe.skipIf(!present)("received copies with no online service", () => {
     expect(errors).toEqual([]);
     await context.close();
   });
+
+  it("keeps only the copy it shows of several opened before the page started", async () => {
+    const address = own.bridge.address;
+    for (const page of await invoke(address, "list_notebooks", {})) await invoke(address, "delete_page", { notebookId: page.id });
+    await invoke(address, "create_notebook", { commandId: randomUUID(), title: "Geometria", notation: "pt" });
+    const made = await invoke(address, "copy_make", { day: "2026-12-31", id: randomUUID() });
+    const good = path.join(own.temporary, "Três vezes.lumaro");
+    await copyFile(made.path, good);
+    const [notebook] = await invoke(address, "list_notebooks", {});
+    await invoke(address, "delete_page", { notebookId: notebook.id });
+    expect(await receivedIn(own.temporary)).toEqual([]);
+    for (let n = 0; n < 3; n += 1) expect(await invoke(address, "_open", { path: good })).toBe("opened");
+    expect(await receivedIn(own.temporary)).toHaveLength(3);
+    const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale: "en" });
+    await page.getByRole("button", { name: "Restore 1 page" }).waitFor({ timeout: limit(15_000) });
+    await untilReceived(own.temporary, 1);
+    expect(await invoke(address, "copy_opened", {})).toBeNull();
+    await page.getByRole("button", { name: "Restore 1 page" }).click();
+    await page.getByRole("heading", { name: "1 page came in" }).waitFor({ timeout: limit(15_000) });
+    await untilReceived(own.temporary, 0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
 });

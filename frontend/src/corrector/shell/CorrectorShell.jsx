@@ -237,8 +237,19 @@ function useCopyOffer(account, settled, nav) {
     if (!opens) return undefined;
     let live = true;
     let first = true;
+    // Several copies opened at once (a first start given many files) wait in
+    // the shell's queue: the last takes the screen, and the earlier ones,
+    // which it would never show, leave the cache.
+    const latest = async () => {
+      let answer = await invoke("copy_opened", {});
+      for (let next = answer ? await invoke("copy_opened", {}) : null; next; next = await invoke("copy_opened", {})) {
+        setAside(answer?.id);
+        answer = next;
+      }
+      return answer;
+    };
     const opened = () =>
-      invoke("copy_opened", {}).then(
+      latest().then(
         (answer) => {
           const reloaded = first && keptOpened();
           first = false;
@@ -246,6 +257,8 @@ function useCopyOffer(account, settled, nav) {
             // A copy opened after another that is still unrestored takes
             // the screen from it: the earlier one leaves the cache.
             if (copyPlace.receivedId !== answer.id) setAside(copyPlace.receivedId);
+            const kept = keptOpened();
+            if (kept && kept !== answer.id && kept !== copyPlace.receivedId) setAside(kept);
             copyPlace.file = null;
             copyPlace.receivedId = answer.id;
             copyPlace.unreceived = null;
