@@ -13,6 +13,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
+import { mountDisk } from "./support/full-disk.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
@@ -139,5 +140,43 @@ describe.skipIf(!present)("received copies with no online service", () => {
     await untilReceived(own.temporary, 0);
     expect(errors).toEqual([]);
     await context.close();
+  });
+});
+
+// A copy made on a full disk: the sheet says there is no room for it, in the
+// page's words, and makes it once there is room.
+describe.skipIf(!present)("a copy made on a full disk", { timeout: limit(300_000) }, () => {
+  it("says there is no room for the copy, then makes it once there is", async (context) => {
+    const disk = await mountDisk();
+    if (!disk) context.skip("no file system can be mounted here");
+    const browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+    try {
+      const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
+      // The data folder and the copies place both on the small disk.
+      const bridge = await disk.bridge(["--data", disk.data, "--page", pageFolder(), "--languages", "pt-BR,en-US", "--interface", "corrector"], {
+        env: { ...noService, TMPDIR: path.dirname(disk.data) },
+      });
+      await invoke(bridge.address, "create_notebook", { commandId: randomUUID(), title: "Álgebra", notation: "pt" });
+      await disk.fill();
+      const { context: view, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale: "pt-BR" });
+      await page.evaluate(() => history.pushState({ route: { screen: "me", depth: 0 } }, ""));
+      await page.reload();
+      await page.getByRole("button", { name: "Guardar uma cópia" }).click();
+      const sheet = page.getByRole("dialog", { name: "Guardar uma cópia" });
+      await sheet.getByRole("button", { name: "Fazer a cópia" }).click();
+      await sheet
+        .getByRole("alert")
+        .getByText("Não há espaço para a cópia neste computador. Liberta algum espaço e tenta outra vez. Nada foi mudado.")
+        .waitFor({ timeout: limit(30_000) });
+      expect.soft(await wordFaults(page), "words of a copy with no room").toEqual([]);
+      await disk.makeRoom();
+      await sheet.getByRole("button", { name: "Fazer a cópia" }).click();
+      await page.getByRole("heading", { name: "A cópia está feita" }).waitFor({ timeout: limit(30_000) });
+      expect(errors).toEqual([]);
+      await view.close();
+    } finally {
+      await browser.close();
+      await disk?.remove();
+    }
   });
 });
