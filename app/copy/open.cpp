@@ -107,20 +107,11 @@ std::optional<Refused> judge_format(const json::Value& value) {
   return std::nullopt;
 }
 
-// The unpacked store is read whole by each connection of the check (SQLite's
-// integrity check, the rows' check, the readers), each with a page cache of
-// a few megabytes: read through system calls, its pages were copied from the
-// kernel's cache again and again (the largest cost of the first opening of a
-// notebook of 4,096 strokes after the check's own code). Mapped, they are
-// read where the kernel keeps them. The file is this
-// opening's own, made anew at every unpacking and changed by nothing else
-// while the check reads it; what a page holds is read and judged alike.
-constexpr std::int64_t kMapped = 0x7fff0000;
-
-// Where a build of SQLite maps nothing, the pages are read as before.
-void map(base::Connection& connection) {
-  (void)connection.execute_batch("PRAGMA mmap_size=" + std::to_string(kMapped) + ";");
-}
+// The unpacked store is read through system calls, never mapped into
+// memory: a file cut short under a mapping (by any process that can write the
+// copies place) ends the program with SIGBUS at the next page read, where a
+// read that comes back short reads as a damaged store and the copy is refused
+// as broken.
 
 // The unpacked database before the store's own code opens it: read-only,
 // defended, whole by SQLite's integrity check, of a schema this build reads,
@@ -130,7 +121,6 @@ std::optional<Refused> vet(const fs::path& database) {
   auto connection = base::Connection::open(database, base::Connection::Access::ReadOnly);
   if (!connection) return Refused{Kind::Broken, {}};
   if (!store::copy::defend(*connection)) return Refused{Kind::Broken, {}};
-  map(*connection);
   const auto text = [](const base::Row& row) { return row.get<std::string>(0); };
   const auto number = [](const base::Row& row) { return row.get<std::int64_t>(0); };
   const auto check = connection->query_row("PRAGMA integrity_check(1)", {}, text);
@@ -152,7 +142,6 @@ std::optional<Refused> vet(const fs::path& database) {
 std::optional<Refused> settle(const fs::path& database, const First& first) {
   auto connection = base::Connection::open(database, base::Connection::Access::ReadOnly);
   if (!connection || !store::copy::defend(*connection)) return Refused{Kind::Broken, {}};
-  map(*connection);
   // One read of the whole file, rather than a lock taken and given back and
   // the file looked at again by each of the thousand statements below.
   const auto reading = connection->transaction(base::Connection::Begin::Deferred);
@@ -254,7 +243,6 @@ app::Status drop_indexes(base::Connection& db, const std::vector<std::string>& m
 app::Result<app::Status> every_notebook_shows(store::Store& opened) {
   base::Connection& db = opened.connection();
   LUMARO_CHECK(db.execute_batch("PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY;"));
-  map(db);
   const std::vector<std::string> made = index_notebooks(db);
   app::Status shows = store::copy::read_every_notebook(opened);
   LUMARO_CHECK(drop_indexes(db, made));

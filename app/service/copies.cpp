@@ -98,6 +98,10 @@ json::Value local_values(const fs::path& folder) { return accounts::local_read(f
 
 model::AppError worker_failed() { return model::AppError("copy_error", "The copy work ended without an answer."); }
 
+// A restore into a store that waits for room, as the store's other roads say
+// a full disk.
+model::AppError no_room() { return model::AppError("storage_unwritable", "There is no room left on the disk."); }
+
 json::Value made_answer(const copy::MadeFile& made) {
   json::Value out = json::Value::object();
   out["ok"] = true;
@@ -425,6 +429,9 @@ Answer restore_answer(AppService& service, const copy::Opened& copy, const Readi
     out.kept = comparison.kept_ids.size();
     out.clashes = LUMARO_TRY(store::copy::clashes(*guard, database, comparison.missing_ids));
     if (out.clashes) return out;
+    // A store read only for want of room takes nothing in: the copy stays
+    // received, to be restored once there is room.
+    if (guard->wants_room() && !comparison.missing_ids.empty()) return std::unexpected(no_room());
     store::CopyRestored entered = LUMARO_TRY(guard->copy_restore(database));
     out.entered = std::move(entered.entered);
     out.unconfirmed = entered.unconfirmed;
@@ -553,7 +560,14 @@ Task<Answer> AppService::copy_command(std::string name, json::Value args) {
   if (name == "copy_kept") co_return kept(*this, args);
   if (name == "copy_receive") co_return receive(place, args);
   if (name == "copy_cancel") {
-    copy::cancel(text_or_empty(args, "id"));
+    const std::string id = text_or_empty(args, "id");
+    copy::cancel(id);
+    // A received copy the learner set aside is called off by its id too: it
+    // leaves the copies place now rather than at the next start.
+    if (const app::Result<fs::path> received = copy::received_in(place, id)) {
+      copy::forget_received(*received);
+      if (auto sent = sent_copies_.lock()) (*sent)->erase(id);
+    }
     json::Value out = json::Value::object();
     out["ok"] = true;
     co_return out;

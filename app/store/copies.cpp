@@ -227,11 +227,11 @@ app::Result<Shape> shape(base::Connection& connection, std::string_view schema) 
 }
 
 std::optional<std::string> Shape::belongs(std::string_view table, std::vector<std::string>& visited) const {
-  if (table == "notebooks") return std::string("id IN (SELECT id FROM temp.copy_entering)");
+  if (table == "notebooks") return std::string("id IN (SELECT value FROM json_each(?1))");
   const auto found = columns.find(table);
   if (found == columns.end()) return std::nullopt;
   if (std::find(found->second.begin(), found->second.end(), "notebook_id") != found->second.end())
-    return std::string("notebook_id IN (SELECT id FROM temp.copy_entering)");
+    return std::string("notebook_id IN (SELECT value FROM json_each(?1))");
   if (std::find(visited.begin(), visited.end(), table) != visited.end()) return std::nullopt;
   visited.emplace_back(table);
   const auto keys = foreign_keys.find(table);
@@ -272,6 +272,13 @@ base::Result<std::int64_t> integer_cell(const base::Row& row) { return row.get<s
 
 app::Result<std::int64_t> count(base::Connection& connection, std::string_view sql) {
   return LUMARO_TRY(connection.query_row(sql, {}, integer_cell));
+}
+
+// Whether the attached copy's table keeps its rows by rowid (not a table
+// WITHOUT ROWID).
+app::Result<bool> has_rowid(base::Connection& connection, const std::string& table) {
+  return LUMARO_TRY(connection.query_row("SELECT wr=0 FROM pragma_table_list(?1) WHERE schema='copy'", {table},
+                                         [](const base::Row& row) { return row.get<bool>(0); }));
 }
 
 void remove_file(const std::filesystem::path& path) { ::unlink(path.c_str()); }
@@ -430,14 +437,11 @@ app::Result<CopyRestored> Store::copy_restore(const std::filesystem::path& copy)
     const copy::Shape live = LUMARO_TRY(copy::shape(db, "main"));
     const copy::Shape theirs = LUMARO_TRY(copy::shape(db, "copy"));
     const auto plan = LUMARO_TRY(copy::entering_rows(live));
-    LUMARO_CHECK(db.execute_batch(
-        "CREATE TEMP TABLE IF NOT EXISTS copy_entering(id TEXT PRIMARY KEY); DELETE FROM temp.copy_entering;"));
+    const std::string entering = json::write(json::Value(comparison.missing_ids));
     // Foreign keys are checked at the commit, so the order of the tables does
     // not matter; dropping the transaction uncommitted rolls it back.
     base::Transaction transaction = LUMARO_TRY(db.transaction(base::Connection::Begin::Immediate));
     LUMARO_CHECK(db.execute_batch("PRAGMA defer_foreign_keys=ON;"));
-    for (const std::string& id : comparison.missing_ids)
-      LUMARO_CHECK(db.execute("INSERT INTO temp.copy_entering(id) VALUES (?1)", {id}));
     for (const auto& [table, condition] : plan) {
       const auto copied = theirs.columns.find(table);
       if (copied == theirs.columns.end()) continue;
@@ -449,13 +453,17 @@ app::Result<CopyRestored> Store::copy_restore(const std::filesystem::path& copy)
       }
       if (list.empty()) continue;
       const std::string name = forget::quoted_name(table);
+      // In the copy's order of its rows: the readers list a notebook's rows
+      // (its strokes, its versions) in the order they were written, and the
+      // restored notebook reads as it was.
+      const std::string order = LUMARO_TRY(has_rowid(db, table)) ? " ORDER BY rowid" : "";
       LUMARO_CHECK(db.execute("INSERT INTO main." + name + " (" + list + ") SELECT " + list + " FROM copy." + name +
-                              " WHERE " + condition));
+                                  " WHERE " + condition + order,
+                              {entering}));
     }
     return transaction.commit();
   }();
 
-  (void)db.execute_batch("DELETE FROM temp.copy_entering;");
   LUMARO_CHECK(db.execute_batch("DETACH DATABASE copy;"));
   if (!entered) {
     // A commit the disk refused may still be in the store's files whole: the

@@ -127,8 +127,8 @@ struct Shape {
   std::map<std::string, std::vector<ForeignKey>, std::less<>> foreign_keys;
 
   // The condition, over the table's rows in the attached copy, that is true for
-  // the rows of the notebooks in temp.copy_entering; none when the table leads
-  // to no notebook. `visited` grows as the search goes.
+  // the rows of the notebooks whose ids the JSON list bound as ?1 holds; none
+  // when the table leads to no notebook. `visited` grows as the search goes.
   std::optional<std::string> belongs(std::string_view table, std::vector<std::string>& visited) const;
 };
 

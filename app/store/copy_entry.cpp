@@ -116,10 +116,9 @@ app::Result<bool> clashes(Store& store, const std::filesystem::path& copy, const
     const Shape live = LUMARO_TRY(shape(db, "main"));
     const Shape theirs = LUMARO_TRY(shape(db, "copy"));
     const auto plan = LUMARO_TRY(entering_rows(live));
-    LUMARO_CHECK(db.execute_batch(
-        "CREATE TEMP TABLE IF NOT EXISTS copy_entering(id TEXT PRIMARY KEY); DELETE FROM temp.copy_entering;"));
-    for (const std::string& id : entering)
-      LUMARO_CHECK(db.execute("INSERT INTO temp.copy_entering(id) VALUES (?1)", {id}));
+    // The notebooks entering are bound to each question, never written: a
+    // store read only for want of room answers it too.
+    const std::string listed = json::write(json::Value(entering));
     for (const auto& [table, condition] : plan) {
       const auto copied = theirs.columns.find(table);
       if (copied == theirs.columns.end()) continue;
@@ -139,13 +138,13 @@ app::Result<bool> clashes(Store& store, const std::filesystem::path& copy, const
         if (same.empty()) continue;
         const std::string sql = "SELECT EXISTS(SELECT 1 FROM copy." + name + " AS c WHERE (" + condition +
                                 ") AND EXISTS(SELECT 1 FROM main." + name + " AS m WHERE " + same + "))";
-        const bool held = LUMARO_TRY(db.query_row(sql, {}, [](const base::Row& row) { return row.get<bool>(0); }));
+        const bool held =
+            LUMARO_TRY(db.query_row(sql, {listed}, [](const base::Row& row) { return row.get<bool>(0); }));
         if (held) return true;
       }
     }
     return false;
   }();
-  (void)db.execute_batch("DELETE FROM temp.copy_entering;");
   LUMARO_CHECK(db.execute_batch("DETACH DATABASE copy;"));
   return found;
 }

@@ -220,6 +220,87 @@ void copy_and_export_off(const fs::path& data, const fs::path& elsewhere, const 
     EXPECT_EQ(json::write(ok(other.run("export_notebook", {{"notebookId", id}}))), manifest) << id;
 }
 
+// A copy handed to the window while the store waits for room: it is read
+// (reading writes nothing to the store), its restore is refused as no room
+// and leaves the copy and the store as they were, and once there is room the
+// same copy is restored whole.
+void handed_while_full(const fs::path& data, const fs::path& elsewhere, const std::function<void()>& fill,
+                       const std::function<void()>& unfill) {
+  ServiceFixture maker;
+  maker.folders(elsewhere / "maker", elsewhere / "maker-copies");
+  const std::string handed =
+      ok(maker.run("create_notebook", {{"commandId", "create-handed"}, {"title", "Handed"}}))["notebook"]["id"]
+          .get<std::string>();
+  ok(maker.run("apply_ink_edit", envelope("ink-handed", handed, 1, {{"addStroke", stroke("h1", 120)}, {"activeStrokeIds", {"h1"}}})));
+  const std::string manifest = json::write(ok(maker.run("export_notebook", {{"notebookId", handed}})));
+  const json::Value made = ok(maker.run("copy_make", {{"id", "handed-copy"}}));
+  ASSERT_EQ(made["ok"], true) << json::write(made);
+
+  const Written written = written_then_killed(data, elsewhere, fill);
+  ServiceFixture reader;
+  reader.folders(data, elsewhere / "reader-copies");
+  ASSERT_TRUE(reader.service().wants_room()) << "the store on the full disk did not open read only";
+  const std::string id = receive(reader, slurp(made["path"].get<std::string>()));
+
+  const Answer read = reader.run("copy_read", {{"id", id}});
+  ASSERT_TRUE(read.has_value()) << read.error().code << " " << read.error().message;
+  EXPECT_EQ((*read)["ok"], true) << json::write(*read);
+  EXPECT_EQ((*read)["missing"], 1);
+  EXPECT_EQ((*read)["kept"], 0);
+
+  const Answer refused = reader.run("copy_restore", {{"id", id}});
+  ASSERT_FALSE(refused.has_value()) << json::write(*refused);
+  EXPECT_EQ(refused.error().code, "storage_unwritable");
+  EXPECT_EQ(refused.error().message, "There is no room left on the disk.");
+  EXPECT_EQ(ok(reader.run("list_notebooks", json::Value::object())).size(),
+            static_cast<std::size_t>(kNotebooks));
+
+  unfill();
+  EXPECT_FALSE(reader.service().write_again()) << "the store did not write again once there was room";
+  const json::Value restored = ok(reader.run("copy_restore", {{"id", id}}));
+  EXPECT_EQ(restored["ok"], true) << json::write(restored);
+  EXPECT_EQ(restored["entered"], 1);
+  EXPECT_EQ(json::write(ok(reader.run("export_notebook", {{"notebookId", handed}}))), manifest);
+  for (const auto& [notebook, kept] : written.manifests)
+    EXPECT_EQ(json::write(ok(reader.run("export_notebook", {{"notebookId", notebook}}))), kept) << notebook;
+}
+
+// Fills the disk at `disk` whole through one file, "filler".
+void fill_disk(const fs::path& disk) {
+  const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const std::string block(65536, 'x');
+  while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+  }
+  while (fd >= 0 && ::write(fd, "x", 1) == 1) {
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+constexpr const char* kHandedOnItsOwnDisk = "FullDiskCopies.AHandedCopyOnAMountedDiskOfItsOwn";
+
+// Run by the test below, in a program of its own.
+TEST(FullDiskCopies, AHandedCopyOnAMountedDiskOfItsOwn) {
+  const char* at = std::getenv(kMountedAt);
+  if (at == nullptr) GTEST_SKIP() << "run by AHandedCopyIsReadOnAFullDiskAndRestoredOnceThereIsRoom only";
+  const fs::path disk = at;
+  testing::TempDir elsewhere;
+  handed_while_full(disk / "data", elsewhere.path(), [&] { fill_disk(disk); }, [&] { fs::remove(disk / "filler"); });
+  std::ofstream(disk.parent_path() / "round-run") << "1\n";
+}
+
+TEST(FullDiskCopies, AHandedCopyIsReadOnAFullDiskAndRestoredOnceThereIsRoom) {
+  testing::TempDir dir;
+  const fs::path mount_point = dir / "disk";
+  fs::create_directory(mount_point);
+  const int status = testing::run_on_mounted_disk(mount_point, kMountedAt, kHandedOnItsOwnDisk);
+  ASSERT_NE(status, -1) << "the child ended by a signal";
+  if (status == testing::kMayNotMount)
+    GTEST_SKIP() << "no file system may be mounted here (a mount namespace of its own is refused), so no disk can be "
+                    "filled for real";
+  EXPECT_EQ(status, 0) << "the round on the mounted disk failed (see above)";
+  EXPECT_TRUE(fs::exists(dir / "round-run")) << "the round on the mounted disk did not run";
+}
+
 // Run by the test below, in a program of its own.
 TEST(FullDiskCopies, OnAMountedDiskOfItsOwn) {
   const char* at = std::getenv(kMountedAt);

@@ -89,7 +89,8 @@ export function MakeCopySheet({ sizes, nav, onClose }) {
       else await handOut(copyPlace.made, () => {});
     } catch (error) {
       setMaking(null);
-      if (error?.code !== "copy_canceled") setTrouble(c.makeFailed);
+      if (error?.code === "storage_unwritable") setTrouble(c.makeNoRoom());
+      else if (error?.code !== "copy_canceled") setTrouble(c.makeFailed);
     }
   };
   return (
@@ -181,8 +182,16 @@ export function CopiedScreen({ nav }) {
 
 const REFUSED = new Set(["newer", "account", "export"]);
 
+// A received copy the learner is done with leaves the cache: restored, all
+// of it here already, set aside for another file, or left for Me.
+export function setAside(id) {
+  if (typeof id === "string" && id) invoke("copy_cancel", { id }).catch(() => {});
+}
+
 // "restore": sends the chosen file, shows what the copy holds, restores it.
-export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
+// `canSwitch`: whether this device signs in to accounts at all (another
+// account's copy is restored by switching to it).
+export function RestoreScreen({ nav, onSwitchAccount, onUpdate, canSwitch = true }) {
   const c = words.copiesWords;
   // A copy opened with the application that could not be taken in opens the
   // screen on why.
@@ -226,6 +235,12 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
         setStage("refused");
         return;
       }
+      if (answer.missing === 0) {
+        // Nothing of it to restore: it has had its use.
+        setAside(id);
+        copyPlace.receivedId = null;
+        keepOpened(null);
+      }
       setRead(answer);
       setStage("read");
     } catch (error) {
@@ -242,6 +257,7 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
     // Run once when the screen opens with a copy.
   }, []);
   const choose = (file) => {
+    setAside(copyPlace.receivedId);
     copyPlace.file = file;
     copyPlace.receivedId = null;
     copyPlace.unreceived = null;
@@ -264,8 +280,8 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
       pageList.reload();
       setResult({ ...answer, lessons });
       setStage("done");
-    } catch {
-      setRefused({ why: "failed", shown: "" });
+    } catch (error) {
+      setRefused({ why: unreceivedWhy(error) === "room" ? "room" : "failed", shown: "" });
       setStage("refused");
     }
   };
@@ -340,7 +356,7 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
           <>
             <h2>{c.account}</h2>
             <p>{c.accountNote(refused.shown)}</p>
-            <Button onClick={onSwitchAccount}>{c.switchAccount}</Button>
+            {canSwitch ? <Button onClick={onSwitchAccount}>{c.switchAccount}</Button> : <p>{c.switchNone()}</p>}
           </>
         ) : why === "export" ? (
           <>
@@ -377,8 +393,11 @@ export function RestoreScreen({ nav, onSwitchAccount, onUpdate }) {
         <Button
           variant="ghost"
           onClick={() => {
-            // Set aside: a reload no longer comes back to it.
+            // Set aside: a reload no longer comes back to it, and the cache
+            // no longer holds it.
             keepOpened(null);
+            setAside(copyPlace.receivedId);
+            copyPlace.receivedId = null;
             nav.go({ screen: "me" }, true);
           }}
         >

@@ -11,6 +11,7 @@ import { isOffered } from "../practice/table.js";
 import { learningHelpOn, keepLearningHelp } from "../screens/learningHelp.js";
 import { words } from "../strings.js";
 import { dayAndMonth } from "../words/format.js";
+import { listenProgress } from "../../frame/client.js";
 import { invoke, pageList } from "../common/shared.js";
 import { markNoticesRead, readNotices } from "../common/notices.js";
 import { readKey, writeKey } from "../common/storage.js";
@@ -76,21 +77,51 @@ function Notices({ notices, onAct, onReadAll }) {
   );
 }
 
-function CopyCard({ nav, pages, opened }) {
+// Why a copy cannot be made yet, when the sizes were refused for it: the
+// question of carrying this device's pages is open, or the carry runs.
+const WAITS = { carry_ask: "makeAfterQuestion", carry_in_progress: "makeAfterCarry" };
+
+export function CopyCard({ nav, pages, opened }) {
   const c = words.copiesWords;
   const inAccount = useSyncExternalStore(onPagesInAccount, pagesInAccount);
   const [sizes, setSizes] = useState(null);
+  const [waits, setWaits] = useState(null);
+  const [asked, setAsked] = useState(0);
   const [sheet, setSheet] = useState(Boolean(opened));
   useEffect(() => {
     let live = true;
     invoke("copy_sizes", {}).then(
-      (answer) => live && setSizes(answer),
-      () => live && setSizes(null),
+      (answer) => {
+        if (!live) return;
+        setSizes(answer);
+        setWaits(null);
+      },
+      (error) => {
+        if (!live) return;
+        setSizes(null);
+        setWaits(WAITS[error?.code] ?? null);
+      },
     );
     return () => {
       live = false;
     };
-  }, []);
+  }, [asked]);
+  // A carry answered or ended lets the copy be made: the sizes are asked again.
+  useEffect(() => {
+    if (!waits) return undefined;
+    let live = true;
+    let stop = null;
+    listenProgress((payload) => {
+      if (live && (payload?.kind === "carried" || payload?.kind === "carry")) setAsked((n) => n + 1);
+    }).then(
+      (unlisten) => (live ? (stop = unlisten) : unlisten?.()),
+      () => {},
+    );
+    return () => {
+      live = false;
+      stop?.();
+    };
+  }, [waits]);
   const count = sizes?.pages ?? pages?.length ?? 0;
   const last = typeof sizes?.lastMade === "number" ? sizes.lastMade : null;
   const since = last === null ? null : (pages ?? []).filter((summary) => changedAt(summary) > last).length;
@@ -112,11 +143,16 @@ function CopyCard({ nav, pages, opened }) {
         {c.seePages}
       </Button>
       <div className="cx-actions">
-        <Button disabled={!sizes} onClick={() => setSheet(true)}>
+        <Button disabled={!sizes} onClick={() => setSheet(true)} aria-describedby={waits ? "cx-copy-waits" : undefined}>
           {c.make}
         </Button>
         <FileButton label={c.restore} onFile={(file) => restoreFile(nav, file)} />
       </div>
+      {waits ? (
+        <p id="cx-copy-waits" role="status" className="cx-quiet">
+          {c[waits]}
+        </p>
+      ) : null}
       {sheet && sizes ? <MakeCopySheet sizes={sizes} nav={nav} onClose={() => setSheet(false)} /> : null}
     </section>
   );

@@ -33,7 +33,7 @@ import { MapScreen } from "../lessons/MapScreen.jsx";
 import { HelpScreen } from "../help/HelpScreen.jsx";
 import { TalkScreen } from "../help/TalkScreen.jsx";
 import { useCarry } from "../account/Carry.jsx";
-import { CopiedScreen, CopyOffer, RestoreScreen } from "../account/Copies.jsx";
+import { CopiedScreen, CopyOffer, RestoreScreen, setAside } from "../account/Copies.jsx";
 import { copyPlace, keepOpened, keptOpened } from "../account/copies.js";
 import { MeScreen, followNotice } from "../account/Me.jsx";
 import { EmailScreen, SignIn } from "../account/SignIn.jsx";
@@ -237,12 +237,28 @@ function useCopyOffer(account, settled, nav) {
     if (!opens) return undefined;
     let live = true;
     let first = true;
+    // Several copies opened at once (a first start given many files) wait in
+    // the shell's queue: the last takes the screen, and the earlier ones,
+    // which it would never show, leave the cache.
+    const latest = async () => {
+      let answer = await invoke("copy_opened", {});
+      for (let next = answer ? await invoke("copy_opened", {}) : null; next; next = await invoke("copy_opened", {})) {
+        setAside(answer?.id);
+        answer = next;
+      }
+      return answer;
+    };
     const opened = () =>
-      invoke("copy_opened", {}).then(
+      latest().then(
         (answer) => {
           const reloaded = first && keptOpened();
           first = false;
           if (live && typeof answer?.id === "string" && answer.id) {
+            // A copy opened after another that is still unrestored takes
+            // the screen from it: the earlier one leaves the cache.
+            if (copyPlace.receivedId !== answer.id) setAside(copyPlace.receivedId);
+            const kept = keptOpened();
+            if (kept && kept !== answer.id && kept !== copyPlace.receivedId) setAside(kept);
             copyPlace.file = null;
             copyPlace.receivedId = answer.id;
             copyPlace.unreceived = null;
@@ -694,7 +710,7 @@ export function CorrectorShell() {
       body = <CopiedScreen nav={nav} />;
       break;
     case "restore":
-      body = <RestoreScreen key={copyPlace.opened} nav={nav} onSwitchAccount={signOut} onUpdate={openUpdate} />;
+      body = <RestoreScreen key={copyPlace.opened} nav={nav} onSwitchAccount={signOut} onUpdate={openUpdate} canSwitch={account?.service === true} />;
       break;
     default:
       body = <NotHere nav={nav} />;
