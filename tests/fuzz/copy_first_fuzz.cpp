@@ -13,6 +13,7 @@
 
 #include "app/copy/format.hpp"
 #include "app/zip/zip.hpp"
+#include "tests/fuzz/planted.hpp"
 
 namespace {
 
@@ -23,6 +24,7 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lumaro::fuzz::planted(data, size);
   using namespace lumaro;
   const int fd = ::memfd_create("copy", MFD_CLOEXEC);
   if (fd < 0) return 0;

@@ -23,6 +23,7 @@
 #include "core/data/parsing/number_text.hpp"
 #include "core/json/record.hpp"
 #include "core/support/utf8.hpp"
+#include "tests/fuzz/planted.hpp"
 
 namespace {
 
@@ -51,6 +52,7 @@ void number(std::string_view text, std::string_view mark) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lumaro::fuzz::planted(data, size);
   if (size == 0) return 0;
   const char32_t delimiters[] = {U',', U';', U'\t', U'|'};
   const char32_t delimiter = delimiters[data[0] & 3];

@@ -13,6 +13,7 @@
 #include "core/functions/parser.hpp"
 #include "core/functions/validate.hpp"
 #include "core/json/record.hpp"
+#include "tests/fuzz/planted.hpp"
 
 namespace {
 
@@ -23,6 +24,7 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lumaro::fuzz::planted(data, size);
   using namespace lumaro;
   using functions::expression::Expr;
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -15,6 +15,7 @@
 #include "app/guides/decode.hpp"
 #include "app/guides/resolve.hpp"
 #include "core/support/utf8.hpp"
+#include "tests/fuzz/planted.hpp"
 
 namespace {
 
@@ -87,6 +88,7 @@ void check_plan(const GuidePlan& plan) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lumaro::fuzz::planted(data, size);
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   (void)read_plan(text);
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/json/json.hpp"
+#include "tests/fuzz/planted.hpp"
 
 namespace {
 
@@ -20,6 +21,7 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lumaro::fuzz::planted(data, size);
   using namespace lumaro;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // The first byte picks the options, so both readers are explored.

@@ -16,6 +16,7 @@
 #include "core/logic/syntax/display.hpp"
 #include "core/logic/syntax/parser.hpp"
 #include "core/logic/syntax/validate.hpp"
+#include "tests/fuzz/planted.hpp"
 
 namespace {
 
@@ -44,6 +45,7 @@ bool limit_of_the_language(const lumaro::logic::LogicError& e) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lumaro::fuzz::planted(data, size);
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   auto formula = parse(text, signature(), kParameters, "f");

@@ -21,6 +21,7 @@
 #include "core/reading/points.hpp"
 #include "core/reading/reading.hpp"
 #include "core/reading/spelling.hpp"
+#include "tests/fuzz/planted.hpp"
 
 namespace {
 
@@ -83,6 +84,7 @@ void check_choice(const json::Value& reading) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lumaro::fuzz::planted(data, size);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   read_line(bytes);
   if (auto parsed = json::parse(bytes)) {
