@@ -136,6 +136,39 @@ std::uint64_t revision_of(ServiceFixture& fixture, const std::string& id) {
   return read ? (*read)["notebook"]["revision"].get<std::uint64_t>() : 0;
 }
 
+// A disk out of inodes, with blocks free, while the window runs: a line the
+// marker has no room to mark is refused in the disk's words, the service
+// waits for room, and the line is marked once there is room.
+TEST(FullDiskStarts, OutOfInodesWhileRunning) {
+  const std::optional<fs::path> disk = mounted();
+  if (!disk) GTEST_SKIP() << "run by ALineMarkedOutOfInodesIsRefusedInTheDisksWords only";
+  testing::TempDir elsewhere;
+  ServiceFixture fixture;
+  fixture.folders(*disk / "data", elsewhere.path() / "copies");
+  const Answer made = fixture.run("create_notebook", {{"commandId", "c-1"}, {"title", "Page"}});
+  ASSERT_TRUE(made.has_value()) << made.error().code;
+  const std::string id = (*made)["notebook"]["id"].get<std::string>();
+  const auto line = [&](const char* command) {
+    return fixture.run("write_page", envelope(command, id, revision_of(fixture, id), {{"lines", json::Value::array({"x+1=2"})}}));
+  };
+  fill_inodes(*disk / "files");
+  const Answer refused = line("w-1");
+  ASSERT_FALSE(refused.has_value()) << "a line was marked with no inode left";
+  EXPECT_EQ(refused.error().code, "storage_unwritable");
+  EXPECT_NE(refused.error().message.find("no room left on the disk"), std::string::npos) << refused.error().message;
+  EXPECT_TRUE(fixture.service().wants_room());
+  fs::remove_all(*disk / "files");
+  fixture.clock().advance(std::chrono::seconds(2));
+  EXPECT_FALSE(fixture.service().write_again());
+  const Answer written = line("w-2");
+  EXPECT_TRUE(written.has_value()) << written.error().code << " " << written.error().message;
+  round_run(*disk);
+}
+
+TEST(FullDiskStarts, ALineMarkedOutOfInodesIsRefusedInTheDisksWords) {
+  on_its_own_disk("FullDiskStarts.OutOfInodesWhileRunning", "size=8m,nr_inodes=64,mode=0700");
+}
+
 TEST(FullDiskStarts, AfterAKill) {
   const std::optional<fs::path> disk = mounted();
   if (!disk) GTEST_SKIP() << "run by ALineRefusedAfterAKillOnAFullDiskWaitsAndIsWrittenOnceThereIsRoom only";
