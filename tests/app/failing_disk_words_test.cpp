@@ -12,6 +12,7 @@
 
 #include "app/base/error.hpp"
 #include "app/model/error.hpp"
+#include "app/store/copies.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/disk_faults.hpp"
 #include "tests/support/service_fixture.hpp"
@@ -80,6 +81,33 @@ TEST(FailingDiskWords, AQuotaIsWordedAsAFullDisk) {
   EXPECT_FALSE(failing.no_room());
   EXPECT_FALSE(index.no_room());
   EXPECT_TRUE(base::Error::sqlite(SQLITE_FULL, "database or disk is full").no_room());
+}
+
+// A copy or an export the disk refused is told in the learner's words,
+// never in SQLite's ("disk I/O error").
+TEST(FailingDiskWords, ACopyTheDiskRefusedIsToldInTheLearnersWords) {
+  struct Failure {
+    const char* what;
+    int code;
+    int system;
+    const char* answer;
+    const char* message;
+  };
+  const Failure failures[] = {
+      {"a failing disk", SQLITE_IOERR_WRITE, EIO, "copy_error", "The disk could not be read or written. Nothing was changed."},
+      {"a failing read", SQLITE_IOERR_READ, EIO, "copy_error", "The disk could not be read or written. Nothing was changed."},
+      {"a spent quota", SQLITE_IOERR_WRITE, EDQUOT, "storage_unwritable", "There is no room for the copy."},
+      {"a full disk", SQLITE_FULL, 0, "storage_unwritable", "There is no room for the copy."},
+      {"the copy's own content", SQLITE_CONSTRAINT, 0, "copy_error", "UNIQUE constraint failed: notebooks.id"},
+  };
+  for (const Failure& f : failures) {
+    base::Error error = base::Error::sqlite(f.code, f.code == SQLITE_CONSTRAINT ? "UNIQUE constraint failed: notebooks.id"
+                                                                                : "disk I/O error");
+    std::get<base::Error::Sqlite>(error.kind).system_errno = f.system;
+    const model::AppError told = store::copy::failure(error);
+    EXPECT_EQ(told.code, f.answer) << f.what;
+    EXPECT_EQ(told.message, f.message) << f.what;
+  }
 }
 
 }  // namespace
