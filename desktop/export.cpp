@@ -1,6 +1,7 @@
 #include "desktop/export.hpp"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,16 @@ std::string export_file_name(std::string_view notebook_id, std::uint64_t seconds
   return "Lumaro-" + std::string(notebook_id) + "-" + digits + ".lumaro";
 }
 
+namespace {
+
+// Whether the folder's file system has no block or no inode left.
+bool no_room(const std::filesystem::path& folder) {
+  struct statvfs disk {};
+  return ::statvfs(folder.c_str(), &disk) == 0 && (disk.f_bavail == 0 || disk.f_favail == 0);
+}
+
+}  // namespace
+
 app::Result<json::Value> publish_archive(const std::filesystem::path& folder, const std::string& name,
                                          store::ExportSnapshot snapshot) {
   {
@@ -149,14 +160,18 @@ app::Result<json::Value> publish_archive(const std::filesystem::path& folder, co
           export_error("The export could not be created in Downloads. Check available space and folder access."));
     // The writer's own failures never read as "already exists".
     int failed = 0;
-    if (!store::ExportSnapshot::write(std::move(held), fd)) failed = EIO;
+    if (!store::ExportSnapshot::write(std::move(held), fd)) failed = errno == ENOSPC || errno == EDQUOT || no_room(folder) ? ENOSPC : EIO;
     else if (::fsync(fd) != 0) failed = errno == EEXIST ? EIO : errno;
     else if (::link(temporary.c_str(), final_path.c_str()) != 0) failed = errno;
     // The file stays open, and so locked, until its hidden name is gone: a
     // sweep of another export never takes it meanwhile.
     if (failed != 0) {
-      std::string message = failed == EEXIST ? "An export with this name already exists. It has been preserved."
-                                             : "The export could not finish writing. No final export was published.";
+      std::string message =
+          failed == EEXIST ? "An export with this name already exists. It has been preserved."
+          : failed == ENOSPC || failed == EDQUOT
+              ? "There is no room left on the disk of your Downloads folder. Free some space on it, then export again. "
+                "No final export was published."
+              : "The export could not finish writing. No final export was published.";
       if (::unlink(temporary.c_str()) != 0) message += " A temporary file remains at " + temporary.string() + ".";
       ::close(fd);
       return std::unexpected(export_error(std::move(message)));

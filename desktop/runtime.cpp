@@ -66,8 +66,12 @@ json::Value Runtime::status(std::optional<std::uint64_t> started_at_ms, const st
   status["platform"] = "linux";
   status["startedAtMs"] = started_at_ms ? json::Value(*started_at_ms) : json::Value(nullptr);
   status["status"] = std::string(label());
-  // The notebooks are read, and nothing is written, while the disk has no room.
-  status["noRoom"] = service_ != nullptr && service_->wants_room();
+  // The notebooks are read, and nothing is written, while the disk has no
+  // room; a store the disk had no room to start or to bring up to date is
+  // opened again once there is.
+  const bool blocked_for_room =
+      service_ == nullptr && error_ && (error_->code == "storage_no_room" || error_->code == "storage_needs_room");
+  status["noRoom"] = (service_ != nullptr && service_->wants_room()) || blocked_for_room;
   status["storePath"] = data_folder_ ? json::Value(valid_utf8((*data_folder_ / "notebooks.sqlite3").string()))
                                      : json::Value(nullptr);
   status["warning"] = warning ? json::Value(*warning) : json::Value(nullptr);

@@ -25,6 +25,9 @@ struct Error {
     // low eight bits of the extended code.
     std::optional<int> extended_code;
     std::string message;
+    // The system's error number SQLite kept with an I/O failure or a file it
+    // could not open, 0 when it kept none.
+    int system_errno = 0;
     std::optional<int> primary_code() const {
       if (!extended_code) return std::nullopt;
       return *extended_code & 0xFF;
@@ -50,6 +53,11 @@ struct Error {
 
   // The text a store module shows when it words a failure of its own.
   std::string display() const;
+
+  // Whether the failure is the disk's having no room: a write SQLite found the
+  // disk full for, or any failure the system told as no room (a spent quota
+  // is an I/O error to SQLite). A disk that fails or is read only is not.
+  bool no_room() const;
 };
 
 template <class T>
@@ -68,5 +76,15 @@ std::optional<Error> last_device_failure();
 // kept none: SQLite reports a write refused for a spent quota (EDQUOT) as an
 // I/O error, and only this number tells it from a disk that failed.
 int last_device_errno();
+
+// How many writes the disk has refused for want of room in the whole process
+// (a full disk, a spent quota, a file that could not be made for want of an
+// inode), on any thread: work done for a command off its own thread (the
+// marker's scratch store) tells the command so.
+std::uint64_t room_refusals();
+
+// Counts a refusal for want of room that the program met outside SQLite (a
+// file or folder it could not make or fill); `system` is the system's error.
+void note_room_refusal(int system);
 
 }  // namespace lumaro::base

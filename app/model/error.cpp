@@ -35,6 +35,9 @@ StorageFailure classify(const base::Error& error) {
   if (sqlite == nullptr) return kStorageError;
   const auto primary = sqlite->primary_code();
   if (!primary) return kStorageError;
+  // A write the system refused for want of room (a spent quota among them)
+  // is worded as a full disk's, whatever code SQLite gave it.
+  if (error.no_room()) return kUnwritable;
   switch (*primary) {
     case kSqlitePerm:
     case kSqliteReadonly:

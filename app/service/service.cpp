@@ -31,7 +31,8 @@ model::AppError request_unavailable() {
   return model::AppError("request_unavailable", "Request tracking is unavailable.");
 }
 // How often a command tries to make the store, read only while the disk has
-// no room, write again: each try opens the store afresh.
+// no room, write again: each try opens the store afresh. A disk that had no
+// block or inode left at the last try and has some now is tried at once.
 constexpr std::chrono::seconds kRoomRetry{1};
 
 // Whether the store waits for room on the disk: read only since its opening
@@ -170,8 +171,10 @@ app::Result<StoreGuard> AppService::store() {
   if (waits_for_room(*(*guard)->store)) {
     const core::MonotonicClock::Monotonic now = clock_->monotonic();
     std::optional<core::MonotonicClock::Monotonic>& tried = (*guard)->room_tried;
-    if (!tried || now - *tried >= kRoomRetry) {
+    const bool full = (*guard)->store->disk_full();
+    if (!tried || now - *tried >= kRoomRetry || ((*guard)->full_when_tried && !full)) {
       tried = now;
+      (*guard)->full_when_tried = full;
       // A failure leaves the store read as before; the command answers what
       // the store lets it do.
       (void)(*guard)->store->write_again();
@@ -190,15 +193,16 @@ bool AppService::write_again() {
   auto guard = opened_.lock();
   if (!guard || !(*guard)->store) return wants_room_.load();
   (*guard)->room_tried = clock_->monotonic();
+  (*guard)->full_when_tried = (*guard)->store->disk_full();
   (void)(*guard)->store->write_again();
   wants_room_.store(waits_for_room(*(*guard)->store));
   return wants_room_.load();
 }
 
-void AppService::note_unwritable() {
+void AppService::note_unwritable(bool refused_room) {
   auto guard = opened_.lock();
   if (!guard || !(*guard)->store) return;
-  if ((*guard)->store->note_unwritable()) wants_room_.store(true);
+  if ((*guard)->store->note_unwritable(refused_room)) wants_room_.store(true);
 }
 
 app::Result<ActiveGuard> AppService::active() {
@@ -217,6 +221,7 @@ void AppService::emit(const json::Value& event) const {
 
 Task<Answer> AppService::command(std::string name, json::Value args) {
   const std::shared_ptr<AppService> self = shared_from_this();  // alive until the answer
+  const std::uint64_t refusals = base::room_refusals();
   // A reading command that runs on the local store while a carry goes on may be
   // answered by the online notebook once the carry has finished. That is so
   // too for the command that starts the carry (the first one of a start after
@@ -242,8 +247,11 @@ Task<Answer> AppService::command(std::string name, json::Value args) {
     co_return second;
   }
   // A write refused for a disk with no room left that SQLite never saw (a
-  // file the command could not make) has the service want room too.
-  if (!first && first.error().code == "storage_unwritable" && !wants_room_.load()) note_unwritable();
+  // file the command could not make), or refused for want of room by work
+  // done for the command on another thread (the marker's scratch store), has
+  // the service want room too.
+  if (!first && first.error().code == "storage_unwritable" && !wants_room_.load())
+    note_unwritable(base::room_refusals() != refusals);
   co_return first;
 }
 

@@ -69,8 +69,9 @@ struct Opened {
   std::optional<store::Store> store;
   bool behind = false;
   // When the open store, read only while the disk had no room, last tried
-  // to write again.
+  // to write again, and whether its disk then had no block or inode left.
   std::optional<core::MonotonicClock::Monotonic> room_tried;
+  bool full_when_tried = false;
 };
 
 // A tutor, recognition, guide or page-extraction request now running.
@@ -195,8 +196,9 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // again now; answers whether it still wants room.
   bool write_again();
   // After a command refused "storage_unwritable": the service wants room
-  // when the open store's disk has none left (store::Store::note_unwritable).
-  void note_unwritable();
+  // when the open store's disk has none left, or `refused_room` says the
+  // disk refused a write for want of room (store::Store::note_unwritable).
+  void note_unwritable(bool refused_room = false);
   // The map of running requests; "request_unavailable" when poisoned.
   app::Result<ActiveGuard> active();
 

@@ -60,7 +60,16 @@ const std::string_view kLeftOut =
     "SELECT d.asset_id FROM page_derivatives d "
     "WHERE d.page_version_id NOT IN (SELECT page_version_id FROM page_reading_heads))";
 
-model::AppError failure(const base::Error& error) { return model::AppError("copy_error", error.display()); }
+// A failure of the database layer in the learner's words: the disk's want of
+// room as the copy's own, a disk that could not be read or written as such,
+// and anything else (the copy's own content) in the layer's words.
+model::AppError failure(const base::Error& error) {
+  if (error.no_room()) return model::AppError("storage_unwritable", "There is no room for the copy.");
+  const auto* sqlite = std::get_if<base::Error::Sqlite>(&error.kind);
+  if (sqlite != nullptr && sqlite->primary_code() == SQLITE_IOERR)
+    return model::AppError("copy_error", "The disk could not be read or written. Nothing was changed.");
+  return model::AppError("copy_error", error.display());
+}
 model::AppError failure(std::string_view text) { return model::AppError("copy_error", std::string(text)); }
 
 model::AppError unkept(const std::error_code& error) {

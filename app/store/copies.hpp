@@ -83,7 +83,11 @@ extern const std::string_view kLeftOut;
 // The two tables a restore never brings in: the store's own.
 inline constexpr std::string_view kOwnTables[] = {"account_values", "reading_links"};
 
-// "copy_error" with the failure's text.
+// "copy_error" with the failure's text; a failure of the database layer in
+// the learner's words where the disk is the cause: "storage_unwritable"
+// "There is no room for the copy." for a want of room, "copy_error" "The
+// disk could not be read or written. Nothing was changed." for a disk that
+// failed.
 model::AppError failure(const base::Error& error);
 model::AppError failure(std::string_view text);
 

@@ -22,7 +22,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <variant>
 #include <vector>
 
 #include "app/base/connection.hpp"
@@ -79,14 +78,33 @@ AppError no_room_to_update() {
                  "There is no room on the disk to bring your notebooks up to date. Free some space on the disk, then "
                  "try again.");
 }
+// The first opening of the learner's store, on a disk with no room for it:
+// there is nothing to read yet, and the store is made once there is room.
+AppError no_room_to_start() {
+  return failure("storage_no_room",
+                 "There is no room on the disk to start your notebooks. Free some space on the disk: they start as soon "
+                 "as there is room.");
+}
+// A folder or file of the store's own that could not be made for want of
+// room (a disk out of blocks or inodes, a spent quota).
+AppError no_room_for_files() {
+  return failure("storage_unwritable", "There is no room left on the disk. Free some space on the disk, then try again.");
+}
+bool room_errno(int system) { return system == ENOSPC || system == EDQUOT; }
 AppError database_corrupt() { return failure("storage_corrupt", "The notebook database is corrupt or unreadable."); }
 
 // The folder is made with missing parents like itself (an existing parent keeps
 // its mode); the folder itself is made owner-only at every opening, whatever
 // mode an earlier program or the user left on it.
-app::Status make_folder(const std::filesystem::path& folder) {
-  if (base::private_folder(folder)) return std::unexpected(folder_unavailable());
-  return {};
+// `first`: for the learner's store, whose first opening a disk without room
+// keeps from starting.
+app::Status make_folder(const std::filesystem::path& folder, bool first) {
+  const std::error_code made = base::private_folder(folder);
+  if (!made) return {};
+  if (made.category() != std::generic_category() || !room_errno(made.value()))
+    return std::unexpected(folder_unavailable());
+  base::note_room_refusal(made.value());
+  return std::unexpected(first ? no_room_to_start() : no_room_for_files());
 }
 
 // An open descriptor, closed when it goes out of scope.
@@ -210,8 +228,12 @@ app::Status fill_temporary(const std::filesystem::path& temporary, std::optional
   {
     const Descriptor created(
         ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+    if (created.fd < 0) base::note_room_refusal(errno);
     if (created.fd < 0 || !owner_only(created.fd)) return std::unexpected(database_unusable());
-    if (image && !write_all(created.fd, *image)) return std::unexpected(database_unusable());
+    if (image && !write_all(created.fd, *image)) {
+      base::note_room_refusal(errno);
+      return std::unexpected(database_unusable());
+    }
   }
   if (!image) {
     base::Connection connection = LUMARO_TRY(base::Connection::open(temporary));
@@ -453,15 +475,16 @@ app::Status make_writable(base::Connection& db, const std::filesystem::path& pat
 
 // Whether a failure SQLite reported since the count of device failures stood
 // at `faults` was the disk's having no room: a write refused for a full disk,
-// the log's shared index that could not be given its pages, or a file that
-// could not be made (a disk out of inodes, a spent quota).
+// the log's shared index that could not be given its pages for want of room,
+// or a file that could not be made (a disk out of inodes, a spent quota). A
+// disk that fails (EIO) or is read only (EROFS) fails those the same way, and
+// is not told as a full one.
 bool no_room_since(std::uint64_t faults) {
   if (base::device_failures() == faults) return false;
   const std::optional<base::Error> disk = base::last_device_failure();
-  const auto* sqlite = disk ? std::get_if<base::Error::Sqlite>(&disk->kind) : nullptr;
-  if (sqlite == nullptr || !sqlite->extended_code) return false;
+  if (!disk) return false;
   if (const int system = base::last_device_errno(); system == ENOSPC || system == EDQUOT) return true;
-  return sqlite->primary_code() == SQLITE_FULL || *sqlite->extended_code == SQLITE_IOERR_SHMSIZE;
+  return disk->no_room();
 }
 
 // Whether the file system of the folder has no room left: no block, or no
@@ -487,6 +510,9 @@ app::Status read_only(base::Connection& db, const std::filesystem::path& path) {
   if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep) != SQLITE_OK)
     return std::unexpected(database_unusable());
   const std::uint32_t version = LUMARO_TRY(stored_version(db));
+  // A store made at a first opening that found no room for its schema holds
+  // nothing yet.
+  if (version == 0) return std::unexpected(no_room_to_start());
   if (version < kSchemaVersion) return std::unexpected(no_room_to_update());
   if (version != kSchemaVersion) return std::unexpected(database_unusable());
   if (look(path.string() + "-wal") == Found::Other) return std::unexpected(database_unusable());
@@ -537,7 +563,11 @@ Store::Stamp Store::stamp_of(std::string_view notebook_id) const {
 namespace {
 
 app::Result<Store> open_folder(const std::filesystem::path& given, Durability durability, bool untrusted) {
-  LUMARO_CHECK(make_folder(given));
+  // The learner's store is made at its first opening; when the disk has no
+  // room for it then, that is what the opening answers, and the next opening
+  // after room is made makes it.
+  const bool learners = !untrusted && durability == Durability::Kept;
+  LUMARO_CHECK(make_folder(given, learners));
   // The folder's path is resolved once, here: the learner may keep the data
   // folder, or any folder above it, behind a symbolic link, and SQLite refuses
   // a link anywhere in the path of a database it is told not to follow. From
@@ -548,7 +578,13 @@ app::Result<Store> open_folder(const std::filesystem::path& given, Durability du
 
   const std::filesystem::path lock_path = folder / "notebook.lock";
   const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kFileMode);
-  if (fd < 0) return std::unexpected(lock_unavailable());
+  if (fd < 0) {
+    base::note_room_refusal(errno);
+    if (room_errno(errno))
+      return std::unexpected(learners && look(folder / "notebooks.sqlite3") == Found::Absent ? no_room_to_start()
+                                                                                            : no_room_for_files());
+    return std::unexpected(lock_unavailable());
+  }
   LockFile lock(fd);
   if (!owner_only(fd)) return std::unexpected(lock_unavailable());
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -559,7 +595,11 @@ app::Result<Store> open_folder(const std::filesystem::path& given, Durability du
   // Only a throw-away store of this process's own making starts from the image.
   const bool fresh = !untrusted && durability == Durability::ThrowAway && look(path) == Found::Absent;
   const std::optional<std::string_view> image = fresh ? fresh_image().get() : std::nullopt;
-  LUMARO_CHECK(prepare_database(folder, path, image, durability == Durability::Kept));
+  const bool first = look(path) == Found::Absent;
+  if (app::Status prepared = prepare_database(folder, path, image, durability == Durability::Kept); !prepared) {
+    if (learners && first && out_of_room(folder)) return std::unexpected(no_room_to_start());
+    return std::unexpected(std::move(prepared).error());
+  }
   const std::uint64_t faults = base::device_failures();
   base::Connection connection = LUMARO_TRY(base::Connection::open(path));
   if (untrusted) LUMARO_CHECK(copy::defend(connection));
@@ -575,7 +615,8 @@ app::Result<Store> open_folder(const std::filesystem::path& given, Durability du
     // The learner's notebooks are still read while the disk is full; the
     // store writes again once an opening's writes find room (write_again).
     app::Result<Store> reading = Store::open_for_reading(std::move(path), std::move(lock));
-    if (!reading && reading.error().code != no_room_to_update().code) return std::unexpected(std::move(made).error());
+    if (!reading && reading.error().code != no_room_to_update().code && reading.error().code != no_room_to_start().code)
+      return std::unexpected(std::move(made).error());
     return reading;
   }
   Store store = LUMARO_TRY(std::move(made));
@@ -652,23 +693,50 @@ void Store::start_afresh() {
   run_reads_ = std::make_unique<RunReads>();
 }
 
+bool Store::disk_full() const { return out_of_room(path_.parent_path()); }
+
+namespace {
+
+// The free blocks and inodes of the folder's file system; none when it cannot
+// be read.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> room_of(const std::filesystem::path& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) return std::nullopt;
+  return std::pair<std::uint64_t, std::uint64_t>(disk.f_bavail, disk.f_favail);
+}
+
+}  // namespace
+
+void Store::refused_for_room() {
+  room_refused_ = true;
+  room_when_refused_ = room_of(path_.parent_path());
+}
+
 bool Store::note_refusals(std::uint64_t faults) {
   if (!wants_room_ && durability_ == Durability::Kept && base::device_failures() != faults &&
       (no_room_since(faults) || out_of_room(path_.parent_path())))
-    room_refused_ = true;
+    refused_for_room();
   return wants_room_ || room_refused_;
 }
 
-bool Store::note_unwritable() {
-  if (!wants_room_ && durability_ == Durability::Kept && out_of_room(path_.parent_path())) room_refused_ = true;
+bool Store::note_unwritable(bool refused_room) {
+  if (!wants_room_ && durability_ == Durability::Kept && (refused_room || out_of_room(path_.parent_path())))
+    refused_for_room();
   return wants_room_ || room_refused_;
 }
 
 app::Status Store::write_again() {
   if (!wants_room_) {
     // The disk filled up while the store wrote: its connection writes as
-    // before, and the next write finds the room there is now.
-    if (room_refused_ && !out_of_room(path_.parent_path())) room_refused_ = false;
+    // before, and the next write finds the room there is now. A disk may
+    // refuse a write with a little room left (a log that must grow more than
+    // that): the store waits until more room is made than it had then.
+    if (room_refused_ && !out_of_room(path_.parent_path())) {
+      const auto now = room_of(path_.parent_path());
+      if (!now || !room_when_refused_ || now->first > room_when_refused_->first ||
+          now->second > room_when_refused_->second)
+        room_refused_ = false;
+    }
     if (room_refused_) return std::unexpected(database_unusable());
     return {};
   }

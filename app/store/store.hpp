@@ -140,6 +140,8 @@ class Store {
   // (each is refused "storage_unwritable" while the disk stays full), and
   // write_again looks for room.
   bool room_refused() const { return room_refused_; }
+  // Whether the store's disk has no block or no inode left.
+  bool disk_full() const;
   // Notes whether one of the failures SQLite reported since the count of
   // device failures stood at `faults` (base::device_failures) was a write
   // refused for want of room; answers whether the store waits for room, read
@@ -147,8 +149,9 @@ class Store {
   bool note_refusals(std::uint64_t faults);
   // Notes a write refused "storage_unwritable" (a file the store could not
   // make, which SQLite never saw, among them) as refused for want of room
-  // when the disk has none left; answers as note_refusals.
-  bool note_unwritable();
+  // when the disk has none left or `refused_room` says the disk refused it
+  // for want of room; answers as note_refusals.
+  bool note_unwritable(bool refused_room = false);
   // Makes the writes of the opening again, on a connection opened afresh;
   // the store writes again once they are made. While the disk still has no
   // room the store is read as before and the answer is "storage_unwritable"
@@ -487,6 +490,10 @@ class Store {
   Durability durability_;
   bool wants_room_ = false;
   bool room_refused_ = false;
+  // The disk's free blocks and inodes when a write was last refused for want
+  // of room (see room_refused).
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> room_when_refused_;
+  void refused_for_room();
   LockFile lock_;  // declared last: released after the connection has closed
 };
 

@@ -8,7 +8,7 @@ import { ANGLE_SLIPS, TRIG_SLIPS, keySets, signBar, withBarSigns } from "../src/
 import { LIVE_NOTES, applyKey, applyKeyRecord, functionNameAtEnd, inputKeys, liveNote, pendingName, previewLines, rowsOf, writesKey } from "../src/corrector/pages/write.js";
 import { lineStatus } from "../src/corrector/pages/marking.js";
 import { toLatex } from "../src/corrector/notation.js";
-import { writePage } from "../src/corrector/screens/usePageWriter.js";
+import { writeFirst, writePage } from "../src/corrector/screens/usePageWriter.js";
 import ptWords from "../src/corrector/words/screens-pt-BR.js";
 import enWords from "../src/corrector/words/screens-en.js";
 
@@ -286,5 +286,33 @@ describe("the live note", () => {
       for (const key of Object.values(LIVE_NOTES)) expect(words.writeWords[key], key).toMatch(/\S/);
     }
     expect(liveNote(null, false, enWords.writeWords, named)).toBeNull();
+  });
+});
+
+describe("a new page's first write", () => {
+  const refused = { code: "storage_unwritable", message: "The notebook store cannot currently be written." };
+  it.each([
+    { what: "written", write: "ok", remove: "ok", kept: ["n1"], removed: [], fails: false },
+    { what: "refused: its notebook goes again", write: "fail", remove: "ok", kept: ["n1", null], removed: ["n1"], fails: true },
+    { what: "refused, its notebook kept where it cannot go", write: "fail", remove: "fail", kept: ["n1"], removed: ["n1"], fails: true },
+  ])("$what", async ({ write, remove, kept, removed, fails }) => {
+    const told = [];
+    const gone = [];
+    const run = writeFirst(
+      async () => "n1",
+      async (id) => {
+        if (write === "fail") throw refused;
+        return { id };
+      },
+      async (id) => {
+        gone.push(id);
+        if (remove === "fail") throw refused;
+      },
+      (id) => told.push(id),
+    );
+    if (fails) await expect(run).rejects.toBe(refused);
+    else await expect(run).resolves.toEqual({ id: "n1" });
+    expect(told).toEqual(kept);
+    expect(gone).toEqual(removed);
   });
 });

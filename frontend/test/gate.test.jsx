@@ -137,6 +137,28 @@ describe("start-up gate", () => {
     }
   });
 
+  it("blocked on a first start without room on the disk: says so, and opens by itself once there is room", async () => {
+    vi.useFakeTimers();
+    try {
+      let full = true;
+      const message = "There is no room on the disk to start your notebooks. Free some space on the disk: they start as soon as there is room.";
+      const blocked = { status: "blocked", error: { code: "storage_no_room", message }, storePath: "/d/notebooks.sqlite3", noRoom: true };
+      const ready = { status: "ready", error: null, storePath: "/d/notebooks.sqlite3", noRoom: false };
+      const { calls, invoke } = invoker({ startup_status: blocked, retry_open_store: () => (full ? blocked : ready) });
+      await show(invoke);
+      expect(container.querySelector("#content")).toBeNull();
+      expect(container.querySelector("[role=alert]")?.textContent).toContain("no room on the disk");
+      await act(async () => vi.advanceTimersByTimeAsync(ROOM_ASK_MS));
+      expect(calls.filter((name) => name === "retry_open_store")).toHaveLength(1);
+      expect(container.querySelector("#content")).toBeNull();
+      full = false;
+      await act(async () => vi.advanceTimersByTimeAsync(ROOM_ASK_MS));
+      expect(container.querySelector("#content")).not.toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("ready: only the content", async () => {
     const { calls, invoke } = invoker({ startup_status: { status: "ready", error: null, storePath: "/d/notebooks.sqlite3" } });
     await show(invoke);

@@ -433,6 +433,27 @@ TEST(StoreRuntime, TheNextWriteASecondLaterFindsTheRoom) {
   EXPECT_EQ(f.call("list_notebooks", args(json::Value::object())).value.size(), 2u);
 }
 
+// A store the disk had no room to start (the very first start) or to bring up
+// to date is blocked with the disk's want of room in the status, as a store
+// read while the disk is full is; once the opening finds room it is ready.
+TEST(StoreRuntime, AStoreBlockedForWantOfRoomSaysSoUntilItOpens) {
+  struct Case {
+    const char* code;
+    bool no_room;
+  };
+  for (const Case& c : {Case{"storage_no_room", true}, Case{"storage_needs_room", true}, Case{"storage_unwritable", false}}) {
+    ShellFixture f;
+    f.state.open_store = [&](const std::optional<std::filesystem::path>&) -> OpenOutcome { return f.services.open(); };
+    f.register_runtime(std::unexpected(model::AppError(c.code, "No room.")));
+    const Reply status = f.call("startup_status");
+    EXPECT_EQ(status.value["status"], "blocked") << c.code;
+    EXPECT_EQ(status.value["noRoom"], c.no_room) << c.code;
+    const Reply retried = f.call("retry_open_store");
+    EXPECT_EQ(retried.value["status"], "ready") << c.code;
+    EXPECT_EQ(retried.value["noRoom"], false) << c.code;
+  }
+}
+
 TEST(StoreRuntime, OneOpeningAtATimeAndThePreviousFailureMeanwhile) {
   ShellFixture f;
   std::latch started(1), release(1);

@@ -1,6 +1,8 @@
 // Export publication: the archive under a hidden temporary name, flushed, then
 // linked under its final name, which is never replaced.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "desktop/export.hpp"
 #include "tests/support/folder_flushes.hpp"
 #include "tests/support/held_child.hpp"
+#include "tests/support/mounted_disk.hpp"
 #include "tests/support/spawn_self.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -132,6 +135,43 @@ TEST(ExportPublication, TheHiddenFileOfAKilledExportGoesWithTheNextOne) {
   expected.erase(writing->filename().string());
   expected.insert(next_name);
   EXPECT_EQ(names(), expected);
+}
+
+constexpr const char* kDownloadsDisk = "LUMARO_TEST_FULL_DOWNLOADS_AT";
+
+// Run by the test below, on a disk of its own that holds the Downloads folder.
+TEST(ExportPublication, OnAFullDownloadsDisk) {
+  const char* at = std::getenv(kDownloadsDisk);
+  if (at == nullptr) GTEST_SKIP() << "run by AFullDownloadsFolderIsToldAsTheDisksWantOfRoom only";
+  const fs::path folder = fs::path(at) / "Downloads";
+  fs::create_directory(folder);
+  Exported e;
+  const int filler = ::open((fs::path(at) / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(filler, 0);
+  const std::string block(65536, 'x');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  while (::write(filler, "x", 1) == 1) {
+  }
+  ::close(filler);
+  auto refused = publish_archive(folder, "Lumaro-x-1.lumaro", e.snapshot());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "export_error");
+  EXPECT_NE(refused.error().message.find("no room"), std::string::npos) << refused.error().message;
+  EXPECT_NE(refused.error().message.find("Downloads folder"), std::string::npos) << refused.error().message;
+  EXPECT_TRUE(fs::is_empty(folder));
+  std::ofstream(fs::path(at).parent_path() / "round-run") << "1\n";
+}
+
+TEST(ExportPublication, AFullDownloadsFolderIsToldAsTheDisksWantOfRoom) {
+  ::lumaro::testing::TempDir dir;
+  const fs::path mount_point = dir / "disk";
+  fs::create_directory(mount_point);
+  const int status = ::lumaro::testing::run_on_mounted_disk(mount_point, kDownloadsDisk, "ExportPublication.OnAFullDownloadsDisk");
+  ASSERT_NE(status, -1) << "the child ended by a signal";
+  if (status == ::lumaro::testing::kMayNotMount) GTEST_SKIP() << "no file system can be mounted here (no mount namespace)";
+  EXPECT_EQ(status, 0) << "the round on the mounted disk failed (see above)";
+  EXPECT_TRUE(fs::exists(dir / "round-run")) << "the round on the mounted disk did not run";
 }
 
 TEST(ExportPublication, CanceledOrBadlyNamedExportsLeaveNothing) {

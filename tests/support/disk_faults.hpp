@@ -24,12 +24,16 @@ class DiskFaults {
   // error) or SQLITE_FULL (no room). `system`, when given, is the system's
   // error each failed call leaves behind, as the platform's own layer leaves
   // it: a quota spent (EDQUOT) is an I/O error to SQLite, told by it alone.
-  DiskFaults(const std::filesystem::path& folder, int code, int system = 0) {
+  // With `shared_index`, the log's shared index cannot be given a page it
+  // does not have yet either (SQLITE_IOERR_SHMSIZE, with `system`), as the
+  // platform's layer fails it when its one-byte write is refused.
+  DiskFaults(const std::filesystem::path& folder, int code, int system = 0, bool shared_index = false) {
     State& state = shared();
     const std::scoped_lock lock(state.mutex);
     state.folder = std::filesystem::weakly_canonical(folder).string();
     state.code = code;
     state.system = system;
+    state.shared_index = shared_index;
     state.platform = sqlite3_vfs_find("unix");
     if (state.platform == nullptr) return;
     if (state.real_open == nullptr) state.real_open = state.platform->xOpen;
@@ -57,6 +61,7 @@ class DiskFaults {
     std::string folder;
     int code = SQLITE_IOERR_WRITE;
     int system = 0;
+    bool shared_index = false;
     std::atomic<bool> active{false};
     sqlite3_vfs* platform = nullptr;
     int (*real_open)(sqlite3_vfs*, sqlite3_filename, sqlite3_file*, int, int*) = nullptr;
@@ -82,6 +87,13 @@ class DiskFaults {
     if (shared().active.load()) return failed(shared().code == SQLITE_FULL ? SQLITE_FULL : SQLITE_IOERR_FSYNC);
     return real_of(file)->xSync(file, flags);
   }
+  static int shm_map(sqlite3_file* file, int page, int size, int extend, void volatile** mapped) {
+    const int rc = real_of(file)->xShmMap(file, page, size, shared().active.load() && shared().shared_index ? 0 : extend,
+                                          mapped);
+    if (rc == SQLITE_OK && *mapped == nullptr && extend && shared().active.load() && shared().shared_index)
+      return failed(SQLITE_IOERR_SHMSIZE);
+    return rc;
+  }
   static int open_watched(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* out) {
     State& state = shared();
     const int rc = state.real_open(vfs, name, file, flags, out);
@@ -95,6 +107,7 @@ class DiskFaults {
       made = std::make_unique<Watched>(Watched{*file->pMethods, file->pMethods});
       made->methods.xWrite = &write;
       made->methods.xSync = &sync;
+      if (made->methods.iVersion >= 2 && made->methods.xShmMap != nullptr) made->methods.xShmMap = &shm_map;
     }
     file->pMethods = &made->methods;
     return rc;

@@ -54,8 +54,10 @@ export function useRoomAgain(resend) {
 }
 
 // `startup`: the last `startup_status` (or `retry_open_store`) answer;
-// `invoke`: the page's command call. Answers [noRoom, askNow].
-export function useRoom(startup, invoke) {
+// `invoke`: the page's command call; `heard(answer)`, when given, is told
+// every answer of the asking (a store blocked for want of room opens by it).
+// Answers [noRoom, askNow].
+export function useRoom(startup, invoke, heard = null) {
   const [noRoom, setNoRoom] = useState(Boolean(startup?.noRoom));
   const shown = useRef(true);
   const was = useRef(noRoom);
@@ -74,10 +76,15 @@ export function useRoom(startup, invoke) {
     heeding.add(heed);
     return () => heeding.delete(heed);
   }, []);
+  const told = useRef(heard);
+  told.current = heard;
   const askNow = useCallback(async () => {
     try {
       const answer = await invoke("retry_open_store", {});
-      if (shown.current && answer && typeof answer === "object") setNoRoom(Boolean(answer.noRoom));
+      if (shown.current && answer && typeof answer === "object") {
+        setNoRoom(Boolean(answer.noRoom));
+        told.current?.(answer);
+      }
     } catch {
       // Asked again at the next turn.
     }

@@ -33,7 +33,11 @@ export function StartupGate({ children, invoke = invokeCommand, clipboard, onRet
   const busyRef = useRef(false);
   const shown = useRef(true);
   const timer = useRef(null);
-  const [noRoom, askRoom] = useRoom(state, invoke);
+  // A store blocked for want of room (the very first start on a full disk)
+  // is opened by the same turns that find the room again.
+  const [noRoom, askRoom] = useRoom(state, invoke, (answer) => {
+    if (state.status === "blocked" && !contentFailed) take.current?.(answer);
+  });
 
   // Takes an answer; while the store is still opening (the first opening, or
   // a retry started elsewhere) asks again until it is ready or blocked.

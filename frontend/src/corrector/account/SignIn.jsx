@@ -7,7 +7,7 @@ import { Button } from "../../components/Button.jsx";
 import { currentLocale, localeName, offeredLocales, storeLocale, timeZone } from "../../frame/locale.js";
 import { words } from "../strings.js";
 import { invoke } from "../common/shared.js";
-import { CODE_LENGTH, RESEND_SECONDS, codeOf, deviceNameOf, refusalOf } from "./codes.js";
+import { CODE_LENGTH, RESEND_SECONDS, codeOf, deviceNameOf, refusalOf, failureRefusal } from "./codes.js";
 import { ScreenHelp } from "../help/ScreenHelp.jsx";
 
 function useCountdown() {
@@ -118,8 +118,7 @@ function CodeSteps({ target, shownTarget, note, send, confirm, confirmLabel, con
     try {
       answer = await confirm(to, code);
     } catch (error) {
-      // The disk that cannot keep the account is told as such, not as the network.
-      answer = { ok: false, refused: error?.code === "storage_unwritable" ? "room" : "offline" };
+      answer = { ok: false, refused: failureRefusal(error) };
     }
     setBusy(false);
     if (answer?.ok === true) onDone(answer);

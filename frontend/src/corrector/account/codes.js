@@ -11,6 +11,15 @@ export const codeOf = (typed) => String(typed ?? "").replace(/\D+/g, "").slice(0
 const DEVICE_NAMES = { macos: "Mac", ios: "iPhone", android: "Android", windows: "Windows", linux: "Linux" };
 export const deviceNameOf = (platform) => DEVICE_NAMES[platform] ?? words.accountWords.device;
 
+// The refusal a failed confirmation is told as: a disk that cannot keep the
+// account (no room, or its files could not be written) as the disk, never
+// as the network, and never in the system's own words.
+export function failureRefusal(error) {
+  if (error?.code === "storage_unwritable") return "room";
+  if (error?.code === "account_unavailable") return "disk";
+  return "offline";
+}
+
 // A refusal's sentence, and whether the help on codes goes with it.
 export function refusalOf(answer) {
   const r = words.accountWords.refused;
@@ -25,6 +34,8 @@ export function refusalOf(answer) {
       return { text: r.offline, help: false };
     case "room":
       return { text: r.room, help: false };
+    case "disk":
+      return { text: r.disk, help: false };
     case "contact":
       return { text: r.contact, help: false };
     case "code":

@@ -33,6 +33,29 @@ export async function writePage(notebookId, payload, revision, call = invoke, uu
   return answer;
 }
 
+// A new page's first write: `create()` makes its notebook and answers the
+// id, `write(id)` writes the rows. A first write that fails takes the
+// notebook away again (`remove(id)`), so that a refused first line (a full
+// disk) leaves no empty page behind and the next try makes one anew; where
+// it cannot be taken away, the next try writes into it. `keep(id)` is told
+// at once which notebook the page has (null once it is taken away). Answers
+// the write's answer; throws its failure.
+export async function writeFirst(create, write, remove, keep) {
+  const id = await create();
+  keep(id);
+  try {
+    return await write(id);
+  } catch (failure) {
+    try {
+      await remove(id);
+      keep(null);
+    } catch {
+      // Kept: the next try writes into it rather than make another.
+    }
+    throw failure;
+  }
+}
+
 // options: notebookId (the page, or none for a new one), initial (its marking
 // when it was just read, so that it is not read again), notation, place()
 // (the practice and lesson that go with every write, read when writing),
@@ -103,25 +126,33 @@ export function usePageWriter({ notebookId: first, initial = null, notation, pla
         hooks.current.onDeleted?.();
         return { id: null, rows: [] };
       }
-      let created = false;
-      if (!id) {
-        const view = await invoke("create_notebook", {
-          commandId: globalThis.crypto.randomUUID(),
-          title: `Teclado ${new Date().toISOString()}`,
-          notation: notation.key,
-        });
-        id = view.notebook.id;
-        // Kept at once: a failed first write must not leave a second empty
-        // notebook behind when the learner tries again.
-        idRef.current = id;
-        setNotebookId(id);
-        created = true;
-      }
+      const created = !id;
       const payload = { lines };
       const reference = practiceReference(practice);
       if (reference) payload.practice = reference;
       if (lesson) payload.lesson = lesson;
-      const answer = await writePage(id, payload, revision);
+      const answer = created
+        ? await writeFirst(
+            async () =>
+              (
+                await invoke("create_notebook", {
+                  commandId: globalThis.crypto.randomUUID(),
+                  title: `Teclado ${new Date().toISOString()}`,
+                  notation: notation.key,
+                })
+              ).notebook.id,
+            (made) => writePage(made, payload, revision),
+            (made) => invoke("delete_page", { notebookId: made }),
+            // Kept at once: a failed first write whose notebook stays must
+            // not leave a second empty notebook behind when the learner
+            // tries again.
+            (made) => {
+              id = made;
+              idRef.current = made;
+              setNotebookId(made);
+            },
+          )
+        : await writePage(id, payload, revision);
       const kept = rowsOf(answer).length > 0 ? rowsOf(answer) : lines;
       setMarking(answer);
       setRows(kept);

@@ -42,6 +42,7 @@ export default {
       many: "You asked for many codes in a row. Wait an hour before asking for another.",
       offline: "Couldn't reach Lumaro. Check that you are online and try again.",
       room: "There is no room left on the disk to keep your account. Free some space on the disk, then ask for another code: this one has been used.",
+      disk: "I couldn't keep your account on this device: the disk could not be written. Check the disk, then ask for another code: this one has been used.",
       code: "This code is not right. Check the 6 digits and try again.",
       used: "This code was used already or is too old.",
       contact: "This e-mail address doesn't look right. Check it and try again.",

@@ -42,6 +42,7 @@ export default {
       many: "Pediste muitos códigos seguidos. Espera uma hora antes de pedir outro.",
       offline: "Não foi possível ligar à Lumaro. Confirma que tens internet e tenta outra vez.",
       room: "Não há espaço no disco para guardar a tua conta. Liberta espaço no disco e pede outro código: este já foi usado.",
+      disk: "Não consegui guardar a tua conta neste aparelho: o disco não pôde ser escrito. Verifica o disco e pede outro código: este já foi usado.",
       code: "Este código não está certo. Confirma os 6 algarismos e tenta outra vez.",
       used: "Este código já foi usado ou passou do tempo.",
       contact: "Este email não parece certo. Confirma-o e tenta outra vez.",

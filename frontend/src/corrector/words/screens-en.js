@@ -9,6 +9,8 @@ export default {
     opening: "Opening your pages…",
     blocked: "I couldn't open your pages.",
     blockedNoRoom: "There is no room on the disk to bring your pages up to date. Free some space on the disk, then try again.",
+    blockedNoRoomFirst:
+      "There is no room left on the disk to keep your pages. Free some space on the disk (empty the bin, or delete large files you no longer need): I start as soon as there is room.",
     retry: "Try again",
     back: "Back",
     home: "Today",

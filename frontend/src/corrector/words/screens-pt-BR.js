@@ -9,6 +9,8 @@ export default {
     opening: "A abrir as tuas páginas…",
     blocked: "Não consegui abrir as tuas páginas.",
     blockedNoRoom: "Não há espaço no disco para pôr as tuas páginas em dia. Liberta espaço no disco e tenta de novo.",
+    blockedNoRoomFirst:
+      "Não há espaço no disco para guardar as tuas páginas. Liberta espaço no disco (esvazia o lixo ou apaga ficheiros grandes de que já não precisas): eu começo assim que houver espaço.",
     retry: "Tentar de novo",
     back: "Voltar",
     home: "Hoje",
