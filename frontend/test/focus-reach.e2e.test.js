@@ -1,9 +1,10 @@
 // Where Tab takes the keyboard's focus: only to controls the learner sees.
 // On a small window the notebook shows one of its areas at a time (the
 // writing column and the companion as drawers over the exploring centre),
-// and the corrector's copy card stands over the screen "Me": going all round
-// with Tab from each, the focus never lands on a control hidden under what
-// is shown (nor hidden, scrolled away or not drawn). The built page in
+// and the corrector's copy card and the question asked before deleting
+// everything stand over the screen "Me": going all round with Tab from each,
+// the focus never lands on a control hidden under what is shown (nor
+// hidden, scrolled away or not drawn). The built page in
 // Chromium against the real service hosted by the loopback bridge.
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -81,7 +82,7 @@ describe.skipIf(!present)("the keyboard's focus lands only where it is seen", { 
   it.each([
     ["narrow", 420, 640],
     ["wide", 1280, 832],
-  ])("in the corrector's Me under the copy card, %s", async (sizeName, width, height) => {
+  ])("in the corrector's Me under the copy card and the question before deleting, %s", async (sizeName, width, height) => {
     const corrector = await startBridge(["--data", await data(), "--page", outDir, "--languages", "en", "--interface", "corrector"]);
     bridges.push(corrector);
     const call = (command, args = {}) => bridgeSetup.invoke(corrector.address, command, args);
@@ -98,6 +99,15 @@ describe.skipIf(!present)("the keyboard's focus lands only where it is seen", { 
     // Closed, the screen is the keyboard's again.
     await card.getByRole("button", { name: "Close" }).click();
     await expect.poll(() => card.count()).toBe(0);
+    expect(await page.locator(".cx-shell [inert]").count()).toBe(0);
+    // And under the question before deleting everything.
+    await page.getByRole("button", { name: "Delete everything I know of you" }).click();
+    const ask = page.getByRole("alertdialog");
+    await ask.getByRole("button", { name: "Don't delete" }).waitFor();
+    await stillFrame(page);
+    expect.soft(await unseenFocuses(page), `Tab under the question before deleting (${sizeName})`).toEqual([]);
+    await ask.getByRole("button", { name: "Don't delete" }).click();
+    await expect.poll(() => ask.count()).toBe(0);
     expect(await page.locator(".cx-shell [inert]").count()).toBe(0);
     expect(errors).toEqual([]);
     await context.close();

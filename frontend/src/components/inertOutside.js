@@ -6,10 +6,12 @@
 // already stays so after.
 import { useLayoutEffect } from "react";
 
-export function useInertOutside(ref) {
+// `open`: whether the layer in `ref` is drawn (a layer its owner draws only
+// at times).
+export function useInertOutside(ref, open = true) {
   useLayoutEffect(() => {
     const layer = ref.current;
-    if (!layer) return undefined;
+    if (!open || !layer) return undefined;
     const made = new Set();
     const holders = [];
     const still = (node, beside) => {
@@ -32,5 +34,5 @@ export function useInertOutside(ref) {
       watch?.disconnect();
       for (const element of made) element.inert = false;
     };
-  }, [ref]);
+  }, [ref, open]);
 }
