@@ -112,13 +112,38 @@ describe.skipIf(!present)("the corrector's refusals, update offer and sign-in in
       const { page } = opened;
       await opened.context.grantPermissions(["microphone"]);
       // `frame`: a frame of the page whose screen is judged, as the page draws it.
+      // The page, and the frame with it, standing still together: a frame is
+      // laid out again when the page about it moves its element (Lumaro's
+      // side growing past the window brings the room's scroll bar), so the
+      // page is watched again after the frame, until neither moved.
+      const still = async (frame) => {
+        await stillFrame(page);
+        if (!frame) return;
+        const element = await frame.frameElement();
+        const box = () => element.evaluate((e) => JSON.stringify(e.getBoundingClientRect()));
+        for (let before = await box(); ; ) {
+          await stillFrame(frame);
+          await stillFrame(page);
+          const after = await box();
+          if (after === before) return;
+          before = after;
+        }
+      };
       opened.drawn = async (name, where, { frame = null } = {}) => {
         const judged = frame ?? page;
-        await stillFrame(page);
-        if (frame) await stillFrame(frame);
+        await still(frame);
         await expectDrawn(judged, `${where} (${look})`);
-        // An icon button such as the screen's "?" sits beside what it belongs to.
-        expect.soft(await judged.evaluate(loneControlFaults), `lone controls at ${where} (${look})`).toEqual([]);
+        // An icon button such as the screen's "?" sits beside what it belongs
+        // to, in the drawing as it stands: where one is found alone, the
+        // drawing is waited for to stand still again and looked at again
+        // (a line laid out once more, by a page still settling, puts the
+        // button back beside its word); one that stays alone is a fault.
+        let lone = await judged.evaluate(loneControlFaults);
+        for (let again = 0; lone.length && again < 3; again++) {
+          await still(frame);
+          lone = await judged.evaluate(loneControlFaults);
+        }
+        expect.soft(lone, `lone controls at ${where} (${look})`).toEqual([]);
         expect.soft(await ringFaults(page, "body", { frame }), `focus rings at ${where} (${look})`).toEqual([]);
         await screenshot(page, path.join(ARTIFACTS, `corrector-${name}-${locale}-${scheme}-${sizeName}.png`));
       };

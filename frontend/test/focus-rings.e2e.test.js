@@ -14,7 +14,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { goTo, openCorrector } from "./support/corrector-checks.js";
+import { goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
 import { ringFaults } from "./support/focus-rings.js";
 import { limit } from "./support/time.js";
 
@@ -90,6 +90,32 @@ describe.skipIf(!present)("focus rings on filled controls", { timeout: limit(240
     await expect.poll(() => menu.count()).toBe(0);
     expect(await deskPage.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent)).not.toBe("More options");
     await desk.close();
+  });
+
+  // The screen "Me": each slip of the last weeks that can be practised is a
+  // button drawn as its row, and shows the ring every control wears.
+  it.each([
+    ["light", 1280, 832],
+    ["dark", 1280, 832],
+    ["light", 420, 640],
+    ["dark", 420, 640],
+  ])("ring the practice list's buttons in the %s mode, %i wide", async (scheme, width, height) => {
+    const corrector = await startBridge(["--data", await data(), "--page", outDir, "--languages", "en", "--interface", "corrector"]);
+    bridges.push(corrector);
+    const call = (command, args = {}) => bridgeSetup.invoke(corrector.address, command, args);
+    for (const lines of [["2x + 3 = 11", "x = 4", "x + 1 = 6"], ["2(x+1) = 8", "2x + 1 = 8"], ["-x = 3", "x = 3"]]) {
+      const made = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Slips", notation: "en" });
+      const opened = await call("open_notebook", { notebookId: made.notebook.id });
+      await call("write_page", { commandId: crypto.randomUUID(), notebookId: made.notebook.id, expectedRevision: opened.notebook.revision, payload: { lines } });
+    }
+    const { context, page, errors } = await openCorrector(browser, corrector.address, { width, height, locale: "en", scheme });
+    await page.locator(".cx-stage").waitFor();
+    await goTo(page, { screen: "me", depth: 1 });
+    await expect.poll(() => page.locator(".cx-slips button").count(), { timeout: limit(30_000) }).toBeGreaterThan(1);
+    await stillFrame(page);
+    expect(await ringFaults(page, ".cx-slips"), `the practice list (${scheme}, ${width})`).toEqual([]);
+    expect(errors).toEqual([]);
+    await context.close();
   });
 
   // The check itself, on controls set on the page for it: one whose focus

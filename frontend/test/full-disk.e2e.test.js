@@ -17,9 +17,9 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { limit } from "./support/time.js";
-import { goTo, openCorrector } from "./support/corrector-checks.js";
+import { goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
 import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
-import { fillTheLog, kill, mountDisk } from "./support/full-disk.js";
+import { bannerCovers, fillTheLog, kill, mountDisk } from "./support/full-disk.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -244,6 +244,65 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
     } finally {
       await view?.close();
       await nearly?.remove();
+    }
+  });
+
+  // The no-room words at the window's foot stand below every control of the
+  // corrector, in both languages and both colour modes, on a wide window
+  // (the side column's foot) and a small one (the keyboard's last row), as
+  // the screen opens and with every pane scrolled to its end.
+  it("the no-room words cover no control of the corrector, wide and narrow, in every look", async (context) => {
+    const full = await mountDisk();
+    if (!full) context.skip("no file system can be mounted here");
+    try {
+      const corrector = await full.bridge(["--data", full.data, "--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector"]);
+      const call = (command, args = {}) => bridgeSetup.invoke(corrector.address, command, args);
+      const made = await call("create_notebook", { commandId: crypto.randomUUID(), title: "Sinal", notation: "pt" });
+      const notebookId = made.notebook.id;
+      await call("write_page", { commandId: crypto.randomUUID(), notebookId, expectedRevision: made.notebook.revision, payload: { lines: ["2x = 8"] } });
+      await full.fill();
+      // A write refused for want of room: from then on the store says so.
+      const refused = await call("rename_notebook", {
+        commandId: crypto.randomUUID(),
+        notebookId,
+        expectedRevision: (await call("open_notebook", { notebookId })).notebook.revision,
+        payload: { title: "Sinal guardado" },
+      }).catch((failure) => failure);
+      expect(refused.code).toBe("storage_unwritable");
+      await expect.poll(async () => (await call("startup_status")).noRoom, { timeout: limit(30_000) }).toBe(true);
+      for (const locale of ["pt-BR", "en"])
+        for (const scheme of ["light", "dark"]) {
+          const { context: view, page, errors } = await openCorrector(browser, corrector.address, { width: 1280, height: 832, locale, scheme });
+          try {
+            await page.getByRole("alert").filter({ hasText: NO_ROOM[locale] }).waitFor({ timeout: limit(30_000) });
+            const keyboard = locale === "en" ? "Write with the keyboard" : "Escrever com o teclado";
+            for (const [width, height] of [[1280, 832], [420, 640]]) {
+              await page.setViewportSize({ width, height });
+              for (const screen of ["home", "write"]) {
+                await goTo(page, screen === "home" ? { screen } : { screen, notebookId });
+                if (screen === "write") {
+                  await expect.poll(() => page.locator(".cx-sheet .cx-line").count(), { timeout: limit(30_000) }).toBe(1);
+                  const toKeys = page.getByRole("button", { name: keyboard, exact: true });
+                  if (await toKeys.count()) await toKeys.click();
+                  await page.locator(".cx-keys").waitFor();
+                } else await page.locator(".cx-stage").getByRole("heading").first().waitFor();
+                await stillFrame(page);
+                const look = `${screen} at ${width} in ${locale}, ${scheme}`;
+                await page.screenshot({ path: path.join(ARTIFACTS, `full-disk-corrector-${screen}-${width}-${locale}-${scheme}.png`) });
+                for (const scrolled of [false, true]) {
+                  const seen = await bannerCovers(page, ".cx-foot-banner", { scrolled });
+                  expect(seen.banner, look).not.toBeNull();
+                  expect.soft(seen.covered, `${look}${scrolled ? ", scrolled to the end" : ""}: the words at ${seen.banner.top}–${seen.banner.bottom}`).toEqual([]);
+                }
+              }
+            }
+            expect(errors).toEqual([]);
+          } finally {
+            await view.close();
+          }
+        }
+    } finally {
+      await full?.remove();
     }
   });
 

@@ -13,7 +13,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { fillTheLog, kill, mountDisk } from "./support/full-disk.js";
+import { bannerCovers, fillTheLog, kill, mountDisk } from "./support/full-disk.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, openNotebook } = bridgeSetup;
@@ -40,46 +40,6 @@ async function draw(page) {
   await page.mouse.down();
   for (let i = 1; i <= 8; i += 1) await page.mouse.move(x + i * 8, y + (i % 2) * 10);
   await page.mouse.up();
-}
-
-// Every visible control of the page that the no-room words overlap: its
-// name and box, with the words' box.
-function covered(page) {
-  return page.evaluate(() => {
-    const banner = document.querySelector(".nb-no-room");
-    if (!banner) return { banner: null, covered: [] };
-    const words = banner.getBoundingClientRect();
-    const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-    const controls = [...document.querySelectorAll("button, a[href], input, textarea, select, [role=separator], [tabindex='0']")];
-    const hit = [];
-    for (const control of controls) {
-      if (banner.contains(control)) continue;
-      const box = control.getBoundingClientRect();
-      if (box.width === 0 || box.height === 0 || getComputedStyle(control).visibility === "hidden") continue;
-      // Only what the learner can see there: a control scrolled out of its
-      // pane is not under the words.
-      const clip = (node) => {
-        let shown = box;
-        for (let up = node.parentElement; up; up = up.parentElement) {
-          const style = getComputedStyle(up);
-          if (style.overflow === "visible" && style.overflowX === "visible" && style.overflowY === "visible") continue;
-          const outer = up.getBoundingClientRect();
-          shown = {
-            left: Math.max(shown.left, outer.left),
-            right: Math.min(shown.right, outer.right),
-            top: Math.max(shown.top, outer.top),
-            bottom: Math.min(shown.bottom, outer.bottom),
-          };
-        }
-        shown = { left: Math.max(shown.left, 0), right: Math.min(shown.right, innerWidth), top: Math.max(shown.top, 0), bottom: Math.min(shown.bottom, innerHeight) };
-        return shown.right > shown.left && shown.bottom > shown.top ? shown : null;
-      };
-      const shown = clip(control);
-      if (shown && overlaps(shown, words))
-        hit.push(`${control.tagName.toLowerCase()} "${(control.getAttribute("aria-label") || control.textContent || control.id).trim().slice(0, 40)}" at ${Math.round(shown.top)}–${Math.round(shown.bottom)}`);
-    }
-    return { banner: { top: Math.round(words.top), bottom: Math.round(words.bottom) }, covered: hit };
-  });
 }
 
 // The store read only from its opening: notebooks enough that its log holds
@@ -126,7 +86,7 @@ async function coverNothing(page, name) {
       if (part) await page.getByRole("toolbar", { name: "Notebook areas" }).getByRole("button", { name: part, exact: true }).click();
       if (part === "Ask") await page.getByRole("button", { name: "Guide me" }).waitFor();
       await bridgeSetup.motionless(page);
-      const seen = await covered(page);
+      const seen = await bannerCovers(page, ".nb-no-room");
       const where = `at ${width}${part ? `, ${part}` : ""}`;
       await page.screenshot({ path: path.join(ARTIFACTS, `notebook-${name}-${width}${part ? `-${part}` : ""}.png`) });
       expect(seen.banner, where).not.toBeNull();

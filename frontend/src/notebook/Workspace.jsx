@@ -614,7 +614,13 @@ export function Workspace({
       {compact && (drawn.source || drawn.companion) ? <button type="button" className="nb-scrim" aria-label={pw.closeSidebar} onClick={() => setDrawer(null)} /> : null}
       {sideColumn("source", source)}
       {columnShown("source") ? <Divider side="source" layout={layout} setLayout={setLayout} /> : null}
-      <div className={compact ? "nb-centre-slot" : "nb-column nb-column-centre"} style={compact ? undefined : { width: sizes.centre }}>
+      {/* Under an open drawer the centre is out of the keyboard's reach too:
+          the drawer and the scrim cover it. */}
+      <div
+        className={compact ? "nb-centre-slot" : "nb-column nb-column-centre"}
+        style={compact ? undefined : { width: sizes.centre }}
+        inert={compact && (drawn.source || drawn.companion) ? true : undefined}
+      >
         <StackedSplits.Provider value={compact}>{centre}</StackedSplits.Provider>
       </div>
       {columnShown("companion") ? <Divider side="companion" layout={layout} setLayout={setLayout} /> : null}

@@ -17,6 +17,13 @@ export { wordFaults };
 // every frame it moves), and no font still loading (until the typeset
 // formulas' fonts come, a formula is laid out in another font's widths: a
 // scene's equation broke over two lines, overlapping the words about it).
+// Nor may the drawing have moved between them without any change to the
+// page's elements: the window (a frame's element in the page about it)
+// resized, a picture or a font that came late, a scroll bar that came or
+// went, each lays the lines out again, and a control that stood beside its
+// word at one width stands alone at the start of the next line at another;
+// so each frame the window's size and where every control stands are read
+// again and compared.
 // A screen that is not still within `within` fails the test with what kept
 // it moving (or that no frame was drawn), instead of holding it until the
 // test's own limit.
@@ -37,14 +44,36 @@ export async function stillFrame(page, { within = limit(120_000) } = {}) {
           resolve(answer);
         };
         const timer = setTimeout(() => end(why), within);
+        // Where the drawing stands: the window's size and every control's
+        // and frame's box, rounded to the pixel (but what a looping
+        // animation moves, which never stands still).
+        const where = () => {
+          const boxes = [`${innerWidth}x${innerHeight}`];
+          const looping = document
+            .getAnimations()
+            .filter((animation) => animation.playState === "running" && animation.effect?.getComputedTiming().endTime === Infinity)
+            .map((animation) => animation.effect?.target)
+            .filter(Boolean);
+          for (const element of document.querySelectorAll("button, input, select, textarea, a[href], summary, iframe, img, svg")) {
+            if (looping.some((target) => target.contains?.(element) || element.contains?.(target))) continue;
+            const box = element.getBoundingClientRect();
+            boxes.push(`${Math.round(box.left)},${Math.round(box.top)},${Math.round(box.width)},${Math.round(box.height)}`);
+          }
+          return boxes.join(";");
+        };
+        let drawing = where();
         const frame = () => {
           if (over) return;
+          const now = where();
+          const moved = now !== drawing;
+          drawing = now;
           const loading = document.fonts.status === "loading";
           const running = document.getAnimations().some((animation) => animation.playState === "running" && animation.effect?.getComputedTiming().endTime !== Infinity);
           if (changed) why = "the page kept changing";
+          else if (moved) why = "the drawing kept moving";
           else if (loading) why = "a font was still loading";
           else if (running) why = "an animation kept running";
-          quiet = changed || loading || running ? 0 : quiet + 1;
+          quiet = changed || moved || loading || running ? 0 : quiet + 1;
           changed = false;
           if (quiet >= 2) end(null);
           else requestAnimationFrame(frame);

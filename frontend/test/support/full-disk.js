@@ -90,3 +90,58 @@ export async function fillTheLog(bridge, title) {
     });
   }
 }
+
+// Every visible control of the page that the no-room words (the element
+// `selector` names) overlap: its name and box, with the words' box (null
+// where the words are not shown). Only what the learner can see there
+// counts: a control scrolled out of its pane is not under the words. Given
+// `{ scrolled: true }`, every pane that scrolls is first scrolled to its end
+// (and back after), so that what waits below the fold is judged where the
+// learner brings it.
+export function bannerCovers(page, selector, { scrolled = false } = {}) {
+  return page.evaluate(
+    ([selector, scrolled]) => {
+      const banner = document.querySelector(selector);
+      if (!banner) return { banner: null, covered: [] };
+      const panes = [];
+      if (scrolled)
+        for (const pane of [document.scrollingElement, ...document.querySelectorAll("*")]) {
+          if (pane && pane.scrollHeight > pane.clientHeight + 1) {
+            panes.push([pane, pane.scrollTop]);
+            pane.scrollTop = pane.scrollHeight;
+          }
+        }
+      const words = banner.getBoundingClientRect();
+      const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+      const controls = [...document.querySelectorAll("button, a[href], input, textarea, select, [role=separator], [tabindex='0']")];
+      const hit = [];
+      for (const control of controls) {
+        if (banner.contains(control)) continue;
+        const box = control.getBoundingClientRect();
+        if (box.width === 0 || box.height === 0 || getComputedStyle(control).visibility === "hidden") continue;
+        const clip = (node) => {
+          let shown = box;
+          for (let up = node.parentElement; up; up = up.parentElement) {
+            const style = getComputedStyle(up);
+            if (style.overflow === "visible" && style.overflowX === "visible" && style.overflowY === "visible") continue;
+            const outer = up.getBoundingClientRect();
+            shown = {
+              left: Math.max(shown.left, outer.left),
+              right: Math.min(shown.right, outer.right),
+              top: Math.max(shown.top, outer.top),
+              bottom: Math.min(shown.bottom, outer.bottom),
+            };
+          }
+          shown = { left: Math.max(shown.left, 0), right: Math.min(shown.right, innerWidth), top: Math.max(shown.top, 0), bottom: Math.min(shown.bottom, innerHeight) };
+          return shown.right > shown.left && shown.bottom > shown.top ? shown : null;
+        };
+        const shown = clip(control);
+        if (shown && overlaps(shown, words))
+          hit.push(`${control.tagName.toLowerCase()} "${(control.getAttribute("aria-label") || control.textContent || control.id).trim().slice(0, 40)}" at ${Math.round(shown.top)}–${Math.round(shown.bottom)}`);
+      }
+      for (const [pane, top] of panes) pane.scrollTop = top;
+      return { banner: { top: Math.round(words.top), bottom: Math.round(words.bottom) }, covered: hit };
+    },
+    [selector, scrolled],
+  );
+}

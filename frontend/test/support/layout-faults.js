@@ -444,3 +444,51 @@ export function cutNameFaults(within = "body") {
   }
   return [...new Set(faults)];
 }
+
+// Where the keyboard's focus stands, run inside the page as layoutFaults is:
+// a sentence when the focused element is one the learner cannot see there
+// (not drawn, hidden, scrolled out of what shows it, or under something else
+// drawn over it), else null. Answers `{ fault, again }`, `again` true once
+// the focus comes back to an element it stood on before (the keyboard has
+// gone all round), noted in the page until `{ start: true }` begins afresh.
+export function focusSeenFault({ start = false } = {}) {
+  if (start || !globalThis.__focusesSeen) globalThis.__focusesSeen = new Set();
+  const el = document.activeElement;
+  if (!el || el === document.body || el === document.documentElement) return { fault: null, again: false };
+  const again = globalThis.__focusesSeen.has(el);
+  globalThis.__focusesSeen.add(el);
+  const name = `${el.tagName.toLowerCase()} “${(el.getAttribute("aria-label") || el.innerText || el.value || el.placeholder || "").replace(/\s+/g, " ").trim().slice(0, 40)}”`;
+  const fault = (why) => ({ fault: `${name} takes the focus ${why}`, again });
+  if (!el.getClientRects().length) return fault("but is not drawn");
+  for (let up = el; up; up = up.parentElement) {
+    const style = getComputedStyle(up);
+    if (style.visibility === "hidden" || up.getAttribute("aria-hidden") === "true" || Number(style.opacity) === 0) return fault("while hidden");
+  }
+  const closed = el.parentElement?.closest("details:not([open])");
+  if (closed && !closed.querySelector(":scope > summary")?.contains(el)) return fault("inside a closed disclosure");
+  const box = el.getBoundingClientRect();
+  let shown = { left: Math.max(box.left, 0), top: Math.max(box.top, 0), right: Math.min(box.right, innerWidth), bottom: Math.min(box.bottom, innerHeight) };
+  for (let up = el.parentElement; up && up !== document.documentElement; up = up.parentElement) {
+    const style = getComputedStyle(up);
+    if (!/auto|scroll|hidden|clip/.test(`${style.overflowX} ${style.overflowY}`)) continue;
+    const outer = up.getBoundingClientRect();
+    shown = { left: Math.max(shown.left, outer.left), top: Math.max(shown.top, outer.top), right: Math.min(shown.right, outer.right), bottom: Math.min(shown.bottom, outer.bottom) };
+  }
+  if (shown.right - shown.left < 1 || shown.bottom - shown.top < 1) return fault("out of sight");
+  // What the window draws over what shows of it, at points across it (a
+  // wide control partly under a drawer shows beside it): the control
+  // itself, something inside it, or its own label's words, at one at least.
+  const ownAt = (x, y) => {
+    const top = document.elementFromPoint(x, y);
+    return { top, own: !top || el.contains(top) || top.contains(el) || Boolean(el.closest("label")?.contains(top)) };
+  };
+  let over = null;
+  for (const fx of [0.1, 0.3, 0.5, 0.7, 0.9]) {
+    for (const fy of [0.1, 0.5, 0.9]) {
+      const { top, own } = ownAt(shown.left + (shown.right - shown.left) * fx, shown.top + (shown.bottom - shown.top) * fy);
+      if (own) return { fault: null, again };
+      over ??= top;
+    }
+  }
+  return fault(`under ${over.tagName.toLowerCase()}${over.className && typeof over.className === "string" ? `.${over.className.trim().split(/\s+/).join(".")}` : ""}`);
+}

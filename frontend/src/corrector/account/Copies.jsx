@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
+import { useInertOutside } from "../../components/inertOutside.js";
 import { isComputer } from "../device.js";
 import { words } from "../strings.js";
 import { dayAndMonth, timeOfDay } from "../words/format.js";
@@ -75,6 +76,8 @@ export function MakeCopySheet({ sizes, nav, onClose }) {
   const [withPhotographs, setWith] = useState(true);
   const [making, setMaking] = useState(null);
   const [trouble, setTrouble] = useState(null);
+  const layer = useRef(null);
+  useInertOutside(layer);
   const make = async () => {
     const id = globalThis.crypto.randomUUID();
     setMaking(id);
@@ -94,7 +97,7 @@ export function MakeCopySheet({ sizes, nav, onClose }) {
     }
   };
   return (
-    <div className="cx-update-layer">
+    <div className="cx-update-layer" ref={layer}>
       <section className="cx-update-sheet cx-copy-sheet" role="dialog" aria-modal="true" aria-label={c.make}>
         <h2>{c.make}</h2>
         <p>{c.sheetNote(sizes.pages)}</p>

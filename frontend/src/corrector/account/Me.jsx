@@ -1,9 +1,10 @@
 // The "me" screen: what the corrector knows of the learner, the notices, the
 // copy card, the slips of the last two weeks and the settings, with deleting
 // everything at its foot.
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 
 import { Button } from "../../components/Button.jsx";
+import { useInertOutside } from "../../components/inertOutside.js";
 import { useAppearanceSetting } from "../common/appearance.js";
 import { changedAt, usePageList } from "../pages/list.js";
 import { onPagesInAccount, pagesInAccount } from "../pages.js";
@@ -183,6 +184,8 @@ function DeleteAll({ pages }) {
   const [done, setDone] = useState(null);
   const [trouble, setTrouble] = useState(null);
   const [asking, setAsking] = useState(false);
+  const askLayer = useRef(null);
+  useInertOutside(askLayer, asking);
   useEffect(() => {
     let live = true;
     everyPage().then(
@@ -220,7 +223,7 @@ function DeleteAll({ pages }) {
       </Button>
       {trouble ? <p role="alert">{trouble}</p> : null}
       {asking ? (
-        <div className="cx-update-layer">
+        <div className="cx-update-layer" ref={askLayer}>
           <section className="cx-update-sheet" role="alertdialog" aria-modal="true" aria-label={m.deleteAsk}>
             <h2>{m.deleteAsk}</h2>
             <p>{m.deleteNote(ids.length)}</p>

@@ -729,7 +729,7 @@ export function CorrectorShell() {
     <div
       className={`corrector cx-shell cx-layout-${arranged}`}
       data-screen={screen}
-      style={{ "--cx-dock-width": `${dockWidth}px`, ...(sheetHeight ? { boxSizing: "border-box", paddingBottom: sheetHeight } : {}) }}
+      style={{ "--cx-dock-width": `${dockWidth}px`, "--cx-sheet-room": `${sheetHeight}px` }}
     >
       {withSide ? (
         <Side

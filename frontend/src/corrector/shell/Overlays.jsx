@@ -4,6 +4,8 @@
 // keeps their places in the drawing order and shows the tools sheet, the
 // entry dock, the introduction film, the foot banner (no room on the disk,
 // the network line and carrying pages to the account) and the update sheet.
+import { useLayoutEffect, useRef } from "react";
+
 import { FootBanner } from "../account/Carry.jsx";
 import { IntroLayer } from "../intro/IntroLayer.jsx";
 import { EntryDock, EntryListeningBar } from "../lessons/EntryDock.jsx";
@@ -21,8 +23,38 @@ export function Overlays({ offline, embedded, updates, carry, setCarry, width = 
       <EntryListeningBar />
       {/* live desk layer */}
       <IntroLayer started={started} embedded={embedded} />
-      {!embedded ? <FootBanner offline={offline} carry={carry} setCarry={setCarry} noRoom={noRoom} onRoom={onRoom} /> : null}
+      {!embedded ? (
+        <Foot>
+          <FootBanner offline={offline} carry={carry} setCarry={setCarry} noRoom={noRoom} onRoom={onRoom} />
+        </Foot>
+      ) : null}
       {!embedded && updates ? <UpdateSheet updates={updates} /> : null}
     </>
+  );
+}
+
+// The window's foot, where the banner stands: the shell about it keeps the
+// foot's height free at its own foot (`--cx-foot-room`), so that the side
+// column, the screen and the sheets that rise from the bottom end above the
+// banner instead of under it.
+function Foot({ children }) {
+  const foot = useRef(null);
+  useLayoutEffect(() => {
+    const box = foot.current;
+    const shell = box?.parentElement;
+    if (!box || !shell) return undefined;
+    const note = () => shell.style.setProperty("--cx-foot-room", `${Math.ceil(box.getBoundingClientRect().height)}px`);
+    note();
+    const watch = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(note);
+    watch?.observe(box);
+    return () => {
+      watch?.disconnect();
+      shell.style.removeProperty("--cx-foot-room");
+    };
+  }, []);
+  return (
+    <div className="cx-foot" ref={foot}>
+      {children}
+    </div>
   );
 }
