@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "bench/support/peer.hpp"
 
@@ -74,6 +78,54 @@ std::optional<Rational> fraction_of(std::string_view text) {
 
 bool close_enough(double a, double b) {
   return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+namespace {
+
+std::mt19937_64& point_generator() {
+  static std::mt19937_64 generator = [] {
+    std::uint64_t seed = 0;
+    const char* given = std::getenv("LUMARO_BENCH_POINTS_SEED");
+    if (given != nullptr && *given != '\0') {
+      seed = std::strtoull(given, nullptr, 10);
+    } else {
+      std::random_device entropy;
+      seed = (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
+    }
+    std::printf("points at which the peer's expressions are weighed: drawn after each answer, seed %llu "
+                "(LUMARO_BENCH_POINTS_SEED=%llu draws them again)\n",
+                static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
+    std::fflush(stdout);
+    return std::mt19937_64(seed);
+  }();
+  return generator;
+}
+
+}  // namespace
+
+std::vector<Point> fresh_points(std::size_t count) {
+  static constexpr long kPrimes[] = {101, 103, 107, 109, 113, 127, 131, 137, 139, 149, 151, 157,
+                                     163, 167, 173, 179, 181, 191, 193, 197, 199};
+  std::mt19937_64& generator = point_generator();
+  std::vector<Point> points;
+  while (points.size() < count) {
+    const long q = kPrimes[std::uniform_int_distribution<std::size_t>(0, std::size(kPrimes) - 1)(generator)];
+    // p not a multiple of q: the point is never a whole number.
+    long p = std::uniform_int_distribution<long>(1, 3 * q)(generator);
+    if (p % q == 0) continue;
+    const std::string text = std::to_string(p) + "/" + std::to_string(q);
+    bool again = false;
+    for (const Point& point : points) again = again || point.text == text;
+    if (again) continue;
+    points.push_back({text, *fraction_of(text), static_cast<double>(p) / static_cast<double>(q)});
+  }
+  return points;
+}
+
+json::Value point_texts(const std::vector<Point>& points) {
+  json::Value texts = json::Value::array();
+  for (const Point& point : points) texts.push_back(point.text);
+  return texts;
 }
 
 }  // namespace lumaro::bench

@@ -27,7 +27,10 @@
 // answering every equality true, and keeping every verdict while bending
 // what it made (each solution set's members one more, every expansion and
 // simplification doubled, every solution for y one more), which a program
-// that took SymPy's verdict on two lines or a step would pass.
+// that took SymPy's verdict on two lines or a step would pass; and SymPy
+// whose expansions, simplifications, derivatives and solutions are right only
+// at a few points, which a program weighing them at points fixed beforehand
+// would pass.
 //
 //   node broken-peers.mjs <source folder> <folder of the built benchmarks> [<bent PARI library>]
 //                         [<bent copy library>]      exit 1 on any fault
@@ -470,6 +473,39 @@ sympy.simplify = lambda *args, **named: 2 * _simplify(*args, **named)
 sympy.solve = lambda *args, **named: [found + 1 for found in _solve(*args, **named)]
 `,
   );
+  // A SymPy right only at a few points: expand, simplify, diff and solve add
+  // x(3x - 1)(5x + 7)(2x - 5)(5x - 7) to what they make (to each solution
+  // solve finds), which is zero at x = 0, 1/3, -7/5, 5/2 and 7/5 and nowhere
+  // else; x is the letter x of what they are given, whatever it was declared
+  // as, and what is given no x is left as it is.
+  // A program that weighs a peer's expression only at points it chose
+  // beforehand would pass it.
+  const rightAtPoints = path.join(work, "right-at-points-python");
+  mkdirSync(rightAtPoints);
+  writeFileSync(
+    path.join(rightAtPoints, "sitecustomize.py"),
+    `import sympy
+def _letter(args):
+    for arg in args:
+        for found in getattr(arg, "free_symbols", ()):
+            if found.name == "x":
+                return found
+    return None
+def _bent(real):
+    def bent(*args, **named):
+        made = real(*args, **named)
+        x = _letter(args)
+        if x is None:
+            return made
+        wrong = x * (3 * x - 1) * (5 * x + 7) * (2 * x - 5) * (5 * x - 7)
+        if isinstance(made, list):
+            return [member + wrong if isinstance(member, sympy.Expr) else member for member in made]
+        return made + wrong if isinstance(made, sympy.Expr) else made
+    return bent
+for _name in ("expand", "simplify", "diff", "solve"):
+    setattr(sympy, _name, _bent(getattr(sympy, _name)))
+`,
+  );
   // A node that preloads `script` (the text of a CommonJS module).
   const preloadingNode = (name, script) => {
     const folder = path.join(work, `${name}-node`);
@@ -607,6 +643,12 @@ json.dump, json.dumps = _counted(_dump), _counted(_dumps)
     ["forms_bench", { peer: "SymPy", env: { PYTHONPATH: zeroDiff }, why: differ, label: "SymPy simplifying to 0" }],
     ["probability_relations_bench", { peer: "SymPy", env: { PYTHONPATH: keptVerdicts }, why: differ,
       label: "SymPy keeping its verdicts, its products bent" }],
+    // SymPy right only where the programs once weighed its expressions.
+    ...["scalar_compute_bench", "connected_bench", "check_conclusion_bench", "forms_bench"].map((name) => [
+      name,
+      { peer: "SymPy", env: { PYTHONPATH: rightAtPoints }, why: differ, label: "SymPy right only at a few points" },
+      name === "connected_bench" ? ["--rounds=1"] : undefined,
+    ]),
     // The model it stopped at is named, and no package is said to be missing.
     ["probability_bench", { peer: "SymPy", env: { PYTHONPATH: stoppingPython },
       why: /stopped answering at \S[^:]*: sympy_probability\.py: exited with status 0$/, label: "SymPy stopping part-way" },
