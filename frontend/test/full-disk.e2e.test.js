@@ -18,7 +18,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { limit } from "./support/time.js";
 import { goTo, openCorrector } from "./support/corrector-checks.js";
 import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
-import { fillTheLog, kill, mountDisk } from "./support/full-disk.js";
+import { fillTheLog, kill, mountDisk, whyNoDisk } from "./support/full-disk.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -48,7 +48,7 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
   });
 
   it("shows the notebooks, says there is no room, and writes again once there is", async (context) => {
-    if (!disk) context.skip("no file system can be mounted here");
+    if (!disk) context.skip(whyNoDisk());
 
     // The writer: a notebook with a page, and the disk fills up; then it is killed.
     const writer = await bridgeOnDisk("corrector", "pt-BR");
@@ -152,7 +152,7 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
   });
   it("a disk that fills up while the corrector writes: a refused line is kept by itself once there is room", async (context) => {
     const filling = await mountDisk();
-    if (!filling) context.skip("no file system can be mounted here");
+    if (!filling) context.skip(whyNoDisk());
     let view;
     try {
       const corrector = await filling.bridge(["--data", filling.data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
@@ -197,7 +197,7 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
   // in with another once there is room.
   it("says at sign-in that the disk has no room, in both languages", async (context) => {
     const full = await mountDisk();
-    if (!full) context.skip("no file system can be mounted here");
+    if (!full) context.skip(whyNoDisk());
     const accounts = await startFakeAccounts();
     try {
       for (const [locale, words] of [
