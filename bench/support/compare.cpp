@@ -53,13 +53,16 @@ bool Comparison::verdict() const {
     for (const auto& [item, why] : known_) std::printf("  %s: %s\n", item.c_str(), why.c_str());
   }
   std::fflush(stdout);
+  // Both counts when it both refused and answered wrong: neither hides the other.
+  const std::string differing = std::to_string(differing_) + " of its " + std::to_string(compared_) +
+                                " answers differ from the engine's (the first: " + first_ + ")";
   if (refused_ > 0)
     return peer_failed(peer_, "it refused " + std::to_string(refused_) + " case" + (refused_ == 1 ? "" : "s") +
-                                  " it is not known to refuse (the first: " + first_refused_ + ")");
+                                  " it is not known to refuse (the first: " + first_refused_ + ")" +
+                                  (differing_ > 0 ? "; " + differing : std::string()));
   if (compared_ == 0) return peer_failed(peer_, "none of its answers could be compared with the engine's");
   if (differing_ == 0) return true;
-  return peer_failed(peer_, std::to_string(differing_) + " of its " + std::to_string(compared_) +
-                                " answers differ from the engine's (the first: " + first_ + ")");
+  return peer_failed(peer_, differing);
 }
 
 std::optional<Rational> fraction_of(std::string_view text) {

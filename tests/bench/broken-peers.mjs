@@ -272,9 +272,13 @@ const cases = [
 // connected_bench compares one answer a round: three rounds, so that half
 // of them are bent.
 const wrongExtra = { connected_bench: ["--rounds=3"] };
+// mathsteps bent in every answer both refuses (a step it explains comes back
+// unexplained) and answers wrong: the line gives both counts.
+const refusedAndDiffering = /refused \d+ cases? it is not known to refuse .*; \d+ of its \d+ answers differ from the engine's/;
 for (const [name, broken, extra] of [...cases]) {
   for (const mode of ["all", "half"]) {
-    const wrong = broken === node ? wrongNode(mode) : wrongPython(broken.peer, mode);
+    const wrong = broken === node ? { ...wrongNode(mode), ...(mode === "all" ? { why: refusedAndDiffering } : {}) }
+      : wrongPython(broken.peer, mode);
     cases.push([name, { ...wrong, label: `answering wrong (${mode})` }, wrongExtra[name] ?? extra]);
   }
 }
@@ -436,6 +440,14 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
     `${sqlite3} "$@" || exit $?`,
     'cp "$target" "$0.first"; exit 0',
     ";; esac",
+  ].join("\n");
+  // The real .restore, then `bent` (shell lines given the database as $1).
+  const afterRestore = (bent) => `${sqlite3} "$@" || exit $?\n${bent}\nexit 0`;
+  const dropIndexes =
+    `${sqlite3} "$1" "SELECT 'DROP INDEX \\"' || name || '\\";' FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL" | ${sqlite3} "$1" || exit $?`;
+  const dropLastTable = [
+    `table=$(${sqlite3} "$1" "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name DESC LIMIT 1")`,
+    `${sqlite3} "$1" "DROP TABLE \\"$table\\"" || exit $?`,
   ].join("\n");
   // SymPy that takes every derivative to be 0 and simplifies every
   // difference to 0: asked whether ours equals its own, it would say yes to
@@ -610,6 +622,15 @@ json.dump, json.dumps = _counted(_dump), _counted(_dumps)
       ".restore doing nothing", opening, true),
     copy("sqlite3", { PATH: wrapped("sqlite3", onRestore(once)) }, /restored .* in run 2/,
       ".restore working once", opening, true),
+    // A .restore whose database then loses every index (its rows all kept),
+    // or its last table by name: the one is told by the schema, the other as
+    // that table missing, and no other table named.
+    copy("sqlite3", { PATH: wrapped("sqlite3", onRestore(afterRestore(dropIndexes))) },
+      /restored a database other than the copy's: its schema is not the copy's \(missing or other: index /,
+      ".restore dropping every index", opening, true),
+    copy("sqlite3", { PATH: wrapped("sqlite3", onRestore(afterRestore(dropLastTable))) },
+      /restored a database without the copy's rows \(rows in the copy\/restored: \S+ missing\) in run 1/,
+      ".restore dropping a table", opening, true),
     plainCopy("all"),
     plainCopy("once"),
     plainCopy("hollow", /holds other bytes \(only zeros\)/, "plain copy setting the length and writing nothing"),
