@@ -1,6 +1,8 @@
 """SymPy's side of scalar_compute_bench: first derivatives by x.
 
-Answers one JSON line per line asked. First
+Answers one JSON line per line asked (the benchmark starts it with the
+argument "--interleaved", as it does the other session scripts; it has no
+other mode). First
   {"cases": [expression, ...]}
 (texts in SymPy's own syntax, the letter x), answered
   {"ground": "gmpy" or "python", "diff": [seconds, ...], "expand": [seconds, ...]}

@@ -1,6 +1,8 @@
 """SymPy's side of forms_bench: steps checked by the forms of their lines.
 
-Answers one JSON line per line asked. First
+Answers one JSON line per line asked (the benchmark starts it with the
+argument "--interleaved", as it does the other session scripts; it has no
+other mode). First
   {"steps": [{"relation": "on" | "through", "line": [left, right], "point": [p, q]}
             | {"relation": "implies", "system": [[l1, r1], [l2, r2]], "line": [left, right]}
             | {"relation": "graph", "premise": [left, right], "line": [left, right]}, ...]}
