@@ -518,6 +518,23 @@ for _name in ("expand", "simplify", "diff", "solve"):
     setattr(sympy, _name, _bent(getattr(sympy, _name)))
 `,
   );
+  // A SymPy whose parse_expr adds (10x - 7)(10x - 13)(10x - 29)(10x - 51) to
+  // every reading with an x: right only at the points its script once chose.
+  const readRightAtPoints = path.join(work, "read-right-at-points-python");
+  mkdirSync(readRightAtPoints);
+  writeFileSync(
+    path.join(readRightAtPoints, "sitecustomize.py"),
+    `import sympy.parsing.sympy_parser as parser
+_parse = parser.parse_expr
+def _bent(*args, **named):
+    made = _parse(*args, **named)
+    for x in getattr(made, "free_symbols", ()):
+        if x.name == "x":
+            return made + (10 * x - 7) * (10 * x - 13) * (10 * x - 29) * (10 * x - 51)
+    return made
+parser.parse_expr = _bent
+`,
+  );
   // A node that preloads `script` (the text of a CommonJS module).
   const preloadingNode = (name, script) => {
     const folder = path.join(work, `${name}-node`);
@@ -670,6 +687,8 @@ json.dump, json.dumps = _counted(_dump), _counted(_dumps)
       { peer: "SymPy", env: { PYTHONPATH: rightAtPoints }, why: differ, label: "SymPy right only at a few points" },
       name === "connected_bench" ? ["--rounds=1"] : undefined,
     ]),
+    ["function_parser_bench", { peer: "SymPy", env: { PYTHONPATH: readRightAtPoints }, why: differ,
+      label: "SymPy reading each text right only at a few points" }],
     // The model it stopped at is named, and no package is said to be missing.
     ["probability_bench", { peer: "SymPy", env: { PYTHONPATH: stoppingPython },
       why: /stopped answering at \S[^:]*: sympy_probability\.py: exited with status 0$/, label: "SymPy stopping part-way" },
