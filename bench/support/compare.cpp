@@ -125,6 +125,17 @@ std::vector<Point> fresh_points(std::size_t count) {
   return points;
 }
 
+std::vector<std::int64_t> fresh_places(std::size_t count, std::int64_t low, std::int64_t high) {
+  std::mt19937_64& generator = point_generator();
+  std::vector<std::int64_t> places;
+  while (places.size() < count && places.size() < static_cast<std::size_t>(high - low + 1)) {
+    const std::int64_t place = std::uniform_int_distribution<std::int64_t>(low, high)(generator);
+    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+  }
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
 json::Value point_texts(const std::vector<Point>& points) {
   json::Value texts = json::Value::array();
   for (const Point& point : points) texts.push_back(point.text);

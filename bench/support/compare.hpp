@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,10 @@ struct Point {
   double value;
 };
 std::vector<Point> fresh_points(std::size_t count);
+// `count` distinct whole numbers from `low` to `high`, in increasing order,
+// drawn from the same generator (places of a sequence, after its peer made
+// its closed forms).
+std::vector<std::int64_t> fresh_places(std::size_t count, std::int64_t low, std::int64_t high);
 // The texts of `points`, for a peer's question.
 json::Value point_texts(const std::vector<Point>& points);
 

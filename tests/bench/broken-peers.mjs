@@ -535,6 +535,25 @@ def _bent(*args, **named):
 parser.parse_expr = _bent
 `,
   );
+  // A SymPy whose simplify adds (v - 3)(v - 4)(v - 7)(v - 8)(v - 12)(v - 13)
+  // to every form in a sequence's index n or number of terms m: right only
+  // at the places sequence_bench once chose (3, 7 and 12 after a first index
+  // of 0 or 1).
+  const placesRight = path.join(work, "right-at-places-python");
+  mkdirSync(placesRight);
+  writeFileSync(
+    path.join(placesRight, "sitecustomize.py"),
+    `import sympy
+_simplify = sympy.simplify
+def _bent(*args, **named):
+    made = _simplify(*args, **named)
+    for v in getattr(made, "free_symbols", ()):
+        if v.name in ("n", "m"):
+            return made + (v - 3) * (v - 4) * (v - 7) * (v - 8) * (v - 12) * (v - 13)
+    return made
+sympy.simplify = _bent
+`,
+  );
   // A node that preloads `script` (the text of a CommonJS module).
   const preloadingNode = (name, script) => {
     const folder = path.join(work, `${name}-node`);
@@ -689,6 +708,8 @@ json.dump, json.dumps = _counted(_dump), _counted(_dumps)
     ]),
     ["function_parser_bench", { peer: "SymPy", env: { PYTHONPATH: readRightAtPoints }, why: differ,
       label: "SymPy reading each text right only at a few points" }],
+    ["sequence_bench", { peer: "SymPy (proofs)", env: { PYTHONPATH: placesRight }, why: differ,
+      label: "SymPy right only at a few places" }],
     // The model it stopped at is named, and no package is said to be missing.
     ["probability_bench", { peer: "SymPy", env: { PYTHONPATH: stoppingPython },
       why: /stopped answering at \S[^:]*: sympy_probability\.py: exited with status 0$/, label: "SymPy stopping part-way" },
