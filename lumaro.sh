@@ -33,8 +33,9 @@ build_packages=(
 # themselves: SymPy with its number backend, the sqlite3 shell and zip (the
 # test bench_broken_peers bends each peer's answers and expects its program
 # to fail, so each must run unbent first; it checks that every package it
-# starts is in this list).
-test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium-headless-shell libpari-dev libzip-dev unzip python3 sqlite3 libbenchmark-dev python3-sympy python3-gmpy2 zip)
+# starts is in this list), and git, which the build checks start (the
+# conflict markers' scratch checkout, the commit ids the pages name).
+test_packages=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth chromium-headless-shell libpari-dev libzip-dev unzip python3 sqlite3 libbenchmark-dev python3-sympy python3-gmpy2 zip git)
 # What the benchmarks need besides: Google Benchmark; the peers: SymPy with
 # its fast number backend, PARI, and the sqlite3 shell and zip of the copy
 # benchmark; the virtual display of the start-up and window benchmarks and the

@@ -13,10 +13,11 @@
 // exact p + q·√d), each checked against its line (bench/support/
 // solution_set.hpp: the line holds at every member, weighed exactly, and has
 // as many real solutions as the set has members); for an expression pair, its
-// expanded difference worth so much at four exact points, each value held to
-// the engine's difference of the two lines there. The verdict drawn from
+// expanded difference worth so much at four exact points drawn here after it
+// answered the pair (bench::fresh_points, the seed printed), each value held
+// to the engine's difference of the two lines there. The verdict drawn from
 // those checked products (the sets equal; the difference zero at the four
-// points, which settles it for lines of degree at most two) is then set
+// points, which settles it for lines of degree at most three) is then set
 // beside ours wherever both sides decide. Each pair is timed alone on both
 // sides, the two sides one right after the other (SymPy best of three, ours
 // the best of runs lasting at least a millisecond); the medians over the
@@ -287,8 +288,8 @@ double best_of_runs(std::size_t i) {
   return best;
 }
 
-// The points at which an expression pair's difference is held to SymPy's.
-const std::vector<std::string> kPoints = {"0", "1/3", "-7/5", "5/2"};
+// How many points an expression pair's difference is held to SymPy's at.
+constexpr std::size_t kPoints = 4;
 
 // The pair's line read alone (untimed), for checking what SymPy made of it.
 scalar::ScalarItem read_line(const Pair& p, bool first) {
@@ -300,16 +301,16 @@ scalar::ScalarItem read_line(const Pair& p, bool first) {
   return read->item;
 }
 
-// The engine's value of the first line less the second at each of kPoints,
+// The engine's value of the first line less the second at each of `points`,
 // as exact numbers; empty when either has no value at one of them.
-std::vector<Rational> differences(const Pair& p) {
+std::vector<Rational> differences(const Pair& p, const std::vector<bench::Point>& points) {
   const scalar::ScalarItem first = read_line(p, true), second = read_line(p, false);
   const std::vector<std::string> names = algebra::lines::letters(first, second);
   std::vector<Rational> out;
-  for (const std::string& text : kPoints) {
+  for (const bench::Point& point : points) {
     auto budget = algebra::Budget::default_();
     algebra::lines::Values values;
-    for (const std::string& name : names) values.emplace(name, *bench::fraction_of(text));
+    for (const std::string& name : names) values.emplace(name, point.exact);
     const auto a = algebra::lines::sides(first, values, budget);
     const auto b = algebra::lines::sides(second, values, budget);
     if (!a || !b || !a->value || !b->value) return {};
@@ -323,20 +324,21 @@ std::vector<Rational> differences(const Pair& p) {
 // SymPy's product for pair `i` checked against the engine's lines: its
 // verdict drawn from what passed ("same" or "differs"), or nothing where it
 // made no explicit product or what it made is wrong (which `answers` counts).
-std::optional<std::string> checked_verdict(std::size_t i, const json::Value& reply, const std::string& item,
-                                           bench::Comparison& answers) {
+// An expression pair's reply holds its values at `points`.
+std::optional<std::string> checked_verdict(std::size_t i, const json::Value& reply, const std::vector<bench::Point>& points,
+                                           const std::string& item, bench::Comparison& answers) {
   const Pair& p = pairs()[i];
   if (!p.equation) {
-    const std::vector<Rational> ours = differences(p);
-    if (ours.size() != kPoints.size()) {
+    const std::vector<Rational> ours = differences(p, points);
+    if (ours.size() != points.size()) {
       answers.known(item, "the engine's lines have no value at the points");
       return std::nullopt;
     }
     bool zero = true, right = true;
-    for (std::size_t k = 0; k < kPoints.size(); ++k) {
+    for (std::size_t k = 0; k < points.size(); ++k) {
       const std::string theirs = reply["values"][k].get<std::string>();
       const auto read = bench::fraction_of(theirs);
-      right = answers.check(item + " at x = " + kPoints[k], read && *read == ours[k],
+      right = answers.check(item + " at x = " + points[k].text, read && *read == ours[k],
                             "difference " + ours[k].display(), "expanded difference " + theirs) && right;
       zero = zero && read && read->is_zero();
     }
@@ -379,17 +381,14 @@ bool compare_with_sympy(std::size_t count) {
                                        p.left2.sympy, p.right2.sympy}));
   }
   bench::SympySession sympy("sympy_conclusions.py", "--interleaved");
-  const auto ground = sympy.ask(json::Value{{"pairs", std::move(list)}, {"points", kPoints}});
+  const auto ground = sympy.ask(json::Value{{"pairs", std::move(list)}});
   if (!ground)
     return bench::sympy_failed();
   namespace shape = bench::shape;
   if (!bench::answer_fits("SymPy", *ground, shape::object({{"ground", shape::text()}}))) return false;
-  std::vector<std::string> at;
-  for (const std::string& point : kPoints) at.push_back("at x = " + point);
   const bench::Shape set = shape::or_null(shape::list(shape::tuple({shape::text(), shape::text(), shape::text()})));
   const bench::Shape equation_reply = shape::object({{"sets", shape::tuple({set, set})}, {"seconds", shape::number()}});
-  const bench::Shape expression_reply =
-      shape::object({{"values", shape::cases(at, shape::text())}, {"seconds", shape::number()}});
+  const bench::Shape expression_reply = shape::object({{"seconds", shape::number()}});
   int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
   bench::Comparison answers("SymPy");
   std::vector<double> ours, theirs, ratios, open_ours, open_theirs;
@@ -409,8 +408,24 @@ bool compare_with_sympy(std::size_t count) {
                              line(pairs()[i], false) + ")";
     if (mine == "undecided") ++ours_open, answers.known(item, "the engine gives no verdict");
     if (mine == "error") answers.known(item, "the engine's check failed");
+    // An expression pair's difference weighed at points drawn now that SymPy
+    // has made it.
+    std::vector<bench::Point> points;
+    json::Value product = *asked;
+    if (!pairs()[i].equation) {
+      points = bench::fresh_points(kPoints);
+      std::vector<std::string> at;
+      for (const bench::Point& point : points) at.push_back("at x = " + point.text);
+      const auto weighed = sympy.ask(json::Value{{"points", bench::point_texts(points)}});
+      if (!weighed)
+        return bench::peer_failed("SymPy", "stopped answering at pair " + std::to_string(i) + ": " + bench::last_peer_failure());
+      if (!bench::answer_fits("SymPy", *weighed, shape::object({{"values", shape::cases(at, shape::text())}}),
+                              "pair " + std::to_string(i)))
+        return false;
+      product = *weighed;
+    }
     // SymPy's product checked whatever our verdict, its verdict drawn here.
-    const std::optional<std::string> other = checked_verdict(i, *asked, item, answers);
+    const std::optional<std::string> other = checked_verdict(i, product, points, item, answers);
     if (mine == "same" || mine == "differs") {
       if (!other) {
         ++theirs_open;

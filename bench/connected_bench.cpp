@@ -8,10 +8,11 @@
 // from their stored meanings, resolves the line, and the resolved line is
 // brought into polynomial form (x + 5051) under a budget of its own; SymPy
 // substitutes every definition with subs, outermost first, and simplifies.
-// SymPy's outcome is then worth so much at a few exact points (its own
-// substitution, after the timing), and each value is compared here with the
-// engine's resolved line at the same point, worked out exactly on this side:
-// SymPy is never asked whether the two agree.
+// SymPy's outcome is then worth so much at a few exact points, drawn here
+// after it answered its round (bench::fresh_points, the seed printed; its own
+// substitution into the outcome it kept), and each value is compared here
+// with the engine's resolved line at the same point, worked out exactly on
+// this side: SymPy is never asked whether the two agree.
 //
 // Beside the resolver, the same line is timed through the resolution of an
 // operation's inputs (which also writes the inputs record: the closure, the
@@ -129,12 +130,12 @@ std::string polynomial(const scalar::Expr& line) {
   return algebra::polynomial::Form::latex(*form);
 }
 
-// The points at which the resolved line is held to SymPy's outcome.
-const std::vector<std::string> kPoints = {"0", "1/3", "-7/5", "5/2"};
+// How many points the resolved line is held to SymPy's outcome at, each round.
+constexpr std::size_t kPoints = 4;
 
-// The resolved line's exact value at each of kPoints, as "p/q" texts; empty
+// The resolved line's exact value at each of `points`, as "p/q" texts; empty
 // when it was refused or has no polynomial form.
-std::vector<std::string> resolved_values(const foundation::ItemRef& line) {
+std::vector<std::string> resolved_values(const foundation::ItemRef& line, const std::vector<bench::Point>& points) {
   const foundation::Snapshot& group = snapshot();
   auto budget = algebra::Budget::default_();
   connected::operations::Resolver resolver(group, group.connected.scopes.front(), group.contexts.front(), budget);
@@ -144,11 +145,9 @@ std::vector<std::string> resolved_values(const foundation::ItemRef& line) {
   auto form = algebra::polynomial::Form::from_expr(std::get<algebra::Meaning::Expression>(*resolved).value, form_budget);
   if (!form) return {};
   std::vector<std::string> values;
-  for (const std::string& text : kPoints) {
-    const auto point = bench::fraction_of(text);
-    if (!point) return {};
-    const auto above = algebra::polynomial::Poly::eval(form->numerator, "g:x", *point, form_budget);
-    const auto below = algebra::polynomial::Poly::eval(form->denominator, "g:x", *point, form_budget);
+  for (const bench::Point& point : points) {
+    const auto above = algebra::polynomial::Poly::eval(form->numerator, "g:x", point.exact, form_budget);
+    const auto below = algebra::polynomial::Poly::eval(form->denominator, "g:x", point.exact, form_budget);
     if (!above || !below || below->is_zero()) return {};
     const auto value = above->div(*below);
     if (!value) return {};
@@ -301,15 +300,7 @@ bool compare_with_sympy(int rounds) {
     if (!ground || !sympy.ask(json::Value{{"round", true}})) return bench::sympy_failed(use.item);
     namespace shape = bench::shape;
     if (!bench::answer_fits("SymPy", *ground, shape::object({{"ground", shape::text()}}), use.item)) return false;
-    std::vector<std::string> at;
-    for (const std::string& point : kPoints) at.push_back("at x = " + point);
-    const bench::Shape round_reply =
-        shape::object({{"seconds", shape::number()}, {"value", shape::text()}, {"values", shape::cases(at, shape::text())}});
-    const std::vector<std::string> ours_there = resolved_values(line);
-    if (ours_there.size() != kPoints.size()) {
-      std::fprintf(stderr, "connected_bench: the line %s has no exact value at the points\n", use.item);
-      return false;
-    }
+    const bench::Shape round_reply = shape::object({{"seconds", shape::number()}, {"value", shape::text()}});
     std::vector<double> resolver, inputs, operations, theirs, ratios, input_ratios, operation_ratios;
     std::string value;
     bench::Comparison answers("SymPy");
@@ -317,7 +308,7 @@ bool compare_with_sympy(int rounds) {
       resolver.push_back(rate([&] { return !resolver_once(line).empty(); }));
       inputs.push_back(rate([&] { return !resolve_once(payload).empty(); }));
       operations.push_back(rate([&] { return operation_once(payload); }));
-      const auto asked = sympy.ask(json::Value{{"round", true}, {"points", kPoints}});
+      const auto asked = sympy.ask(json::Value{{"round", true}});
       if (!asked)
         return bench::peer_failed("SymPy", "stopped answering at round " + std::to_string(round) + ": " +
                                                bench::last_peer_failure());
@@ -325,9 +316,24 @@ bool compare_with_sympy(int rounds) {
       if (!bench::answer_fits("SymPy", *asked, round_reply, item)) return false;
       const double seconds = (*asked)["seconds"].get<double>();
       value = (*asked)["value"].get<std::string>();
+      // The points, drawn now that SymPy has made its outcome.
+      const std::vector<bench::Point> points = bench::fresh_points(kPoints);
+      std::vector<std::string> at;
+      for (const bench::Point& point : points) at.push_back("at x = " + point.text);
+      const std::vector<std::string> ours_there = resolved_values(line, points);
+      if (ours_there.size() != points.size()) {
+        std::fprintf(stderr, "connected_bench: the line %s has no exact value at the points\n", use.item);
+        return false;
+      }
+      const auto weighed = sympy.ask(json::Value{{"points", bench::point_texts(points)}});
+      if (!weighed)
+        return bench::peer_failed("SymPy", "stopped answering at round " + std::to_string(round) + ": " +
+                                               bench::last_peer_failure());
+      if (!bench::answer_fits("SymPy", *weighed, shape::object({{"values", shape::cases(at, shape::text())}}), item))
+        return false;
       // Each value read as an exact number and compared with the engine's.
-      for (std::size_t k = 0; k < kPoints.size(); ++k) {
-        const std::string theirs_there = (*asked)["values"][k].get<std::string>();
+      for (std::size_t k = 0; k < points.size(); ++k) {
+        const std::string theirs_there = (*weighed)["values"][k].get<std::string>();
         const auto read = bench::fraction_of(theirs_there);
         const auto wanted = bench::fraction_of(ours_there[k]);
         answers.check(item + " " + at[k], read && wanted && *read == *wanted, ours + " = " + ours_there[k],

@@ -312,19 +312,28 @@ std::expected<std::map<std::string, std::int64_t>, std::string> rows_of(const fs
   return rows;
 }
 
-// The rows by table, as a fault names them: " image_assets 200/0 notebooks 20/20"
-// (wanted/found).
+// The tables whose rows differ, as a fault names them: " image_assets
+// 200/0 notebooks 20/19" (wanted/found), a table not there at all
+// " tutor_contexts missing" and one that should not be " scratch (not in
+// the copy)"; the tables alike are left out.
 std::string counts(const std::map<std::string, std::int64_t>& wanted,
                    const std::map<std::string, std::int64_t>& found) {
   std::string out;
-  for (const auto& [table, rows] : wanted)
-    out += " " + table + " " + std::to_string(rows) + "/" + std::to_string(found.contains(table) ? found.at(table) : 0);
+  for (const auto& [table, rows] : wanted) {
+    const auto there = found.find(table);
+    if (there == found.end())
+      out += " " + table + " missing";
+    else if (there->second != rows)
+      out += " " + table + " " + std::to_string(rows) + "/" + std::to_string(there->second);
+  }
+  for (const auto& [table, rows] : found)
+    if (!wanted.contains(table)) out += " " + table + " (not in the copy)";
   return out;
 }
 
-// Whether the database at `made` holds every row of every table of the one
-// at `reference`, and no other: "" when it does, else the first table that
-// differs and how. Compared by SQLite itself, both attached to one
+// Whether the database at `made` has the schema of the one at `reference`
+// and holds every row of every table of it, and no other: "" when it does,
+// else what of the schema differs, or the first table that differs and how. Compared by SQLite itself, both attached to one
 // connection (untimed): each table's rows of one side that the other does
 // not hold, both ways, beside their counts.
 std::string content_fault(const fs::path& made, const fs::path& reference) {
@@ -332,6 +341,34 @@ std::string content_fault(const fs::path& made, const fs::path& reference) {
   if (!connection) return connection.error().display();
   if (auto attached = connection->execute("ATTACH DATABASE ?1 AS reference", reference.string()); !attached)
     return attached.error().display();
+  // The schema first: every table, index, view and trigger with its SQL,
+  // both ways, so that a database holding the rows without an index (or
+  // with one of its own) is seen.
+  const auto entries = [&](const std::string& one, const std::string& other) -> std::expected<std::string, std::string> {
+    auto found = connection->found("SELECT type || ' ' || name FROM (SELECT type, name, tbl_name, sql FROM " + one +
+                                       ".sqlite_master EXCEPT SELECT type, name, tbl_name, sql FROM " + other +
+                                       ".sqlite_master) ORDER BY 1",
+                                   {});
+    if (!found) return std::unexpected(found.error().display());
+    // The first five named, then how many more.
+    std::string out;
+    std::size_t seen = 0;
+    for (const base::Row& row : std::move(*found).into_rows()) {
+      const auto entry = row.get<std::string>(0);
+      if (!entry) return std::unexpected(entry.error().display());
+      if (seen++ < 5) out += (out.empty() ? "" : ", ") + *entry;
+    }
+    if (seen > 5) out += " and " + std::to_string(seen - 5) + " more";
+    return out;
+  };
+  const auto lacking = entries("reference", "main");
+  if (!lacking) return lacking.error();
+  const auto extra = entries("main", "reference");
+  if (!extra) return extra.error();
+  if (!lacking->empty() || !extra->empty())
+    return "its schema is not the copy's (" + (lacking->empty() ? std::string() : "missing or other: " + *lacking) +
+           (!lacking->empty() && !extra->empty() ? "; " : "") +
+           (extra->empty() ? std::string() : "not in the copy: " + *extra) + ")";
   auto tables = connection->found("SELECT name FROM reference.sqlite_master WHERE type = 'table' ORDER BY name", {});
   if (!tables) return tables.error().display();
   const auto count = [&](const std::string& sql) -> std::expected<std::int64_t, std::string> {
@@ -1119,7 +1156,12 @@ void print_readers(const std::vector<ReaderFigures>& sizes) {
     if (sizes.size() > 1) {
       const auto& [ms0, bytes0] = sizes.front().commands.at(name);
       const auto& [ms1, bytes1] = sizes.back().commands.at(name);
-      if (bytes1 > bytes0) std::printf("  exponent in bytes %.2f", std::log(ms1 / ms0) / std::log(bytes1 / bytes0));
+      // A fit only from figures the line shows: a time under 0.1 ms or a
+      // size under 0.01 MB prints as 0.0 or 0.00, and a fit from it is noise.
+      if (bytes1 > bytes0 && (std::min(ms0, ms1) < 0.1 || bytes0 < 1e4))
+        std::printf("  no exponent in bytes (a time under 0.1 ms or a size under 0.01 MB)");
+      else if (bytes1 > bytes0)
+        std::printf("  exponent in bytes %.2f", std::log(ms1 / ms0) / std::log(bytes1 / bytes0));
     }
     std::printf("\n");
   }

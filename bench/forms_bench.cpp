@@ -13,10 +13,11 @@
 // "through", the line's value at the point, held to the engine's exactly; for
 // "implies", the system's one solution, held to the engine's
 // (system_solution), and the line's value there; for "graph", the two lines
-// solved for y, worth so much at four exact x, each (x, y) weighed by the
-// engine in its line (holds_at). The verdict drawn from those checked
+// solved for y, worth so much at four exact x drawn here after SymPy answered
+// the steps (bench::fresh_points, the seed printed), each (x, y) weighed by
+// the engine in its line (holds_at). The verdict drawn from those checked
 // products (the value zero; the two solved lines equal at four points, which
-// settles it for lines of degree at most two in x) is then set beside ours
+// settles it for lines of degree at most three in x) is then set beside ours
 // wherever both sides decide. Each step is timed alone, best of three, and
 // the medians per relation are printed with their ratio. The Google Benchmark
 // case times our side alone. Lines are read before the clock runs.
@@ -261,8 +262,8 @@ json::Value sympy_step(const Step& s) {
   return out;
 }
 
-// The x at which a graph's two lines, solved for y by SymPy, are weighed.
-const std::vector<std::string> kPoints = {"0", "1/3", "-7/5", "5/2"};
+// How many x a graph's two lines, solved for y by SymPy, are weighed at.
+constexpr std::size_t kPoints = 4;
 
 // A step's line read alone (untimed), for checking what SymPy made of it.
 scalar::ScalarItem read_line(const std::string& text) {
@@ -297,8 +298,9 @@ std::string shown(const std::optional<Rational>& value) { return value ? value->
 // SymPy's product for step `i` checked against the engine's lines: its
 // verdict drawn from what passed ("same" or "differs"), or nothing where it
 // made no single solution or what it made is wrong (which `answers` counts).
-std::optional<std::string> checked_verdict(std::size_t i, const json::Value& made, const std::string& item,
-                                           bench::Comparison& answers) {
+// A graph step's `made` holds its solved lines' values at `points`.
+std::optional<std::string> checked_verdict(std::size_t i, const json::Value& made, const std::vector<bench::Point>& points,
+                                           const std::string& item, bench::Comparison& answers) {
   const Step& s = steps()[i];
   if (s.relation == "on" || s.relation == "through") {
     const scalar::ScalarItem line = read_line(s.relation == "on" ? premise_text(s) : conclusion_text(s));
@@ -345,8 +347,8 @@ std::optional<std::string> checked_verdict(std::size_t i, const json::Value& mad
   }
   const scalar::ScalarItem lines[2] = {read_line(premise_text(s)), read_line(conclusion_text(s))};
   bool right = true, equal = true;
-  for (std::size_t k = 0; k < kPoints.size(); ++k) {
-    const Rational x = *bench::fraction_of(kPoints[k]);
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const Rational& x = points[k].exact;
     std::optional<Rational> ys[2];
     for (int j = 0; j < 2; ++j) {
       const std::string theirs = made["values"][j][k].get<std::string>();
@@ -354,7 +356,7 @@ std::optional<std::string> checked_verdict(std::size_t i, const json::Value& mad
       auto budget = algebra::Budget::default_();
       const auto holds = ys[j] ? algebra::lines::holds_at(lines[j], at(lines[j], x, *ys[j]), budget)
                                : core::Result<bool>(false);
-      right = answers.check(item + (j == 0 ? " the premise" : " the conclusion") + " solved for y, at x = " + kPoints[k],
+      right = answers.check(item + (j == 0 ? " the premise" : " the conclusion") + " solved for y, at x = " + points[k].text,
                             holds && *holds, "not on the line", "y = " + theirs) && right;
     }
     equal = equal && ys[0] && ys[1] && *ys[0] == *ys[1];
@@ -369,8 +371,8 @@ bool compare_with_sympy(std::size_t count) {
   std::cout << "Running SymPy on the same steps...\n" << std::flush;
   json::Value list = json::Value::array();
   for (std::size_t i = 0; i < shown; ++i) list.push_back(sympy_step(steps()[i]));
-  const auto sympy =
-      bench::run_sympy("sympy_forms.py", json::Value{{"steps", std::move(list)}, {"points", kPoints}});
+  bench::SympySession session("sympy_forms.py", "--interleaved");
+  const auto sympy = session.ask(json::Value{{"steps", std::move(list)}});
   if (!sympy) return bench::sympy_failed();
   namespace shape = bench::shape;
   const bench::Shape answer = shape::object({
@@ -382,10 +384,18 @@ bool compare_with_sympy(std::size_t count) {
   const bench::Shape value_product = shape::object({{"value", shape::text()}});
   const bench::Shape solution_product = shape::object(
       {{"solution", shape::or_null(shape::tuple({shape::text(), shape::text()}))}, {"value", shape::or_null(shape::text())}});
+  const bench::Shape graph_product = shape::object({{"solved", shape::boolean()}});
+  // The graphs' solved lines weighed at points drawn now that SymPy has made
+  // them.
+  const std::vector<bench::Point> points = bench::fresh_points(kPoints);
   std::vector<std::string> at_x;
-  for (const std::string& point : kPoints) at_x.push_back("at x = " + point);
-  const bench::Shape graph_product =
-      shape::object({{"values", shape::or_null(shape::tuple({shape::cases(at_x, shape::text()), shape::cases(at_x, shape::text())}))}});
+  for (const bench::Point& point : points) at_x.push_back("at x = " + point.text);
+  const auto weighed = session.ask(json::Value{{"points", bench::point_texts(points)}});
+  if (!weighed) return bench::sympy_failed();
+  const bench::Shape solved_values =
+      shape::or_null(shape::tuple({shape::cases(at_x, shape::text()), shape::cases(at_x, shape::text())}));
+  if (!bench::answer_fits("SymPy", *weighed, shape::object({{"values", shape::cases(shown, "step", solved_values)}})))
+    return false;
   struct Row {
     int agree = 0, disagree = 0, ours_open = 0, theirs_open = 0, errors = 0;
     std::vector<double> ours, theirs;
@@ -403,8 +413,21 @@ bool compare_with_sympy(std::size_t count) {
       return false;
     const std::string item = "step " + std::to_string(i) + " (" + premise_text(steps()[i]) + "  |" +
                              steps()[i].relation + "|  " + conclusion_text(steps()[i]) + ")";
+    // A graph step's product is its solved lines' values at the points,
+    // there when it said it solved them.
+    json::Value product = made;
+    bool whole = true;
+    if (relation == "graph") {
+      const bool solved = made["solved"].get<bool>();
+      const json::Value& values = (*weighed)["values"][i];
+      whole = answers.check(item + " its lines solved for y", solved != values.is_null(),
+                            solved ? "values where it solved them" : "no values where it solved nothing",
+                            std::string(solved ? "solved, " : "not solved, ") + json::write(values));
+      product = json::Value{{"values", values}};
+    }
     // SymPy's product checked whatever our verdict, its verdict drawn here.
-    const std::optional<std::string> other = checked_verdict(i, made, item, answers);
+    const std::optional<std::string> other =
+        whole ? checked_verdict(i, product, points, item, answers) : std::optional<std::string>();
     if (mine == "error") ++row.errors, answers.known(item, "the engine's check failed");
     if (mine == "undecided") ++row.ours_open, answers.known(item, "the engine gives no verdict");
     if (mine == "same" || mine == "differs") {

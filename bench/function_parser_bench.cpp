@@ -80,24 +80,17 @@ void BM_ParseFunctionTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseFunctionTexts)->Unit(benchmark::kMicrosecond);
 
-// Whether `text` is a fraction "p/q" of decimal integers, q not zero.
-bool is_fraction(std::string_view text) {
-  const std::size_t slash = text.find('/');
-  if (slash == std::string_view::npos) return false;
-  const auto digits = [](std::string_view part) {
-    if (part.starts_with('-')) part.remove_prefix(1);
-    return !part.empty() && part.size() <= 15 && part.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  const std::string_view below = text.substr(slash + 1);
-  return digits(text.substr(0, slash)) && digits(below) && below.find_first_not_of("-0") != std::string_view::npos;
-}
+// How many points the two readings are weighed at, drawn after SymPy has
+// read the texts (bench::fresh_points, the seed printed).
+constexpr std::size_t kPoints = 4;
 
 // Answers false when SymPy could not measure, or its reading of a text is
 // worth something else than the engine's at one of the points.
 bool compare_with_sympy(double ours_per_second) {
   json::Value list = json::Value::array();
   for (const std::string& text : texts()) list.push_back(text);
-  const auto sympy = bench::run_sympy("sympy_parse.py", json::Value{{"texts", list}, {"rounds", 20}});
+  bench::SympySession session("sympy_parse.py", "--interleaved");
+  const auto sympy = session.ask(json::Value{{"texts", list}, {"rounds", 20}});
   if (!sympy) return bench::sympy_failed();
   namespace shape = bench::shape;
   const bench::Shape head = shape::object({
@@ -105,18 +98,17 @@ bool compare_with_sympy(double ours_per_second) {
       {"seconds", shape::number()},
       {"parsed", shape::number()},
       {"failed", shape::list(shape::any())},
-      {"points", shape::list(shape::any())},
   });
   if (!bench::answer_fits("SymPy", *sympy, head)) return false;
-  // Each point is a case of its own: a fault names it ("point 1").
-  const bench::Shape point_list = shape::object(
-      {{"points", shape::cases((*sympy)["points"].size(), "point", shape::text_that("a fraction p/q", is_fraction))}});
-  if (!bench::answer_fits("SymPy", *sympy, point_list)) return false;
+  // The points, drawn now that SymPy has read the texts.
+  const std::vector<bench::Point> points = bench::fresh_points(kPoints);
   std::vector<std::string> at;
-  for (const json::Value& point : (*sympy)["points"]) at.push_back("at x = " + point.get<std::string>());
+  for (const bench::Point& point : points) at.push_back("at x = " + point.text);
+  const auto weighed = session.ask(json::Value{{"points", bench::point_texts(points)}});
+  if (!weighed) return bench::sympy_failed();
   const bench::Shape values =
       shape::object({{"values", shape::cases(texts(), shape::cases(at, shape::or_null(shape::number())))}});
-  if (!bench::answer_fits("SymPy", *sympy, values)) return false;
+  if (!bench::answer_fits("SymPy", *weighed, values)) return false;
   const double seconds = (*sympy)["seconds"].get<double>();
   const double parsed = (*sympy)["parsed"].get<double>();
   const double theirs = seconds > 0 ? parsed / seconds : 0;
@@ -125,20 +117,18 @@ bool compare_with_sympy(double ours_per_second) {
               ours_per_second, (*sympy)["ground"].get<std::string>().c_str(), theirs,
               theirs > 0 ? ours_per_second / theirs : 0.0, (*sympy)["failed"].size());
   // The two readings are set side by side by what they are worth at the
-  // peer script's points: one form for two different trees.
+  // points: one form for two different trees.
   bench::Comparison answers("SymPy");
-  const json::Value& points = (*sympy)["points"];
   for (std::size_t i = 0; i < texts().size(); ++i) {
     const auto read = functions::parser::parse(texts()[i]);
     for (std::size_t k = 0; k < points.size(); ++k) {
-      const std::string point = points[k].get<std::string>();
-      const std::size_t slash = point.find('/');
-      const double x = std::stod(point.substr(0, slash)) / std::stod(point.substr(slash + 1));
+      const std::string& point = points[k].text;
+      const double x = points[k].value;
       std::uint64_t visits = 0;
       const auto value = read ? functions::expression::numerical::evaluate(*read, {{"x", x}}, visits)
                               : core::Result<double>(std::unexpected(MathError{"unread", "unread"}));
       const json::Value ours = value ? json::Value(*value) : json::Value();
-      const json::Value& their_value = (*sympy)["values"][i][k];
+      const json::Value& their_value = (*weighed)["values"][i][k];
       const bool agree = ours.is_null() || their_value.is_null()
                              ? ours.is_null() && their_value.is_null()
                              : their_value.is_number() && bench::close_enough(*value, their_value.get<double>());

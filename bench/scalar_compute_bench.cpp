@@ -11,10 +11,12 @@
 // SymPy runs once, in a subprocess (/usr/bin/python3 with Debian's
 // python3-sympy and python3-gmpy2), on the same expressions written in its
 // syntax: it times sympy.diff alone and expand(diff(e, x)) (a derivative
-// brought to a sum of terms, as ours is), and answers what its derivative is
-// worth at three points. The comparison is made here, not by SymPy (which is
-// never shown our derivatives): our derivative's value at each point, worked
-// out on this side, must be SymPy's (both undefined, or equal to 1e-9
+// brought to a sum of terms, as ours is), keeps its derivatives, and then
+// answers what each is worth at three points drawn here after it made them
+// (bench::fresh_points, the seed printed), so that a derivative right only at
+// some fixed points is seen. The comparison is made here, not by SymPy (which
+// is never shown our derivatives): our derivative's value at each point,
+// worked out on this side, must be SymPy's (both undefined, or equal to 1e-9
 // relative). Each case is timed alone: ours by
 // the best of three (the engine keeps nothing between calls), SymPy's by its
 // first call on the expression, as a learner's single question is, since
@@ -321,13 +323,8 @@ BENCHMARK(BM_ScalarItems)->Unit(benchmark::kMillisecond);
 namespace lumaro::calculus {
 namespace {
 
-std::optional<json::Value> run_sympy(const json::Value& input) {
-  return bench::run_sympy("sympy_derivatives.py", input);
-}
-
-// The points at which both derivatives are held to each other, as SymPy
-// reads them and as this side does.
-constexpr std::pair<int, int> kPoints[] = {{1, 3}, {7, 5}, {5, 2}};
+// How many points both derivatives are held to each other at.
+constexpr std::size_t kPoints = 3;
 
 // What an expression of the generated families is worth at x, in doubles;
 // NaN where it is undefined there (a logarithm or root of a negative, a
@@ -382,8 +379,6 @@ double value_at(const Expr& e, double x) {
 bool compare_with_sympy() {
   json::Value input = json::Value::object();
   input["cases"] = json::Value::array();
-  input["points"] = json::Value::array();
-  for (const auto& [p, q] : kPoints) input["points"].push_back(std::to_string(p) + "/" + std::to_string(q));
   int refused = 0;
   std::vector<std::optional<Expr>> derivatives;
   for (const Expr& e : expressions()) {
@@ -392,23 +387,30 @@ bool compare_with_sympy() {
     input["cases"].push_back(sympy_text(e));
   }
   std::cout << "Running SymPy on the same expressions (this takes a while)...\n" << std::flush;
-  const auto sympy = run_sympy(input);
+  bench::SympySession session("sympy_derivatives.py", "--interleaved");
+  const auto sympy = session.ask(input);
   if (!sympy) return bench::sympy_failed();
   std::vector<std::string> names;
   for (std::size_t i = 0; i < expressions().size(); ++i)
     names.push_back("expression " + std::to_string(i) + " (" + input["cases"][i].get<std::string>() + ")");
-  std::vector<std::string> at;
-  for (const json::Value& point : input["points"]) at.push_back("at x = " + point.get<std::string>());
   namespace shape = bench::shape;
   const bench::Shape answer = shape::object({
       {"ground", shape::text()},
       {"diff", shape::cases(names, shape::number())},
       {"expand", shape::cases(names, shape::number())},
-      {"values", shape::cases(names, shape::cases(at, shape::or_null(shape::number())))},
   });
   if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
+  // The points, drawn now that SymPy has made its derivatives.
+  const std::vector<bench::Point> points = bench::fresh_points(kPoints);
+  std::vector<std::string> at;
+  for (const bench::Point& point : points) at.push_back("at x = " + point.text);
+  const auto weighed = session.ask(json::Value{{"points", bench::point_texts(points)}});
+  if (!weighed) return bench::sympy_failed();
+  if (!bench::answer_fits("SymPy", *weighed,
+                          shape::object({{"values", shape::cases(names, shape::cases(at, shape::or_null(shape::number())))}})))
+    return false;
   int agree = 0;
-  const json::Value& values = (*sympy)["values"];
+  const json::Value& values = (*weighed)["values"];
   bench::Comparison compared("SymPy");
   std::vector<double> ours, diff, expand, refused_ours, refused_diff, refused_expand;
   for (std::size_t i = 0; i < expressions().size(); ++i) {
@@ -430,9 +432,8 @@ bool compare_with_sympy() {
     }
     // Both derivatives at each point: undefined on both sides, or one value.
     bool all = true;
-    for (std::size_t k = 0; k < std::size(kPoints); ++k) {
-      const double point = static_cast<double>(kPoints[k].first) / kPoints[k].second;
-      const double ours_there = value_at(*derivatives[i], point);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const double ours_there = value_at(*derivatives[i], points[k].value);
       const json::Value& theirs_there = values[i][k];
       const bool agree_there = std::isfinite(ours_there)
                                    ? theirs_there.is_number() && bench::close_enough(ours_there, theirs_there.get<double>())

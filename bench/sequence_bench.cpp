@@ -141,9 +141,11 @@ const std::vector<sequences::parsing::ParsedDefinition>& claim_definitions() {
 }
 
 constexpr int kRows = 64;
-// Where SymPy's closed form of each claim is held to the sequence: this many
-// places after its first index (a prefix sum's number of terms).
-const std::vector<std::int64_t> kAfterFirst = {3, 7, 12};
+// Where SymPy's closed form of each claim is held to the sequence: three
+// places after its first index (a prefix sum's number of terms), from 2 to
+// 20, drawn after SymPy made its closed forms (bench::fresh_places, the seed
+// printed).
+constexpr std::size_t kPlaces = 3;
 
 bool window_once() {
   bool ok = true;
@@ -215,26 +217,31 @@ bool compare_with_sympy() {
                                  {"equation", c.sympy},
                                  {"initial", c.initial},
                                  {"candidate", c.sympy_candidate}});
-  json::Value after = json::Value::array();
-  for (const std::int64_t k : kAfterFirst) after.push_back(k);
-  const auto sympy = bench::run_sympy("sympy_sequences.py",
-                                      json::Value{{"windows", windows}, {"rows", kRows}, {"proofs", proofs}, {"rounds", 3}, {"after", after}});
+  bench::SympySession session("sympy_sequences.py", "--interleaved");
+  const auto sympy =
+      session.ask(json::Value{{"windows", windows}, {"rows", kRows}, {"proofs", proofs}, {"rounds", 3}});
   if (!sympy) return bench::sympy_failed();
   std::vector<std::string> proof_names, places;
   for (const Claim& c : claims()) proof_names.push_back(c.text);
-  for (const std::int64_t k : kAfterFirst) places.push_back(std::to_string(k) + " after the first");
   namespace shape = bench::shape;
   const bench::Shape answer = shape::object({
       {"ground", shape::text()},
       {"windows", shape::object({{"seconds", shape::number()},
                                  {"done", shape::number()},
                                  {"lastSums", shape::cases(window_definitions().size(), "window", shape::text())}})},
-      {"proofs", shape::object({{"seconds", shape::number()},
-                                {"done", shape::number()},
-                                {"each", shape::cases(std::move(proof_names),
-                                                      shape::or_null(shape::cases(places, shape::text())))}})},
+      {"proofs", shape::object({{"seconds", shape::number()}, {"done", shape::number()}})},
   });
   if (!bench::answer_fits("SymPy", *sympy, answer)) return false;
+  // The places, drawn now that SymPy has made its closed forms.
+  const std::vector<std::int64_t> after_first = bench::fresh_places(kPlaces, 2, 20);
+  json::Value after = json::Value::array();
+  for (const std::int64_t k : after_first) after.push_back(k), places.push_back(std::to_string(k) + " after the first");
+  const auto weighed = session.ask(json::Value{{"after", after}});
+  if (!weighed) return bench::sympy_failed();
+  if (!bench::answer_fits("SymPy", *weighed,
+                          shape::object({{"each", shape::cases(std::move(proof_names),
+                                                               shape::or_null(shape::cases(places, shape::text())))}})))
+    return false;
   const double windows_ours = rate(window_once, sequences().size());
   const double proofs_ours = rate(prove_once, claims().size());
   const auto per_second = [](const json::Value& side) {
@@ -263,16 +270,16 @@ bool compare_with_sympy() {
   std::size_t reached = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const auto& d = claim_definitions()[i];
-    const json::Value& theirs = (*sympy)["proofs"]["each"][i];
+    const json::Value& theirs = (*weighed)["each"][i];
     if (theirs.is_null()) {
       proofs_compared.known(list[i].text, "SymPy's rsolve or summation reaches no closed form");
       continue;
     }
     ++reached;
     const bool term = std::string_view(list[i].claim) == "term";
-    for (std::size_t k = 0; k < kAfterFirst.size(); ++k) {
+    for (std::size_t k = 0; k < after_first.size(); ++k) {
       auto budget = algebra::Budget::default_();
-      const std::int64_t index = d.specification.first + (term ? kAfterFirst[k] : kAfterFirst[k] - 1);
+      const std::int64_t index = d.specification.first + (term ? after_first[k] : after_first[k] - 1);
       auto r = sequences::calculate(d.specification, d.values, "sequence_terms",
                                     json::Value{{"fromIndex", index}, {"count", 1}}, budget);
       Rational ours;
@@ -291,7 +298,7 @@ bool compare_with_sympy() {
   std::printf("closed forms proved per second: engine %.0f; SymPy rsolve/summation + simplify %.1f, %.0fx "
               "(SymPy reached a closed form for %zu of %zu, each compared at %zu places)\n",
               proofs_ours, proofs_theirs, proofs_theirs > 0 ? proofs_ours / proofs_theirs : 0.0, reached,
-              claims().size(), kAfterFirst.size());
+              claims().size(), after_first.size());
   if (bench::instructions::counting()) {
     // One more round of each of the engine's sides, counted, beside SymPy's
     // timed work: instructions per window and per proof.

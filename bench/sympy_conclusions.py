@@ -17,9 +17,11 @@ expanded difference at each point. SymPy's own verdict is never written.
 
 With the argument "--interleaved" the script answers one JSON line per line
 asked instead, so that the benchmark can time both sides pair by pair under
-the same load: first {"pairs": [...], "points": [...]} as above, answered
-{"ground": ...}; then {"pair": i} for each pair it wants, answered
-{"seconds": ...} with the pair's product's member ("sets" or "values").
+the same load: first {"pairs": [...]} as above, answered {"ground": ...};
+then {"pair": i} for each pair it wants, answered {"seconds": ...} with an
+equation's "sets"; an expression pair's expanded difference is kept, and
+{"points": ["p/q", ...]} (drawn by the benchmark after the pair was
+answered) is answered {"values": [...]}, the kept difference at each point.
 """
 import json
 import sys
@@ -66,8 +68,14 @@ def interleaved():
         if "pairs" in question:
             state["pairs"], state["work"], state["product"] = decider(question)
             return {"ground": GROUND_TYPES}
+        if "points" in question:
+            x = sympy.Symbol("x", real=True)
+            return {"values": [str(state["made"].subs(x, sympy.Rational(point))) for point in question["points"]]}
         pair = state["pairs"][question["pair"]]
         made, seconds = best_of(lambda: state["work"](*pair))
+        if pair[0] == "expression":
+            state["made"] = made
+            return {"seconds": seconds}
         return dict(state["product"](pair[0], made), seconds=seconds)
 
     serve(answer)

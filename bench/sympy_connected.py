@@ -15,10 +15,11 @@ the clearing out).
 With the argument "--interleaved" the script answers one JSON line per line
 asked instead, so that the benchmark can time both sides round by round under
 the same load: first {"depth": d, "uses": [k...]}, answered {"ground": ...};
-then {"round": true} for each round it wants, answered {"seconds", "value"};
-given "points" too (exact numbers "p/q"), the reply also holds "values": the
-outcome with x given each point, after the timing, as exact numbers, for the
-benchmark to compare with its own line's values.
+then {"round": true} for each round it wants, answered {"seconds", "value"},
+the outcome kept; and {"points": ["p/q", ...]} (drawn by the benchmark after
+the round was answered), answered {"values"}: the kept outcome with x given
+each point, as exact numbers, for the benchmark to compare with its own
+line's values.
 """
 import json
 import sys
@@ -54,12 +55,12 @@ def interleaved():
             state["d"], state["definitions"] = chain(question["depth"])
             state["uses"] = question["uses"]
             return {"ground": GROUND_TYPES}
-        value, seconds = one_round(state["d"], state["definitions"], state["uses"])
-        reply = {"seconds": seconds, "value": str(value)}
         if "points" in question:
             x = sp.Symbol("x")
-            reply["values"] = [str(value.subs(x, sp.Rational(point))) for point in question["points"]]
-        return reply
+            return {"values": [str(state["value"].subs(x, sp.Rational(point))) for point in question["points"]]}
+        value, seconds = one_round(state["d"], state["definitions"], state["uses"])
+        state["value"] = value
+        return {"seconds": seconds, "value": str(value)}
 
     serve(answer)
 

@@ -1,11 +1,12 @@
 """SymPy's side of forms_bench: steps checked by the forms of their lines.
 
-Reads one JSON object from standard input:
+Answers one JSON line per line asked (the benchmark starts it with the
+argument "--interleaved", as it does the other session scripts; it has no
+other mode). First
   {"steps": [{"relation": "on" | "through", "line": [left, right], "point": [p, q]}
             | {"relation": "implies", "system": [[l1, r1], [l2, r2]], "line": [left, right]}
-            | {"relation": "graph", "premise": [left, right], "line": [left, right]}, ...],
-   "points": ["p/q", ...]}
-(SymPy expressions in the letters x and y) and writes one JSON object:
+            | {"relation": "graph", "premise": [left, right], "line": [left, right]}, ...]}
+(SymPy expressions in the letters x and y), answered
   {"ground": "gmpy" or "python", "each": [seconds, ...], "products": [product, ...]}
 "on" and "through" substitute the point into the line and simplify; "implies"
 solves the system with linsolve and substitutes its one solution; "graph"
@@ -17,24 +18,25 @@ benchmark to check against its own lines (SymPy's verdict is never written):
   implies      {"solution": ["p/q", "p/q"] or null, "value": "p/q" or null},
                the system's one solution (null unless there is exactly one)
                and the line's left less its right there
-  graph        {"values": [[y at each point], [y at each point]] or null},
-               the two equations solved for y, worth so much at each x of
-               "points" (null unless each has exactly one solution)
+  graph        {"solved": true or false}, whether each equation has exactly
+               one solution for y; the two solutions are kept
+Then {"points": ["p/q", ...]} (drawn by the benchmark after the steps were
+answered) is answered {"values": [[[y at each point], [y at each point]] or
+null, ...]}, step by step: a graph step's two kept solutions worth so much at
+each x of "points" (null for the other steps and an unsolved graph).
 """
-import json
-import sys
 
 import sympy
 from sympy.external.gmpy import GROUND_TYPES
 
-from peer_timing import best_of
+from peer_timing import best_of, serve
 
 
-def main():
-    data = json.load(sys.stdin)
+def made_steps(data):
+    """The steps of `data` each timed: the answer's "each" and "products",
+    and what each step made."""
     x, y = sympy.symbols("x y")
     names = {"x": x, "y": y}
-    points = [sympy.Rational(point) for point in data.get("points", [])]
 
     def read(pair):
         return sympy.sympify(pair[0], locals=names) - sympy.sympify(pair[1], locals=names)
@@ -76,17 +78,33 @@ def main():
             if made is None:
                 return {"solution": None, "value": None}
             return {"solution": [str(v) for v in made[0]], "value": str(made[1])}
-        if made is None:
-            return {"values": None}
-        return {"values": [[str(solved.subs(x, point)) for point in points] for solved in made]}
+        return {"solved": made is not None}
 
     products = []
     each = []
+    kept = []
     for step in steps:
         made, seconds = best_of(lambda: work(step))
         products.append(product(step, made))
         each.append(seconds)
-    json.dump({"ground": GROUND_TYPES, "each": each, "products": products}, sys.stdout)
+        kept.append(made if step["relation"] == "graph" else None)
+    return each, products, kept
+
+
+def main():
+    x = sympy.Symbol("x")
+    kept = []
+
+    def answer(question):
+        if "points" in question:
+            points = [sympy.Rational(point) for point in question["points"]]
+            return {"values": [None if made is None else [[str(solved.subs(x, point)) for point in points]
+                                                          for solved in made] for made in kept]}
+        each, products, made = made_steps(question)
+        kept[:] = made
+        return {"ground": GROUND_TYPES, "each": each, "products": products}
+
+    serve(answer)
 
 
 if __name__ == "__main__":

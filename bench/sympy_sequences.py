@@ -1,30 +1,32 @@
 """SymPy's side of sequence_bench: the same windows and closed forms.
 
-Reads one JSON object from standard input:
+Answers one JSON line per line asked (the benchmark starts it with the
+argument "--interleaved", as it does the other session scripts; it has no
+other mode). First
   {"windows": [{"kind", "first", "rule", "seeds"}], "rows": r,
-   "proofs": [{"method", "first", "equation", "initial", "candidate"}], "rounds": k,
-   "after": [j, ...]}
-and writes one JSON object:
+   "proofs": [{"method", "first", "equation", "initial", "candidate"}], "rounds": k}
+answered
   {"ground": "gmpy" or "python",
    "windows": {"seconds", "done", "lastSums"},
-   "proofs": {"seconds", "done", "each": [[value, ...] or null, ...]}}
+   "proofs": {"seconds", "done"}}
+with the closed forms kept; then {"after": [j, ...]} (places drawn by the
+benchmark after the first answer) answered {"each": [[value, ...] or null,
+...]}.
 Windows: r rows of each sequence with exact Rationals (term, difference,
 running sum), k rounds. Proofs: rsolve for a recurrence (initial values as
 "index:value" pairs) or summation of the rule, and the closed form
 simplified, once each (SymPy's solving is slow enough that one round is a
-fair measure); each answers the simplified form's exact values ("p/q") j
+fair measure); "each" gives the simplified form's exact values ("p/q") j
 places after the first index (a sum: of j terms), for the benchmark to
 compare with the sequence's own, or null when it reaches no closed form.
 SymPy is not asked whether its form is the candidate. Under
 bench/instructions.sh, "instructions" in "windows" and in "proofs" counts
 the same timed work (null when not counting).
 """
-import json
-import sys
 import time
 
 import sympy as sp
-from peer_timing import border, last_call
+from peer_timing import border, last_call, serve
 from sympy.external.gmpy import GROUND_TYPES
 
 n, m = sp.symbols("n m", integer=True)
@@ -87,32 +89,37 @@ def values(claim, form, variable, after):
 
 
 def main():
-    data = json.load(sys.stdin)
-    rows, rounds = data["rows"], data["rounds"]
-    border()
-    start = time.perf_counter()
-    for _ in range(rounds):
-        results = [window(sequence, rows) for sequence in data["windows"]]
-    window_seconds = time.perf_counter() - start
-    border()
-    window_instructions = last_call()
-    last_sums = []
-    for terms, _, sums in results:
-        last = sums[-1]
-        last_sums.append(str(last.p) if last.q == 1 else f"{last.p}/{last.q}")
-    border()
-    start = time.perf_counter()
-    forms = [prove(claim) for claim in data["proofs"]]
-    proof_seconds = time.perf_counter() - start
-    border()
-    proof_instructions = last_call()
-    each = [values(claim, form, variable, data["after"]) for claim, (form, variable) in zip(data["proofs"], forms)]
-    json.dump({"ground": GROUND_TYPES,
-               "windows": {"seconds": window_seconds, "done": rounds * len(data["windows"]), "lastSums": last_sums,
-                           "instructions": window_instructions},
-               "proofs": {"seconds": proof_seconds, "done": len(data["proofs"]), "each": each,
-                          "instructions": proof_instructions}},
-              sys.stdout)
+    kept = []
+
+    def answer(question):
+        if "after" in question:
+            return {"each": [values(claim, form, variable, question["after"]) for claim, (form, variable) in kept]}
+        rows, rounds = question["rows"], question["rounds"]
+        border()
+        start = time.perf_counter()
+        for _ in range(rounds):
+            results = [window(sequence, rows) for sequence in question["windows"]]
+        window_seconds = time.perf_counter() - start
+        border()
+        window_instructions = last_call()
+        last_sums = []
+        for terms, _, sums in results:
+            last = sums[-1]
+            last_sums.append(str(last.p) if last.q == 1 else f"{last.p}/{last.q}")
+        border()
+        start = time.perf_counter()
+        forms = [prove(claim) for claim in question["proofs"]]
+        proof_seconds = time.perf_counter() - start
+        border()
+        proof_instructions = last_call()
+        kept[:] = list(zip(question["proofs"], forms))
+        return {"ground": GROUND_TYPES,
+                "windows": {"seconds": window_seconds, "done": rounds * len(question["windows"]),
+                            "lastSums": last_sums, "instructions": window_instructions},
+                "proofs": {"seconds": proof_seconds, "done": len(question["proofs"]),
+                           "instructions": proof_instructions}}
+
+    serve(answer)
 
 
 if __name__ == "__main__":

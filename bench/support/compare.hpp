@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,5 +73,25 @@ bool close_enough(double a, double b);
 // minus before either): the rational, so that its value is compared with
 // the engine's exactly; nothing when it is written otherwise.
 std::optional<Rational> fraction_of(std::string_view text);
+
+// Points at which a peer's expression is weighed, drawn after the peer has
+// made it, so that it cannot have been made right there alone: exact numbers
+// p/q in (0, 3] with q a prime from 101 to 199 (no root or pole of a school
+// line has such a denominator). Each draw comes from one generator per run,
+// seeded once from the system's entropy, or from LUMARO_BENCH_POINTS_SEED=N,
+// and the seed is printed on standard output at the first draw, so that a
+// run can be repeated with the same points.
+struct Point {
+  std::string text;  // "p/q", as a peer reads it
+  Rational exact;
+  double value;
+};
+std::vector<Point> fresh_points(std::size_t count);
+// `count` distinct whole numbers from `low` to `high`, in increasing order,
+// drawn from the same generator (places of a sequence, after its peer made
+// its closed forms).
+std::vector<std::int64_t> fresh_places(std::size_t count, std::int64_t low, std::int64_t high);
+// The texts of `points`, for a peer's question.
+json::Value point_texts(const std::vector<Point>& points);
 
 }  // namespace lumaro::bench

@@ -19,7 +19,7 @@ import * as bridgeSetup from "./support/bridge.js";
 import { limit } from "./support/time.js";
 import { goTo, openCorrector, stillFrame } from "./support/corrector-checks.js";
 import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
-import { bannerCovers, fillTheLog, kill, mountDisk } from "./support/full-disk.js";
+import { bannerCovers, fillTheLog, kill, mountDisk, whyNoDisk } from "./support/full-disk.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present } = bridgeSetup;
 
@@ -49,7 +49,7 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
   });
 
   it("shows the notebooks, says there is no room, and writes again once there is", async (context) => {
-    if (!disk) context.skip("no file system can be mounted here");
+    if (!disk) context.skip(whyNoDisk());
 
     // The writer: a notebook with a page, and the disk fills up; then it is killed.
     const writer = await bridgeOnDisk("corrector", "pt-BR");
@@ -153,7 +153,7 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
   });
   it("a disk that fills up while the corrector writes: a refused line is kept by itself once there is room", async (context) => {
     const filling = await mountDisk();
-    if (!filling) context.skip("no file system can be mounted here");
+    if (!filling) context.skip(whyNoDisk());
     let view;
     try {
       const corrector = await filling.bridge(["--data", filling.data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"]);
@@ -198,7 +198,7 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
   // room, and no empty page is left in the store.
   it("a line typed after a kill on a nearly full disk waits for room and is kept by itself", async (context) => {
     const nearly = await mountDisk();
-    if (!nearly) context.skip("no file system can be mounted here");
+    if (!nearly) context.skip(whyNoDisk());
     let view;
     try {
       const args = ["--data", nearly.data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"];
@@ -253,7 +253,7 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
   // the screen opens and with every pane scrolled to its end.
   it("the no-room words cover no control of the corrector, wide and narrow, in every look", async (context) => {
     const full = await mountDisk();
-    if (!full) context.skip("no file system can be mounted here");
+    if (!full) context.skip(whyNoDisk());
     try {
       const corrector = await full.bridge(["--data", full.data, "--page", outDir, "--languages", "pt-BR,en-US", "--interface", "corrector"]);
       const call = (command, args = {}) => bridgeSetup.invoke(corrector.address, command, args);
@@ -312,7 +312,7 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
   // in with another once there is room.
   it("says at sign-in that the disk has no room, in both languages", async (context) => {
     const full = await mountDisk();
-    if (!full) context.skip("no file system can be mounted here");
+    if (!full) context.skip(whyNoDisk());
     const accounts = await startFakeAccounts();
     try {
       for (const [locale, words] of [

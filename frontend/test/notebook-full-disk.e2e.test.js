@@ -13,7 +13,7 @@ import { chromium } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { bannerCovers, fillTheLog, kill, mountDisk } from "./support/full-disk.js";
+import { bannerCovers, fillTheLog, kill, mountDisk, whyNoDisk } from "./support/full-disk.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, openNotebook } = bridgeSetup;
@@ -112,7 +112,7 @@ describe.skipIf(!present)("the notebook on a full disk", { timeout: limit(300_00
     ["filling up while the notebook is open", "filling-disk", fillingUp],
   ])("%s: covers no control, names the disk, and saves ink, a draft and a question by itself once there is room", async (_, name, begin, context) => {
     const disk = await mountDisk();
-    if (!disk) context.skip("no file system can be mounted here");
+    if (!disk) context.skip(whyNoDisk());
     let view;
     try {
       const opened = await begin(disk);

@@ -27,7 +27,10 @@
 // answering every equality true, and keeping every verdict while bending
 // what it made (each solution set's members one more, every expansion and
 // simplification doubled, every solution for y one more), which a program
-// that took SymPy's verdict on two lines or a step would pass.
+// that took SymPy's verdict on two lines or a step would pass; and SymPy
+// whose expansions, simplifications, derivatives and solutions are right only
+// at a few points, which a program weighing them at points fixed beforehand
+// would pass.
 //
 //   node broken-peers.mjs <source folder> <folder of the built benchmarks> [<bent PARI library>]
 //                         [<bent copy library>]      exit 1 on any fault
@@ -269,9 +272,13 @@ const cases = [
 // connected_bench compares one answer a round: three rounds, so that half
 // of them are bent.
 const wrongExtra = { connected_bench: ["--rounds=3"] };
+// mathsteps bent in every answer both refuses (a step it explains comes back
+// unexplained) and answers wrong: the line gives both counts.
+const refusedAndDiffering = /refused \d+ cases? it is not known to refuse .*; \d+ of its \d+ answers differ from the engine's/;
 for (const [name, broken, extra] of [...cases]) {
   for (const mode of ["all", "half"]) {
-    const wrong = broken === node ? wrongNode(mode) : wrongPython(broken.peer, mode);
+    const wrong = broken === node ? { ...wrongNode(mode), ...(mode === "all" ? { why: refusedAndDiffering } : {}) }
+      : wrongPython(broken.peer, mode);
     cases.push([name, { ...wrong, label: `answering wrong (${mode})` }, wrongExtra[name] ?? extra]);
   }
 }
@@ -434,6 +441,14 @@ json.dumps = lambda value, *rest, **named: _dumps(_refuse(value), *rest, **named
     'cp "$target" "$0.first"; exit 0',
     ";; esac",
   ].join("\n");
+  // The real .restore, then `bent` (shell lines given the database as $1).
+  const afterRestore = (bent) => `${sqlite3} "$@" || exit $?\n${bent}\nexit 0`;
+  const dropIndexes =
+    `${sqlite3} "$1" "SELECT 'DROP INDEX \\"' || name || '\\";' FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL" | ${sqlite3} "$1" || exit $?`;
+  const dropLastTable = [
+    `table=$(${sqlite3} "$1" "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name DESC LIMIT 1")`,
+    `${sqlite3} "$1" "DROP TABLE \\"$table\\"" || exit $?`,
+  ].join("\n");
   // SymPy that takes every derivative to be 0 and simplifies every
   // difference to 0: asked whether ours equals its own, it would say yes to
   // each, so its word is not what is compared.
@@ -468,6 +483,75 @@ sympy.solveset = _shifted
 sympy.expand = lambda *args, **named: 2 * _expand(*args, **named)
 sympy.simplify = lambda *args, **named: 2 * _simplify(*args, **named)
 sympy.solve = lambda *args, **named: [found + 1 for found in _solve(*args, **named)]
+`,
+  );
+  // A SymPy right only at a few points: expand, simplify, diff and solve add
+  // x(3x - 1)(5x + 7)(2x - 5)(5x - 7) to what they make (to each solution
+  // solve finds), which is zero at x = 0, 1/3, -7/5, 5/2 and 7/5 and nowhere
+  // else; x is the letter x of what they are given, whatever it was declared
+  // as, and what is given no x is left as it is.
+  // A program that weighs a peer's expression only at points it chose
+  // beforehand would pass it.
+  const rightAtPoints = path.join(work, "right-at-points-python");
+  mkdirSync(rightAtPoints);
+  writeFileSync(
+    path.join(rightAtPoints, "sitecustomize.py"),
+    `import sympy
+def _letter(args):
+    for arg in args:
+        for found in getattr(arg, "free_symbols", ()):
+            if found.name == "x":
+                return found
+    return None
+def _bent(real):
+    def bent(*args, **named):
+        made = real(*args, **named)
+        x = _letter(args)
+        if x is None:
+            return made
+        wrong = x * (3 * x - 1) * (5 * x + 7) * (2 * x - 5) * (5 * x - 7)
+        if isinstance(made, list):
+            return [member + wrong if isinstance(member, sympy.Expr) else member for member in made]
+        return made + wrong if isinstance(made, sympy.Expr) else made
+    return bent
+for _name in ("expand", "simplify", "diff", "solve"):
+    setattr(sympy, _name, _bent(getattr(sympy, _name)))
+`,
+  );
+  // A SymPy whose parse_expr adds (10x - 7)(10x - 13)(10x - 29)(10x - 51) to
+  // every reading with an x: right only at the points its script once chose.
+  const readRightAtPoints = path.join(work, "read-right-at-points-python");
+  mkdirSync(readRightAtPoints);
+  writeFileSync(
+    path.join(readRightAtPoints, "sitecustomize.py"),
+    `import sympy.parsing.sympy_parser as parser
+_parse = parser.parse_expr
+def _bent(*args, **named):
+    made = _parse(*args, **named)
+    for x in getattr(made, "free_symbols", ()):
+        if x.name == "x":
+            return made + (10 * x - 7) * (10 * x - 13) * (10 * x - 29) * (10 * x - 51)
+    return made
+parser.parse_expr = _bent
+`,
+  );
+  // A SymPy whose simplify adds (v - 3)(v - 4)(v - 7)(v - 8)(v - 12)(v - 13)
+  // to every form in a sequence's index n or number of terms m: right only
+  // at the places sequence_bench once chose (3, 7 and 12 after a first index
+  // of 0 or 1).
+  const placesRight = path.join(work, "right-at-places-python");
+  mkdirSync(placesRight);
+  writeFileSync(
+    path.join(placesRight, "sitecustomize.py"),
+    `import sympy
+_simplify = sympy.simplify
+def _bent(*args, **named):
+    made = _simplify(*args, **named)
+    for v in getattr(made, "free_symbols", ()):
+        if v.name in ("n", "m"):
+            return made + (v - 3) * (v - 4) * (v - 7) * (v - 8) * (v - 12) * (v - 13)
+    return made
+sympy.simplify = _bent
 `,
   );
   // A node that preloads `script` (the text of a CommonJS module).
@@ -574,6 +658,15 @@ json.dump, json.dumps = _counted(_dump), _counted(_dumps)
       ".restore doing nothing", opening, true),
     copy("sqlite3", { PATH: wrapped("sqlite3", onRestore(once)) }, /restored .* in run 2/,
       ".restore working once", opening, true),
+    // A .restore whose database then loses every index (its rows all kept),
+    // or its last table by name: the one is told by the schema, the other as
+    // that table missing, and no other table named.
+    copy("sqlite3", { PATH: wrapped("sqlite3", onRestore(afterRestore(dropIndexes))) },
+      /restored a database other than the copy's: its schema is not the copy's \(missing or other: index /,
+      ".restore dropping every index", opening, true),
+    copy("sqlite3", { PATH: wrapped("sqlite3", onRestore(afterRestore(dropLastTable))) },
+      /restored a database without the copy's rows \(rows in the copy\/restored: \S+ missing\) in run 1/,
+      ".restore dropping a table", opening, true),
     plainCopy("all"),
     plainCopy("once"),
     plainCopy("hollow", /holds other bytes \(only zeros\)/, "plain copy setting the length and writing nothing"),
@@ -607,6 +700,16 @@ json.dump, json.dumps = _counted(_dump), _counted(_dumps)
     ["forms_bench", { peer: "SymPy", env: { PYTHONPATH: zeroDiff }, why: differ, label: "SymPy simplifying to 0" }],
     ["probability_relations_bench", { peer: "SymPy", env: { PYTHONPATH: keptVerdicts }, why: differ,
       label: "SymPy keeping its verdicts, its products bent" }],
+    // SymPy right only where the programs once weighed its expressions.
+    ...["scalar_compute_bench", "connected_bench", "check_conclusion_bench", "forms_bench"].map((name) => [
+      name,
+      { peer: "SymPy", env: { PYTHONPATH: rightAtPoints }, why: differ, label: "SymPy right only at a few points" },
+      name === "connected_bench" ? ["--rounds=1"] : undefined,
+    ]),
+    ["function_parser_bench", { peer: "SymPy", env: { PYTHONPATH: readRightAtPoints }, why: differ,
+      label: "SymPy reading each text right only at a few points" }],
+    ["sequence_bench", { peer: "SymPy (proofs)", env: { PYTHONPATH: placesRight }, why: differ,
+      label: "SymPy right only at a few places" }],
     // The model it stopped at is named, and no package is said to be missing.
     ["probability_bench", { peer: "SymPy", env: { PYTHONPATH: stoppingPython },
       why: /stopped answering at \S[^:]*: sympy_probability\.py: exited with status 0$/, label: "SymPy stopping part-way" },

@@ -31,7 +31,8 @@ expect_eq "bench's preset" "$(preset_for bench)" release
 for p in libgtest-dev libgmock-dev libbenchmark-dev xvfb chromium chromium-headless-shell python3-sympy; do
   [[ " $(packages_for run) " == *" $p "* ]] && fail "run installs the test or benchmark package $p"
 done
-for p in libgtest-dev libgmock-dev libcpp-httplib-dev xvfb chromium-headless-shell libwebkit2gtk-4.1-dev; do
+# git: the build checks start it (a scratch checkout, the commit ids the pages name).
+for p in libgtest-dev libgmock-dev libcpp-httplib-dev xvfb chromium-headless-shell libwebkit2gtk-4.1-dev git; do
   [[ " $(packages_for test) " == *" $p "* ]] || fail "test does not install $p"
 done
 [[ " $(packages_for run) " == *" libwebkit2gtk-4.1-dev "* ]] || fail "run does not install WebKit"

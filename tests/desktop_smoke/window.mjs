@@ -28,7 +28,7 @@ import { createInterface } from "node:readline";
 
 import { invoke as invokeBridge, startBridgeProgram } from "../../frontend/test/support/bridge-process.js";
 import { CODE, startFakeAccounts } from "../../frontend/test/support/fake-accounts.js";
-import { fillTheLog, kill, mountDisk } from "../../frontend/test/support/full-disk.js";
+import { fillTheLog, kill, mountDisk, whyNoDisk } from "../../frontend/test/support/full-disk.js";
 
 const HERE = import.meta.dirname;
 const option = (name) => {
@@ -385,7 +385,7 @@ const FULL_DISK = {
 
 async function runFullDiskCase(testCase, number) {
   const disk = await mountDisk();
-  if (!disk) return { skipped: "no file system can be mounted here" };
+  if (!disk) return { skipped: whyNoDisk() };
   const home = await mkdtemp(path.join(tmpdir(), "lumaro-window-"));
   for (const sub of ["data", "cache", "config", "runtime"]) await mkdir(path.join(home, sub), { recursive: true, mode: 0o700 });
   // The data folder on the small disk; the rest in HOME.

@@ -28,6 +28,8 @@ export const present = existsSync(BRIDGE);
 if (!present && process.env.LUMARO_REQUIRE_BRIDGE) {
   throw new Error(`The loopback test bridge is missing at ${BRIDGE}: build it first (cmake --build --preset dev).`);
 }
+// The skip says why in the run's output.
+if (!present) console.warn(`end-to-end tests skipped: no loopback test bridge at ${BRIDGE} (build the target lumaro-test-bridge)`);
 
 // One command sent to the bridge at `address` as the page sends it; answers
 // its value, or throws the refusal.

@@ -10,19 +10,32 @@ import { createInterface } from "node:readline";
 
 import { BRIDGE, invoke, startBridgeProgram } from "./bridge-process.js";
 
+// Why the last mountDisk() answered null, for the skip to say.
+let noDisk = "";
+// Why the full-disk tests are skipped here: a text naming what they need.
+export const whyNoDisk = () =>
+  `needs root (or a user allowed to make mount namespaces): unshare -m could not mount a small file system here (${noDisk || "not tried"})`;
+
 // Mounts a small file system at `where` in a new mount namespace, held by a
 // process that sleeps there; answers that process, or null where mounting is
-// not allowed.
+// not allowed (its reason kept for whyNoDisk).
 async function mountAt(where) {
   const script = `mount --make-rprivate / && mount -t tmpfs -o size=32m,mode=0700 tmpfs '${where}' && echo mounted && exec sleep 100000`;
-  const child = spawn("unshare", ["-m", "sh", "-c", script], { stdio: ["ignore", "pipe", "ignore"] });
+  const child = spawn("unshare", ["-m", "sh", "-c", script], { stdio: ["ignore", "pipe", "pipe"] });
+  let said = "";
+  child.stderr.setEncoding("utf8");
+  child.stderr.on("data", (text) => (said += text));
   const lines = createInterface({ input: child.stdout });
   const mounted = await new Promise((resolve) => {
-    child.once("error", () => resolve(false));
-    child.once("exit", () => resolve(false));
-    lines.once("line", (line) => resolve(line === "mounted"));
+    child.once("error", (error) => resolve(error.message));
+    child.once("exit", (code) => resolve(`exited ${code}`));
+    lines.once("line", (line) => resolve(line === "mounted" || `said ${line}`));
   });
-  return mounted ? child : null;
+  if (mounted === true) return child;
+  // The exit may come before the last of its standard error.
+  await new Promise((resolve) => (child.stderr.readableEnded ? resolve() : child.stderr.once("end", resolve)));
+  noDisk = said.trim().split("\n").pop() || mounted;
+  return null;
 }
 
 // A new small disk in a folder of its own; answers null where it cannot be
@@ -39,6 +52,7 @@ export async function mountDisk() {
   const holder = await mountAt(disk);
   if (!holder) {
     await rm(place, { recursive: true, force: true });
+    console.warn(`full disk: skipped: ${whyNoDisk()}`);
     return null;
   }
   // Runs a shell line inside the disk's namespace; answers its exit code.
