@@ -13,7 +13,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
-import { mountDisk } from "./support/full-disk.js";
+import { mountDisk, whyNoDisk } from "./support/full-disk.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
@@ -148,7 +148,7 @@ describe.skipIf(!present)("received copies with no online service", () => {
 describe.skipIf(!present)("a copy made on a full disk", { timeout: limit(300_000) }, () => {
   it("says there is no room for the copy, then makes it once there is", async (context) => {
     const disk = await mountDisk();
-    if (!disk) context.skip("no file system can be mounted here");
+    if (!disk) context.skip(whyNoDisk());
     const browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
     try {
       const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
