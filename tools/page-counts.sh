@@ -149,7 +149,7 @@ count building.md 'each runs the damages of every # table' "damaged-copies tests
 count building.md 'then the # parts of `bench_broken_peers`' "parts of bench_broken_peers" "grep -o 'LUMARO_BROKEN_PEERS_PART=[^\"]*/[0-9]*' tests/CMakeLists.txt | grep -o '[0-9]*$'"
 count building.md 'Vitest runs at least # browser files at once' "browser files Vitest runs at once at the least" \
   "grep -o 'maxWorkers: Math.max([0-9]*' frontend/vite.config.js | grep -o '[0-9]*$'"
-count building.md '`tests/fuzz/` holds # libFuzzer targets' "libFuzzer targets" "ls tests/fuzz/*_fuzz.cpp | wc -l"
+count building.md '`tests/fuzz/` holds # fuzz targets' "fuzz targets" "ls tests/fuzz/*_fuzz.cpp | wc -l"
 count building.md 'The preset now makes # compile commands' "compile commands of the app preset" \
   "node tools/preset-cache-check.mjs --configure . build/page-counts --differ=desktop/identifier.cpp --differ=desktop/CMakeFiles/lumaro_frontend_files.dir/Unity/unity_0_cxx.cxx | grep -o 'of [0-9]* compile' | grep -o '[0-9]*'"
 count building.md 'compile commands, # of them alike in the `notebook` preset' "of them alike in the notebook preset (the compiler cache answers them)" \
