@@ -101,6 +101,16 @@ describe.skipIf(!present)("the account's pages held online", () => {
     // own are the ones shown.
     await page.getByRole("button", { name: "Don't keep them" }).click();
     await copies.getByText("3 pages in your account").waitFor({ timeout: limit(15_000) });
+    // The foot says where this computer's pages went, and Me how many stayed
+    // out of the account, with the way to keep them there after all.
+    await page
+      .getByRole("status")
+      .getByText("The pages on this computer did not go to your account: they are kept only on this computer. You can keep them in your account from Me whenever you like.")
+      .waitFor();
+    expect(await page.getByText("Your pages are kept in your account.", { exact: false }).count()).toBe(0);
+    const left = page.getByRole("region", { name: "Pages on this device" });
+    await left.getByText("2 pages from this computer stayed out of your account: they exist only here.").waitFor({ timeout: limit(15_000) });
+    await left.getByRole("button", { name: "Keep them in my account" }).waitFor();
     await page.getByText("Only what your pages show. It stays in your account, in view, and you can delete it.").waitFor();
     expect(errors).toEqual([]);
     await context.close();
