@@ -412,7 +412,11 @@ app::Result<bool> adopt_store(const fs::path& data_folder, const fs::path& accou
   std::error_code ec;
   for (fs::directory_iterator it(data_folder / "accounts", ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path folder = it->path();
-    if (present(folder / "moved") && !present(folder / kStoreFile)) {
+    // A folder whose store was set aside after a carry also holds "moved"
+    // and no store: it waits for nothing, unless a move into it after the
+    // carry left its question open.
+    const bool set_aside = present(folder / "carried.json") && !present(folder / "carry-ask");
+    if (present(folder / "moved") && !present(folder / kStoreFile) && !set_aside) {
       done.target = folder;
       break;
     }
@@ -424,6 +428,12 @@ app::Result<bool> adopt_store(const fs::path& data_folder, const fs::path& accou
     return std::unexpected(file_failure(error_number));
   };
   if (done.target.empty()) {
+    // An empty store that a start of the account made beside its set-aside
+    // one gives way to the pages that come in.
+    if (present(account_folder / kStoreFile) && present(account_folder / "carried.json") &&
+        window::notebooks_in(account_folder / kStoreFile) == 0)
+      for (const std::string_view name : {"notebooks.sqlite3", "notebooks.sqlite3-wal", "notebooks.sqlite3-shm"})
+        (void)::unlink((account_folder / name).c_str());
     if (present(account_folder / kStoreFile)) return false;
     done.target = account_folder;
     LUMARO_CHECK(write_private(account_folder / "moved", ""));

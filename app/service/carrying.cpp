@@ -213,8 +213,7 @@ Answer AppService::carry_answer(const json::Value& args) {
     (void)follow_account();
     return std::unexpected(aside.error());
   }
-  // The pages stay on this device, set aside: the page says so.
-  emit({{"kind", "carried"}, {"declined", true}, {"notebooks", 0}});
+  emit({{"kind", "carried"}, {"notebooks", 0}});
   return json::Value{{"ok", true}};
 }
 

@@ -181,7 +181,8 @@ describe("the carry banner", () => {
     expect(carryOf({ kind: "carry", stage: "ask" }, { kind: "network", online: false })).toEqual({ kind: "carry", stage: "ask" });
     expect(carryOf(null, { kind: "carried" })).toEqual({ kind: "carried" });
     // A decline is no carry: the banner says the pages stayed on the device.
-    expect(carryOf(null, { kind: "carried", declined: true, notebooks: 0 })).toEqual({ kind: "declined" });
+    expect(carryOf({ kind: "declining" }, { kind: "carried", notebooks: 0 })).toEqual({ kind: "declined" });
+    expect(carryOf({ kind: "carry", stage: "sending" }, { kind: "carried", notebooks: 2 })).toEqual({ kind: "carried" });
     // A failure after the service verified the pages says what is left to do.
     expect(carryOf(null, { kind: "carry", stage: "failed", code: "carry_error", verified: true })).toEqual({ kind: "carry", stage: "failed", kept: "failed" });
     expect(carryOf(null, { kind: "carry", stage: "failed", code: "storage_unwritable", verified: true })).toEqual({

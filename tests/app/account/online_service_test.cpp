@@ -389,9 +389,6 @@ TEST_F(FirstSignIn, WithPagesToCarryTheFirstReadingShowsThemUntilTheyAreCarried)
   }
 }
 
-}  // namespace
-}  // namespace lumaro::service
-
 // Pages made on this device before a first sign-in, whatever the learner
 // answers to carrying them up: none of those that exist only here leaves the
 // device without a confirmation that counts them, the list says so, the
@@ -422,11 +419,12 @@ class LeftOnDevice : public FirstSignIn {
     (void)fixture->run("list_notebooks", json::Value::object());
     EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carry","stage":"ask","notebooks":3})")));
     if (answer == Answered::Yes) {
+      notebook_.set_notebooks(3);
       EXPECT_TRUE(fixture->run("account_carry_answer", {{"keep", true}}));
       EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carried","notebooks":3})")));
     } else if (answer == Answered::No) {
       EXPECT_TRUE(fixture->run("account_carry_answer", {{"keep", false}}));
-      EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carried","declined":true,"notebooks":0})")));
+      EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carried","notebooks":0})")));
     }
     return fixture;
   }
@@ -490,6 +488,7 @@ TEST_F(LeftOnDevice, DeclinedPagesAreCarriedUpWhenTheLearnerAsksLater) {
   const Answer again = sign_in(*fixture, "ana@escola.pt");
   ASSERT_TRUE(again && (*again)["ok"] == true) << (again ? json::write(*again) : again.error().code);
   EXPECT_EQ(entry_of(*fixture, "acct-1")["onDevice"], 3);
+  notebook_.set_notebooks(3);
   ASSERT_TRUE(fixture->run("account_carry_answer", {{"keep", true}}));
   (void)fixture->run("list_notebooks", json::Value::object());
   EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carried","notebooks":3})")));
@@ -535,6 +534,7 @@ TEST_F(LeftOnDevice, AVerifiedCarryWhoseMarkIsRefusedIsNotSentAgain) {
   std::unique_ptr<ServiceFixture> fixture = signed_in_device(3);
   const fs::path folder = folder_of(*fixture, "acct-1");
   fs::create_directories(folder / "carried.json" / "in the way");
+  notebook_.set_notebooks(3);
   (void)fixture->run("list_notebooks", json::Value::object());
   ASSERT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carry","stage":"ask","notebooks":3})")));
   ASSERT_TRUE(fixture->run("account_carry_answer", {{"keep", true}}));
@@ -552,3 +552,6 @@ TEST_F(LeftOnDevice, AVerifiedCarryWhoseMarkIsRefusedIsNotSentAgain) {
   EXPECT_TRUE(fixture->service().account().remote());
   EXPECT_EQ(uploads(notebook_), 1);
 }
+
+}  // namespace
+}  // namespace lumaro::service

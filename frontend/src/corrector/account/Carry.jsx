@@ -31,7 +31,9 @@ export function carryOf(state, payload) {
   if (payload.kind === "carry" && payload.stage === "failed" && payload.verified === true)
     return { kind: "carry", stage: "failed", kept: payload.code === "storage_unwritable" ? "noRoom" : "failed" };
   if (payload.kind === "carry") return { kind: "carry", stage: typeof payload.stage === "string" ? payload.stage : "sending" };
-  if (payload.kind === "carried") return { kind: payload.declined === true ? "declined" : "carried" };
+  // The end of a decline this page answered (nothing was carried): the
+  // banner says where the pages stayed.
+  if (payload.kind === "carried") return { kind: state?.kind === "declining" || state?.kind === "declined" ? "declined" : "carried" };
   return state;
 }
 
@@ -78,7 +80,7 @@ export function FootBanner({ offline, carry, setCarry, noRoom = false, onRoom = 
   }
   if (carry?.kind === "carry" && carry.stage === "ask") {
     const answer = async (keep) => {
-      setCarry(keep ? { kind: "carry", stage: "sending" } : null);
+      setCarry(keep ? { kind: "carry", stage: "sending" } : { kind: "declining" });
       try {
         await invoke("account_carry_answer", { keep });
       } catch {
