@@ -542,17 +542,17 @@ bool declined(const std::filesystem::path& folder) {
   return said != nullptr && said->is_boolean() && said->get<bool>();
 }
 
-// The live store beside a mark: one that is the set-aside store under its
-// old name (a setting aside cut short) or holds no notebook leaves nothing
-// behind; one that holds notebooks, or cannot tell, holds pages the mark
-// says nothing of.
+// The live store beside a mark holds notebooks the mark says nothing of,
+// unless it is the set-aside store under its old name (a setting aside cut
+// short). One that cannot be read keeps the account online (forgetting
+// still counts it as holding pages, left_here).
 static bool live_pages(const std::filesystem::path& folder, const std::string* kept_as) {
   const std::filesystem::path live = folder / "notebooks.sqlite3";
   struct stat entry {};
   if (::lstat(live.c_str(), &entry) != 0) return false;
   if (kept_as != nullptr && same_file(live, folder / *kept_as)) return false;
   const std::optional<std::int64_t> count = notebooks_in(live);
-  return !count || *count > 0;
+  return count && *count > 0;
 }
 
 bool carried(const std::filesystem::path& folder) {

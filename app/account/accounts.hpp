@@ -227,7 +227,7 @@ std::optional<json::Value> carried_mark(const std::filesystem::path& folder);
 // aside gives, "notebooks.carried-...", and whose "keptUntil" is a whole
 // number), the store it names is there as a regular file or no store is left
 // here at all (a device that had none sets nothing aside), and no live store
-// beside it holds notebooks (or cannot tell): pages written into a store that
+// beside it is read to hold notebooks: pages written into a store that
 // came in after the mark (adopted from the data folder) are carried, or
 // asked about, before the account's notebooks are shown instead. A store set
 // aside by a decline is online too: its pages stay on this device
