@@ -445,7 +445,7 @@ TEST_F(LeftOnDevice, OnlyAConfirmationThatCountsThemTakesPagesThatExistOnlyHere)
     SCOPED_TRACE(c.name);
     std::unique_ptr<ServiceFixture> fixture = answered(c.answer);
     const fs::path folder = folder_of(*fixture, "acct-1");
-    const json::Value listed = entry_of(*fixture, "acct-1");
+    json::Value listed = entry_of(*fixture, "acct-1");
     EXPECT_EQ(listed["carried"], !c.only_here) << json::write(listed);
     EXPECT_EQ(listed["onDevice"], c.only_here ? 3 : 0) << json::write(listed);
 
@@ -463,7 +463,7 @@ TEST_F(LeftOnDevice, OnlyAConfirmationThatCountsThemTakesPagesThatExistOnlyHere)
     // Another account signs in on the device and takes acct-1 off it.
     const Answer other = sign_in(*fixture, "rui@escola.pt");
     ASSERT_TRUE(other && (*other)["ok"] == true) << (other ? json::write(*other) : other.error().code);
-    const Answer asked = fixture->run("account_forget", {{"id", "acct-1"}});
+    Answer asked = fixture->run("account_forget", {{"id", "acct-1"}});
     ASSERT_TRUE(asked) << asked.error().code;
     if (c.only_here) {
       EXPECT_EQ((*asked)["refused"], "unsaved") << json::write(*asked);
@@ -493,7 +493,7 @@ TEST_F(LeftOnDevice, DeclinedPagesAreCarriedUpWhenTheLearnerAsksLater) {
   (void)fixture->run("list_notebooks", json::Value::object());
   EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carried","notebooks":3})")));
   EXPECT_EQ(uploads(notebook_), 1);
-  const json::Value listed = entry_of(*fixture, "acct-1");
+  json::Value listed = entry_of(*fixture, "acct-1");
   EXPECT_EQ(listed["carried"], true) << json::write(listed);
   EXPECT_EQ(listed["onDevice"], 0);
 }
@@ -520,7 +520,7 @@ TEST_F(LeftOnDevice, PagesAdoptedBesideACarriedStoreAreAskedAboutAndKept) {
   EXPECT_EQ(entry_of(*fixture, "acct-1")["onDevice"], 2);
   const Answer other = sign_in(*fixture, "rui@escola.pt");
   ASSERT_TRUE(other && (*other)["ok"] == true);
-  const Answer asked = fixture->run("account_forget", {{"id", "acct-1"}});
+  Answer asked = fixture->run("account_forget", {{"id", "acct-1"}});
   ASSERT_TRUE(asked);
   EXPECT_EQ((*asked)["refused"], "unsaved") << json::write(*asked);
   EXPECT_EQ((*asked)["pages"], 2);
