@@ -538,7 +538,18 @@ TEST_F(LeftOnDevice, AVerifiedCarryWhoseMarkIsRefusedIsNotSentAgain) {
   (void)fixture->run("list_notebooks", json::Value::object());
   ASSERT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carry","stage":"ask","notebooks":3})")));
   ASSERT_TRUE(fixture->run("account_carry_answer", {{"keep", true}}));
-  ASSERT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carry","stage":"failed","code":"carry_error","verified":true})")));
+  // The failure's event says the service had verified the pages.
+  const auto failed = [&]() -> json::Value {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until) {
+      for (json::Value event : fixture->events())
+        if (event["kind"] == "carry" && event["stage"] == "failed") return event;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+  }();
+  ASSERT_TRUE(failed.is_object());
+  EXPECT_EQ(failed, parsed(R"({"kind":"carry","stage":"failed","code":"carry_error","verified":true})"));
   for (const char* name : {"list_notebooks", "rename_notebook", "list_page_markings", "create_notebook"}) {
     const Answer refused = fixture->run(name, json::Value::object());
     ASSERT_FALSE(refused) << name;
