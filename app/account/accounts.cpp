@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/base/connection.hpp"
 #include "app/base/folders.hpp"
+#include "app/base/row.hpp"
 #include "core/json/members.hpp"
 #include "core/json/record.hpp"
 
@@ -410,7 +412,11 @@ app::Result<bool> adopt_store(const fs::path& data_folder, const fs::path& accou
   std::error_code ec;
   for (fs::directory_iterator it(data_folder / "accounts", ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path folder = it->path();
-    if (present(folder / "moved") && !present(folder / kStoreFile)) {
+    // A folder whose store was set aside after a carry also holds "moved"
+    // and no store: it waits for nothing, unless a move into it after the
+    // carry left its question open.
+    const bool set_aside = present(folder / "carried.json") && !present(folder / "carry-ask");
+    if (present(folder / "moved") && !present(folder / kStoreFile) && !set_aside) {
       done.target = folder;
       break;
     }
@@ -422,6 +428,12 @@ app::Result<bool> adopt_store(const fs::path& data_folder, const fs::path& accou
     return std::unexpected(file_failure(error_number));
   };
   if (done.target.empty()) {
+    // An empty store that a start of the account made beside its set-aside
+    // one gives way to the pages that come in.
+    if (present(account_folder / kStoreFile) && present(account_folder / "carried.json") &&
+        window::notebooks_in(account_folder / kStoreFile) == 0)
+      for (const std::string_view name : {"notebooks.sqlite3", "notebooks.sqlite3-wal", "notebooks.sqlite3-shm"})
+        (void)::unlink((account_folder / name).c_str());
     if (present(account_folder / kStoreFile)) return false;
     done.target = account_folder;
     LUMARO_CHECK(write_private(account_folder / "moved", ""));
@@ -488,17 +500,90 @@ std::optional<json::Value> carried_mark(const std::filesystem::path& folder) {
   return std::move(*mark);
 }
 
-bool carried(const std::filesystem::path& folder) {
-  const std::optional<json::Value> mark = carried_mark(folder);
-  if (!mark || !mark->is_object()) return false;
-  const std::string* kept_as = json::text_member(*mark, "keptAs");
+namespace {
+
+base::Result<std::int64_t> first_integer(const base::Row& row) { return row.get<std::int64_t>(0); }
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat x {}, y {};
+  return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// The set-aside name a mark gives, when it is one of this folder's: a dated
+// "notebooks.carried-..." file name.
+const std::string* kept_name(const json::Value& mark) {
+  const std::string* kept_as = json::text_member(mark, "keptAs");
   if (kept_as == nullptr || !kept_as->starts_with("notebooks.carried-") || kept_as->find('/') != std::string::npos ||
       kept_as->find('\0') != std::string::npos)
-    return false;
-  if (!json::int64_of(json::member(*mark, "keptUntil"))) return false;
+    return nullptr;
+  return kept_as;
+}
+
+bool whole_mark(const std::optional<json::Value>& mark) {
+  return mark && mark->is_object() && kept_name(*mark) != nullptr && json::int64_of(json::member(*mark, "keptUntil"));
+}
+
+}  // namespace
+
+std::optional<std::int64_t> notebooks_in(const std::filesystem::path& store) {
+  struct stat entry {};
+  if (::lstat(store.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return std::nullopt;
+  base::Result<base::Connection> db = base::Connection::open(store, base::Connection::Access::ReadOnly);
+  if (!db || !db->busy_timeout(std::chrono::seconds(5))) return std::nullopt;
+  base::Result<std::int64_t> count = db->query_row("SELECT COUNT(*) FROM notebooks", {}, first_integer);
+  if (!count) return std::nullopt;
+  return *count;
+}
+
+bool declined(const std::filesystem::path& folder) {
+  const std::optional<json::Value> mark = carried_mark(folder);
+  if (!whole_mark(mark)) return false;
+  const json::Value* said = json::member(*mark, "declined");
+  return said != nullptr && said->is_boolean() && said->get<bool>();
+}
+
+// The live store beside a mark holds notebooks the mark says nothing of,
+// unless it is the set-aside store under its old name (a setting aside cut
+// short). One that cannot be read keeps the account online (forgetting
+// still counts it as holding pages, left_here).
+static bool live_pages(const std::filesystem::path& folder, const std::string* kept_as) {
+  const std::filesystem::path live = folder / "notebooks.sqlite3";
+  struct stat entry {};
+  if (::lstat(live.c_str(), &entry) != 0) return false;
+  if (kept_as != nullptr && same_file(live, folder / *kept_as)) return false;
+  const std::optional<std::int64_t> count = notebooks_in(live);
+  return count && *count > 0;
+}
+
+bool carried(const std::filesystem::path& folder) {
+  const std::optional<json::Value> mark = carried_mark(folder);
+  if (!whole_mark(mark)) return false;
+  const std::string* kept_as = kept_name(*mark);
+  if (live_pages(folder, kept_as)) return false;
   struct stat entry {};
   if (::lstat((folder / *kept_as).c_str(), &entry) == 0 && S_ISREG(entry.st_mode)) return true;
   return ::lstat((folder / "notebooks.sqlite3").c_str(), &entry) != 0 && errno == ENOENT;
+}
+
+LeftHere left_here(const std::filesystem::path& folder) {
+  LeftHere left;
+  const std::optional<json::Value> mark = carried_mark(folder);
+  // The one store whose pages are also in the account: the one a carry
+  // (not a decline) set aside.
+  const std::string* in_account = whole_mark(mark) && !declined(folder) ? kept_name(*mark) : nullptr;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const bool live = name == "notebooks.sqlite3";
+    if (!live && !(name.starts_with("notebooks.carried-") && name.ends_with(".sqlite3"))) continue;
+    if (in_account != nullptr && (name == *in_account || (live && same_file(it->path(), folder / *in_account))))
+      continue;
+    const std::optional<std::int64_t> count = notebooks_in(it->path());
+    if (!count) left.unknown = true;
+    else left.pages += std::max<std::int64_t>(*count, 0);
+    if (!count || *count > 0) left.stores.push_back(name);
+  }
+  return left;
 }
 
 bool local(std::string_view name) {

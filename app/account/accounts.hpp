@@ -222,16 +222,41 @@ std::filesystem::path named(const std::filesystem::path& folder, std::string_vie
 // (absent, empty, garbage, a link, a pipe, a folder), which is no carry.
 std::optional<json::Value> carried_mark(const std::filesystem::path& folder);
 
-// Whether the account folder's pages were carried up to the account: its mark
-// reads whole as a carry mark (an object whose "keptAs" is the dated file
-// name a setting aside gives, "notebooks.carried-...", and whose "keptUntil"
-// is a whole number), and the store it names is there as a regular file, or
-// no store is left here at all (a device that had none sets nothing aside).
-// Every other state is not carried: a store beside a mark that is not one,
-// or beside one that names no set-aside store, holds pages never uploaded.
-// Each road that asks (the list, forgetting, and whether commands go to the
-// online notebooks or a carry is due) asks this.
+// Whether the account folder's notebooks live online: its mark reads whole
+// as a carry mark (an object whose "keptAs" is the dated file name a setting
+// aside gives, "notebooks.carried-...", and whose "keptUntil" is a whole
+// number), the store it names is there as a regular file or no store is left
+// here at all (a device that had none sets nothing aside), and no live store
+// beside it is read to hold notebooks: pages written into a store that
+// came in after the mark (adopted from the data folder) are carried, or
+// asked about, before the account's notebooks are shown instead. A store set
+// aside by a decline is online too: its pages stay on this device
+// (left_here). Every other state is not carried: a store beside a mark that
+// is not one, or beside one that names no set-aside store, holds pages never
+// uploaded. Whether commands go to the online notebooks or a carry is due asks this.
 bool carried(const std::filesystem::path& folder);
+
+// The notebooks of a store file, read on a read-only connection of its own;
+// none when it is no regular file or cannot be read.
+std::optional<std::int64_t> notebooks_in(const std::filesystem::path& store);
+
+// Whether the folder's mark is whole and says the learner chose not to carry
+// this device's pages up.
+bool declined(const std::filesystem::path& folder);
+
+// The pages of an account folder that exist only on this device: those of
+// its live store, of a store a decline set aside, and of any set-aside store
+// the mark does not name (an earlier one); only the store a carry set aside
+// holds pages that are also in the account. A store that cannot be read
+// counts as holding pages (`unknown`). Forgetting the account and the list
+// of accounts ask this, and tidying keeps what it counts.
+struct LeftHere {
+  std::int64_t pages = 0;
+  bool unknown = false;
+  std::vector<std::string> stores;  // the file names that hold them
+  bool any() const { return pages > 0 || unknown; }
+};
+LeftHere left_here(const std::filesystem::path& folder);
 
 // Names that run on this device even when the account keeps its notebooks online.
 bool local(std::string_view name);

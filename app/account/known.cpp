@@ -39,7 +39,10 @@ json::Value Account::list() {
   for (const accounts::KnownAccount& account : known.accounts) {
     const std::optional<fs::path> folder = accounts::folder_of(data_folder_, account.id);
     json::Value entry = json::Value::object();
-    entry["carried"] = folder && window::carried(*folder);
+    // Carried only when no page of the folder is left on this device alone.
+    const window::LeftHere left = folder ? window::left_here(*folder) : window::LeftHere{};
+    entry["carried"] = folder && window::carried(*folder) && !left.any();
+    entry["onDevice"] = left.pages;
     entry["current"] = first(account);
     entry["id"] = account.id;
     entry["initial"] = accounts::initial(account.shown);
@@ -57,8 +60,14 @@ app::Result<json::Value> Account::forget_folder(std::string_view id, bool confir
   if (listed_file(*folder)) {
     // The pages of a store that never reached the service live nowhere else:
     // they go only when the learner said so in this very command.
-    const bool unsaved = listed_file(*folder / "notebooks.sqlite3") && !window::carried(*folder);
-    if (unsaved && !confirmed) return refused_with("unsaved");
+    const window::LeftHere left = window::left_here(*folder);
+    if (left.any() && !confirmed) {
+      json::Value refusal = {{"ok", false}, {"refused", "unsaved"}, {"pages", left.pages}};
+      // The question whether to carry them up is still open: answering it
+      // (signed in to that account) is the other way on.
+      refusal["asking"] = listed_file(window::named(*folder, "carry-ask"));
+      return refusal;
+    }
     std::error_code ec;
     fs::remove_all(*folder, ec);
     if (ec) return std::unexpected(accounts::file_failure(ec.value()));

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <map>
 #include <thread>
@@ -87,7 +89,12 @@ void AppService::carry_up() {
   const std::optional<fs::path> folder = account_->folder();
   if (!folder) return end();
   const fs::path store = *folder / "notebooks.sqlite3";
-  if (window::asking(*folder) && present(store)) {
+  const auto same = [&](const fs::path& other) { return std::equal(other.begin(), other.end(), folder->begin(), folder->end()); };
+  // A carry verified before whose setting aside failed is not sent again.
+  std::optional<json::Value> verified;
+  if (auto opened = opened_.lock(); opened && (*opened)->verified && same((*opened)->verified->folder))
+    verified = (*opened)->verified->mark;
+  if (!verified && window::asking(*folder) && present(store)) {
     const std::optional<std::int64_t> count = count_notebooks(store);
     if (!count) {
       // Unreadable for now (busy, damaged): the question stays open and the
@@ -103,7 +110,9 @@ void AppService::carry_up() {
   }
   emit({{"kind", "carry"}, {"stage", "sending"}});
   json::Value mark = {{"at", account::now().value_or(0)}, {"notebooks", 0}, {"photographs", 0}};
-  if (present(store)) {
+  if (verified) {
+    mark = std::move(*verified);
+  } else if (present(store)) {
     // Notebooks to send (or a store that cannot tell): the upload may take
     // long, and readings answer from the device's notebooks meanwhile.
     if (const std::optional<std::int64_t> count = count_notebooks(store); !count || *count > 0)
@@ -116,6 +125,7 @@ void AppService::carry_up() {
       return pause_then_end();
     }
     mark = std::move(*carried);
+    verified = mark;
   }
   {
     auto opened = opened_.lock();
@@ -124,14 +134,21 @@ void AppService::carry_up() {
       return end();
     }
     const std::optional<fs::path>& open = (*opened)->folder;
-    if (open && std::equal(open->begin(), open->end(), folder->begin(), folder->end())) {
+    if (open && same(*open)) {
       (*opened)->store.reset();
       (*opened)->folder.reset();
     }
     if (app::Status aside = window::set_aside(*folder, mark); !aside) {
-      emit(failed(aside.error().code));
+      json::Value event = failed(aside.error().code);
+      if (verified) {
+        // The pages are in the account: what is left is this device's side.
+        event["verified"] = true;
+        (*opened)->verified = Opened::Verified{*folder, mark, aside.error()};
+      }
+      emit(event);
       return end();
     }
+    (*opened)->verified.reset();
   }
   std::map<std::string, std::vector<std::int64_t>> by_notebook;
   for (const auto& [request, notebook] : accounts::readings_read(*folder)) by_notebook[notebook].push_back(request);
@@ -143,6 +160,14 @@ void AppService::carry_up() {
   end();
 }
 
+std::optional<model::AppError> AppService::unset_aside(const fs::path& folder) {
+  auto opened = opened_.lock();
+  if (!opened || !(*opened)->verified) return std::nullopt;
+  const fs::path& kept = (*opened)->verified->folder;
+  if (!std::equal(kept.begin(), kept.end(), folder.begin(), folder.end())) return std::nullopt;
+  return (*opened)->verified->failure;
+}
+
 Answer AppService::carry_answer(const json::Value& args) {
   const std::optional<fs::path> folder = account_->folder();
   // Without an online account (no service, nobody signed in) there is no
@@ -151,10 +176,27 @@ Answer AppService::carry_answer(const json::Value& args) {
   if (!folder || !account_->signed_in())
     return std::unexpected(model::AppError("signed_out", "Enter your account to open your pages."));
   const fs::path asking = window::named(*folder, "carry-ask");
+  const bool open_question = present(asking);
   const accounts::Before question = accounts::before_write(asking);
   (void)::unlink(asking.c_str());
   const json::Value* keep = json::member(args, "keep");
   if (keep != nullptr && keep->is_boolean() && keep->get<bool>()) {
+    // Pages declined earlier, asked for again: the store they were set aside
+    // in is the live one again (its mark stays, naming nothing there), and
+    // the carry takes it up as it would a first time.
+    if (!open_question && window::declined(*folder)) {
+      const window::LeftHere left = window::left_here(*folder);
+      const std::optional<json::Value> mark = window::carried_mark(*folder);
+      const std::string* kept_as = mark ? json::text_member(*mark, "keptAs") : nullptr;
+      if (kept_as != nullptr && left.any() && !present(*folder / "notebooks.sqlite3") &&
+          std::find(left.stores.begin(), left.stores.end(), *kept_as) != left.stores.end()) {
+        for (const std::string_view suffix : {"-shm", "-wal", ""}) {
+          const fs::path from = *folder / (*kept_as + std::string(suffix));
+          if (present(from) && ::rename(from.c_str(), (*folder / ("notebooks.sqlite3" + std::string(suffix))).c_str()) != 0)
+            return std::unexpected(accounts::file_failure(errno));
+        }
+      }
+    }
     start_carrying();
     return json::Value{{"ok", true}};
   }

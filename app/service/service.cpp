@@ -277,6 +277,12 @@ Task<Answer> AppService::command_inner(std::string name, json::Value args) {
       Pause pause(*runtime_, std::chrono::milliseconds(100));
       co_await pause;
     }
+    if (!account_->remote()) {
+      // The pages reached the account and only setting them aside here
+      // failed: every command says what failed until it is done.
+      if (const std::optional<fs::path> folder = account_->folder())
+        if (std::optional<model::AppError> failure = unset_aside(*folder)) co_return std::unexpected(std::move(*failure));
+    }
     if (!reading && !account_->remote()) {
       const std::optional<fs::path> folder = account_->folder();
       if (folder && window::asking(*folder))

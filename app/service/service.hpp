@@ -72,6 +72,16 @@ struct Opened {
   // to write again, and whether its disk then had no block or inode left.
   std::optional<core::MonotonicClock::Monotonic> room_tried;
   bool full_when_tried = false;
+  // A carry the service verified whose store could not be set aside: the
+  // account folder, the mark to set it aside with and the failure. The
+  // store stays closed meanwhile (changing commands wait for the carry), so
+  // the next attempt only sets it aside again; nothing is sent twice.
+  struct Verified {
+    std::filesystem::path folder;
+    json::Value mark;
+    model::AppError failure;
+  };
+  std::optional<Verified> verified;
 };
 
 // A tutor, recognition, guide or page-extraction request now running.
@@ -365,6 +375,8 @@ class AppService : public std::enable_shared_from_this<AppService> {
   // Closes the open store when it is the folder's; false when the store slot
   // is poisoned.
   bool close_store_of(const std::filesystem::path& folder);
+  // Why a verified carry of the folder could not be set aside, while that is so.
+  std::optional<model::AppError> unset_aside(const std::filesystem::path& folder);
 
   Guarded<Opened> opened_;
   std::unique_ptr<account::Account> account_;

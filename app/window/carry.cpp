@@ -159,7 +159,20 @@ app::Result<json::Value> carry(const fs::path& store, const fs::path& folder, ac
 
 app::Status set_aside(const fs::path& folder, const json::Value& mark) {
   const std::int64_t now = account::now().value_or(0);
-  const std::string name = dated_name(now);
+  // A store set aside earlier the same day keeps its name (a decline's holds
+  // the only copy of its pages): this one takes the next free one. A file
+  // under the name that is this store itself is a setting aside cut short.
+  std::string name = dated_name(now);
+  const std::string dated = name.substr(0, name.size() - std::string_view(".sqlite3").size());
+  for (int n = 2;; ++n) {
+    struct stat kept {}, live {};
+    const fs::path taken = folder / name;
+    if (::lstat(taken.c_str(), &kept) != 0) break;
+    if (::lstat((folder / "notebooks.sqlite3").c_str(), &live) == 0 && kept.st_dev == live.st_dev &&
+        kept.st_ino == live.st_ino)
+      break;
+    name = dated + "-" + std::to_string(n) + ".sqlite3";
+  }
   const auto undo = [&] {
     for (std::string_view suffix : kSuffixes) (void)::unlink((folder / (name + std::string(suffix))).c_str());
   };
@@ -178,8 +191,10 @@ app::Status set_aside(const fs::path& folder, const json::Value& mark) {
   json::Value written = mark.is_object() ? mark : json::Value::object();
   written["keptAs"] = name;
   written["keptUntil"] = now + kKeptFor;
-  if (!accounts::write_private(named(folder, "carried.json"), json::write(written))) {
+  if (app::Status wrote = accounts::write_private(named(folder, "carried.json"), json::write(written)); !wrote) {
     undo();
+    // A disk with no room says so in its own words.
+    if (wrote.error().code == "storage_unwritable") return std::unexpected(std::move(wrote.error()));
     return std::unexpected(carry_error("The mark of the store carried up could not be written."));
   }
   // The mark names the set-aside store: the original names can go. One that
@@ -206,6 +221,8 @@ void tidy(const fs::path& folder) {
     }
   const std::optional<std::int64_t> until = json::int64_of(json::member(*mark, "keptUntil"));
   if (!until || account::now().value_or(0) < *until || kept_as == nullptr) return;
+  // A store set aside by a decline holds the only copy of its pages.
+  if (declined(folder)) return;
   // Only a file name of this folder: a mark naming a path elsewhere deletes nothing.
   if (kept_as->empty() || kept_as->find('/') != std::string::npos || *kept_as == "." || *kept_as == "..") return;
   for (std::string_view suffix : kSuffixes) (void)::unlink((folder / (*kept_as + std::string(suffix))).c_str());

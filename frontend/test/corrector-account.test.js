@@ -180,6 +180,17 @@ describe("the carry banner", () => {
     expect(carryOf(null, { kind: "carry" })).toEqual({ kind: "carry", stage: "sending" });
     expect(carryOf({ kind: "carry", stage: "ask" }, { kind: "network", online: false })).toEqual({ kind: "carry", stage: "ask" });
     expect(carryOf(null, { kind: "carried" })).toEqual({ kind: "carried" });
+    // A decline is no carry: the banner says the pages stayed on the device.
+    expect(carryOf({ kind: "declining" }, { kind: "carried", notebooks: 0 })).toEqual({ kind: "declined" });
+    expect(carryOf({ kind: "carry", stage: "sending" }, { kind: "carried", notebooks: 2 })).toEqual({ kind: "carried" });
+    // A failure after the service verified the pages says what is left to do.
+    expect(carryOf(null, { kind: "carry", stage: "failed", code: "carry_error", verified: true })).toEqual({ kind: "carry", stage: "failed", kept: "failed" });
+    expect(carryOf(null, { kind: "carry", stage: "failed", code: "storage_unwritable", verified: true })).toEqual({
+      kind: "carry",
+      stage: "failed",
+      kept: "noRoom",
+    });
+    expect(carryOf(null, { kind: "carry", stage: "failed", code: "offline" })).toEqual({ kind: "carry", stage: "failed" });
   });
 
   it("reads the pages again when the carry has ended, and only then", async () => {

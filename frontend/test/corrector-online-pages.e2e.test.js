@@ -101,6 +101,16 @@ describe.skipIf(!present)("the account's pages held online", () => {
     // own are the ones shown.
     await page.getByRole("button", { name: "Don't keep them" }).click();
     await copies.getByText("3 pages in your account").waitFor({ timeout: limit(15_000) });
+    // The foot says where this computer's pages went, and Me how many stayed
+    // out of the account, with the way to keep them there after all.
+    await page
+      .getByRole("status")
+      .getByText("The pages on this computer did not go to your account: they are kept only on this computer. You can keep them in your account from Me whenever you like.")
+      .waitFor();
+    expect(await page.getByText("Your pages are kept in your account.", { exact: false }).count()).toBe(0);
+    const left = page.getByRole("region", { name: "Pages on this device" });
+    await left.getByText("2 pages from this computer stayed out of your account: they exist only here.").waitFor({ timeout: limit(15_000) });
+    await left.getByRole("button", { name: "Keep them in my account" }).waitFor();
     await page.getByText("Only what your pages show. It stays in your account, in view, and you can delete it.").waitFor();
     expect(errors).toEqual([]);
     await context.close();
@@ -109,6 +119,18 @@ describe.skipIf(!present)("the account's pages held online", () => {
     await invoke(bridge.address, "account_sign_out", {});
     const { context, page, errors } = await openCorrector(browser, bridge.address, { width: 1280, height: 832, locale: "pt-BR" });
     const steady = await noteStarts(context, page);
+    // The account whose pages stayed on this computer is taken off it only
+    // by a confirmation that counts them; the refusal says why and the way on.
+    await page.getByRole("button", { name: "Tirar uma conta deste aparelho" }).click();
+    await page.getByRole("button", { name: "ana•••@escola.pt" }).click();
+    await page.getByRole("button", { name: "Tirar a conta deste aparelho" }).click();
+    await page
+      .getByRole("alert")
+      .getByText("2 páginas desta conta só existem neste computador, fora da conta: tirá-la apaga-as. Para as guardares na conta, entra nela e, em Eu, escolhe guardá-las.")
+      .waitFor({ timeout: limit(15_000) });
+    await page.getByRole("button", { name: "Tirar a conta e apagar essas 2 páginas" }).waitFor();
+    expect((await invoke(bridge.address, "account_list", {})).accounts.map((entry) => entry.id)).toContain("acct-1");
+    await page.getByRole("button", { name: "Não tirar" }).click();
     await page.getByRole("button", { name: "Entrar com outra conta" }).click();
     const held = accounts.state.notebook.hold("list_page_markings");
     await signIn(page, true, "bia@escola.pt");

@@ -389,5 +389,180 @@ TEST_F(FirstSignIn, WithPagesToCarryTheFirstReadingShowsThemUntilTheyAreCarried)
   }
 }
 
+// Pages made on this device before a first sign-in, whatever the learner
+// answers to carrying them up: none of those that exist only here leaves the
+// device without a confirmation that counts them, the list says so, the
+// tidying after their keeping time leaves them, and pages declined can be
+// carried up later. Through the real sign-in, the fake accounts and the fake
+// online notebook.
+class LeftOnDevice : public FirstSignIn {
+ protected:
+  enum class Answered { Yes, No, Never };
+  static fs::path folder_of(ServiceFixture& fixture, std::string_view id) { return fixture.data() / "accounts" / std::string(id); }
+  static json::Value entry_of(ServiceFixture& fixture, std::string_view id) {
+    const Answer listed = fixture.run("account_list", json::Value::object());
+    EXPECT_TRUE(listed);
+    if (listed)
+      for (const json::Value& entry : (*listed)["accounts"])
+        if (entry["id"] == id) return entry;
+    return nullptr;
+  }
+  static Answer sign_in(ServiceFixture& fixture, std::string_view to) {
+    (void)fixture.run("account_send_code", {{"to", std::string(to)}});
+    return fixture.run("account_sign_in",
+                       {{"to", std::string(to)}, {"code", std::string(FakeAccounts::kCode)}, {"deviceName", "Portátil"}});
+  }
+  // The device signed in to acct-1 with three pages of its own, asked about
+  // them, and answered.
+  std::unique_ptr<ServiceFixture> answered(Answered answer) {
+    std::unique_ptr<ServiceFixture> fixture = signed_in_device(3);
+    (void)fixture->run("list_notebooks", json::Value::object());
+    EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carry","stage":"ask","notebooks":3})")));
+    if (answer == Answered::Yes) {
+      notebook_.set_notebooks(3);
+      EXPECT_TRUE(fixture->run("account_carry_answer", {{"keep", true}}));
+      EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carried","notebooks":3})")));
+    } else if (answer == Answered::No) {
+      EXPECT_TRUE(fixture->run("account_carry_answer", {{"keep", false}}));
+      EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carried","notebooks":0})")));
+    }
+    return fixture;
+  }
+  static int uploads(FakeNotebook& notebook) {
+    int ends = 0;
+    for (const auto& request : notebook.sent_to("/v1/notebook/upload/")) ends += request.path.ends_with("/end") ? 1 : 0;
+    return ends;
+  }
+};
+
+TEST_F(LeftOnDevice, OnlyAConfirmationThatCountsThemTakesPagesThatExistOnlyHere) {
+  struct Case {
+    const char* name;
+    Answered answer;
+    bool only_here;  // the three pages exist only on this device
+  };
+  for (const Case& c : {Case{"yes", Answered::Yes, false}, Case{"no", Answered::No, true}, Case{"never", Answered::Never, true}}) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<ServiceFixture> fixture = answered(c.answer);
+    const fs::path folder = folder_of(*fixture, "acct-1");
+    json::Value listed = entry_of(*fixture, "acct-1");
+    EXPECT_EQ(listed["carried"], !c.only_here) << json::write(listed);
+    EXPECT_EQ(listed["onDevice"], c.only_here ? 3 : 0) << json::write(listed);
+
+    // Past the keeping time, the next start's tidying keeps pages that exist only here.
+    if (c.answer != Answered::Never) {
+      json::Value mark = parsed(std::string(std::istreambuf_iterator<char>(std::ifstream(folder / "carried.json").rdbuf()), {}));
+      mark["keptUntil"] = 1;
+      std::ofstream(folder / "carried.json", std::ios::trunc) << json::write(mark);
+      fixture->restart();
+      (void)fixture->run("list_notebooks", json::Value::object());
+      EXPECT_EQ(fs::exists(folder / mark["keptAs"].get<std::string>()), c.only_here);
+      EXPECT_EQ(entry_of(*fixture, "acct-1")["onDevice"], c.only_here ? 3 : 0);
+    }
+
+    // Another account signs in on the device and takes acct-1 off it.
+    const Answer other = sign_in(*fixture, "rui@escola.pt");
+    ASSERT_TRUE(other && (*other)["ok"] == true) << (other ? json::write(*other) : other.error().code);
+    Answer asked = fixture->run("account_forget", {{"id", "acct-1"}});
+    ASSERT_TRUE(asked) << asked.error().code;
+    if (c.only_here) {
+      EXPECT_EQ((*asked)["refused"], "unsaved") << json::write(*asked);
+      EXPECT_EQ((*asked)["pages"], 3);
+      EXPECT_EQ((*asked)["asking"], c.answer == Answered::Never);
+      EXPECT_TRUE(fs::exists(folder));
+      const Answer confirmed = fixture->run("account_forget", {{"id", "acct-1"}, {"confirm", true}});
+      ASSERT_TRUE(confirmed && (*confirmed)["ok"] == true) << (confirmed ? json::write(*confirmed) : confirmed.error().code);
+    } else {
+      EXPECT_EQ((*asked)["ok"], true) << json::write(*asked);
+    }
+    EXPECT_FALSE(fs::exists(folder));
+  }
+}
+
+// Declined pages, signed out and in again: still only here, listed as such,
+// and carried up when the learner asks for it after all.
+TEST_F(LeftOnDevice, DeclinedPagesAreCarriedUpWhenTheLearnerAsksLater) {
+  std::unique_ptr<ServiceFixture> fixture = answered(Answered::No);
+  EXPECT_EQ(uploads(notebook_), 0);
+  ASSERT_TRUE(fixture->run("account_sign_out", json::Value::object()));
+  const Answer again = sign_in(*fixture, "ana@escola.pt");
+  ASSERT_TRUE(again && (*again)["ok"] == true) << (again ? json::write(*again) : again.error().code);
+  EXPECT_EQ(entry_of(*fixture, "acct-1")["onDevice"], 3);
+  notebook_.set_notebooks(3);
+  ASSERT_TRUE(fixture->run("account_carry_answer", {{"keep", true}}));
+  (void)fixture->run("list_notebooks", json::Value::object());
+  EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carried","notebooks":3})")));
+  EXPECT_EQ(uploads(notebook_), 1);
+  json::Value listed = entry_of(*fixture, "acct-1");
+  EXPECT_EQ(listed["carried"], true) << json::write(listed);
+  EXPECT_EQ(listed["onDevice"], 0);
+}
+
+// Pages written in the data folder's own store after a carry, then a sign-in
+// to that account again: they are asked about, shown meanwhile, and counted
+// as only here, beside the store set aside earlier.
+TEST_F(LeftOnDevice, PagesAdoptedBesideACarriedStoreAreAskedAboutAndKept) {
+  std::unique_ptr<ServiceFixture> fixture = answered(Answered::Yes);
+  ASSERT_TRUE(fixture->run("account_sign_out", json::Value::object()));
+  fixture->restart();
+  {
+    auto store = store::Store::open_in(fixture->data());
+    ASSERT_TRUE(store);
+    for (int i = 0; i < 2; ++i)
+      ASSERT_TRUE(store->apply_full("create_notebook", {{"commandId", "later" + std::to_string(i)}, {"title", "Depois"}}));
+  }
+  const Answer again = sign_in(*fixture, "ana@escola.pt");
+  ASSERT_TRUE(again && (*again)["ok"] == true) << (again ? json::write(*again) : again.error().code);
+  const Answer shown = fixture->run("list_notebooks", json::Value::object());
+  ASSERT_TRUE(shown) << shown.error().code;
+  EXPECT_EQ(shown->size(), 2U) << json::write(*shown);
+  EXPECT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carry","stage":"ask","notebooks":2})")));
+  EXPECT_EQ(entry_of(*fixture, "acct-1")["onDevice"], 2);
+  const Answer other = sign_in(*fixture, "rui@escola.pt");
+  ASSERT_TRUE(other && (*other)["ok"] == true);
+  Answer asked = fixture->run("account_forget", {{"id", "acct-1"}});
+  ASSERT_TRUE(asked);
+  EXPECT_EQ((*asked)["refused"], "unsaved") << json::write(*asked);
+  EXPECT_EQ((*asked)["pages"], 2);
+  EXPECT_TRUE(fs::exists(folder_of(*fixture, "acct-1") / "notebooks.sqlite3"));
+}
+
+// A carry the service verified whose mark cannot be written (a folder in
+// its place): the commands say so in the failure's own words, and the pages
+// are sent once, also when the mark can be written again.
+TEST_F(LeftOnDevice, AVerifiedCarryWhoseMarkIsRefusedIsNotSentAgain) {
+  std::unique_ptr<ServiceFixture> fixture = signed_in_device(3);
+  const fs::path folder = folder_of(*fixture, "acct-1");
+  fs::create_directories(folder / "carried.json" / "in the way");
+  notebook_.set_notebooks(3);
+  (void)fixture->run("list_notebooks", json::Value::object());
+  ASSERT_TRUE(waited_for(*fixture, parsed(R"({"kind":"carry","stage":"ask","notebooks":3})")));
+  ASSERT_TRUE(fixture->run("account_carry_answer", {{"keep", true}}));
+  // The failure's event says the service had verified the pages.
+  const auto failed = [&]() -> json::Value {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until) {
+      for (json::Value event : fixture->events())
+        if (event["kind"] == "carry" && event["stage"] == "failed") return event;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+  }();
+  ASSERT_TRUE(failed.is_object());
+  EXPECT_EQ(failed, parsed(R"({"kind":"carry","stage":"failed","code":"carry_error","verified":true})"));
+  for (const char* name : {"list_notebooks", "rename_notebook", "list_page_markings", "create_notebook"}) {
+    const Answer refused = fixture->run(name, json::Value::object());
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error().code, "carry_error") << name;
+    EXPECT_EQ(refused.error().message, "The mark of the store carried up could not be written.") << name;
+  }
+  EXPECT_EQ(uploads(notebook_), 1);
+  fs::remove_all(folder / "carried.json");
+  const Answer listed = fixture->run("list_notebooks", json::Value::object());
+  ASSERT_TRUE(listed) << listed.error().code << " " << listed.error().message;
+  EXPECT_TRUE(fixture->service().account().remote());
+  EXPECT_EQ(uploads(notebook_), 1);
+}
+
 }  // namespace
 }  // namespace lumaro::service

@@ -396,7 +396,6 @@ TEST_F(AccountSignIn, TheListAndForgettingAccounts) {
   write_text(folder("old-phone") / "levado.json",
              R"({"keptAs":"notebooks.carried-20260101.sqlite3","keptUntil":4102444800})");
   write_text(folder("old-phone") / "notebooks.carried-20260101.sqlite3", "x");
-  write_text(folder("old-phone") / "notebooks.sqlite3", "x");
   const json::Value listed = account->list();
   ASSERT_EQ(listed["accounts"].size(), 3U);
   EXPECT_EQ(listed["accounts"][0]["id"], "acct-2");
@@ -404,7 +403,7 @@ TEST_F(AccountSignIn, TheListAndForgettingAccounts) {
   EXPECT_EQ(listed["accounts"][1]["id"], "acct-1");
   EXPECT_EQ(listed["accounts"][2]["id"], "old-phone");
   EXPECT_EQ(listed["accounts"][1], parsed(R"({"carried":false,"current":false,"id":"acct-1","initial":"A",)"
-                                          R"("pages":null,"shown":"ana\u2022\u2022\u2022@escola.pt"})"));
+                                          R"("onDevice":0,"pages":null,"shown":"ana\u2022\u2022\u2022@escola.pt"})"));
   EXPECT_EQ(listed["accounts"][2]["carried"], true);
   EXPECT_EQ(listed["accounts"][2]["initial"], "");
   EXPECT_TRUE(fs::exists(folder("old-phone") / "carried.json"));
@@ -413,7 +412,10 @@ TEST_F(AccountSignIn, TheListAndForgettingAccounts) {
   EXPECT_EQ(account->forget_folder("bad id", true).value(), parsed(R"({"ok":false,"refused":"account"})"));
   // acct-1's store was never carried up: it goes only when confirmed.
   write_text(folder("acct-1") / "notebooks.sqlite3", "pages");
-  EXPECT_EQ(account->forget_folder("acct-1", false).value(), parsed(R"({"ok":false,"refused":"unsaved"})"));
+  // The refusal counts what would go (a store that cannot be read, none
+  // counted) and whether the question of carrying it up is open.
+  EXPECT_EQ(account->forget_folder("acct-1", false).value(),
+            parsed(R"({"asking":false,"ok":false,"pages":0,"refused":"unsaved"})"));
   EXPECT_TRUE(fs::exists(folder("acct-1") / "notebooks.sqlite3"));
   const json::Value after = account->forget_folder("acct-1", true).value();
   EXPECT_FALSE(fs::exists(folder("acct-1")));
@@ -517,7 +519,13 @@ TEST(AccountsOnTheService, OnlyAMarkNamingItsSetAsideStoreSaysThePagesWereCarrie
   };
   const std::vector<Mark> marks = {
       {"absent", [](const fs::path&) {}, no},
-      {"a regular mark", whole_mark, yes},
+      // The store set aside is the one that held the pages.
+      {"a regular mark",
+       [&](const fs::path& mark) {
+         fs::rename(mark.parent_path() / "notebooks.sqlite3", mark.parent_path() / kAside);
+         mark_text(mark, std::string(R"({"at":1,"keptAs":")") + kAside + R"(","keptUntil":4102444800,"notebooks":1})");
+       },
+       yes},
       {"an empty file", text(""), no},
       {"a folder", [](const fs::path& mark) { fs::create_directories(mark / "inside"); }, no},
       {"a link to a whole mark",
@@ -560,13 +568,14 @@ TEST(AccountsOnTheService, OnlyAMarkNamingItsSetAsideStoreSaysThePagesWereCarrie
          mark_text(mark, std::string(R"({"at":1,"keptAs":")") + kAside + R"("})");
        },
        no},
-      // Unreadable to anyone but root, who reads it as the whole mark it is.
+      // Unreadable to anyone but root, who reads it as the whole mark it
+      // is; the store beside it still holds pages of its own either way.
       {"an unreadable file",
        [&](const fs::path& mark) {
          whole_mark(mark);
          fs::permissions(mark, fs::perms::none);
        },
-       [](const fs::path& mark) { return std::ifstream(mark).is_open(); }},
+       no},
   };
   FakeAccounts fake;
   lumaro::testing::ServiceFixture device({{"LUMARO_SERVICE_URL", fake.base()}});
@@ -610,7 +619,7 @@ TEST(AccountsOnTheService, OnlyAMarkNamingItsSetAsideStoreSaysThePagesWereCarrie
       EXPECT_FALSE(fs::exists(fs::symlink_status(folder_of(i))));
       continue;
     }
-    EXPECT_EQ(forgotten, parsed(R"({"ok":false,"refused":"unsaved"})"));
+    EXPECT_EQ(forgotten, parsed(R"({"asking":false,"ok":false,"pages":1,"refused":"unsaved"})"));
     {
       auto store = store::Store::open_in(folder_of(i));
       ASSERT_TRUE(store) << store.error().message;
@@ -695,7 +704,7 @@ TEST(AccountsOnTheService, ADamagedRegisterIsSetAsideAndRebuiltFromTheFolders) {
     const std::map<std::string, json::Value> entries = listed(device);
     ASSERT_EQ(entries.size(), 2U);
     EXPECT_EQ(entries.at("acct-1"), parsed(R"({"carried":false,"current":false,"id":"acct-1","initial":"A",)"
-                                           R"("pages":null,"shown":"ana•••@escola.pt"})"));
+                                           R"("onDevice":0,"pages":null,"shown":"ana•••@escola.pt"})"));
     EXPECT_EQ(entries.at("acct-2")["current"], true);
     EXPECT_EQ(entries.at("acct-2")["shown"], accounts::shown("bruno@escola.pt"));
     // What was in the register's place is kept beside it as it was.

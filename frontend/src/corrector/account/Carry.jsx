@@ -13,7 +13,8 @@ const CARRIED_MS = 6000;
 // The pages are read again once the carry has ended: until then they were
 // the device's own, or none when a reading came before the switch to the
 // account's. From then on they are the account's (also when the learner
-// declined to carry this device's pages, which are set aside).
+// declined to carry this device's pages, which stay set aside on this
+// device, out of the account: the banner and Me say so).
 export function reloadWhenCarried(list) {
   return (payload) => {
     if (payload && typeof payload === "object" && payload.kind === "carried") {
@@ -26,8 +27,13 @@ export function reloadWhenCarried(list) {
 // The banner's state from the progress events: null, or { kind, stage }.
 export function carryOf(state, payload) {
   if (!payload || typeof payload !== "object") return state;
+  // A failure after the pages reached the account says so, and what failed.
+  if (payload.kind === "carry" && payload.stage === "failed" && payload.verified === true)
+    return { kind: "carry", stage: "failed", kept: payload.code === "storage_unwritable" ? "noRoom" : "failed" };
   if (payload.kind === "carry") return { kind: "carry", stage: typeof payload.stage === "string" ? payload.stage : "sending" };
-  if (payload.kind === "carried") return { kind: "carried" };
+  // The end of a decline this page answered (nothing was carried): the
+  // banner says where the pages stayed.
+  if (payload.kind === "carried") return { kind: state?.kind === "declining" || state?.kind === "declined" ? "declined" : "carried" };
   return state;
 }
 
@@ -51,7 +57,7 @@ export function useCarry() {
     };
   }, []);
   useEffect(() => {
-    if (carry?.kind !== "carried") return undefined;
+    if (carry?.kind !== "carried" && carry?.kind !== "declined") return undefined;
     const timer = setTimeout(() => setCarry(null), CARRIED_MS);
     return () => clearTimeout(timer);
   }, [carry]);
@@ -74,7 +80,7 @@ export function FootBanner({ offline, carry, setCarry, noRoom = false, onRoom = 
   }
   if (carry?.kind === "carry" && carry.stage === "ask") {
     const answer = async (keep) => {
-      setCarry(keep ? { kind: "carry", stage: "sending" } : null);
+      setCarry(keep ? { kind: "carry", stage: "sending" } : { kind: "declining" });
       try {
         await invoke("account_carry_answer", { keep });
       } catch {
@@ -94,8 +100,10 @@ export function FootBanner({ offline, carry, setCarry, noRoom = false, onRoom = 
     );
   }
   let text = null;
-  if (carry?.kind === "carry") text = carry.stage === "failed" ? w.failed : w.sending;
+  if (carry?.kind === "carry" && carry.stage === "failed" && carry.kept) text = carry.kept === "noRoom" ? w.noRoom : w.keptFailed;
+  else if (carry?.kind === "carry") text = carry.stage === "failed" ? w.failed : w.sending;
   else if (carry?.kind === "carried") text = w.carried;
+  else if (carry?.kind === "declined") text = w.declined();
   else if (offline) text = words.shellWords.offline;
   if (!text) return null;
   return (

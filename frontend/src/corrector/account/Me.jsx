@@ -5,6 +5,7 @@ import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { useInertOutside } from "../../components/inertOutside.js";
+import { listenProgress } from "../../frame/client.js";
 import { useAppearanceSetting } from "../common/appearance.js";
 import { changedAt, usePageList } from "../pages/list.js";
 import { onPagesInAccount, pagesInAccount } from "../pages.js";
@@ -155,6 +156,59 @@ export function CopyCard({ nav, pages, opened }) {
         </p>
       ) : null}
       {sheet && sizes ? <MakeCopySheet sizes={sizes} nav={nav} onClose={() => setSheet(false)} /> : null}
+    </section>
+  );
+}
+
+// Pages of this device that stayed out of the account (the learner chose
+// not to keep them there): how many, and keeping them there after all.
+function LeftHere() {
+  const w = words.carryWords;
+  const [left, setLeft] = useState(0);
+  const [busy, setBusy] = useState(false);
+  useEffect(() => {
+    let live = true;
+    let stop = null;
+    const read = () =>
+      invoke("account_list", {}).then(
+        (answer) => {
+          const current = Array.isArray(answer?.accounts) ? answer.accounts.find((entry) => entry?.current === true) : null;
+          if (live) setLeft(Number.isInteger(current?.onDevice) ? current.onDevice : 0);
+        },
+        () => {},
+      );
+    read();
+    // A carry that ends (or a decline) changes what is left here.
+    listenProgress((payload) => {
+      if (live && payload?.kind === "carried") read();
+    }).then(
+      (unlisten) => (live ? (stop = unlisten) : unlisten?.()),
+      () => {},
+    );
+    return () => {
+      live = false;
+      stop?.();
+    };
+  }, []);
+  if (left <= 0) return null;
+  return (
+    <section className="cx-card" aria-label={w.askTitle}>
+      <p>{w.leftHere(left)}</p>
+      <Button
+        size="sm"
+        disabled={busy}
+        onClick={async () => {
+          setBusy(true);
+          try {
+            await invoke("account_carry_answer", { keep: true });
+            setLeft(0);
+          } catch {
+            setBusy(false);
+          }
+        }}
+      >
+        {w.keepNow}
+      </Button>
     </section>
   );
 }
@@ -325,6 +379,7 @@ export function MeScreen({ route, nav, account, onSignOut, onNotices, onUpdate }
         }}
       />
       <CopyCard key={route.copy ? "copy" : "plain"} nav={nav} pages={pages} opened={route.copy === true} />
+      <LeftHere />
       <section className="cx-card" aria-label={m.slipsTitle}>
         <h2>{m.slipsTitle}</h2>
         {slips.length === 0 ? <p className="cx-quiet">{wrongPages > 0 ? m.unnamedSlips(wrongPages) : m.noSlips}</p> : null}

@@ -267,9 +267,12 @@ export function SignIn({ platform, onSignedIn, nav = null }) {
           <Button
             variant="default"
             onClick={async () => {
+              // Pages only on this device go with the account only once the
+              // learner confirms the refusal that named them.
+              const confirm = forgetting.unsaved !== undefined;
               let answer = null;
               try {
-                answer = await invoke("account_forget", { id: forgetting.id });
+                answer = await invoke("account_forget", confirm ? { id: forgetting.id, confirm: true } : { id: forgetting.id });
               } catch {
                 answer = null;
               }
@@ -278,10 +281,14 @@ export function SignIn({ platform, onSignedIn, nav = null }) {
                 setMode("list");
                 setTrouble(null);
                 load();
+              } else if (answer?.refused === "unsaved" && !confirm) {
+                const n = Number.isInteger(answer.pages) ? answer.pages : 0;
+                setForgetting({ ...forgetting, unsaved: n });
+                setTrouble(w.forgetUnsaved(n, answer.asking === true));
               } else setTrouble(w.forgetFailed);
             }}
           >
-            {w.forgetYes}
+            {forgetting.unsaved !== undefined ? w.forgetAnyway(forgetting.unsaved) : w.forgetYes}
           </Button>
           <Button variant="ghost" onClick={() => (setForgetting(null), setMode("list"), setTrouble(null))}>
             {w.forgetNo}

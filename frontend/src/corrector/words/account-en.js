@@ -24,6 +24,12 @@ export default {
     forgetYes: "Take the account off this device",
     forgetNo: "Keep it",
     forgetFailed: "I couldn't take this account off this device. Try again.",
+    // An account with pages only on this device: why, and the way on.
+    forgetUnsaved: (n, asking) =>
+      `${n > 0 ? `${pages(n)} of this account ${n === 1 ? "is" : "are"} only` : "This account has pages that are only"} on this ${device()}, not in the account: taking it off deletes them. ${
+        asking ? "To keep them in the account, sign in to it and answer the question about this device's pages." : "To keep them in the account, sign in to it and choose to keep them in Me."
+      }`,
+    forgetAnyway: (n) => (n > 0 ? `Take the account off and delete ${n === 1 ? "that page" : `those ${formatNumber(n)} pages`}` : "Take the account off and delete those pages"),
     byNumber: (shown) => `This account is known here as ${shown}: write the e-mail address you sign in with.`,
     formNote: "With your e-mail address. We send you a 6-digit code: there is no password to keep. If you have no account yet, it is made when you sign in.",
     email: "Email",
@@ -192,6 +198,12 @@ export default {
     failed: "I couldn't keep your pages in your account yet. I'll try again in a minute.",
     sending: "Keeping your pages in your account…",
     carried: "Your pages are kept in your account. Sign in on any device and everything is there.",
+    declined: () => `The pages on this ${device()} did not go to your account: they are kept only on this ${device()}. You can keep them in your account from Me whenever you like.`,
+    keptFailed: "Your pages are already in your account, but I couldn't finish putting them away on this device. I'll try again at the next step.",
+    noRoom: "Your pages are already in your account, but there is no room on the disk to finish putting them away on this device. Free some space and I'll finish by myself.",
+    // In Me: the pages left out of the account.
+    leftHere: (n) => `${pages(n)} from this ${device()} stayed out of your account: they exist only here.`,
+    keepNow: "Keep them in my account",
   },
   introWords: {
     title: "The introduction to Lumaro",

@@ -24,6 +24,12 @@ export default {
     forgetYes: "Tirar a conta deste aparelho",
     forgetNo: "Não tirar",
     forgetFailed: "Não consegui tirar esta conta deste aparelho. Tenta outra vez.",
+    // Uma conta com páginas que só existem neste aparelho: porquê, e o caminho.
+    forgetUnsaved: (n, asking) =>
+      `${n > 0 ? `${pages(n)} desta conta só existem` : "Esta conta tem páginas que só existem"} neste ${device()}, fora da conta: tirá-la apaga-as. ${
+        asking ? "Para as guardares na conta, entra nela e responde à pergunta sobre as páginas deste aparelho." : "Para as guardares na conta, entra nela e, em Eu, escolhe guardá-las."
+      }`,
+    forgetAnyway: (n) => (n > 0 ? `Tirar a conta e apagar ${n === 1 ? "essa página" : `essas ${formatNumber(n)} páginas`}` : "Tirar a conta e apagar essas páginas"),
     byNumber: (shown) => `Esta conta é conhecida aqui por ${shown}: escreve o email com que entras nela.`,
     formNote: "Com o teu email. Enviamos-te um código de 6 algarismos: não há palavra-passe para guardar. Se ainda não tens conta, fica feita quando entras.",
     email: "Email",
@@ -192,6 +198,12 @@ export default {
     failed: "Ainda não consegui guardar as tuas páginas na tua conta. Tento outra vez daqui a um minuto.",
     sending: "A guardar as tuas páginas na tua conta…",
     carried: "As tuas páginas estão guardadas na tua conta. Entras em qualquer aparelho e está tudo lá.",
+    declined: () => `As páginas deste ${device()} não foram para a tua conta: ficam guardadas só neste ${device()}. Em Eu podes guardá-las na tua conta quando quiseres.`,
+    keptFailed: "As tuas páginas já estão na tua conta, mas não consegui acabar de as arrumar neste aparelho. Tento outra vez no próximo passo.",
+    noRoom: "As tuas páginas já estão na tua conta, mas não há espaço no disco para acabar de as arrumar neste aparelho. Liberta algum espaço e eu acabo sozinho.",
+    // Em Eu: as páginas que ficaram fora da conta.
+    leftHere: (n) => `${pages(n)} deste ${device()} ficaram fora da tua conta: só existem aqui.`,
+    keepNow: "Guardar na minha conta",
   },
   introWords: {
     title: "A introdução da Lumaro",
