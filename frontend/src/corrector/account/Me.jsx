@@ -13,7 +13,6 @@ import { isOffered } from "../practice/table.js";
 import { learningHelpOn, keepLearningHelp } from "../screens/learningHelp.js";
 import { words } from "../strings.js";
 import { dayAndMonth } from "../words/format.js";
-import { listenProgress } from "../../frame/client.js";
 import { invoke, pageList } from "../common/shared.js";
 import { markNoticesRead, readNotices } from "../common/notices.js";
 import { readKey, writeKey } from "../common/storage.js";
