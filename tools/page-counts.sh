@@ -82,7 +82,7 @@ app/store/document/topics/sequences.hpp app/store/document/topics/sequences.cpp 
 app/store/document/topics/topic_reconcile.cpp app/store/document/math_snapshot.cpp app/store/document/math_document.cpp
 app/store/document/document_cache.hpp app/store/document/documents.cpp app/store/document/reconcile.cpp
 app/store/document/math_export.cpp app/store/document/topic_reads.cpp app/store/document/question_context.cpp
-app/store/store.hpp app/store/store.cpp app/store/records.hpp app/store/records.cpp app/store/copy_entry.cpp
+app/store/store.hpp app/store/store.cpp app/store/records.hpp app/store/records.cpp app/store/copy_check/copy_entry.cpp
 app/store/frame/apply.cpp app/service/dispatch.cpp app/service/arms.cpp app/service/arms.hpp app/service/sequences.cpp
 app/service/store_calls.cpp app/service/reads.cpp app/service/computations.cpp app/service/topic_runs.hpp
 app/service/topic_runs.cpp app/service/guides.cpp app/guides/sequences.hpp app/guides/sequences.cpp app/guides/profile.cpp

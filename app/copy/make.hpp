@@ -17,7 +17,7 @@
 
 #include "app/copy/format.hpp"
 #include "app/model/error.hpp"
-#include "app/store/copies.hpp"
+#include "app/store/copy_check/copies.hpp"
 #include "core/json/json.hpp"
 
 namespace lumaro::copy {

@@ -20,7 +20,7 @@
 #include "app/copy/make.hpp"
 #include "app/copy/open.hpp"
 #include "app/copy/place.hpp"
-#include "app/store/copies.hpp"
+#include "app/store/copy_check/copies.hpp"
 #include "app/digest/digest.hpp"
 #include "core/support/result.hpp"
 #include "core/support/utf8.hpp"

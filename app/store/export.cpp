@@ -20,7 +20,7 @@
 #include "app/store/frame/notebook.hpp"
 #include "app/store/frame/v3.hpp"
 #include "app/store/pages/page_export.hpp"
-#include "app/store/plain_json.hpp"
+#include "app/store/copy_check/plain_json.hpp"
 #include "app/store/requests/guide_reads.hpp"
 #include "app/store/records.hpp"
 #include "app/store/schema.hpp"

@@ -22,7 +22,7 @@
 #include "app/model/error.hpp"
 #include "app/page_images/page_images.hpp"
 #include "app/store/archive.hpp"
-#include "app/store/copies.hpp"
+#include "app/store/copy_check/copies.hpp"
 #include "app/store/math/math_context.hpp"
 #include "app/store/pages/page_jobs.hpp"
 #include "app/store/pages/markings.hpp"

@@ -12,7 +12,7 @@
 
 #include "app/base/error.hpp"
 #include "app/model/error.hpp"
-#include "app/store/copies.hpp"
+#include "app/store/copy_check/copies.hpp"
 #include "core/json/json.hpp"
 #include "tests/support/disk_faults.hpp"
 #include "tests/support/service_fixture.hpp"

@@ -2,8 +2,8 @@
 // walk of the text, are those SQLite's json_tree finds for the check's
 // statement: the same strings in the same order, over texts json_valid
 // accepts and refuses alike.
-#include "app/store/named_ids.hpp"
-#include "app/store/plain_json.hpp"
+#include "app/store/copy_check/named_ids.hpp"
+#include "app/store/copy_check/plain_json.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

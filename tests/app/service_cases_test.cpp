@@ -160,7 +160,7 @@
 #include "app/pages/base64.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/runner.hpp"
-#include "app/store/copy_entry.hpp"
+#include "app/store/copy_check/copy_entry.hpp"
 #include "app/store/store.hpp"
 #include "app/zip/zip.hpp"
 #include "tests/support/fake_accounts.hpp"

@@ -1,6 +1,6 @@
 // What a copy's notebooks must be before they enter the live store (see
 // copy_entry.hpp).
-#include "app/store/copy_entry.hpp"
+#include "app/store/copy_check/copy_entry.hpp"
 
 #include <sqlite3.h>
 
@@ -37,13 +37,13 @@
 #include "app/model/notebook.hpp"
 #include "app/model/view.hpp"
 #include "app/pages/records.hpp"
-#include "app/store/copies.hpp"
+#include "app/store/copy_check/copies.hpp"
 #include "app/store/document/documents.hpp"
 #include "app/store/document/topics/logic.hpp"
 #include "app/store/export.hpp"
 #include "app/store/forget.hpp"
-#include "app/store/named_ids.hpp"
-#include "app/store/plain_json.hpp"
+#include "app/store/copy_check/named_ids.hpp"
+#include "app/store/copy_check/plain_json.hpp"
 #include "app/store/frame/heads.hpp"
 #include "app/store/frame/notebook.hpp"
 #include "app/store/frame/v3.hpp"

@@ -1,3 +1,6 @@
+// The copy check's reading of JSON texts without building their values; the
+// texts of tests/support/json_texts.hpp hold it to json::parse.
+//
 // Whether a text reads as JSON the way json::parse reads it with repeated
 // keys refused, answered for the plainest texts (most of a store's records)
 // without building the value: the copy check asks it of every record.

@@ -1,6 +1,6 @@
 // A check of plain JSON texts that builds nothing (see plain_json.hpp): it
 // says yes only to what json::parse surely reads, and otherwise asks it.
-#include "app/store/plain_json.hpp"
+#include "app/store/copy_check/plain_json.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -5,7 +5,7 @@
 // and \u with four hexadecimal digits; a number without leading zeros, with
 // digits on both sides of its point and after its exponent), and at most
 // 2,000 lists and objects one inside another.
-#include "app/store/named_ids.hpp"
+#include "app/store/copy_check/named_ids.hpp"
 
 #include <cstddef>
 #include <string_view>

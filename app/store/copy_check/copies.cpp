@@ -9,7 +9,7 @@
 //    after it catch that cancel.
 //  - A restore leaves the live store as it was unless it commits; the copy is
 //    detached on every way out after it was attached.
-#include "app/store/copies.hpp"
+#include "app/store/copy_check/copies.hpp"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -38,7 +38,7 @@
 #include "app/store/document/topics/data.hpp"
 #include "app/store/forget.hpp"
 #include "app/store/ids.hpp"
-#include "app/store/plain_json.hpp"
+#include "app/store/copy_check/plain_json.hpp"
 #include "app/store/store.hpp"
 #include "core/json/json.hpp"
 #include "core/support/result.hpp"

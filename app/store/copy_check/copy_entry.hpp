@@ -1,3 +1,5 @@
+// The copy check of a copy's notebooks, after its rows (copies.hpp).
+//
 // What a copy's notebooks must be before they enter the live store: readable
 // by the store's own readers, as the commands that show a notebook read it,
 // and bringing in no key that the store already holds for another notebook.

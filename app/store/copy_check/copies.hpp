@@ -1,5 +1,8 @@
 // The store's side of whole-store copies: the snapshot a copy carries, the
-// measures shown before one is made, and bringing a copy's notebooks in.
+// measures shown before one is made, the check of an opened copy's rows (its
+// connection defended, `defend`, and every row read as the store reads its
+// kind, `rows_read`), and bringing a copy's notebooks in. The check of the
+// notebooks themselves is copy_entry.hpp's; app/copy/open.cpp asks both.
 //
 // A snapshot is written with VACUUM INTO through a read-only connection of its
 // own, so the live store goes on taking writes meanwhile; a watcher thread

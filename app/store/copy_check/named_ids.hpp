@@ -1,3 +1,5 @@
+// The copy check's reading of which rows a record names.
+//
 // The texts inside a record that may name a row, found by one walk of the
 // record's JSON text without building it: the check of a copy looks each one
 // up among the copy's identifiers (copy_entry.cpp, `leaning`).
