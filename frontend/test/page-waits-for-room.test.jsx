@@ -53,7 +53,7 @@ const linesOf = () => [...store.pages.values()].map((page) => page.lines);
 
 // Draws a writing surface on the page `notebookId` (a new page if none),
 // writes `lines` while the disk is full, and leaves it.
-async function leaveRefused(notebookId, lines) {
+async function leaveRefused(notebookId, lines, shown = null) {
   let writer;
   function Surface() {
     writer = usePageWriter({ notebookId, initial: notebookId ? { rows: [] } : null, notation: { key: "pt" } });
@@ -61,6 +61,7 @@ async function leaveRefused(notebookId, lines) {
   }
   const root = createRoot(document.body.appendChild(document.createElement("div")));
   await act(async () => root.render(<Surface />));
+  if (shown) expect(writer.rows).toEqual(shown);
   let failure;
   await act(async () => {
     failure = await writer.writeRows(lines).catch((error) => error);
@@ -91,6 +92,15 @@ describe("a line refused for want of room, its page left", () => {
     await leaveRefused("p1", ["x+1=2", "x=1"]);
     await roomAgain();
     await vi.waitFor(() => expect(store.pages.get("p1").lines).toEqual(["x+1=2", "x=1"]), { timeout: 20_000 });
+  });
+
+  it("shows the waiting lines on the page opened again, and its next write keeps them", async () => {
+    store.pages.set("p1", { revision: 3, lines: ["x+1=2"] });
+    await leaveRefused("p1", ["x+1=2", "x=1"]);
+    await leaveRefused("p1", ["x+1=2", "x=1", "1=1"], ["x+1=2", "x=1"]);
+    await roomAgain();
+    await vi.waitFor(() => expect(store.pages.get("p1").lines).toEqual(["x+1=2", "x=1", "1=1"]), { timeout: 20_000 });
+    expect(store.asked.filter((name) => name === "write_page")).toHaveLength(3);
   });
 
   it("waits again when the store refuses it again, and is written once", async () => {

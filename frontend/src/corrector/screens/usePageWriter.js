@@ -134,7 +134,8 @@ function waitForRoom(key, left) {
 export function usePageWriter({ notebookId: first, initial = null, notation, place, onCreated, onDeleted }) {
   const [notebookId, setNotebookId] = useState(first ?? null);
   const [marking, setMarking] = useState(initial);
-  const [rows, setRows] = useState(() => (initial ? rowsOf(initial) : []));
+  // A page whose lines wait for room shows them, and its next write keeps them.
+  const [rows, setRows] = useState(() => waiting.get(first)?.lines ?? (initial ? rowsOf(initial) : []));
   // The sheet is laid out once, from the page as it was first read.
   const [loaded, setLoaded] = useState(!first || Boolean(initial));
   const given = useRef(initial);
@@ -151,7 +152,7 @@ export function usePageWriter({ notebookId: first, initial = null, notation, pla
         if (!live) return;
         if (answer) {
           setMarking(answer);
-          setRows(rowsOf(answer));
+          setRows(waiting.get(first)?.lines ?? rowsOf(answer));
         }
         setLoaded(true);
       },
@@ -233,6 +234,8 @@ export function usePageWriter({ notebookId: first, initial = null, notation, pla
         },
       });
       const { answer, reference } = written;
+      // The page's lines that waited for room are in this write.
+      waiting.delete(id);
       const kept = rowsOf(answer).length > 0 ? rowsOf(answer) : lines;
       setMarking(answer);
       setRows(kept);
