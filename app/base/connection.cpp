@@ -544,8 +544,10 @@ void Transaction::roll_back() {
 
 Result<void> Transaction::commit() {
   if (connection_ == nullptr) return std::unexpected(Error::binding("the transaction has already ended"));
+  const bool wrote = sqlite3_txn_state(connection_->db_, nullptr) == SQLITE_TXN_WRITE;
   Result<void> committed = connection_->run_end(Connection::kCommit);
   if (committed) {
+    if (wrote) ++connection_->written_commits_;
     done_ = true;
     connection_->commit_unsettled_ = false;
     connection_ = nullptr;

@@ -151,6 +151,9 @@ class Connection {
   // program after a kill) reads them back as committed. Which of the two the
   // files hold is read only by a connection opened afresh (`reopen`).
   bool commit_unsettled() const { return commit_unsettled_; }
+  // How many transactions that wrote were committed on this connection, as
+  // the disk took them: it only grows, over every reopening.
+  std::uint64_t written_commits() const { return written_commits_; }
 
   // Closes the SQLite connection and opens its database file again with the
   // same access, as `open` opens it; `commit_unsettled` is cleared. Closing
@@ -264,6 +267,7 @@ class Connection {
 
   sqlite3* db_ = nullptr;
   bool commit_unsettled_ = false;
+  std::uint64_t written_commits_ = 0;
   std::array<CompiledPtr, kEnds> ends_;
   std::vector<CompiledPtr> cache_;  // least recently used first
   std::vector<CompiledPtr> kept_;   // the writes of `execute_kept`, least recently used first

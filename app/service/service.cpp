@@ -185,7 +185,10 @@ app::Result<StoreGuard> AppService::store() {
 }
 
 StoreGuard::~StoreGuard() {
-  if (wants_room_ == nullptr || !guard_->store || base::device_failures() == faults_) return;
+  if (wants_room_ == nullptr || !guard_->store) return;
+  if (wants_room_->load() && guard_->store->written_commits() != commits_)
+    wants_room_->store(guard_->store->note_written(commits_, faults_));
+  if (base::device_failures() == faults_) return;
   if (guard_->store->note_refusals(faults_)) wants_room_->store(true);
 }
 

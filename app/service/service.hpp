@@ -98,14 +98,21 @@ using ActiveGuard = Guarded<ActiveRequests>::Guard;
 
 // The holder of the store lock while the store is open. Never kept across a
 // suspension point. A write the disk refused for want of room while it held
-// the lock has the service want room (`wants_room`) once it lets go.
+// the lock has the service want room (`wants_room`) once it lets go; a write
+// the disk took while the store waited for room has it want none.
 class StoreGuard {
  public:
   // `wants_room`: the service's flag.
   StoreGuard(Guarded<Opened>::Guard guard, std::atomic<bool>& wants_room)
-      : guard_(std::move(guard)), wants_room_(&wants_room), faults_(base::device_failures()) {}
+      : guard_(std::move(guard)),
+        wants_room_(&wants_room),
+        faults_(base::device_failures()),
+        commits_(guard_->store ? guard_->store->written_commits() : 0) {}
   StoreGuard(StoreGuard&& other) noexcept
-      : guard_(std::move(other.guard_)), wants_room_(std::exchange(other.wants_room_, nullptr)), faults_(other.faults_) {}
+      : guard_(std::move(other.guard_)),
+        wants_room_(std::exchange(other.wants_room_, nullptr)),
+        faults_(other.faults_),
+        commits_(other.commits_) {}
   StoreGuard& operator=(StoreGuard&&) = delete;
   StoreGuard(const StoreGuard&) = delete;
   StoreGuard& operator=(const StoreGuard&) = delete;
@@ -119,6 +126,8 @@ class StoreGuard {
   std::atomic<bool>* wants_room_;  // none once moved from
   // The device failures SQLite had reported on this thread when the lock was taken.
   std::uint64_t faults_;
+  // The writes the store's connection had committed then.
+  std::uint64_t commits_;
 };
 
 // A request that `shutdown` recorded as interrupted.

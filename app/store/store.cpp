@@ -719,6 +719,14 @@ bool Store::note_refusals(std::uint64_t faults) {
   return wants_room_ || room_refused_;
 }
 
+std::uint64_t Store::written_commits() const { return connection_->written_commits(); }
+
+bool Store::note_written(std::uint64_t commits, std::uint64_t faults) {
+  if (room_refused_ && !wants_room_ && connection_->written_commits() != commits && !no_room_since(faults))
+    room_refused_ = false;
+  return wants_room_ || room_refused_;
+}
+
 bool Store::note_unwritable(bool refused_room) {
   if (!wants_room_ && durability_ == Durability::Kept && (refused_room || out_of_room(path_.parent_path())))
     refused_for_room();

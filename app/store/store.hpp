@@ -152,6 +152,15 @@ class Store {
   // when the disk has none left or `refused_room` says the disk refused it
   // for want of room; answers as note_refusals.
   bool note_unwritable(bool refused_room = false);
+  // Notes that a write was committed since the store's connection had made
+  // `commits` (base::Connection::written_commits) and no failure SQLite
+  // reported since the count of device failures stood at `faults` was a
+  // refusal for want of room: the disk had room for it, and a store whose
+  // write was refused for want of room stops waiting. Answers as
+  // note_refusals.
+  bool note_written(std::uint64_t commits, std::uint64_t faults);
+  // The writes the store's connection has committed (see note_written).
+  std::uint64_t written_commits() const;
   // Makes the writes of the opening again, on a connection opened afresh;
   // the store writes again once they are made. While the disk still has no
   // room the store is read as before and the answer is "storage_unwritable"

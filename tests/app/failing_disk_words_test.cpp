@@ -2,13 +2,15 @@
 // says it has no room (ENOSPC, EDQUOT): a disk that fails (EIO) or is read
 // only (EROFS) is answered as a failing store and never has the service want
 // room, and a spent quota is worded as a full disk and waits for room, like
-// ENOSPC.
+// ENOSPC. A write the disk takes while the store waits for room has it wait
+// no more.
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
+#include <tuple>
 
 #include "app/base/error.hpp"
 #include "app/model/error.hpp"
@@ -62,6 +64,38 @@ TEST(FailingDiskWords, OnlyAWantOfRoomIsToldAsNoRoom) {
     fixture.restart();
     const Answer after = fixture.run("create_notebook", {{"commandId", "c-3"}, {"title", "Written"}});
     EXPECT_TRUE(after.has_value()) << c.what << ": " << after.error().code;
+  }
+}
+
+// A store whose write the disk refused for want of room, and which then takes
+// a write with no more room shown than at the refusal (a smaller write, room
+// made and taken again meanwhile): the write proves there is room, and the
+// service wants none. A write refused again has it want room again.
+TEST(FailingDiskWords, AWriteTheDiskTookEndsTheWaitForRoom) {
+  for (const auto& [what, code, system] : {std::tuple{"a full disk", SQLITE_FULL, ENOSPC}}) {
+    ServiceFixture fixture;
+    ASSERT_TRUE(fixture.run("create_notebook", {{"commandId", "c-1"}, {"title", "Page"}}).has_value()) << what;
+    testing::DiskFaults faults(fixture.data(), code, system);
+    faults.pause();
+    // The store is opened for writing, its files watched.
+    fixture.restart();
+    ASSERT_TRUE(fixture.run("create_notebook", {{"commandId", "c-2"}, {"title", "Written"}}).has_value()) << what;
+    ASSERT_FALSE(fixture.service().wants_room()) << what;
+
+    faults.resume();
+    const Answer refused = fixture.run("create_notebook", {{"commandId", "c-3"}, {"title", "Refused"}});
+    ASSERT_FALSE(refused.has_value()) << what << ": the refusing disk took the notebook";
+    EXPECT_EQ(refused.error().code, "storage_unwritable") << what;
+    ASSERT_TRUE(fixture.service().wants_room()) << what << ": after a refused write";
+
+    faults.pause();
+    const Answer taken = fixture.run("create_notebook", {{"commandId", "c-4"}, {"title", "Taken"}});
+    ASSERT_TRUE(taken.has_value()) << what << ": " << taken.error().code;
+    EXPECT_FALSE(fixture.service().wants_room()) << what << ": a write the disk took left the service wanting room";
+
+    faults.resume();
+    EXPECT_FALSE(fixture.run("create_notebook", {{"commandId", "c-5"}, {"title", "Refused again"}}).has_value()) << what;
+    EXPECT_TRUE(fixture.service().wants_room()) << what << ": after a write refused again";
   }
 }
 

@@ -38,16 +38,23 @@ class DiskFaults {
     if (state.platform == nullptr) return;
     if (state.real_open == nullptr) state.real_open = state.platform->xOpen;
     state.active.store(true);
+    state.watching = true;
     state.platform->xOpen = &open_watched;
   }
   ~DiskFaults() {
     State& state = shared();
     const std::scoped_lock lock(state.mutex);
     state.active.store(false);
+    state.watching = false;
     if (state.platform != nullptr && state.real_open != nullptr) state.platform->xOpen = state.real_open;
   }
   DiskFaults(const DiskFaults&) = delete;
   DiskFaults& operator=(const DiskFaults&) = delete;
+
+  // The fault paused (the disk takes every write again) and back: files
+  // opened while it is paused are watched all the same.
+  void pause() { shared().active.store(false); }
+  void resume() { shared().active.store(true); }
 
  private:
   // The platform's methods of a file with its writes and flushes watched;
@@ -63,6 +70,7 @@ class DiskFaults {
     int system = 0;
     bool shared_index = false;
     std::atomic<bool> active{false};
+    bool watching = false;  // while a fault is set, paused or not
     sqlite3_vfs* platform = nullptr;
     int (*real_open)(sqlite3_vfs*, sqlite3_filename, sqlite3_file*, int, int*) = nullptr;
     // Kept for the process: a file opened under a fault may outlive it.
@@ -101,7 +109,7 @@ class DiskFaults {
     const std::scoped_lock lock(state.mutex);
     std::error_code error;
     const std::string path = std::filesystem::weakly_canonical(name, error).string();
-    if (error || !state.active.load() || !path.starts_with(state.folder + "/")) return rc;
+    if (error || !state.watching || !path.starts_with(state.folder + "/")) return rc;
     std::unique_ptr<Watched>& made = state.watched[file->pMethods];
     if (!made) {
       made = std::make_unique<Watched>(Watched{*file->pMethods, file->pMethods});
