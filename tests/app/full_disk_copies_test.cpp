@@ -43,6 +43,7 @@ namespace full_disk_copies_test {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ok;
 using testing::ServiceFixture;
 using store::testing_support::envelope;
 using store::testing_support::stroke;
@@ -50,11 +51,6 @@ using store::testing_support::stroke;
 constexpr const char* kMountedAt = "LUMARO_TEST_FULL_DISK_COPIES_AT";
 constexpr const char* kOnItsOwnDisk = "FullDiskCopies.OnAMountedDiskOfItsOwn";
 constexpr int kNotebooks = 3;
-
-json::Value ok(Answer answer) {
-  if (!answer) throw std::runtime_error("command failed: " + answer.error().code + " " + answer.error().message);
-  return std::move(*answer);
-}
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
