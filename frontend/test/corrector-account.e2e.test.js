@@ -19,7 +19,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
 import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
-import { receivedIn, variantOf } from "./support/copy-files.js";
+import { correctorWithoutService, receivedIn, variantOf } from "./support/copy-files.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, invoke, openNotebook } = bridgeSetup;
@@ -526,21 +526,7 @@ describe.skipIf(!present)("a copy opened with the application, with no online se
 // no online service, in both languages: a good copy opens the restore screen
 // and enters; every other kind is told for what it is, and nothing enters.
 describe.skipIf(!present)("each kind of file opened with the application", () => {
-  const own = {};
-  beforeAll(async () => {
-    own.data = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    own.temporary = await mkdtemp(path.join(tmpdir(), "lumaro-tmp-"));
-    const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
-    own.bridge = await startBridge(["--data", own.data, "--page", pageFolder(), "--languages", "pt-BR,en-US", "--interface", "corrector"], {
-      env: { ...noService, TMPDIR: own.temporary },
-    });
-    own.browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-  });
-  afterAll(async () => {
-    await own.browser?.close();
-    await own.bridge?.stop();
-    for (const folder of [own.data, own.temporary]) if (folder) await rm(folder, { recursive: true, force: true });
-  });
+  const own = correctorWithoutService();
 
   it("restores a good copy and tells an export, a damaged file, a newer copy, another account's and an unreadable one", async () => {
     const address = own.bridge.address;

@@ -3,20 +3,19 @@
 // all here already, or left for Me), and another account's copy says why this
 // computer cannot switch to it instead of offering a switch that does nothing.
 import { randomUUID } from "node:crypto";
-import { copyFile, mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { copyFile } from "node:fs/promises";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
-import { receivedIn, variantOf } from "./support/copy-files.js";
+import { correctorWithoutService, receivedIn, variantOf } from "./support/copy-files.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
 import { mountDisk, whyNoDisk } from "./support/full-disk.js";
 import { limit } from "./support/time.js";
 
-const { pageFolder, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
+const { pageFolder, CHROMIUM, FLAGS, present, invoke } = bridgeSetup;
 
 // Waits until the copies place holds `count` received copies.
 async function untilReceived(folder, count) {
@@ -28,21 +27,7 @@ async function untilReceived(folder, count) {
 }
 
 describe.skipIf(!present)("received copies with no online service", () => {
-  const own = {};
-  beforeAll(async () => {
-    own.data = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    own.temporary = await mkdtemp(path.join(tmpdir(), "lumaro-tmp-"));
-    const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
-    own.bridge = await startBridge(["--data", own.data, "--page", pageFolder(), "--languages", "pt-BR,en-US", "--interface", "corrector"], {
-      env: { ...noService, TMPDIR: own.temporary },
-    });
-    own.browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-  });
-  afterAll(async () => {
-    await own.browser?.close();
-    await own.bridge?.stop();
-    for (const folder of [own.data, own.temporary]) if (folder) await rm(folder, { recursive: true, force: true });
-  });
+  const own = correctorWithoutService();
 
   it("lets go of the copies it is done with, and says why it cannot switch to another account", async () => {
     const address = own.bridge.address;
