@@ -393,12 +393,15 @@ Claimed claim_window(const fs::path& folder, const HandOff& given, std::chrono::
   // A holder that is not ending has this long to be found at its door.
   Clock::time_point reach_by = Clock::now() + heard_within;
   bool gone = false;
+  // This start opens the window: it opens every copy it was given.
+  const auto open_window = [&] {
+    claimed.left_out = 0;
+    claimed.door = open_door(std::move(lock), folder);
+    claimed.kind = claimed.door->listener() >= 0 ? Claimed::Kind::First : Claimed::Kind::Alone;
+  };
   for (;;) {
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-      // This start opens the window: it opens every copy it was given.
-      claimed.left_out = 0;
-      claimed.door = open_door(std::move(lock), folder);
-      claimed.kind = claimed.door->listener() >= 0 ? Claimed::Kind::First : Claimed::Kind::Alone;
+      open_window();
       return claimed;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) return claimed;
@@ -417,9 +420,7 @@ Claimed claim_window(const fs::path& folder, const HandOff& given, std::chrono::
         const Clock::time_point lost_by = Clock::now() + folder_within;
         for (;;) {
           if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-            claimed.left_out = 0;
-            claimed.door = open_door(std::move(lock), folder);
-            claimed.kind = claimed.door->listener() >= 0 ? Claimed::Kind::First : Claimed::Kind::Alone;
+            open_window();
             return claimed;
           }
           if (door_answers(folder)) {

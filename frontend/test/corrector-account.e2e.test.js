@@ -9,7 +9,7 @@
 import { generateKeyPairSync, randomBytes, randomUUID } from "node:crypto";
 import { createServer } from "node:http";
 import { execFile } from "node:child_process";
-import { copyFile, mkdir, mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
+import { copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -19,6 +19,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as bridgeSetup from "./support/bridge.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
 import { CODE, startFakeAccounts } from "./support/fake-accounts.js";
+import { correctorWithoutService, receivedIn, variantOf } from "./support/copy-files.js";
 import { limit } from "./support/time.js";
 
 const { pageFolder, ARTIFACTS, CHROMIUM, FLAGS, present, startBridge, invoke, openNotebook } = bridgeSetup;
@@ -521,45 +522,11 @@ describe.skipIf(!present)("a copy opened with the application, with no online se
   });
 });
 
-// A copy file made again from `source` with its first entry's account and
-// store changed, every other entry as it was (so that it still proves whole).
-async function variantOf(source, file, { account, shown, store }) {
-  const script = [
-    "import json, sys, zipfile",
-    "source, out, account, shown, store = sys.argv[1:]",
-    "with zipfile.ZipFile(source) as z: entries = [(i.filename, z.read(i.filename)) for i in z.infolist()]",
-    "first = json.loads(entries[0][1])",
-    "first['account'] = {'id': account, 'shown': shown}",
-    "if store: first['store'] = int(store)",
-    "entries[0] = (entries[0][0], json.dumps(first, separators=(',', ':'), ensure_ascii=False).encode())",
-    "with zipfile.ZipFile(out, 'w', zipfile.ZIP_STORED) as z:",
-    "    for name, data in entries: z.writestr(name, data)",
-  ].join("\n");
-  await new Promise((resolve, reject) =>
-    execFile("python3", ["-c", script, source, file, account, shown, store ? String(store) : ""], (error) => (error ? reject(error) : resolve())),
-  );
-  return file;
-}
-
 // Every kind of file opened with the application, with nobody signed in and
 // no online service, in both languages: a good copy opens the restore screen
 // and enters; every other kind is told for what it is, and nothing enters.
 describe.skipIf(!present)("each kind of file opened with the application", () => {
-  const own = {};
-  beforeAll(async () => {
-    own.data = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    own.temporary = await mkdtemp(path.join(tmpdir(), "lumaro-tmp-"));
-    const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
-    own.bridge = await startBridge(["--data", own.data, "--page", pageFolder(), "--languages", "pt-BR,en-US", "--interface", "corrector"], {
-      env: { ...noService, TMPDIR: own.temporary },
-    });
-    own.browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-  });
-  afterAll(async () => {
-    await own.browser?.close();
-    await own.bridge?.stop();
-    for (const folder of [own.data, own.temporary]) if (folder) await rm(folder, { recursive: true, force: true });
-  });
+  const own = correctorWithoutService();
 
   it("restores a good copy and tells an export, a damaged file, a newer copy, another account's and an unreadable one", async () => {
     const address = own.bridge.address;
@@ -677,13 +644,6 @@ async function exportFile(folder) {
   );
   await rm(inside, { recursive: true, force: true });
   return file;
-}
-
-// The copies received into the copies place under `folder` (TMPDIR).
-async function receivedIn(folder) {
-  const found = [];
-  for (const entry of await readdir(folder, { recursive: true })) if (path.basename(entry).startsWith("lumaro-copia-recebida-")) found.push(entry);
-  return found;
 }
 
 describe.skipIf(!present)("an export, and a copy opened in the notebook interface", () => {

@@ -2,28 +2,20 @@
 // received copy the learner is done with leaves the copies place (its pages
 // all here already, or left for Me), and another account's copy says why this
 // computer cannot switch to it instead of offering a switch that does nothing.
-import { execFile } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { copyFile, mkdtemp, readdir, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { copyFile } from "node:fs/promises";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import * as bridgeSetup from "./support/bridge.js";
+import { correctorWithoutService, receivedIn, variantOf } from "./support/copy-files.js";
 import { openCorrector, wordFaults } from "./support/corrector-checks.js";
 import { mountDisk, whyNoDisk } from "./support/full-disk.js";
 import { limit } from "./support/time.js";
 
-const { pageFolder, CHROMIUM, FLAGS, present, startBridge, invoke } = bridgeSetup;
-
-// The copies received into the copies place under `folder` (TMPDIR).
-async function receivedIn(folder) {
-  const found = [];
-  for (const entry of await readdir(folder, { recursive: true })) if (path.basename(entry).startsWith("lumaro-copia-recebida-")) found.push(entry);
-  return found;
-}
+const { pageFolder, CHROMIUM, FLAGS, present, invoke } = bridgeSetup;
 
 // Waits until the copies place holds `count` received copies.
 async function untilReceived(folder, count) {
@@ -34,38 +26,8 @@ async function untilReceived(folder, count) {
   expect(await receivedIn(folder)).toHaveLength(count);
 }
 
-// The copy file `source` made again with its first entry naming another account.
-async function ofAnotherAccount(source, file) {
-  const script = [
-    "import json, sys, zipfile",
-    "source, out = sys.argv[1:]",
-    "with zipfile.ZipFile(source) as z: entries = [(i.filename, z.read(i.filename)) for i in z.infolist()]",
-    "first = json.loads(entries[0][1])",
-    "first['account'] = {'id': 'acct-rui', 'shown': 'rui@escola.pt'}",
-    "entries[0] = (entries[0][0], json.dumps(first, separators=(',', ':'), ensure_ascii=False).encode())",
-    "with zipfile.ZipFile(out, 'w', zipfile.ZIP_STORED) as z:",
-    "    for name, data in entries: z.writestr(name, data)",
-  ].join("\n");
-  await new Promise((resolve, reject) => execFile("python3", ["-c", script, source, file], (error) => (error ? reject(error) : resolve())));
-  return file;
-}
-
 describe.skipIf(!present)("received copies with no online service", () => {
-  const own = {};
-  beforeAll(async () => {
-    own.data = await mkdtemp(path.join(tmpdir(), "lumaro-data-"));
-    own.temporary = await mkdtemp(path.join(tmpdir(), "lumaro-tmp-"));
-    const { LUMARO_SERVICE_URL: _unused, ...noService } = process.env;
-    own.bridge = await startBridge(["--data", own.data, "--page", pageFolder(), "--languages", "pt-BR,en-US", "--interface", "corrector"], {
-      env: { ...noService, TMPDIR: own.temporary },
-    });
-    own.browser = await chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
-  });
-  afterAll(async () => {
-    await own.browser?.close();
-    await own.bridge?.stop();
-    for (const folder of [own.data, own.temporary]) if (folder) await rm(folder, { recursive: true, force: true });
-  });
+  const own = correctorWithoutService();
 
   it("lets go of the copies it is done with, and says why it cannot switch to another account", async () => {
     const address = own.bridge.address;
@@ -74,7 +36,7 @@ describe.skipIf(!present)("received copies with no online service", () => {
     const made = await invoke(address, "copy_make", { day: "2026-12-31", id: randomUUID() });
     const good = path.join(own.temporary, "A cópia da Ana.lumaro");
     await copyFile(made.path, good);
-    const other = await ofAnotherAccount(good, path.join(own.temporary, "Do Rui.lumaro"));
+    const other = await variantOf(good, path.join(own.temporary, "Do Rui.lumaro"), { account: "acct-rui", shown: "rui@escola.pt" });
     expect(await receivedIn(own.temporary)).toEqual([]);
 
     const { context, page, errors } = await openCorrector(own.browser, address, { width: 1280, height: 832, locale: "pt-BR" });

@@ -60,6 +60,7 @@ namespace copy_archive_test {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ok;
 using testing::ServiceFixture;
 
 std::string slurp(const fs::path& path) {
@@ -216,11 +217,6 @@ TEST(ExportArchive, AssetPathsFollowTheExactMimeTable) {
 }
 
 // ---- whole-store copies ----
-
-json::Value ok(service::Answer answer) {
-  if (!answer) throw std::runtime_error("command failed: " + answer.error().code + " " + answer.error().message);
-  return std::move(*answer);
-}
 
 // Sends a file to the service in parts, as the page does; answers the id.
 std::string receive(ServiceFixture& fixture, const std::string& bytes, std::size_t part = 4096) {

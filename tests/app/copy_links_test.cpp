@@ -12,7 +12,6 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,14 +25,10 @@ namespace lumaro::service {
 namespace copy_links_test {
 namespace {
 
+using testing::ok;
 using testing::ServiceFixture;
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-json::Value ok(Answer answer) {
-  if (!answer) throw std::runtime_error("command failed: " + answer.error().code + " " + answer.error().message);
-  return std::move(*answer);
-}
 
 std::string create_notebook(ServiceFixture& fixture, const std::string& title) {
   return ok(fixture.run("create_notebook", {{"commandId", "create-" + title}, {"title", title}}))["notebook"]["id"]

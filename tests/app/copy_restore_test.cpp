@@ -40,12 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 using store::testing_support::envelope;
 using store::testing_support::stroke;
+using testing::ok;
 using testing::ServiceFixture;
-
-json::Value ok(Answer answer) {
-  if (!answer) throw std::runtime_error("command failed: " + answer.error().code + " " + answer.error().message);
-  return std::move(*answer);
-}
 
 // Sends the copy file to the service in parts, as the page does; its id.
 std::string receive(ServiceFixture& fixture, const fs::path& file) {

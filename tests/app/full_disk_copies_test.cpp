@@ -43,6 +43,7 @@ namespace full_disk_copies_test {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ok;
 using testing::ServiceFixture;
 using store::testing_support::envelope;
 using store::testing_support::stroke;
@@ -50,11 +51,6 @@ using store::testing_support::stroke;
 constexpr const char* kMountedAt = "LUMARO_TEST_FULL_DISK_COPIES_AT";
 constexpr const char* kOnItsOwnDisk = "FullDiskCopies.OnAMountedDiskOfItsOwn";
 constexpr int kNotebooks = 3;
-
-json::Value ok(Answer answer) {
-  if (!answer) throw std::runtime_error("command failed: " + answer.error().code + " " + answer.error().message);
-  return std::move(*answer);
-}
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -265,17 +261,6 @@ void handed_while_full(const fs::path& data, const fs::path& elsewhere, const st
     EXPECT_EQ(json::write(ok(reader.run("export_notebook", {{"notebookId", notebook}}))), kept) << notebook;
 }
 
-// Fills the disk at `disk` whole through one file, "filler".
-void fill_disk(const fs::path& disk) {
-  const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  const std::string block(65536, 'x');
-  while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
-  }
-  while (fd >= 0 && ::write(fd, "x", 1) == 1) {
-  }
-  if (fd >= 0) ::close(fd);
-}
-
 constexpr const char* kHandedOnItsOwnDisk = "FullDiskCopies.AHandedCopyOnAMountedDiskOfItsOwn";
 
 // Run by the test below, in a program of its own.
@@ -284,7 +269,7 @@ TEST(FullDiskCopies, AHandedCopyOnAMountedDiskOfItsOwn) {
   if (at == nullptr) GTEST_SKIP() << "run by AHandedCopyIsReadOnAFullDiskAndRestoredOnceThereIsRoom only";
   const fs::path disk = at;
   testing::TempDir elsewhere;
-  handed_while_full(disk / "data", elsewhere.path(), [&] { fill_disk(disk); }, [&] { fs::remove(disk / "filler"); });
+  handed_while_full(disk / "data", elsewhere.path(), [&] { testing::fill(disk / "filler"); }, [&] { fs::remove(disk / "filler"); });
   std::ofstream(disk.parent_path() / "round-run") << "1\n";
 }
 
@@ -307,15 +292,7 @@ TEST(FullDiskCopies, OnAMountedDiskOfItsOwn) {
   if (at == nullptr) GTEST_SKIP() << "run by ACopyAndAnExportCarryEveryNotebookOffTheReadOnlyStore only";
   const fs::path disk = at;
   testing::TempDir elsewhere;
-  copy_and_export_off(disk / "data", elsewhere.path(), [&] {
-    const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    const std::string block(65536, 'x');
-    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
-    }
-    while (fd >= 0 && ::write(fd, "x", 1) == 1) {
-    }
-    if (fd >= 0) ::close(fd);
-  });
+  copy_and_export_off(disk / "data", elsewhere.path(), [&] { testing::fill(disk / "filler"); });
   std::ofstream(disk.parent_path() / "round-run") << "1\n";
 }
 

@@ -30,20 +30,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using store::testing_support::envelope;
+using testing::fill;
 using testing::ServiceFixture;
 
 constexpr const char* kMountedAt = "LUMARO_TEST_FULL_DISK_STARTS_AT";
-
-// Takes every free block of the disk into `filler`.
-void fill(const fs::path& filler) {
-  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  const std::string block(65536, 'x');
-  while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
-  }
-  while (fd >= 0 && ::write(fd, "x", 1) == 1) {
-  }
-  if (fd >= 0) ::close(fd);
-}
 
 // Takes every free inode of the disk, as empty files in `folder`.
 void fill_inodes(const fs::path& folder) {

@@ -3,8 +3,6 @@
 // room, as a store opened on a full disk does (the page then says so, and
 // sends what waits again once the service wants none); the write is refused
 // the same while the disk stays full, and made once there is room.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -26,21 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using store::testing_support::envelope;
 using store::testing_support::stroke;
+using testing::fill;
 using testing::ServiceFixture;
 
 constexpr const char* kMountedAt = "LUMARO_TEST_FULL_DISK_WRITES_AT";
 constexpr const char* kOnItsOwnDisk = "FullDiskWrites.OnAMountedDiskOfItsOwn";
-
-// Takes every free block of the disk into `filler`.
-void fill(const fs::path& filler) {
-  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  const std::string block(65536, 'x');
-  while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
-  }
-  while (fd >= 0 && ::write(fd, "x", 1) == 1) {
-  }
-  if (fd >= 0) ::close(fd);
-}
 
 // Run by the test below, in a program of its own.
 TEST(FullDiskWrites, OnAMountedDiskOfItsOwn) {

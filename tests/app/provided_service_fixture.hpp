@@ -9,14 +9,17 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/base/connection.hpp"
 #include "app/marking/commands.hpp"
 #include "app/runtime/clock.hpp"
 #include "app/runtime/runtime.hpp"
+#include "app/service/runner.hpp"
 #include "app/service/service.hpp"
 #include "core/support/clock.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -57,6 +60,16 @@ class ProvidedServiceTest : public ::testing::Test {
                          .guide_profiles = guide_profiles});
     ASSERT_TRUE(opened.has_value());
     service_ = std::move(*opened);
+  }
+
+  // The "ok" value of one command sent through the command runner as a line;
+  // any other answer fails the test.
+  json::Value ok(std::string_view command, json::Value args) {
+    const std::optional<std::string> out =
+        run_line(*service_, json::write(json::Value{{"command", command}, {"args", std::move(args)}}));
+    const json::Value answer = out ? json::Value::parse(*out) : json::Value();
+    EXPECT_TRUE(answer.contains("ok")) << command << ": " << answer.dump();
+    return answer.value("ok", json::Value());
   }
 
   // The first column of the row `sql` finds for the id, or "<none>".

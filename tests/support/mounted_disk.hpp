@@ -3,9 +3,10 @@
 // for it: a real disk the test can fill. Nothing of the calling process's
 // threads goes with the child, and everything it uses is made before it is
 // forked. Where mounting is not allowed the answer says so, and the caller
-// plays the full disk another way.
+// plays the full disk another way. `fill` then takes the disk's every block.
 #pragma once
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -58,6 +59,17 @@ inline int run_on_mounted_disk(const std::filesystem::path& mount_point, std::st
   int status = 0;
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// Takes every free block of the disk into `filler`.
+inline void fill(const std::filesystem::path& filler) {
+  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const std::string block(65536, 'x');
+  while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+  }
+  while (fd >= 0 && ::write(fd, "x", 1) == 1) {
+  }
+  if (fd >= 0) ::close(fd);
 }
 
 }  // namespace lumaro::testing

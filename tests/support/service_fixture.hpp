@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,9 +18,16 @@
 #include "app/runtime/runtime.hpp"
 #include "app/service/arms.hpp"
 #include "app/service/service.hpp"
+#include "core/json/json.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lumaro::testing {
+
+// The value of a command's answer; a refusal throws, with its code and message.
+inline json::Value ok(service::Answer answer) {
+  if (!answer) throw std::runtime_error("command failed: " + answer.error().code + " " + answer.error().message);
+  return std::move(*answer);
+}
 
 class ServiceFixture {
  public:

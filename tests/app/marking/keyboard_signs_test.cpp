@@ -23,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/service/runner.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
 #include "tests/app/fake_page_photos.hpp"
@@ -178,13 +177,6 @@ class KeyboardSigns : public testing_support::ProvidedServiceTest {
  protected:
   void SetUp() override { open(page_readers(photos_.url())); }
 
-  json::Value ok(std::string_view command, json::Value args) {
-    const std::optional<std::string> out =
-        run_line(*service_, json::write(json::Value{{"command", command}, {"args", std::move(args)}}));
-    const json::Value answer = out ? json::Value::parse(*out) : json::Value();
-    EXPECT_TRUE(answer.contains("ok")) << command << ": " << answer.dump();
-    return answer.value("ok", json::Value());
-  }
   std::uint64_t revision(const std::string& notebook) {
     auto guard = service_->store();
     return store::testing_support::notebook_revision(**guard, notebook);

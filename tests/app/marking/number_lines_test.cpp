@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/practice/texts.hpp"
-#include "app/service/runner.hpp"
 #include "app/service/service.hpp"
 #include "app/store/store.hpp"
 #include "core/budget/budget.hpp"
@@ -171,13 +170,6 @@ class NumberLines : public testing_support::ProvidedServiceTest {
  protected:
   void SetUp() override { open(page_readers(photos_.url())); }
 
-  json::Value ok(std::string_view command, json::Value args) {
-    const std::optional<std::string> out =
-        run_line(*service_, json::write(json::Value{{"command", command}, {"args", std::move(args)}}));
-    const json::Value answer = out ? json::Value::parse(*out) : json::Value();
-    EXPECT_TRUE(answer.contains("ok")) << command << ": " << answer.dump();
-    return answer.value("ok", json::Value());
-  }
   std::uint64_t revision() {
     auto guard = service_->store();
     return store::testing_support::notebook_revision(**guard, notebook_);

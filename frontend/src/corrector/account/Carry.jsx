@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
-import { listenProgress } from "../../frame/client.js";
+import { followProgress } from "../../frame/following.js";
 import { setPagesInAccount } from "../pages.js";
 import { words } from "../strings.js";
 import { invoke, pageList } from "../common/shared.js";
@@ -40,21 +40,11 @@ export function carryOf(state, payload) {
 export function useCarry() {
   const [carry, setCarry] = useState(null);
   useEffect(() => {
-    let stop = null;
-    let live = true;
     const reload = reloadWhenCarried(pageList);
-    listenProgress((payload) => {
-      if (!live) return;
+    return followProgress((payload) => {
       reload(payload);
       setCarry((state) => carryOf(state, payload));
-    }).then(
-      (unlisten) => (live ? (stop = unlisten) : unlisten?.()),
-      () => {},
-    );
-    return () => {
-      live = false;
-      stop?.();
-    };
+    });
   }, []);
   useEffect(() => {
     if (carry?.kind !== "carried" && carry?.kind !== "declined") return undefined;

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 
 import { Button } from "../../components/Button.jsx";
 import { useInertOutside } from "../../components/inertOutside.js";
-import { listenProgress } from "../../frame/client.js";
+import { followProgress } from "../../frame/following.js";
 import { useAppearanceSetting } from "../common/appearance.js";
 import { changedAt, usePageList } from "../pages/list.js";
 import { onPagesInAccount, pagesInAccount } from "../pages.js";
@@ -110,18 +110,9 @@ export function CopyCard({ nav, pages, opened }) {
   // A carry answered or ended lets the copy be made: the sizes are asked again.
   useEffect(() => {
     if (!waits) return undefined;
-    let live = true;
-    let stop = null;
-    listenProgress((payload) => {
-      if (live && (payload?.kind === "carried" || payload?.kind === "carry")) setAsked((n) => n + 1);
-    }).then(
-      (unlisten) => (live ? (stop = unlisten) : unlisten?.()),
-      () => {},
-    );
-    return () => {
-      live = false;
-      stop?.();
-    };
+    return followProgress((payload) => {
+      if (payload?.kind === "carried" || payload?.kind === "carry") setAsked((n) => n + 1);
+    });
   }, [waits]);
   const count = sizes?.pages ?? pages?.length ?? 0;
   const last = typeof sizes?.lastMade === "number" ? sizes.lastMade : null;
@@ -167,7 +158,6 @@ function LeftHere() {
   const [busy, setBusy] = useState(false);
   useEffect(() => {
     let live = true;
-    let stop = null;
     const read = () =>
       invoke("account_list", {}).then(
         (answer) => {
@@ -178,15 +168,12 @@ function LeftHere() {
       );
     read();
     // A carry that ends (or a decline) changes what is left here.
-    listenProgress((payload) => {
-      if (live && payload?.kind === "carried") read();
-    }).then(
-      (unlisten) => (live ? (stop = unlisten) : unlisten?.()),
-      () => {},
-    );
+    const stop = followProgress((payload) => {
+      if (payload?.kind === "carried") read();
+    });
     return () => {
       live = false;
-      stop?.();
+      stop();
     };
   }, []);
   if (left <= 0) return null;
