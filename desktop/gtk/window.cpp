@@ -368,9 +368,10 @@ Respond responder(WebKitScriptMessageReply* reply, JSCContext* context) {
 // With LUMARO_STARTUP_TRACE naming a file, each answer of `startup_status` is
 // noted there as "<milliseconds since the Unix epoch> <status>", each answer
 // of `list_notebooks` as "<milliseconds> list", the arrival of either call
-// from the page as "<milliseconds> asked:<command>", and the phases of
-// start-up as "<milliseconds> phase:<name>" (start, window, page, store): the
-// start-up benchmark and the smoke tests read it.
+// from the page as "<milliseconds> asked:<command>", each answer of
+// `copy_opened` as "<milliseconds> copy_opened:copy" or "copy_opened:none",
+// and the phases of start-up as "<milliseconds> phase:<name>" (start,
+// window, page, store): the start-up benchmark and the smoke tests read it.
 const char* trace_file() {
   const char* trace = std::getenv("LUMARO_STARTUP_TRACE");
   return trace != nullptr && *trace != '\0' ? trace : nullptr;
@@ -414,6 +415,13 @@ void deliver(Program& program, std::expected<PageCall, std::string> call, Respon
     if (const char* trace = trace_file()) note(trace, now_ms(), "asked:" + call->name);
     respond = traced(std::move(respond), call->name == "list_notebooks");
   }
+  if (call->name == "copy_opened")
+    if (const char* trace = trace_file())
+      respond = [path = std::string(trace), respond = std::move(respond)](Reply reply) mutable {
+        const bool none = reply.ok && reply.value.is_null();
+        note(path.c_str(), now_ms(), none ? "copy_opened:none" : "copy_opened:copy");
+        respond(std::move(reply));
+      };
   if (!program.state.runtime) {
     program.pending.push_back({std::move(call->name), std::move(call->payload), std::move(respond)});
     return;

@@ -612,9 +612,11 @@ int hand_off(const char* lumaro, Display* display) {
 
   // The window is killed while a later start hands it a copy: the later start
   // opens the copy in a window of its own.
+  std::size_t drained_before = 0;
   {
     ::kill(window, SIGSTOP);
     const std::size_t ready_before = count_of(read_file(trace), " ready");
+    drained_before = count_of(read_file(trace), " copy_opened:none");
     const pid_t second = launch({copy.string()}, home / "killed.txt");
     while (!has_connected_socket(second)) {
       if (std::chrono::steady_clock::now() > deadline || !running(second))
@@ -634,6 +636,11 @@ int hand_off(const char* lumaro, Display* display) {
   // start, still waiting to hear that the page has it, opens the copy in a
   // window of its own.
   {
+    // The window's page first takes what its start was given, asking until
+    // the queue answers nothing: a call of that still on its way when the
+    // page is stopped would take the copy handed next.
+    if (!traced(" copy_opened:none", drained_before + 1, window))
+      return cleanup(fail("the page of the window opened with a copy never took it"));
     const std::vector<pid_t> pages = page_processes(window);
     if (pages.empty()) return cleanup(fail("no page process of the window was found"));
     const std::size_t handed_before = count_of(read_file(trace), " handed-off\n");
