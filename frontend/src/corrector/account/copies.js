@@ -11,11 +11,8 @@ const SLICE_BYTES = 32_768;
 // `unreceived` is the failure of a copy opened with the application that
 // could not be taken in (the command's rejection: code and message);
 // `opened` counts the copies opened with the application, each of which opens
-// the restore screen afresh. `taking` is the shell's queue being asked for
-// them, while it is: one asking at a time, whose answer whoever asks meanwhile
-// shares, so that a copy taken from the queue is never lost to a screen that
-// went while it was asked for.
-export const copyPlace = { made: null, file: null, receivedId: null, unreceived: null, opened: 0, taking: null };
+// the restore screen afresh.
+export const copyPlace = { made: null, file: null, receivedId: null, unreceived: null, opened: 0 };
 
 // The received copy a copy opened with the application brought, kept for the
 // page's session until it is restored or set aside: signing in may reload

@@ -240,22 +240,13 @@ function useCopyOffer(account, settled, nav) {
     // Several copies opened at once (a first start given many files) wait in
     // the shell's queue: the last takes the screen, and the earlier ones,
     // which it would never show, leave the cache.
-    const drain = async () => {
+    const latest = async () => {
       let answer = await invoke("copy_opened", {});
       for (let next = answer ? await invoke("copy_opened", {}) : null; next; next = await invoke("copy_opened", {})) {
         setAside(answer?.id);
         answer = next;
       }
       return answer;
-    };
-    // The effect may end and run again (its place changed) while the queue
-    // is asked: the run after shares the asking, and takes what it brings.
-    const latest = () => {
-      if (!copyPlace.taking)
-        copyPlace.taking = drain().finally(() => {
-          copyPlace.taking = null;
-        });
-      return copyPlace.taking;
     };
     const opened = () =>
       latest().then(
