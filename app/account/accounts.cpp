@@ -538,8 +538,11 @@ std::optional<std::int64_t> notebooks_in(const std::filesystem::path& store) {
 bool declined(const std::filesystem::path& folder) {
   const std::optional<json::Value> mark = carried_mark(folder);
   if (!whole_mark(mark)) return false;
+  // A carry's mark has no "declined"; any other value than false, a damaged
+  // one too, counts as a decline, whose set-aside store holds the only copy
+  // of its pages.
   const json::Value* said = json::member(*mark, "declined");
-  return said != nullptr && said->is_boolean() && said->get<bool>();
+  return said != nullptr && !(said->is_boolean() && !said->get<bool>());
 }
 
 // The live store beside a mark holds notebooks the mark says nothing of,

@@ -440,11 +440,21 @@ TEST_F(LeftOnDevice, OnlyAConfirmationThatCountsThemTakesPagesThatExistOnlyHere)
     const char* name;
     Answered answer;
     bool only_here;  // the three pages exist only on this device
+    // The decline's mark with its answer damaged to this JSON value.
+    const char* damaged = nullptr;
   };
-  for (const Case& c : {Case{"yes", Answered::Yes, false}, Case{"no", Answered::No, true}, Case{"never", Answered::Never, true}}) {
+  for (const Case& c : {Case{"yes", Answered::Yes, false}, Case{"no", Answered::No, true}, Case{"never", Answered::Never, true},
+                        Case{"no, the answer damaged to a word", Answered::No, true, R"("yes")"},
+                        Case{"no, the answer damaged to a number", Answered::No, true, "1"},
+                        Case{"no, the answer damaged to null", Answered::No, true, "null"}}) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<ServiceFixture> fixture = answered(c.answer);
     const fs::path folder = folder_of(*fixture, "acct-1");
+    if (c.damaged != nullptr) {
+      json::Value mark = parsed(std::string(std::istreambuf_iterator<char>(std::ifstream(folder / "carried.json").rdbuf()), {}));
+      mark["declined"] = parsed(c.damaged);
+      std::ofstream(folder / "carried.json", std::ios::trunc) << json::write(mark);
+    }
     json::Value listed = entry_of(*fixture, "acct-1");
     EXPECT_EQ(listed["carried"], !c.only_here) << json::write(listed);
     EXPECT_EQ(listed["onDevice"], c.only_here ? 3 : 0) << json::write(listed);
