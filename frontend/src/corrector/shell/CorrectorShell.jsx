@@ -4,7 +4,7 @@
 // screen gets its route and the navigation operations.
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 
-import { listenCopyOpened, listenProgress } from "../../frame/client.js";
+import { listenProgress } from "../../frame/client.js";
 import { loadable, ModuleBoundary } from "../../frame/loadable.jsx";
 import { currentLocale, isKnownLocale, offeredLocales, storeLocale } from "../../frame/locale.js";
 import { useRoom } from "../../frame/room.js";
@@ -33,8 +33,8 @@ import { MapScreen } from "../lessons/MapScreen.jsx";
 import { HelpScreen } from "../help/HelpScreen.jsx";
 import { TalkScreen } from "../help/TalkScreen.jsx";
 import { useCarry } from "../account/Carry.jsx";
-import { CopiedScreen, CopyOffer, RestoreScreen, setAside } from "../account/Copies.jsx";
-import { copyPlace, keepOpened, keptOpened } from "../account/copies.js";
+import { CopiedScreen, CopyOffer, RestoreScreen } from "../account/Copies.jsx";
+import { copyPlace } from "../account/copies.js";
 import { MeScreen, followNotice } from "../account/Me.jsx";
 import { EmailScreen, SignIn } from "../account/SignIn.jsx";
 import { LiveRoom } from "../live/LiveRoom.jsx";
@@ -43,6 +43,7 @@ import { accountOf, gatedScreen } from "./gate.js";
 import { createTabHistory, createWindowHistory, restoreScroll, tabOf } from "../common/history.js";
 import { arrangement, isWide, readSideFolded, writeSideFolded } from "./layout.js";
 import { createMirror } from "./mirror.js";
+import { JUST_ENTERED, useCopyOffer } from "./copyOffer.js";
 import { addNotice, readNotices, unreadCount } from "../common/notices.js";
 import { Overlays } from "./Overlays.jsx";
 import { samePlace, sidePlace } from "../common/route.js";
@@ -69,9 +70,6 @@ function SceneFailed({ onRetry }) {
 
 const ACCOUNT_EVERY_MS = 30 * 60 * 1000;
 const REFRESH_AFTER_MS = 1500;
-const DAY_S = 86_400;
-const JUST_ENTERED = "lumaro-copy-just-entered";
-const COPY_OFFERED = "lumaro-copy-offered";
 const coarsePointer = () => globalThis.matchMedia?.("(pointer: coarse)").matches ?? false;
 
 let firstScreenAt = null;
@@ -200,111 +198,6 @@ function useEmailNeeded(account) {
     };
   }, [id, asked]);
   return [needed, () => setAsked((n) => n + 1)];
-}
-
-// The offer of a copy to an account that has just signed in on this device
-// with no pages, and copies opened with the application.
-function useCopyOffer(account, settled, nav) {
-  const [offer, setOffer] = useState(false);
-  const id = account?.signedIn ? account.account : null;
-  useEffect(() => {
-    if (!id) return undefined;
-    let live = true;
-    if (readKey(COPY_OFFERED) !== "1" && readSession(JUST_ENTERED) === id) {
-      Promise.all([invoke("copy_sizes", {}), invoke("account_view", {}).catch(() => null)]).then(
-        ([sizes, view]) => {
-          const created = Number(view?.account?.created ?? view?.created);
-          const fresh = Number.isFinite(created) && Date.now() / 1000 - created < DAY_S;
-          // A copy opened with the application is already on its way in:
-          // the offer would only stand in front of it.
-          const opening = copyPlace.receivedId !== null || keptOpened() !== null;
-          if (live && sizes?.pages === 0 && !fresh && !opening) setOffer(true);
-        },
-        () => {},
-      );
-    }
-    return () => {
-      live = false;
-    };
-  }, [id]);
-  // Restoring a copy needs no account: without an online service the copy
-  // opens as it does signed in. While signing in is due the copy waits in the
-  // shell's queue, taken once an account is in and the page holds its
-  // settings (taking them in reloads the page, which would lose what the
-  // restore screen said of a copy taken before: an export, say).
-  const opens = settled && !(account.service === true && !account.signedIn);
-  useEffect(() => {
-    if (!opens) return undefined;
-    let live = true;
-    let first = true;
-    // Several copies opened at once (a first start given many files) wait in
-    // the shell's queue: the last takes the screen, and the earlier ones,
-    // which it would never show, leave the cache.
-    const latest = async () => {
-      let answer = await invoke("copy_opened", {});
-      for (let next = answer ? await invoke("copy_opened", {}) : null; next; next = await invoke("copy_opened", {})) {
-        setAside(answer?.id);
-        answer = next;
-      }
-      return answer;
-    };
-    const opened = () =>
-      latest().then(
-        (answer) => {
-          const reloaded = first && keptOpened();
-          first = false;
-          if (live && typeof answer?.id === "string" && answer.id) {
-            // A copy opened after another that is still unrestored takes
-            // the screen from it: the earlier one leaves the cache.
-            if (copyPlace.receivedId !== answer.id) setAside(copyPlace.receivedId);
-            const kept = keptOpened();
-            if (kept && kept !== answer.id && kept !== copyPlace.receivedId) setAside(kept);
-            copyPlace.file = null;
-            copyPlace.receivedId = answer.id;
-            copyPlace.unreceived = null;
-            copyPlace.opened += 1;
-            keepOpened(answer.id);
-            nav.go({ screen: "restore" });
-          } else if (live && !answer && reloaded) {
-            // The page was reloaded (signing in may reload it) while the
-            // restore screen waited on a copy opened with the application.
-            copyPlace.file = null;
-            copyPlace.receivedId = reloaded;
-            copyPlace.unreceived = null;
-            copyPlace.opened += 1;
-            nav.go({ screen: "restore" });
-          } else if (live && answer?.error && typeof answer.error === "object") {
-            // Opened but not taken in: the restore screen says why.
-            copyPlace.file = null;
-            copyPlace.receivedId = null;
-            copyPlace.unreceived = answer.error;
-            copyPlace.opened += 1;
-            nav.go({ screen: "restore" });
-          }
-        },
-        () => {},
-      );
-    opened();
-    window.addEventListener("lumaro-copy-opened", opened);
-    // The shell announces a copy opened with the application while the page
-    // is open; the record waits in its queue for `copy_opened`.
-    let stop = null;
-    listenCopyOpened(() => opened()).then(
-      (unlisten) => (live ? (stop = unlisten) : unlisten()),
-      () => {},
-    );
-    return () => {
-      live = false;
-      window.removeEventListener("lumaro-copy-opened", opened);
-      stop?.();
-    };
-  }, [opens, id, nav]);
-  const answered = () => {
-    writeKey(COPY_OFFERED, "1");
-    writeSession(JUST_ENTERED, null);
-    setOffer(false);
-  };
-  return [offer, answered];
 }
 
 function useWidth() {
