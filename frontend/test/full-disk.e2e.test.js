@@ -195,57 +195,68 @@ describe.skipIf(!present)("a full disk at the next start", { timeout: limit(300_
   // The window killed after a page was typed, the disk filled with a little
   // room left (20 KiB), the window started again: the first line of a new
   // page waits in the disk's words and is kept by itself once there is
-  // room, on a page of its own, and no empty page is left in the store.
-  it("a line typed after a kill on a nearly full disk waits for room and is kept by itself", async (context) => {
-    const nearly = await mountDisk();
-    if (!nearly) context.skip(whyNoDisk());
-    let view;
-    try {
-      const args = ["--data", nearly.data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"];
-      const first = await nearly.bridge(args);
-      const made = await bridgeSetup.invoke(first.address, "create_notebook", { commandId: crypto.randomUUID(), title: "Before", notation: "pt" });
-      await bridgeSetup.invoke(first.address, "write_page", {
-        commandId: crypto.randomUUID(),
-        notebookId: made.notebook.id,
-        expectedRevision: made.notebook.revision,
-        payload: { lines: ["x+1=2", "2x=4"] },
-      });
-      await kill(first);
-      await nearly.fill();
-      const filler = path.join(path.dirname(nearly.data), "filler");
-      expect(spawnSync(nearly.through[0], [...nearly.through.slice(1), "truncate", "-s", "-20K", filler]).status).toBe(0);
+  // room, on a page of its own, and no empty page is left in the store;
+  // the same when the learner leaves the new page while its line waits.
+  for (const [told, leaves] of [
+    ["waits for room and is kept by itself", false],
+    ["is kept once there is room though its page was left", true],
+  ])
+    it(`a line typed after a kill on a nearly full disk ${told}`, async (context) => {
+      const nearly = await mountDisk();
+      if (!nearly) context.skip(whyNoDisk());
+      let view;
+      try {
+        const args = ["--data", nearly.data, "--page", outDir, "--languages", "pt-BR", "--interface", "corrector"];
+        const first = await nearly.bridge(args);
+        const made = await bridgeSetup.invoke(first.address, "create_notebook", { commandId: crypto.randomUUID(), title: "Before", notation: "pt" });
+        await bridgeSetup.invoke(first.address, "write_page", {
+          commandId: crypto.randomUUID(),
+          notebookId: made.notebook.id,
+          expectedRevision: made.notebook.revision,
+          payload: { lines: ["x+1=2", "2x=4"] },
+        });
+        await kill(first);
+        await nearly.fill();
+        const filler = path.join(path.dirname(nearly.data), "filler");
+        expect(spawnSync(nearly.through[0], [...nearly.through.slice(1), "truncate", "-s", "-20K", filler]).status).toBe(0);
 
-      const corrector = await nearly.bridge(args);
-      const call = (command, more = {}) => bridgeSetup.invoke(corrector.address, command, more);
-      const opened = await openCorrector(browser, corrector.address, { width: 1280, height: 832 });
-      view = opened.context;
-      const { page, errors } = opened;
-      await goTo(page, { screen: "write" });
-      await page.locator(".cx-sheet").first().waitFor({ timeout: limit(30_000) });
-      await page.keyboard.type("x+1=5");
-      await page.keyboard.press("Enter");
-      const alert = page.getByRole("alert").filter({ hasText: NO_ROOM["pt-BR"] });
-      await alert.waitFor({ timeout: limit(30_000) });
-
-      await nearly.makeRoom();
-      await alert.waitFor({ state: "detached", timeout: limit(60_000) });
-      const pages = async () => {
-        const listed = await call("list_notebooks", {});
-        const notebooks = Array.isArray(listed) ? listed : listed.notebooks;
-        const out = [];
-        for (const notebook of notebooks) {
-          const marking = await call("read_page_marking", { notebookId: notebook.id });
-          out.push((marking?.rows ?? []).map((row) => row.text).join(" | "));
+        const corrector = await nearly.bridge(args);
+        const call = (command, more = {}) => bridgeSetup.invoke(corrector.address, command, more);
+        const opened = await openCorrector(browser, corrector.address, { width: 1280, height: 832 });
+        view = opened.context;
+        const { page, errors } = opened;
+        await goTo(page, { screen: "write" });
+        await page.locator(".cx-sheet").first().waitFor({ timeout: limit(30_000) });
+        await page.keyboard.type("x+1=5");
+        await page.keyboard.press("Enter");
+        const alert = page.getByRole("alert").filter({ hasText: NO_ROOM["pt-BR"] });
+        await alert.waitFor({ timeout: limit(30_000) });
+        if (leaves) {
+          // The page is left while the line waits; the no-room words stay.
+          await page.evaluate(() => history.back());
+          await page.locator(".cx-write").waitFor({ state: "detached", timeout: limit(30_000) });
+          await alert.waitFor({ timeout: limit(30_000) });
         }
-        return out.sort();
-      };
-      await expect.poll(pages, { timeout: limit(30_000) }).toEqual(["x+1=2 | 2x=4", "x+1=5"]);
-      expect(errors).toEqual([]);
-    } finally {
-      await view?.close();
-      await nearly?.remove();
-    }
-  });
+
+        await nearly.makeRoom();
+        await alert.waitFor({ state: "detached", timeout: limit(60_000) });
+        const pages = async () => {
+          const listed = await call("list_notebooks", {});
+          const notebooks = Array.isArray(listed) ? listed : listed.notebooks;
+          const out = [];
+          for (const notebook of notebooks) {
+            const marking = await call("read_page_marking", { notebookId: notebook.id });
+            out.push((marking?.rows ?? []).map((row) => row.text).join(" | "));
+          }
+          return out.sort();
+        };
+        await expect.poll(pages, { timeout: limit(30_000) }).toEqual(["x+1=2 | 2x=4", "x+1=5"]);
+        expect(errors).toEqual([]);
+      } finally {
+        await view?.close();
+        await nearly?.remove();
+      }
+    });
 
   // The no-room words at the window's foot stand below every control of the
   // corrector, in both languages and both colour modes, on a wide window

@@ -9,6 +9,7 @@ import { practiceReference } from "../practice/table.js";
 import { invoke, pageList } from "../common/shared.js";
 import { rowsOf } from "../pages/write.js";
 import { tabSignal } from "../common/tab.js";
+import { ROOM_AGAIN, roomWanted } from "../../frame/room.js";
 
 // "write_page" in its envelope, against the revision read after the page's
 // previous write when there is one, else one read now; a revision conflict
@@ -56,6 +57,75 @@ export async function writeFirst(create, write, remove, keep) {
   }
 }
 
+// Writes `lines` on the page `id`, or on a new page when `id` is none
+// (its notebook made first: see writeFirst), with the practice and lesson
+// that go with it. `keep(id)` is told the new page's notebook as soon as it
+// is made (null once it is taken away again). Answers {id, answer,
+// reference}; throws the write's failure.
+async function writeLines(id, lines, { practice, lesson, notationKey, revision, keep = () => {} }) {
+  const payload = { lines };
+  const reference = practiceReference(practice);
+  if (reference) payload.practice = reference;
+  if (lesson) payload.lesson = lesson;
+  let made = id;
+  const answer = id
+    ? await writePage(id, payload, revision)
+    : await writeFirst(
+        async () =>
+          (
+            await invoke("create_notebook", {
+              commandId: globalThis.crypto.randomUUID(),
+              title: `Teclado ${new Date().toISOString()}`,
+              notation: notationKey,
+            })
+          ).notebook.id,
+        (fresh) => writePage(fresh, payload, revision),
+        (fresh) => invoke("delete_page", { notebookId: fresh }),
+        (fresh) => {
+          made = fresh;
+          keep(fresh);
+        },
+      );
+  return { id: made, answer, reference };
+}
+
+// The lines of pages whose screens went while the disk had no room for
+// them: each waits here, by its page (a new page under a key of its own),
+// and is written once the store writes again; the page list then shows it.
+// A later wait for the same page takes the place of the earlier one.
+const waiting = new Map();
+
+async function writeWaiting() {
+  for (const [key, left] of [...waiting]) {
+    if (waiting.get(key) !== left) continue;
+    try {
+      const { id, reference } = await writeLines(left.id, left.lines, { ...left, revision: { current: null } });
+      if (reference) recordPracticePage(id, reference);
+      if (waiting.get(key) === left) waiting.delete(key);
+      pageList.reload();
+    } catch (failure) {
+      // Refused for want of room again: it waits for the next time there
+      // is room. Any other refusal (the page went) ends its wait.
+      if (failure?.code !== "storage_unwritable" && waiting.get(key) === left) waiting.delete(key);
+    }
+  }
+  if (waiting.size === 0) window.removeEventListener(ROOM_AGAIN, roomAgain);
+}
+
+let sending = Promise.resolve();
+function roomAgain() {
+  sending = sending.then(writeWaiting);
+  return sending;
+}
+
+// `left`: {id, lines, practice, lesson, notationKey}. Where the store
+// already writes again, it is written at once.
+function waitForRoom(key, left) {
+  waiting.set(key, left);
+  window.addEventListener(ROOM_AGAIN, roomAgain);
+  if (!roomWanted()) roomAgain();
+}
+
 // options: notebookId (the page, or none for a new one), initial (its marking
 // when it was just read, so that it is not read again), notation, place()
 // (the practice and lesson that go with every write, read when writing),
@@ -64,7 +134,8 @@ export async function writeFirst(create, write, remove, keep) {
 export function usePageWriter({ notebookId: first, initial = null, notation, place, onCreated, onDeleted }) {
   const [notebookId, setNotebookId] = useState(first ?? null);
   const [marking, setMarking] = useState(initial);
-  const [rows, setRows] = useState(() => (initial ? rowsOf(initial) : []));
+  // A page whose lines wait for room shows them, and its next write keeps them.
+  const [rows, setRows] = useState(() => waiting.get(first)?.lines ?? (initial ? rowsOf(initial) : []));
   // The sheet is laid out once, from the page as it was first read.
   const [loaded, setLoaded] = useState(!first || Boolean(initial));
   const given = useRef(initial);
@@ -81,7 +152,7 @@ export function usePageWriter({ notebookId: first, initial = null, notation, pla
         if (!live) return;
         if (answer) {
           setMarking(answer);
-          setRows(rowsOf(answer));
+          setRows(waiting.get(first)?.lines ?? rowsOf(answer));
         }
         setLoaded(true);
       },
@@ -107,11 +178,32 @@ export function usePageWriter({ notebookId: first, initial = null, notation, pla
   const revision = useRef(null);
   const hooks = useRef({ place, onCreated, onDeleted });
   hooks.current = { place, onCreated, onDeleted };
+  // The lines the store last refused for want of room, until a write is
+  // kept, with the practice, lesson and notation they were written with;
+  // and the last write, settled.
+  const refused = useRef(null);
+  const placed = useRef({});
+  const last = useRef(Promise.resolve());
+  const notationKey = notation?.key;
+
+  // Lines refused for want of room are not lost with the screen: they wait
+  // for room by themselves once it goes (after the write in hand, if any).
+  useEffect(
+    () => () => {
+      last.current.then(() => {
+        const left = refused.current;
+        if (!left) return;
+        refused.current = null;
+        waitForRoom(idRef.current ?? globalThis.crypto.randomUUID(), { ...left, id: idRef.current });
+      });
+    },
+    [],
+  );
 
   // Writes the whole page with these rows, creating the page's notebook
   // first when there is none, or deletes the page when no row is left; the
   // surface then starts empty. Answers {id, rows}; throws when it could not.
-  const writeRows = useCallback(
+  const writeRowsNow = useCallback(
     async (lines) => {
       let id = idRef.current;
       const { practice, lesson } = hooks.current.place?.() ?? {};
@@ -127,32 +219,23 @@ export function usePageWriter({ notebookId: first, initial = null, notation, pla
         return { id: null, rows: [] };
       }
       const created = !id;
-      const payload = { lines };
-      const reference = practiceReference(practice);
-      if (reference) payload.practice = reference;
-      if (lesson) payload.lesson = lesson;
-      const answer = created
-        ? await writeFirst(
-            async () =>
-              (
-                await invoke("create_notebook", {
-                  commandId: globalThis.crypto.randomUUID(),
-                  title: `Teclado ${new Date().toISOString()}`,
-                  notation: notation.key,
-                })
-              ).notebook.id,
-            (made) => writePage(made, payload, revision),
-            (made) => invoke("delete_page", { notebookId: made }),
-            // Kept at once: a failed first write whose notebook stays must
-            // not leave a second empty notebook behind when the learner
-            // tries again.
-            (made) => {
-              id = made;
-              idRef.current = made;
-              setNotebookId(made);
-            },
-          )
-        : await writePage(id, payload, revision);
+      placed.current = { practice, lesson, notationKey };
+      const written = await writeLines(id, lines, {
+        practice,
+        lesson,
+        notationKey,
+        revision,
+        // Kept at once: a failed first write whose notebook stays must not
+        // leave a second empty notebook behind when the learner tries again.
+        keep: (made) => {
+          id = made;
+          idRef.current = made;
+          setNotebookId(made);
+        },
+      });
+      const { answer, reference } = written;
+      // The page's lines that waited for room are in this write.
+      waiting.delete(id);
       const kept = rowsOf(answer).length > 0 ? rowsOf(answer) : lines;
       setMarking(answer);
       setRows(kept);
@@ -161,7 +244,25 @@ export function usePageWriter({ notebookId: first, initial = null, notation, pla
       if (created) hooks.current.onCreated?.(id);
       return { id, rows: kept };
     },
-    [notation],
+    [notationKey],
+  );
+
+  // As writeRowsNow, noting whether the store refused the lines for want
+  // of room.
+  const writeRows = useCallback(
+    (lines) => {
+      const run = writeRowsNow(lines);
+      last.current = run.then(
+        () => {
+          refused.current = null;
+        },
+        (failure) => {
+          refused.current = lines.length > 0 && failure?.code === "storage_unwritable" && roomWanted() ? { lines, ...placed.current } : null;
+        },
+      );
+      return run;
+    },
+    [writeRowsNow],
   );
 
   return { notebookId, marking, rows, loaded, writeRows, setMarking };
