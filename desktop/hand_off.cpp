@@ -224,9 +224,13 @@ bool holder_ending(int lock) {
 // the copies.
 enum class Knock { Taken, NoOne, Gone, Unanswered, Lost };
 
-// Whether a window listens at the door in `folder` (a connection made and let
-// go at once, which the window reads as no hand-off).
-bool door_answers(const fs::path& folder) {
+// Whether a window listens at the door in `folder` and answers there by
+// `deadline`: a connection made and let go at once, which a running window
+// reads as no hand-off and closes. A window that is ending can still have its
+// listener open after it closed the connection it took a hand-off on; the
+// connection it never takes is reset when the listener goes, which is no
+// answer.
+bool door_answers(const fs::path& folder, Clock::time_point deadline) {
   const fs::path socket_path = folder / kSocketName;
   struct stat info {};
   if (!own_folder(folder) || ::lstat(socket_path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
@@ -238,7 +242,15 @@ bool door_answers(const fs::path& folder) {
       folder, [&](const sockaddr* address, socklen_t size) { return ::connect(connection.get(), address, size); });
   // A full queue of knocks is a window that runs all the same.
   if (connected != 0) return errno == EAGAIN;
-  return peer_is_this_user(connection.get());
+  if (!peer_is_this_user(connection.get()) || ::shutdown(connection.get(), SHUT_WR) != 0) return false;
+  for (;;) {
+    if (!ready(connection.get(), POLLIN, deadline)) return false;
+    char byte = 0;
+    const ssize_t got = ::recv(connection.get(), &byte, 1, MSG_DONTWAIT);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    // Let go (or answered) by the window, or reset with its listener.
+    return got >= 0;
+  }
 }
 
 // Hands `hand_off` to the window listening in `folder`.
@@ -423,7 +435,7 @@ Claimed claim_window(const fs::path& folder, const HandOff& given, std::chrono::
             open_window();
             return claimed;
           }
-          if (door_answers(folder)) {
+          if (door_answers(folder, lost_by)) {
             claimed.kind = Claimed::Kind::Handed;
             return claimed;
           }

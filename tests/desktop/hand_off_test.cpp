@@ -533,9 +533,12 @@ TEST(HandOff, AWindowKilledBeforeItsPageHadTheCopyLeavesItToTheLaterStart) {
   const fs::path folder = own_folder_in(dir.path(), "data");
   const fs::path copy = dir / "a.lumaro";
   touch(copy);
-  enum class Then { Killed, Collected, Closed };
-  for (const Then then : {Then::Killed, Then::Collected, Then::Closed}) {
-    SCOPED_TRACE(then == Then::Killed ? "killed" : then == Then::Collected ? "collected" : "closed");
+  enum class Then { Killed, Ending, Collected, Closed };
+  for (const Then then : {Then::Killed, Then::Ending, Then::Collected, Then::Closed}) {
+    SCOPED_TRACE(then == Then::Killed   ? "killed"
+                 : then == Then::Ending ? "ending, its door still open"
+                 : then == Then::Collected ? "collected"
+                                           : "closed");
     auto f = std::make_unique<testing::ShellFixture>();
     f->state.production = true;
     Claimed first = claim_window(folder, HandOff{});
@@ -557,6 +560,21 @@ TEST(HandOff, AWindowKilledBeforeItsPageHadTheCopyLeavesItToTheLaterStart) {
         (*starts)->waiting.clear();
         break;
       }
+      case Then::Ending: {
+        // A killed process whose files close in another order: the
+        // connection goes first, while its door still lets knocks into its
+        // queue (nobody takes them) and its lock is held; then the rest.
+        {
+          auto starts = f->state.waiting_starts.lock();
+          ASSERT_TRUE(starts.has_value());
+          for (const WaitingStarts::One& one : (*starts)->waiting) ::close(one.connection);
+          (*starts)->waiting.clear();
+        }
+        pollfd knock{first.door->listener(), POLLIN, 0};
+        ASSERT_EQ(::poll(&knock, 1, 60'000), 1) << "the later start never knocked again";
+        first.door.reset();
+        break;
+      }
       case Then::Collected:
         collect_all(*f);
         break;
@@ -565,7 +583,7 @@ TEST(HandOff, AWindowKilledBeforeItsPageHadTheCopyLeavesItToTheLaterStart) {
         break;
     }
     Claimed second = later.get();
-    if (then == Then::Killed) {
+    if (then == Then::Killed || then == Then::Ending) {
       EXPECT_EQ(second.kind, Claimed::Kind::First);
       EXPECT_NE(second.door, nullptr);
     } else {

@@ -652,9 +652,14 @@ int hand_off(const char* lumaro, Display* display) {
     (void)end_of(window);
     for (const pid_t page : pages) ::kill(page, SIGKILL);
     if (!handed) return cleanup(fail("the window did not take the copy while its page was stopped"));
-    if (!traced(" ready", ready_before + 1, second))
-      return cleanup(fail("a start whose window was killed before its page had the copy opened no window of its own; "
-                          "its standard error: " + read_file(home / "unshown.txt")));
+    if (!traced(" ready", ready_before + 1, second)) {
+      const std::string said = read_file(trace);
+      const std::optional<int> status = running(second) ? std::nullopt : end_of(second);
+      return cleanup(fail("a start whose window was killed before its page had the copy opened no window of its own (" +
+                          (status ? "it ended with status " + std::to_string(*status) : std::string("still running")) +
+                          "); its standard error: " + read_file(home / "unshown.txt") + "; the trace's end: " +
+                          said.substr(said.size() > 1500 ? said.size() - 1500 : 0)));
+    }
     window = second;
   }
 
