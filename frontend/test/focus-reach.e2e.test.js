@@ -1,8 +1,10 @@
 // Where Tab takes the keyboard's focus: only to controls the learner sees.
 // On a small window the notebook shows one of its areas at a time (the
 // writing column and the companion as drawers over the exploring centre),
-// and the corrector's copy card and the question asked before deleting
-// everything stand over the screen "Me": going all round with Tab from each,
+// the corrector's copy card, the question asked before deleting
+// everything and the introduction's film stand over the screen "Me", a
+// screen's help over its screen, and the notebook's dialogs over its panes:
+// going all round with Tab from each,
 // the focus never lands on a control hidden under what is shown (nor
 // hidden, scrolled away or not drawn). The built page in
 // Chromium against the real service hosted by the loopback bridge.
@@ -109,6 +111,42 @@ describe.skipIf(!present)("the keyboard's focus lands only where it is seen", { 
     await ask.getByRole("button", { name: "Don't delete" }).click();
     await expect.poll(() => ask.count()).toBe(0);
     expect(await page.locator(".cx-shell [inert]").count()).toBe(0);
+    // Under the introduction's film, opened from Me.
+    await page.getByRole("button", { name: "See the introduction" }).click();
+    const film = page.getByRole("dialog", { name: "The introduction to Lumaro" });
+    await film.getByRole("button", { name: "Close the introduction" }).waitFor();
+    expect.soft(await unseenFocuses(page), `Tab under the introduction (${sizeName})`).toEqual([]);
+    await film.getByRole("button", { name: "Close the introduction" }).click();
+    await expect.poll(() => film.count()).toBe(0);
+    expect(await page.locator("[inert]").count()).toBe(0);
+    // Under a screen's help, on the page written with the keyboard.
+    await goTo(page, { screen: "write" });
+    await page.getByRole("button", { name: "Help on this screen" }).click();
+    const help = page.getByRole("dialog");
+    await help.waitFor();
+    await stillFrame(page);
+    expect.soft(await unseenFocuses(page), `Tab under the screen's help (${sizeName})`).toEqual([]);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => help.count()).toBe(0);
+    expect(await page.locator("[inert]").count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("in the notebook under a dialog opened from a pane", async () => {
+    const notebook = await startBridge(["--data", await data(), "--page", outDir, "--languages", "en-US"]);
+    bridges.push(notebook);
+    const { context, page, errors } = await openNotebook(browser, notebook.address, { width: 1280, height: 832 });
+    await page.locator("#nb-expression").fill("x + 1 = 3");
+    await page.getByRole("button", { name: "Review mathematics" }).click();
+    await page.getByRole("tab", { name: "Function", exact: true }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByRole("button", { name: "Cancel" }).waitFor();
+    await bridgeSetup.motionless(page);
+    expect.soft(await unseenFocuses(page), "Tab under the dialog").toEqual([]);
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await dialog.waitFor({ state: "detached" });
+    expect(await page.locator("[inert]").count()).toBe(0);
     expect(errors).toEqual([]);
     await context.close();
   });

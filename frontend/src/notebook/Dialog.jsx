@@ -10,6 +10,7 @@ import { createContext, useContext, useEffect, useRef } from "react";
 import { createPortal } from "react-dom";
 
 import { useDialogFrame } from "../components/dialogFrame.js";
+import { useInertOutside } from "../components/inertOutside.js";
 
 // The place a dialog is opened from (a side column of the workspace) hears
 // when one opens and closes there, so that it stays drawn while a dialog it
@@ -19,6 +20,9 @@ export const DialogPlace = createContext(null);
 
 export function Dialog({ title, description, footer, wide = false, className = "", onOpenChange, children }) {
   const box = useRef(null);
+  // Tab stays in the dialog: what it covers is inert while it is open.
+  const overlay = useRef(null);
+  useInertOutside(overlay);
   const place = useContext(DialogPlace);
   const { holdsTyping, keepTyping } = useDialogFrame(box);
   useEffect(() => place?.(), [place]);
@@ -33,6 +37,7 @@ export function Dialog({ title, description, footer, wide = false, className = "
   }, []);
   const frame = (
     <div
+      ref={overlay}
       className="nb-overlay"
       onMouseDown={(event) => {
         if (event.target !== event.currentTarget) return;

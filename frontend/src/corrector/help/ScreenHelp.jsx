@@ -2,10 +2,11 @@
 // title, its answer and only the steps that concern this screen, "See all
 // the steps" when it has others, and the way to the whole help. On a narrow
 // window the overlay is a bottom sheet.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 
 import { Button } from "../../components/Button.jsx";
+import { useInertOutside } from "../../components/inertOutside.js";
 import { words } from "../strings.js";
 import { screenSteps } from "./articles.js";
 import { currentHelp } from "./content.js";
@@ -18,6 +19,9 @@ export function ScreenHelp({ screen, nav }) {
   const w = words.helpWords;
   const [open, setOpen] = useState(false);
   const [all, setAll] = useState(false);
+  // Tab stays in the overlay: the screen beneath is inert while it is open.
+  const backdrop = useRef(null);
+  useInertOutside(backdrop, open);
   const { help } = currentHelp();
   const article = help ? help.byId.get(help.screens[screen]) : null;
   useEffect(() => {
@@ -38,7 +42,7 @@ export function ScreenHelp({ screen, nav }) {
       </Button>
       {open
         ? createPortal(
-            <div className="cx-help-backdrop" onPointerDown={(event) => event.target === event.currentTarget && setOpen(false)}>
+            <div ref={backdrop} className="cx-help-backdrop" onPointerDown={(event) => event.target === event.currentTarget && setOpen(false)}>
               <div className={wide ? "cx-help-overlay" : "cx-help-overlay cx-help-sheet"} role="dialog" aria-modal="true" aria-label={w.overlayHead}>
                 <p className="cx-eyebrow">{w.overlayHead}</p>
                 <h2>{article.title}</h2>

@@ -5,6 +5,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "../../components/Button.jsx";
+import { useInertOutside } from "../../components/inertOutside.js";
 import { lightParts, saidShare } from "../scenes/engine.js";
 import { readVoice } from "../common/state.js";
 import { currentLocale } from "../../frame/locale.js";
@@ -109,6 +110,9 @@ export function IntroFilm({ onClose }) {
   const [, setHeard] = useState(0);
   const music = useMemo(() => createMusic(), []);
   const dialog = useRef(null);
+  // Tab stays in the film: the screen beneath is inert while it is open.
+  const layer = useRef(null);
+  useInertOutside(layer);
   const closing = useRef(false);
 
   // One history entry for the film: "back" closes it.
@@ -320,7 +324,7 @@ export function IntroFilm({ onClose }) {
   };
 
   return (
-    <div className="cx-intro-layer">
+    <div ref={layer} className="cx-intro-layer">
       <section ref={dialog} className="cx-intro" role="dialog" aria-modal="true" aria-label={w.title} tabIndex={-1} onPointerDown={heardAfterTap}>
         <header className="cx-intro-head">
           <h2>{w.title}</h2>

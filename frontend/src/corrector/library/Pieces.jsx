@@ -3,6 +3,7 @@
 import { Fragment, useEffect, useRef, useState } from "react";
 
 import { useDialogFrame } from "../../components/dialogFrame.js";
+import { useInertOutside } from "../../components/inertOutside.js";
 import { MathText } from "../../components/MathText.jsx";
 import { words } from "../strings.js";
 import { presentation } from "./shelf.js";
@@ -110,6 +111,9 @@ export function Cover({ id, book, english, small = false }) {
 export function Sheet({ title, onClose, children, className = "" }) {
   const box = useRef(null);
   const { holdsTyping, keepTyping } = useDialogFrame(box);
+  // Tab stays in the dialog: the reader beneath is inert while it is open.
+  const veil = useRef(null);
+  useInertOutside(veil);
   // Once, as it opens: the focus stays in the field the learner types in
   // while the reader draws again around it.
   useEffect(() => box.current?.focus(), []);
@@ -120,6 +124,7 @@ export function Sheet({ title, onClose, children, className = "" }) {
   }, [onClose]);
   return (
     <div
+      ref={veil}
       className="lv-veil"
       // A press beside a dialog that holds typing leaves the keys for its field.
       onMouseDown={(event) => event.target === event.currentTarget && holdsTyping() && keepTyping(event)}

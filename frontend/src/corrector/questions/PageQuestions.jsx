@@ -6,6 +6,7 @@ import { createPortal } from "react-dom";
 
 import { Button } from "../../components/Button.jsx";
 import { useDialogFrame } from "../../components/dialogFrame.js";
+import { useInertOutside } from "../../components/inertOutside.js";
 import { words } from "../strings.js";
 import { invoke } from "../common/shared.js";
 import { pageNotation } from "../pages/marking.js";
@@ -19,6 +20,9 @@ export function PageQuestionSheet({ marking, notebookId, exerciseAt = null, line
   const [earlier, setEarlier] = useState(() => readPageQuestions(notebookId));
   const box = useRef(null);
   const { holdsTyping, keepTyping } = useDialogFrame(box);
+  // Tab stays in the sheet: the page beneath is inert while it is open.
+  const backdrop = useRef(null);
+  useInertOutside(backdrop);
   useEffect(() => {
     const onKey = (event) => {
       if (event.key === "Escape") onClose();
@@ -45,6 +49,7 @@ export function PageQuestionSheet({ marking, notebookId, exerciseAt = null, line
 
   return createPortal(
     <div
+      ref={backdrop}
       className="cx-question-backdrop"
       onPointerDown={(event) => {
         if (event.target === event.currentTarget && !holdsTyping()) onClose();

@@ -1,7 +1,10 @@
 // The update offer as the learner sees it: the card in the side column of the
 // wide layout and the sheet with the release notes. Both read the offer and
 // status of `useUpdates` and act through it.
+import { useRef } from "react";
+
 import { Button } from "../../components/Button.jsx";
+import { useInertOutside } from "../../components/inertOutside.js";
 import { words } from "../strings.js";
 import { paragraphsOf, percentOf } from "./updates.js";
 
@@ -95,8 +98,10 @@ function InstallerSheet({ updates }) {
   const failed = stage === "failed";
   const refused = failed && status?.why === "signature";
   const main = stage === "ready" ? w.install : failed ? w.retry : w.installWhenDone;
+  const layer = useRef(null);
+  useInertOutside(layer);
   return (
-    <div className="cx-update-layer">
+    <div ref={layer} className="cx-update-layer">
       <section className="cx-update-sheet" role="dialog" aria-modal="true" aria-label={w.installerTitle}>
         <h2>{w.installerTitle}</h2>
         {paragraphsOf(offer.notes).map((paragraph, index) => (
@@ -125,14 +130,21 @@ function InstallerSheet({ updates }) {
 
 // The sheet of an offer's notes, with what can be done in its stage.
 export function UpdateSheet({ updates }) {
-  const { offer, status, sheet } = updates;
+  const { offer, sheet } = updates;
   if (!sheet || !offer) return null;
   if (offer.how === "installer") return <InstallerSheet updates={updates} />;
+  return <NotesSheet updates={updates} />;
+}
+
+function NotesSheet({ updates }) {
+  const { offer, status } = updates;
   const w = words.updateWords;
   const stage = status?.stage ?? "found";
   const size = typeof offer.size === "number" ? offer.size : null;
+  const layer = useRef(null);
+  useInertOutside(layer);
   return (
-    <div className="cx-update-layer">
+    <div ref={layer} className="cx-update-layer">
       <section className="cx-update-sheet" role="dialog" aria-modal="true" aria-label={w.sheetTitle(offer.version)}>
         <h2>{w.sheetTitle(offer.version)}</h2>
         <p className="cx-update-version">{w.version(offer.version, size)}</p>
