@@ -4,7 +4,7 @@
 // least 3:1 against the paper outside it and the fill inside it, and the
 // bar's menu closes as the keyboard leaves it; and the check itself finds a
 // focus that changes nothing on screen and a faint mark drawn away from the
-// lines it looks for a ring on. The built page in Chromium against the real
+// lines it looks for a ring on, and finds a ring drawn some frames late. The built page in Chromium against the real
 // service hosted by the loopback bridge.
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -122,7 +122,7 @@ describe.skipIf(!present)("focus rings on filled controls", { timeout: limit(240
   // changes nothing, one whose focus draws only a dot in its corner (crossing
   // none of the lines a ring is looked for on) in a shade close to its fill,
   // one that draws such a dot in black, and one with a plain ring.
-  it("finds a focus that changes nothing and a faint mark away from the ring's lines", async () => {
+  it("finds a focus that changes nothing and a faint mark away from the ring's lines, and waits for a ring drawn late", async () => {
     const notebook = await startBridge(["--data", await data(), "--page", outDir, "--languages", "en-US"]);
     bridges.push(notebook);
     const desk = await browser.newContext({ viewport: { width: 1280, height: 832 }, locale: "en-US", colorScheme: "light" });
@@ -139,17 +139,26 @@ describe.skipIf(!present)("focus rings on filled controls", { timeout: limit(240
         .ring-cases button:focus, .ring-cases button:focus-visible { outline: none !important; box-shadow: none !important; }
         .ring-cases button.dot:focus-visible::after { content: ""; position: absolute; left: 3px; top: 3px; width: 4px; height: 4px; background: #d8d8d8; }
         .ring-cases button.dark:focus-visible::after { background: #000000; }
-        .ring-cases button.ringed:focus-visible { outline: 2px solid #000000 !important; outline-offset: 2px; }`;
+        .ring-cases button.ringed:focus-visible, .ring-cases button.late.drawn { outline: 2px solid #000000 !important; outline-offset: 2px; }`;
       document.head.append(style);
       const cases = document.createElement("div");
       cases.className = "ring-cases";
-      for (const [name, kind] of [["Unringed", ""], ["Faint dot", "dot"], ["Dark dot", "dot dark"], ["Ringed", "ringed"]]) {
+      for (const [name, kind] of [["Unringed", ""], ["Faint dot", "dot"], ["Dark dot", "dot dark"], ["Ringed", "ringed"], ["Late", "late"]]) {
         const button = document.createElement("button");
         button.type = "button";
         button.className = kind;
         button.setAttribute("aria-label", name);
         cases.append(button);
       }
+      // A ring drawn twelve frames after the focus came, as a busy machine may
+      // draw one: it is found, and is no fault.
+      const late = cases.querySelector(".late");
+      late.addEventListener("focus", () => {
+        let frames = 12;
+        const next = () => (--frames > 0 ? requestAnimationFrame(next) : late.classList.toggle("drawn", document.activeElement === late));
+        requestAnimationFrame(next);
+      });
+      late.addEventListener("blur", () => late.classList.remove("drawn"));
       document.body.append(cases);
     });
     // Twice: the second time from what the first measured.

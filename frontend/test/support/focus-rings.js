@@ -274,6 +274,9 @@ function baseDigest({ image }, clip) {
 }
 
 const LEAST = 3;
+// How many times a control whose focus changed nothing is looked at again,
+// two frames apart.
+const LATE_RINGS = 10;
 
 // The fault of what a control's focus drew, or null: a focus that changes
 // no pixel on or about the control (within the region photographed, a few
@@ -440,14 +443,20 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
     // One control focused for real and photographed alone: one the
     // inspector could not find (in a frame another process draws), one
     // whose drawing by its styles changed nothing, one gone from the page
-    // the inspector knew. A control whose focus changed nothing is
-    // photographed again after two frames, in case its ring came late.
+    // the inspector knew. A control whose focus crossed none of the lines
+    // looked along is photographed again after two frames, in case its ring
+    // came late; one whose focus changed no pixel at all, again each two
+    // frames a few times more (focused again if the focus went from it), as
+    // a busy machine may draw the ring some frames late: only a control
+    // that draws nothing however long it is given is a fault.
     const alone = async ({ index, probe, clip, key }) => {
       if (!(await target.evaluate(focusOn, index))) return;
       const measure = async () => ringContrast(base, { clip, after: await capture(clip), box: inClip(probe, clip) });
       let seen = await measure();
-      if (!seen.count) {
+      for (let again = 0; again < 1 || (!seen.changed && again < LATE_RINGS); again++) {
+        if (seen.count) break;
         await twoFrames();
+        if (!seen.changed && !(await target.evaluate(focusOn, index))) break;
         seen = await measure();
       }
       await target.evaluate(() => document.activeElement?.blur?.());
