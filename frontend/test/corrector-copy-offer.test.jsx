@@ -88,7 +88,7 @@ it.each([
 
 // The effect that asks the queue runs again (its place changed) while the
 // queue is being asked: the copy the queue handed out is not lost with the
-// run that ended.
+// run that ended, and is taken once.
 it("a copy handed out while the asking run ended is taken by the run after it", async () => {
   let release = null;
   const left = [{ id: "copy-2", name: "Outra.lumaro" }];
@@ -118,4 +118,32 @@ it("a copy handed out while the asking run ended is taken by the run after it", 
   await settle();
   expect(nav.go.mock.calls.length + otherNav.go.mock.calls.length).toBe(1);
   expect(copyPlace.receivedId).toBe("copy-2");
+});
+
+// A copy queued while the page's first asking is on its way (a second start
+// hands it over as the page opens): the shell's announcement asks the queue
+// again, after that asking, and the copy takes the screen.
+it("a copy queued while the queue is being asked is taken by the asking its announcement starts", async () => {
+  const queue = [];
+  let release = null;
+  service.answers = {
+    copy_sizes: { pages: 3 },
+    copy_opened: () => {
+      const record = queue.shift() ?? null;
+      if (release) return record;
+      return new Promise((resolve) => {
+        release = () => resolve(record);
+      });
+    },
+  };
+  await act(async () => root.render(<Probe account={ACCOUNT} settled />));
+  await settle();
+  expect(release).not.toBeNull();
+  queue.push({ id: "copy-3", name: "Mais tarde.lumaro" });
+  await act(async () => window.dispatchEvent(new Event("lumaro-copy-opened")));
+  await act(async () => release());
+  await settle();
+  expect(nav.go.mock.calls.filter(([place]) => place?.screen === "restore")).toHaveLength(1);
+  expect(copyPlace.receivedId).toBe("copy-3");
+  expect(queue).toEqual([]);
 });

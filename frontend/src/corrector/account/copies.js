@@ -11,8 +11,8 @@ const SLICE_BYTES = 32_768;
 // `unreceived` is the failure of a copy opened with the application that
 // could not be taken in (the command's rejection: code and message);
 // `opened` counts the copies opened with the application, each of which opens
-// the restore screen afresh; `taking` is the shell's queue being asked for
-// them, while it is.
+// the restore screen afresh; `taking` is the last asking of the shell's
+// queue for them, which the next one follows.
 export const copyPlace = { made: null, file: null, receivedId: null, unreceived: null, opened: 0, taking: null };
 
 // The received copy a copy opened with the application brought, kept for the

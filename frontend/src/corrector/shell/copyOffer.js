@@ -14,6 +14,13 @@ const DAY_S = 86_400;
 export const JUST_ENTERED = "lumaro-copy-just-entered";
 const COPY_OFFERED = "lumaro-copy-offered";
 
+// The queue hands each copy out once. Its answers go to the run of the
+// shell's effect that takes them now: one that comes after the run that
+// asked for it ended (its place changed) goes to the run after it, or waits
+// here for one, so that no copy the queue handed out is lost.
+let taker = null;
+const held = [];
+
 // The offer of a copy to an account that has just signed in on this device
 // with no pages, and copies opened with the application.
 export function useCopyOffer(account, settled, nav) {
@@ -68,62 +75,62 @@ export function useCopyOffer(account, settled, nav) {
       }
       return answer;
     };
-    // The queue hands each copy out once: a run of this effect that ends
-    // while it is asked (its place changed) leaves the answer to the run
-    // after it, which shares the asking instead of asking again.
-    const latest = () => {
-      if (!copyPlace.taking)
-        copyPlace.taking = drain().finally(() => {
-          copyPlace.taking = null;
-        });
-      return copyPlace.taking;
-    };
     // A copy on its way in takes the screen the offer would stand in front of.
     const showRestore = () => {
       took.current = true;
       setOffer(false);
       nav.go({ screen: "restore" });
     };
-    const opened = () =>
-      latest().then(
+    const take = (answer) => {
+      const reloaded = first && keptOpened();
+      first = false;
+      if (typeof answer?.id === "string" && answer.id) {
+        // A copy opened after another that is still unrestored takes
+        // the screen from it: the earlier one leaves the cache.
+        if (copyPlace.receivedId !== answer.id) setAside(copyPlace.receivedId);
+        const kept = keptOpened();
+        if (kept && kept !== answer.id && kept !== copyPlace.receivedId) setAside(kept);
+        copyPlace.file = null;
+        copyPlace.receivedId = answer.id;
+        copyPlace.unreceived = null;
+        copyPlace.opened += 1;
+        keepOpened(answer.id);
+        showRestore();
+      } else if (!answer && reloaded) {
+        // The page was reloaded (signing in may reload it) while the
+        // restore screen waited on a copy opened with the application.
+        copyPlace.file = null;
+        copyPlace.receivedId = reloaded;
+        copyPlace.unreceived = null;
+        copyPlace.opened += 1;
+        showRestore();
+      } else if (answer?.error && typeof answer.error === "object") {
+        // Opened but not taken in: the restore screen says why.
+        copyPlace.file = null;
+        copyPlace.receivedId = null;
+        copyPlace.unreceived = answer.error;
+        copyPlace.opened += 1;
+        showRestore();
+      }
+      setAsked(id);
+    };
+    taker = take;
+    for (const answer of held.splice(0)) take(answer);
+    // Each asking asks the queue afresh, after the one before it: a copy
+    // queued while one was on its way is the next one's.
+    const opened = () => {
+      const run = (copyPlace.taking ?? Promise.resolve()).then(drain);
+      copyPlace.taking = run.catch(() => null);
+      run.then(
         (answer) => {
-          const reloaded = first && keptOpened();
-          first = false;
-          if (live && typeof answer?.id === "string" && answer.id) {
-            // A copy opened after another that is still unrestored takes
-            // the screen from it: the earlier one leaves the cache.
-            if (copyPlace.receivedId !== answer.id) setAside(copyPlace.receivedId);
-            const kept = keptOpened();
-            if (kept && kept !== answer.id && kept !== copyPlace.receivedId) setAside(kept);
-            copyPlace.file = null;
-            copyPlace.receivedId = answer.id;
-            copyPlace.unreceived = null;
-            copyPlace.opened += 1;
-            keepOpened(answer.id);
-            showRestore();
-          } else if (live && !answer && reloaded) {
-            // The page was reloaded (signing in may reload it) while the
-            // restore screen waited on a copy opened with the application.
-            copyPlace.file = null;
-            copyPlace.receivedId = reloaded;
-            copyPlace.unreceived = null;
-            copyPlace.opened += 1;
-            showRestore();
-          } else if (live && answer?.error && typeof answer.error === "object") {
-            // Opened but not taken in: the restore screen says why.
-            copyPlace.file = null;
-            copyPlace.receivedId = null;
-            copyPlace.unreceived = answer.error;
-            copyPlace.opened += 1;
-            showRestore();
-          }
-          if (!live) return;
-          setAsked(id);
+          if (taker) taker(answer);
+          else if (answer) held.push(answer);
         },
         () => {
           if (live) setAsked(id);
         },
       );
+    };
     opened();
     window.addEventListener("lumaro-copy-opened", opened);
     // The shell announces a copy opened with the application while the page
@@ -135,6 +142,7 @@ export function useCopyOffer(account, settled, nav) {
     );
     return () => {
       live = false;
+      if (taker === take) taker = null;
       window.removeEventListener("lumaro-copy-opened", opened);
       stop?.();
     };
