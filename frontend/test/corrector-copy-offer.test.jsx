@@ -86,27 +86,30 @@ it.each([
   expect(left).toEqual([]);
 });
 
+// The shell's queue as the service holds it: each asking takes its first
+// record at once, and the first asking's answer reaches the page only when
+// the test calls `release()`.
+function heldQueue(records) {
+  const held = { records, release: null };
+  held.answer = () => {
+    const record = held.records.shift() ?? null;
+    if (held.release) return record;
+    return new Promise((resolve) => {
+      held.release = () => resolve(record);
+    });
+  };
+  return held;
+}
+
 // The effect that asks the queue runs again (its place changed) while the
 // queue is being asked: the copy the queue handed out is not lost with the
 // run that ended, and is taken once.
 it("a copy handed out while the asking run ended is taken by the run after it", async () => {
-  let release = null;
-  const left = [{ id: "copy-2", name: "Outra.lumaro" }];
-  service.answers = {
-    copy_sizes: { pages: 3 },
-    // The queue hands its record out as it is asked; the answer reaches the
-    // page when the test lets it.
-    copy_opened: () => {
-      const record = left.shift() ?? null;
-      if (release) return record;
-      return new Promise((resolve) => {
-        release = () => resolve(record);
-      });
-    },
-  };
+  const queue = heldQueue([{ id: "copy-2", name: "Outra.lumaro" }]);
+  service.answers = { copy_sizes: { pages: 3 }, copy_opened: queue.answer };
   await act(async () => root.render(<Probe account={ACCOUNT} settled />));
   await settle();
-  expect(release).not.toBeNull();
+  expect(queue.release).not.toBeNull();
   const otherNav = { go: vi.fn(), back: vi.fn() };
   function Moved() {
     useCopyOffer(ACCOUNT, true, otherNav);
@@ -114,7 +117,7 @@ it("a copy handed out while the asking run ended is taken by the run after it", 
   }
   await act(async () => root.render(<Moved />));
   await settle();
-  await act(async () => release());
+  await act(async () => queue.release());
   await settle();
   expect(nav.go.mock.calls.length + otherNav.go.mock.calls.length).toBe(1);
   expect(copyPlace.receivedId).toBe("copy-2");
@@ -124,26 +127,16 @@ it("a copy handed out while the asking run ended is taken by the run after it", 
 // hands it over as the page opens): the shell's announcement asks the queue
 // again, after that asking, and the copy takes the screen.
 it("a copy queued while the queue is being asked is taken by the asking its announcement starts", async () => {
-  const queue = [];
-  let release = null;
-  service.answers = {
-    copy_sizes: { pages: 3 },
-    copy_opened: () => {
-      const record = queue.shift() ?? null;
-      if (release) return record;
-      return new Promise((resolve) => {
-        release = () => resolve(record);
-      });
-    },
-  };
+  const queue = heldQueue([]);
+  service.answers = { copy_sizes: { pages: 3 }, copy_opened: queue.answer };
   await act(async () => root.render(<Probe account={ACCOUNT} settled />));
   await settle();
-  expect(release).not.toBeNull();
-  queue.push({ id: "copy-3", name: "Mais tarde.lumaro" });
+  expect(queue.release).not.toBeNull();
+  queue.records.push({ id: "copy-3", name: "Mais tarde.lumaro" });
   await act(async () => window.dispatchEvent(new Event("lumaro-copy-opened")));
-  await act(async () => release());
+  await act(async () => queue.release());
   await settle();
   expect(nav.go.mock.calls.filter(([place]) => place?.screen === "restore")).toHaveLength(1);
   expect(copyPlace.receivedId).toBe("copy-3");
-  expect(queue).toEqual([]);
+  expect(queue.records).toEqual([]);
 });
