@@ -120,6 +120,19 @@ std::optional<HandOff> read_sent(std::string_view bytes) {
   return read;
 }
 
+// A later start given `given` knocks at `door`; the window takes the hand-off
+// and its page collects it. What the window took (none when no knock came or
+// it took nothing) and how the later start ended.
+std::pair<std::optional<HandOff>, Claimed> handed_over(WindowDoor& door, testing::ShellFixture& f, const fs::path& folder,
+                                                       const HandOff& given) {
+  std::future<Claimed> later = std::async(std::launch::async, [&] { return later_start(folder, given); });
+  const int connection = knocked(door);
+  EXPECT_GE(connection, 0) << "no later start knocked";
+  std::optional<HandOff> taken = connection >= 0 ? take_hand_off(f.state, connection) : std::nullopt;
+  collect_all(f);
+  return {std::move(taken), later.get()};
+}
+
 void touch(const fs::path& path) { std::ofstream(path, std::ios::binary) << "the bytes of a copy"; }
 
 TEST(HandOff, ALaterStartHandsItsCopiesOrNothingToTheRunningWindowAndEnds) {
@@ -464,14 +477,10 @@ TEST(HandOff, AStrayFileAtTheSocketPathIsSetAsideAndTheFolderKeepsOneWindow) {
     }
     EXPECT_TRUE(lock_held(folder));
 
-    std::future<Claimed> later = std::async(std::launch::async, [&] { return later_start(folder, HandOff{{copy}, ""}); });
-    const int connection = knocked(*first.door);
-    ASSERT_GE(connection, 0);
-    const std::optional<HandOff> taken = take_hand_off(f.state, connection);
+    const auto [taken, second] = handed_over(*first.door, f, folder, HandOff{{copy}, ""});
     ASSERT_TRUE(taken.has_value());
     EXPECT_EQ(taken->copies, std::vector<fs::path>{copy});
-    collect_all(f);
-    EXPECT_EQ(later.get().kind, Claimed::Kind::Handed);
+    EXPECT_EQ(second.kind, Claimed::Kind::Handed);
   }
 }
 
@@ -501,14 +510,9 @@ TEST(HandOff, ALockFileThatCannotBeOpenedStillKeepsTheFolderToOneWindow) {
     Claimed first = claim_window(folder, HandOff{});
     ASSERT_EQ(first.kind, Claimed::Kind::First);
     ASSERT_NE(first.door, nullptr);
-    std::future<Claimed> later = std::async(std::launch::async, [&] { return later_start(folder, HandOff{{copy}, ""}); });
-    const int connection = knocked(*first.door);
-    ASSERT_GE(connection, 0);
-    const std::optional<HandOff> taken = take_hand_off(f.state, connection);
+    const auto [taken, second] = handed_over(*first.door, f, folder, HandOff{{copy}, ""});
     ASSERT_TRUE(taken.has_value());
     EXPECT_EQ(taken->copies, std::vector<fs::path>{copy});
-    collect_all(f);
-    const Claimed second = later.get();
     EXPECT_EQ(second.kind, Claimed::Kind::Handed);
     EXPECT_EQ(second.door, nullptr);
     // What lay there is left as it was; once the window ends, the next start
@@ -630,14 +634,9 @@ TEST(HandOff, ALaterStartGivenMoreThanAHandOffHoldsHandsOnTheFirstCopy) {
   testing::ShellFixture f;
   Claimed first = claim_window(folder, HandOff{});
   ASSERT_EQ(first.kind, Claimed::Kind::First);
-  std::future<Claimed> later = std::async(std::launch::async, [&] { return later_start(folder, HandOff{many, ""}); });
-  const int connection = knocked(*first.door);
-  ASSERT_GE(connection, 0);
-  const std::optional<HandOff> taken = take_hand_off(f.state, connection);
+  const auto [taken, second] = handed_over(*first.door, f, folder, HandOff{many, ""});
   ASSERT_TRUE(taken.has_value());
   EXPECT_EQ(taken->copies, std::vector<fs::path>{many.front()});
-  collect_all(f);
-  const Claimed second = later.get();
   EXPECT_EQ(second.kind, Claimed::Kind::Handed);
   EXPECT_EQ(second.left_out, 64U);
   remove_received(f);

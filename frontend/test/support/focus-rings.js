@@ -456,7 +456,9 @@ export async function ringFaults(page, within = "body", { frame = null } = {}) {
       for (let again = 0; again < 1 || (!seen.changed && again < LATE_RINGS); again++) {
         if (seen.count) break;
         await twoFrames();
-        if (!seen.changed && !(await target.evaluate(focusOn, index))) break;
+        // A control that can no longer take the focus (gone, disabled) is
+        // not judged, as when it could not take it at first.
+        if (!seen.changed && !(await target.evaluate(focusOn, index))) return;
         seen = await measure();
       }
       await target.evaluate(() => document.activeElement?.blur?.());
