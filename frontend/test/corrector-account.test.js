@@ -183,6 +183,12 @@ describe("the carry banner", () => {
     // A decline is no carry: the banner says the pages stayed on the device.
     expect(carryOf({ kind: "declining" }, { kind: "carried", notebooks: 0 })).toEqual({ kind: "declined" });
     expect(carryOf({ kind: "carry", stage: "sending" }, { kind: "carried", notebooks: 2 })).toEqual({ kind: "carried" });
+    // The question asked again while the page's answer is on its way is
+    // stale: a decline still ends in its own words, a carry goes on.
+    const stale = { kind: "carry", notebooks: 2, stage: "ask" };
+    expect(carryOf(carryOf({ kind: "declining" }, stale), { kind: "carried", notebooks: 0 })).toEqual({ kind: "declined" });
+    expect(carryOf({ kind: "carry", stage: "sending", answered: true }, stale)).toEqual({ kind: "carry", stage: "sending", answered: true });
+    expect(carryOf({ kind: "carry", stage: "sending" }, stale)).toEqual({ kind: "carry", stage: "ask" });
     // A failure after the service verified the pages says what is left to do.
     expect(carryOf(null, { kind: "carry", stage: "failed", code: "carry_error", verified: true })).toEqual({ kind: "carry", stage: "failed", kept: "failed" });
     expect(carryOf(null, { kind: "carry", stage: "failed", code: "storage_unwritable", verified: true })).toEqual({

@@ -99,14 +99,17 @@ describe.skipIf(!present)("the account's pages held online", () => {
 
     // Not carried: this computer's pages are set aside, and the account's
     // own are the ones shown.
-    await page.getByRole("button", { name: "Don't keep them" }).click();
-    await copies.getByText("3 pages in your account").waitFor({ timeout: limit(15_000) });
-    // The foot says where this computer's pages went, and Me how many stayed
-    // out of the account, with the way to keep them there after all.
-    await page
+    // The foot says where this computer's pages went, for a few seconds from
+    // the answer: it is looked for from the press on, while Me shows the
+    // account's pages, and Me then says how many stayed out of the account,
+    // with the way to keep them there after all.
+    const said = page
       .getByRole("status")
       .getByText("The pages on this computer did not go to your account: they are kept only on this computer. You can keep them in your account from Me whenever you like.")
       .waitFor();
+    await page.getByRole("button", { name: "Don't keep them" }).click();
+    await copies.getByText("3 pages in your account").waitFor({ timeout: limit(15_000) });
+    await said;
     expect(await page.getByText("Your pages are kept in your account.", { exact: false }).count()).toBe(0);
     const left = page.getByRole("region", { name: "Pages on this device" });
     await left.getByText("2 pages from this computer stayed out of your account: they exist only here.").waitFor({ timeout: limit(15_000) });

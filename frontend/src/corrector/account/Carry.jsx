@@ -30,6 +30,10 @@ export function carryOf(state, payload) {
   // A failure after the pages reached the account says so, and what failed.
   if (payload.kind === "carry" && payload.stage === "failed" && payload.verified === true)
     return { kind: "carry", stage: "failed", kept: payload.code === "storage_unwritable" ? "noRoom" : "failed" };
+  // The question asked again while this page's answer is on its way (a
+  // reading the service answered before it heard the answer) is stale: the
+  // answer stands, and a decline still ends in the decline's words.
+  if (payload.kind === "carry" && payload.stage === "ask" && (state?.kind === "declining" || state?.answered)) return state;
   if (payload.kind === "carry") return { kind: "carry", stage: typeof payload.stage === "string" ? payload.stage : "sending" };
   // The end of a decline this page answered (nothing was carried): the
   // banner says where the pages stayed.
@@ -70,11 +74,13 @@ export function FootBanner({ offline, carry, setCarry, noRoom = false, onRoom = 
   }
   if (carry?.kind === "carry" && carry.stage === "ask") {
     const answer = async (keep) => {
-      setCarry(keep ? { kind: "carry", stage: "sending" } : { kind: "declining" });
+      setCarry(keep ? { kind: "carry", stage: "sending", answered: true } : { kind: "declining" });
       try {
         await invoke("account_carry_answer", { keep });
       } catch {
-        // The service asks again at the next occasion.
+        // The service asks again at the next occasion, and the question
+        // shows again then.
+        setCarry(null);
       }
     };
     return (
